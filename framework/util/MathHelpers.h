@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kelm
+{
+
+/** 10^(decibels / 20), computed in double. */
+float decibelsToGain (float decibels);
+
+/** 20 log10(gain), computed in double: minus infinity for 0, NaN for negative gains. */
+float gainToDecibels (float gain);
+
+/** 20 log10(gain), but never below floor; 0 and negative gains give floor. */
+float gainToDecibels (float gain, float floor);
+
+/** The gain reached after time by a decay that falls by 60 dB over decayTime (same unit). */
+float decayGain (float decayTime, float time);
+
+/** The smallest power of two that is at least n; 1 for n <= 1. Defined for n up to 2^30. */
+int nextPowerOfTwo (int n);
+
+/** The power of two nearest to n; the lower one on a tie (0 for n = 0). */
+int nearestPowerOfTwo (int n);
+
+/** floor(log2 n) for n >= 1; 0 for n <= 1. */
+int floorLog2 (int n);
+
+/** The phase moved by a whole number of turns into [-pi, pi]. */
+float wrapPhase (float phase);
+
+/** x rounded to the nearest integer, halves away from zero. */
+std::int64_t roundHalfAwayFromZero (double x);
+
+} // namespace kelm
