@@ -1,9 +1,12 @@
 # One static library per source folder; its sources are every .cpp below the folder, so adding a
 # file needs no edit here.
 function(kelm_add_library name folder)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/${folder}/*.cpp" "${PROJECT_SOURCE_DIR}/${folder}/*.h")
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${ARG_EXCLUDE}/")
+  endif()
   add_library(${name} STATIC ${sources} "${PROJECT_SOURCE_DIR}/cmake/Empty.cpp")
   target_link_libraries(${name} PUBLIC kelm_options ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
