@@ -6,8 +6,9 @@ target_link_libraries(kelm_juce
   PRIVATE
     juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
     juce::juce_gui_basics juce::juce_audio_basics juce::juce_audio_processors
+    juce::juce_recommended_warning_flags
   PUBLIC
-    juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+    juce::juce_recommended_config_flags)
 target_compile_definitions(kelm_juce PUBLIC
   JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0
   JUCE_INCLUDE_JPEGLIB_CODE=0 JUCE_INCLUDE_PNGLIB_CODE=0 JUCE_INCLUDE_ZLIB_CODE=0
