@@ -1,0 +1,191 @@
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace kelm
+{
+
+/** One background worker that runs posted jobs, where the newest posted job replaces any job
+    not yet started, and keeps the result of the last finished job until its owner takes it.
+
+    Lets an owner on the audio thread have slow objects built without ever waiting for the
+    work: it posts a job, carries on, and picks up the result on a later block.
+
+    Locks, never held together:
+    - job lock (`jobMutex`, with `jobCondition`): the posted job, the pending flag and the stop
+      request. Held only to hand a job over, never while one runs.
+    - result lock (`resultMutex`): the finished result and the ready flag. Held only to move a
+      result in or out, never while a job runs; whatever a result replaces is released after the
+      lock is let go.
+
+    T is cheap to move and default-constructible, its default value being "no result" (in the
+    engine a std::shared_ptr). */
+template <typename T>
+class UpdateSequencer
+{
+public:
+    /** Starts the worker. Throws std::system_error when it cannot be started. */
+    UpdateSequencer()
+        : worker ([this] { run(); })
+    {
+    }
+
+    /** Sets the stop request under the job lock, wakes the worker and joins it. A job that is
+        running finishes first; a job pending while the worker waits runs once before it ends.
+        Called by the owner, never from a job. */
+    virtual ~UpdateSequencer()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (jobMutex);
+            stop = true;
+        }
+
+        jobCondition.notify_one();
+        worker.join();
+    }
+
+    UpdateSequencer (const UpdateSequencer&) = delete;
+    UpdateSequencer& operator= (const UpdateSequencer&) = delete;
+
+    /** Makes job the next one to run, dropping unrun any job posted earlier and not yet taken,
+        and wakes the worker. Audio thread (or any owner thread): takes the job lock for the
+        hand-over only, never waits for a running job; the replaced job's captures are released
+        after the lock, on the calling thread. */
+    void post (std::function<T()> job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (jobMutex);
+            std::swap (pendingJob, job);
+            pending = true;
+        }
+
+        jobCondition.notify_one();
+    }
+
+    /** True while a posted job has not yet been taken by the worker (a job that is running is no
+        longer pending). Audio thread: takes the job lock for a flag read only. */
+    bool isPending()
+    {
+        const std::lock_guard<std::mutex> lock (jobMutex);
+        return pending;
+    }
+
+    /** When a finished result is ready, moves it into out, clears the ready flag and returns
+        true; otherwise returns false and leaves out alone. Each finished result is taken once.
+        Audio thread: never waits. It only tries the result lock, and when the worker is storing
+        a result at that instant it returns false and the result is there on the next call. */
+    bool takeResult (T& out)
+    {
+        std::unique_lock<std::mutex> lock (resultMutex, std::try_to_lock);
+
+        if (! lock.owns_lock() || ! ready)
+            return false;
+
+        ready = false;
+        T taken = std::move (result);
+        result = T {};
+        lock.unlock();
+
+        out = std::move (taken);
+        return true;
+    }
+
+    /** Drops the pending job and the ready result. A job that is already running still finishes
+        and stores its result. Owner thread, not the audio thread: takes each lock in turn and
+        releases the dropped objects on the calling thread. */
+    void cancel()
+    {
+        std::function<T()> droppedJob;
+        T droppedResult {};
+
+        {
+            const std::lock_guard<std::mutex> lock (jobMutex);
+            std::swap (droppedJob, pendingJob);
+            pending = false;
+        }
+
+        {
+            const std::lock_guard<std::mutex> lock (resultMutex);
+            std::swap (droppedResult, result);
+            ready = false;
+        }
+    }
+
+private:
+    // The worker thread's loop.
+    void run()
+    {
+        for (;;)
+        {
+            std::function<T()> job;
+
+            {
+                std::unique_lock<std::mutex> lock (jobMutex);
+                jobCondition.wait (lock, [this] { return stop || pending; });
+
+                if (! pending)
+                    return;
+
+                std::swap (job, pendingJob);
+                pending = false;
+            }
+
+            runAndStore (job);
+
+            {
+                const std::lock_guard<std::mutex> lock (jobMutex);
+
+                if (stop)
+                    return;
+            }
+        }
+    }
+
+    // Runs job without any lock held and stores its result with the ready flag. A job that
+    // throws leaves the previous result and ready flag as they were, so the owner keeps what it
+    // had and the worker stays usable.
+    void runAndStore (const std::function<T()>& job)
+    {
+        T value {};
+
+        try
+        {
+            value = job();
+        }
+        catch (const std::exception& e)
+        {
+            std::cerr << "UpdateSequencer: job failed: " << e.what() << std::endl;
+            return;
+        }
+        catch (...)
+        {
+            std::cerr << "UpdateSequencer: job failed" << std::endl;
+            return;
+        }
+
+        {
+            const std::lock_guard<std::mutex> lock (resultMutex);
+            std::swap (result, value);
+            ready = true;
+        }
+        // value now holds the replaced result, released here outside the lock.
+    }
+
+    bool stop = false;                      // guarded by jobMutex
+    std::mutex jobMutex;
+    std::function<T()> pendingJob;          // guarded by jobMutex
+    bool pending = false;                   // guarded by jobMutex
+    std::condition_variable jobCondition;
+    std::mutex resultMutex;
+    T result {};                            // guarded by resultMutex
+    bool ready = false;                     // guarded by resultMutex
+    std::thread worker;                     // last, so that it starts after everything it uses
+};
+
+} // namespace kelm

@@ -1,0 +1,295 @@
+#include "framework/threads/UpdateSequencer.h"
+#include "tests/framework/threads/TestGate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace kelm
+{
+namespace
+{
+
+using test::TestGate;
+using namespace std::chrono_literals;
+using Result = std::shared_ptr<int>;
+using Sequencer = UpdateSequencer<Result>;
+
+std::function<Result()> returning (int value)
+{
+    return [value] { return std::make_shared<int> (value); };
+}
+
+// The value a result holds; -1 for an empty result, so that a fault fails instead of crashing.
+int valueOf (const Result& result)
+{
+    return result != nullptr ? *result : -1;
+}
+
+// Collects the next result the way an owner's audio thread does, by asking again until one is
+// there; bounded so that a fault fails the test instead of hanging it.
+bool waitForResult (Sequencer& sequencer, Result& out)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (sequencer.takeResult (out))
+            return true;
+
+        std::this_thread::yield();
+    }
+
+    return false;
+}
+
+// A job that says when it has started and then holds the worker until released.
+struct HeldJob
+{
+    std::function<Result()> job (int value)
+    {
+        return [this, value] {
+            started.open();
+            finished = release.waitFor();
+            return std::make_shared<int> (value);
+        };
+    }
+
+    TestGate started, release;
+    std::atomic<bool> finished { false };
+};
+
+TEST (UpdateSequencer, TakeResultIsFalseUntilAJobFinishesThenTrueOnce)
+{
+    Sequencer sequencer;
+    auto out = std::make_shared<int> (-1);
+    const auto untouched = out;
+
+    EXPECT_FALSE (sequencer.takeResult (out));
+    EXPECT_EQ (out, untouched);
+
+    sequencer.post (returning (7));
+    ASSERT_TRUE (waitForResult (sequencer, out));
+    EXPECT_EQ (valueOf (out), 7);
+
+    const auto taken = out;
+    EXPECT_FALSE (sequencer.takeResult (out));
+    EXPECT_EQ (out, taken);
+    EXPECT_FALSE (sequencer.isPending());
+}
+
+TEST (UpdateSequencer, TheNewestPostedJobReplacesThoseNotYetStarted)
+{
+    Sequencer sequencer;
+    HeldJob held;
+    std::atomic<int> runs[3] { { 0 }, { 0 }, { 0 } };
+
+    sequencer.post (held.job (1));
+    ASSERT_TRUE (held.started.waitFor());
+
+    // A running job is not pending, and neither query waits for it.
+    EXPECT_FALSE (sequencer.isPending());
+    Result out;
+    EXPECT_FALSE (sequencer.takeResult (out));
+
+    for (int i = 0; i < 3; ++i)
+        sequencer.post ([&runs, i] { ++runs[i]; return std::make_shared<int> (10 + i); });
+
+    EXPECT_TRUE (sequencer.isPending());
+    held.release.open();
+
+    // The held job's result may be seen first, or already replaced by the newest one.
+    do
+    {
+        ASSERT_TRUE (waitForResult (sequencer, out));
+        EXPECT_TRUE (valueOf (out) == 1 || valueOf (out) == 12) << valueOf (out);
+    } while (valueOf (out) != 12);
+
+    EXPECT_EQ (runs[0].load(), 0);
+    EXPECT_EQ (runs[1].load(), 0);
+    EXPECT_EQ (runs[2].load(), 1);
+    EXPECT_FALSE (sequencer.isPending());
+}
+
+TEST (UpdateSequencer, AnUncollectedResultIsReplacedAndReleasedByTheNextOne)
+{
+    Sequencer sequencer;
+    std::weak_ptr<int> firstResult;
+    TestGate firstStarted, releaseFirst, secondStarted;
+    HeldJob marker;
+
+    sequencer.post ([&] {
+        firstStarted.open();
+        releaseFirst.waitFor();
+        auto result = std::make_shared<int> (1);
+        firstResult = result;
+        return result;
+    });
+    ASSERT_TRUE (firstStarted.waitFor());
+
+    // Posted while the first runs: it runs next.
+    sequencer.post ([&] { secondStarted.open(); return std::make_shared<int> (2); });
+    releaseFirst.open();
+    ASSERT_TRUE (secondStarted.waitFor());
+
+    // Once a third job has started, the second has stored its result.
+    sequencer.post (marker.job (3));
+    ASSERT_TRUE (marker.started.waitFor());
+
+    EXPECT_TRUE (firstResult.expired());
+    Result out;
+    ASSERT_TRUE (sequencer.takeResult (out));
+    EXPECT_EQ (valueOf (out), 2);
+    EXPECT_FALSE (sequencer.takeResult (out));
+
+    marker.release.open();
+    ASSERT_TRUE (waitForResult (sequencer, out));
+    EXPECT_EQ (valueOf (out), 3);
+}
+
+TEST (UpdateSequencer, AJobThatThrowsKeepsThePreviousResultAndTheWorkerGoesOn)
+{
+    Sequencer sequencer;
+    HeldJob first, marker;
+    TestGate throwerStarted;
+
+    sequencer.post (first.job (1));
+    ASSERT_TRUE (first.started.waitFor());
+
+    sequencer.post ([&]() -> Result {
+        throwerStarted.open();
+        throw std::runtime_error ("build failed");
+    });
+    first.release.open();
+    ASSERT_TRUE (throwerStarted.waitFor());
+
+    // The marker starts only after the thrower has been dealt with.
+    sequencer.post (marker.job (3));
+    ASSERT_TRUE (marker.started.waitFor());
+
+    Result out;
+    ASSERT_TRUE (sequencer.takeResult (out));
+    EXPECT_EQ (valueOf (out), 1);
+    EXPECT_FALSE (sequencer.takeResult (out));
+
+    marker.release.open();
+    ASSERT_TRUE (waitForResult (sequencer, out));
+    EXPECT_EQ (valueOf (out), 3);
+}
+
+TEST (UpdateSequencer, CancelDropsThePendingJob)
+{
+    Sequencer sequencer;
+    HeldJob held;
+    std::atomic<int> cancelledRuns { 0 };
+
+    sequencer.post (held.job (1));
+    ASSERT_TRUE (held.started.waitFor());
+
+    sequencer.post ([&] { ++cancelledRuns; return std::make_shared<int> (2); });
+    sequencer.cancel();
+    EXPECT_FALSE (sequencer.isPending());
+
+    // The running job still finishes and stores its result.
+    held.release.open();
+    Result out;
+    ASSERT_TRUE (waitForResult (sequencer, out));
+    EXPECT_EQ (valueOf (out), 1);
+
+    sequencer.post (returning (3));
+    ASSERT_TRUE (waitForResult (sequencer, out));
+    EXPECT_EQ (valueOf (out), 3);
+    EXPECT_EQ (cancelledRuns.load(), 0);
+}
+
+TEST (UpdateSequencer, CancelDropsTheReadyResultButNotTheRunningJob)
+{
+    Sequencer sequencer;
+    HeldJob first, second;
+
+    sequencer.post (first.job (1));
+    ASSERT_TRUE (first.started.waitFor());
+    sequencer.post (second.job (2));
+    first.release.open();
+    ASSERT_TRUE (second.started.waitFor()); // the first result is stored and ready
+
+    sequencer.cancel();
+    Result out;
+    EXPECT_FALSE (sequencer.takeResult (out));
+
+    second.release.open();
+    ASSERT_TRUE (waitForResult (sequencer, out));
+    EXPECT_EQ (valueOf (out), 2);
+}
+
+TEST (UpdateSequencer, DestroyingWithAJobPendingRunsItOnce)
+{
+    std::atomic<int> runs { 0 };
+    auto sequencer = std::make_unique<Sequencer>();
+
+    sequencer->post ([&runs] { ++runs; return Result(); });
+    sequencer.reset();
+
+    EXPECT_EQ (runs.load(), 1);
+}
+
+TEST (UpdateSequencer, DestroyingWhileAJobRunsLetsItFinishAndJoins)
+{
+    HeldJob held;
+    auto sequencer = std::make_unique<Sequencer>();
+
+    sequencer->post (held.job (1));
+    ASSERT_TRUE (held.started.waitFor());
+
+    std::thread destroyer ([&sequencer] { sequencer.reset(); });
+    held.release.open();
+    destroyer.join();
+
+    EXPECT_TRUE (held.finished.load());
+}
+
+TEST (UpdateSequencer, DestroyingAnIdleSequencerNeverHangs)
+{
+    // A stop request that the worker could miss between its test and its wait would hang here.
+    for (int i = 0; i < 200; ++i)
+        Sequencer sequencer;
+
+    SUCCEED();
+}
+
+TEST (UpdateSequencer, ResultsNeverGoBackwardsWhilePostingAndTakingConcurrently)
+{
+    constexpr int lastJob = 2000;
+    Sequencer sequencer;
+
+    std::thread poster ([&sequencer] {
+        for (int i = 1; i <= lastJob; ++i)
+            sequencer.post (returning (i));
+    });
+
+    // The worker always takes the newest job posted, so results only move forward.
+    int latest = 0;
+    bool stuck = false;
+    Result out;
+
+    while (latest < lastJob && ! stuck)
+    {
+        stuck = ! waitForResult (sequencer, out);
+
+        if (! stuck)
+        {
+            EXPECT_GT (valueOf (out), latest);
+            latest = valueOf (out);
+        }
+    }
+
+    poster.join();
+    EXPECT_FALSE (stuck) << "no result after " << latest;
+}
+
+} // namespace
+} // namespace kelm
