@@ -1,0 +1,82 @@
+#include "engine/filters/RealFft.h"
+
+#include "framework/signal/VectorError.h"
+
+namespace kelm::audio
+{
+
+void RealFft::prepare (int size)
+{
+    const int order = platform::RealFftPlan::getOrderOfLength (size);
+    checkVectorStatus (order < 0 ? platform::VectorStatus::fftOrderError : platform::RealFftPlan::prepareOrder (order));
+}
+
+void RealFft::setSize (int size)
+{
+    checkVectorStatus (plan.initialise (size));
+}
+
+void RealFft::release() noexcept
+{
+    plan.release();
+}
+
+void RealFft::ensureSizeForBins (int numBins)
+{
+    if (! isInitialised() || getNumBins() != numBins)
+        setSize (2 * numBins - 2);
+}
+
+//==============================================================================
+void RealFft::forward (const Signal32& input, ComplexSignal32& output)
+{
+    const int size = input.getNumSamples();
+    if (size <= 0)
+        return;
+    if (! isInitialised() || getSize() != size)
+        setSize (size);
+
+    if (output.getNumChannels() < input.getNumChannels() || output.getNumSamples() < getNumBins())
+        checkVectorStatus (platform::VectorStatus::sizeError);
+
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        checkVectorStatus (plan.forward (input.getReadPointer (channel), output.getWritePointer (channel)));
+}
+
+ComplexSignal32 RealFft::forward (const Signal32& input)
+{
+    const int size = input.getNumSamples();
+    if (size > 0 && (! isInitialised() || getSize() != size))
+        setSize (size);
+
+    ComplexSignal32 output (input.getNumChannels(), size > 0 ? getNumBins() : 0);
+    forward (input, output);
+    return output;
+}
+
+void RealFft::inverse (const ComplexSignal32& input, Signal32& output)
+{
+    const int numBins = input.getNumSamples();
+    if (numBins <= 0)
+        return;
+    ensureSizeForBins (numBins);
+
+    if (output.getNumChannels() < input.getNumChannels() || output.getNumSamples() < getSize())
+        checkVectorStatus (platform::VectorStatus::sizeError);
+
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        checkVectorStatus (plan.inverse (input.getReadPointer (channel), output.getWritePointer (channel)));
+}
+
+Signal32 RealFft::inverse (const ComplexSignal32& input)
+{
+    const int numBins = input.getNumSamples();
+    if (numBins > 0)
+        ensureSizeForBins (numBins);
+
+    Signal32 output (input.getNumChannels(), numBins > 0 ? getSize() : 0);
+    inverse (input, output);
+    return output;
+}
+
+} // namespace kelm::audio

@@ -1,0 +1,158 @@
+#include "framework/signal/SignalFifo.h"
+
+#include "framework/signal/VectorOps.h"
+
+#include <algorithm>
+
+namespace kelm::audio
+{
+namespace
+{
+template <typename T>
+T* offsetRow (T* row, int offset) noexcept
+{
+    return row != nullptr ? row + offset : nullptr;
+}
+} // namespace
+
+void SignalFifo::push (const Signal32& signal)
+{
+    if (signal.isEmpty())
+        return;
+
+    if (signal.getNumChannels() != numChannels)
+    {
+        dropAllChunks();
+        numChannels = signal.getNumChannels();
+    }
+    appendChunk (signal);
+    numSamples += signal.getNumSamples();
+}
+
+Signal32 SignalFifo::pop (int count)
+{
+    if (numChannels < 0)
+        return {};
+    Signal32 result (numChannels, count);
+    popInto (result);
+    return result;
+}
+
+void SignalFifo::popInto (Signal32& destination)
+{
+    const int count = destination.getNumSamples();
+    if (count <= 0)
+        return;
+
+    const int copied = copyFront (destination, count);
+    if (copied < count)
+        destination.fill (0.0f, copied);
+    discardFront (copied);
+}
+
+Signal32 SignalFifo::peek (int count) const
+{
+    if (numChannels < 0)
+        return {};
+    Signal32 result (numChannels, count);
+    peekInto (result);
+    return result;
+}
+
+void SignalFifo::peekInto (Signal32& destination) const
+{
+    copyFront (destination, destination.getNumSamples());
+}
+
+void SignalFifo::skip (int count)
+{
+    discardFront (count);
+}
+
+void SignalFifo::clear()
+{
+    dropAllChunks();
+    numChannels = -1;
+}
+
+//==============================================================================
+int SignalFifo::copyFront (Signal32& destination, int count) const
+{
+    const int channels = std::min (destination.getNumChannels(), std::max (numChannels, 0));
+    int copied = 0;
+    int offset = readPosition;
+    for (std::size_t index = 0; index < numChunks && copied < count; ++index)
+    {
+        const Signal32& chunk = chunkAt (index);
+        const int piece = std::min (count - copied, chunk.getNumSamples() - offset);
+        for (int channel = 0; channel < channels; ++channel)
+            copyFloats (offsetRow (chunk.getReadPointer (channel), offset), offsetRow (destination.getWritePointer (channel), copied), piece);
+        copied += piece;
+        offset = 0;
+    }
+    return copied;
+}
+
+void SignalFifo::discardFront (std::int64_t count) noexcept
+{
+    if (count <= 0)
+        return;
+    if (count >= numSamples)
+    {
+        dropAllChunks();
+        return;
+    }
+
+    numSamples -= count;
+    while (count > 0)
+    {
+        const int restOfFront = chunkAt (0).getNumSamples() - readPosition;
+        if (count < restOfFront)
+        {
+            readPosition += static_cast<int> (count);
+            return;
+        }
+        count -= restOfFront;
+        dropFrontChunk();
+    }
+}
+
+//==============================================================================
+const Signal32& SignalFifo::chunkAt (std::size_t index) const noexcept
+{
+    return ring[(frontIndex + index) % ring.size()];
+}
+
+void SignalFifo::appendChunk (const Signal32& signal)
+{
+    if (numChunks == ring.size())
+    {
+        // Full: move the chunks in order into a ring twice the size.
+        std::vector<Signal32> larger (std::max<std::size_t> (8, ring.size() * 2));
+        for (std::size_t index = 0; index < numChunks; ++index)
+            larger[index] = std::move (ring[(frontIndex + index) % ring.size()]);
+        ring.swap (larger);
+        frontIndex = 0;
+    }
+    ring[(frontIndex + numChunks) % ring.size()] = signal;
+    ++numChunks;
+}
+
+void SignalFifo::dropFrontChunk() noexcept
+{
+    ring[frontIndex] = Signal32();
+    frontIndex = (frontIndex + 1) % ring.size();
+    --numChunks;
+    readPosition = 0;
+}
+
+void SignalFifo::dropAllChunks() noexcept
+{
+    while (numChunks > 0)
+        dropFrontChunk();
+    frontIndex = 0;
+    numSamples = 0;
+    readPosition = 0;
+}
+
+} // namespace kelm::audio

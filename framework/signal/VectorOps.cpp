@@ -1,0 +1,142 @@
+#include "framework/signal/VectorOps.h"
+
+#include "framework/signal/VectorError.h"
+#include "platform/dsp/ToneGenerator.h"
+#include "platform/vector/ComplexVector.h"
+#include "platform/vector/VectorArithmetic.h"
+#include "platform/vector/VectorCopy.h"
+#include "platform/vector/VectorMeasures.h"
+#include "platform/vector/VectorThreshold.h"
+
+#include <cmath>
+
+namespace kelm::audio
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846264338327950288;
+constexpr double twoPi = 2.0 * pi;
+
+/** A new signal of source's counts whose rows come from writeRow (sourceRow, destRow, n). */
+template <typename WriteRow>
+Signal32 transformRows (const Signal32& source, WriteRow writeRow)
+{
+    Signal32 result (source.getNumChannels(), source.getNumSamples());
+    if (source.getNumSamples() > 0)
+        for (int channel = 0; channel < source.getNumChannels(); ++channel)
+            checkVectorStatus (writeRow (source.getReadPointer (channel), result.getWritePointer (channel), source.getNumSamples()));
+    return result;
+}
+} // namespace
+
+void zeroFloats (float* dest, int count)
+{
+    if (count > 0)
+        checkVectorStatus (platform::zero (dest, count));
+}
+
+void copyFloats (const float* source, float* dest, int count)
+{
+    if (count > 0)
+        checkVectorStatus (platform::moveBytes (source, dest, count * static_cast<int> (sizeof (float))));
+}
+
+void copyDoubles (const double* source, double* dest, int count)
+{
+    if (count > 0)
+        checkVectorStatus (platform::moveBytes (source, dest, count * static_cast<int> (sizeof (double))));
+}
+
+void multiplyFloats (const float* a, const float* b, float* dest, int count)
+{
+    if (count > 0)
+        checkVectorStatus (platform::multiply (a, b, dest, count));
+}
+
+float findMaximum (const float* source, int count)
+{
+    float result = 0.0f;
+    checkVectorStatus (platform::maximum (source, count, result));
+    return result;
+}
+
+void generateTone (float magnitude, float frequency, float phase, float* dest, int count)
+{
+    if (count <= 0)
+        return;
+    if (magnitude <= 0.0f)
+    {
+        zeroFloats (dest, count);
+        return;
+    }
+
+    // Whole turns off (nearest turn, ties to even, in double); a result just below 0 moves up
+    // by one turn.
+    const double turns = std::nearbyint (static_cast<double> (phase) / twoPi);
+    float wrappedPhase = static_cast<float> (static_cast<double> (phase) - turns * twoPi);
+    if (wrappedPhase < 0.0f)
+        wrappedPhase += static_cast<float> (twoPi);
+
+    checkVectorStatus (platform::generateCosineTone (magnitude, frequency, wrappedPhase, dest, count));
+}
+
+//==============================================================================
+Signal32 operator* (float gain, const Signal32& signal)
+{
+    return transformRows (signal, [gain] (const float* source, float* dest, int n) { return platform::multiplyByConstant (source, gain, dest, n); });
+}
+
+Signal32 clipAbove (const Signal32& signal, float level)
+{
+    return transformRows (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdGreaterThan (source, dest, n, level, level); });
+}
+
+Signal32 clipBelow (const Signal32& signal, float level)
+{
+    return transformRows (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdLessThan (source, dest, n, level, level); });
+}
+
+ComplexSignal32 polarToComplex (const Signal32& magnitude, const Signal32& phase)
+{
+    ComplexSignal32 result (magnitude.getNumChannels(), magnitude.getNumSamples());
+    if (magnitude.getNumSamples() > 0)
+        for (int channel = 0; channel < magnitude.getNumChannels(); ++channel)
+            checkVectorStatus (platform::polarToCartesian (magnitude.getReadPointer (channel), phase.getReadPointer (channel),
+                                                           result.getWritePointer (channel), magnitude.getNumSamples()));
+    return result;
+}
+
+ComplexSignal32 makeComplexConstant (int numSamples, std::complex<float> value)
+{
+    ComplexSignal32 result (1, numSamples);
+    if (numSamples > 0)
+        checkVectorStatus (platform::set (value, result.getWritePointer (0), numSamples));
+    return result;
+}
+
+Signal32 makeRaisedCosineFade (int numChannels, int numSamples, float startValue, float endValue)
+{
+    // The ramp below needs two samples. A shorter fade holds its start value: one sample of a
+    // fade-out (1) and of a fade-in (0) then still sum to 1, as every longer pair does.
+    if (numSamples < 2)
+        return Signal32 (numChannels, numSamples, startValue);
+
+    const float half = (endValue - startValue) * 0.5f;
+    const float mid = startValue + half;
+
+    // Row 0 of the ramp is -|half| cos(pi n / numSamples): a tone of half a cycle per fade,
+    // started at phase pi; the other rows copy it.
+    Signal32 ramp (numChannels, numSamples);
+    if (numChannels >= 1)
+    {
+        const auto frequency = static_cast<float> (0.5 / static_cast<double> (numSamples));
+        generateTone (std::abs (half), frequency, static_cast<float> (pi), ramp.getWritePointer (0), numSamples);
+        for (int channel = 1; channel < numChannels; ++channel)
+            copyFloats (ramp.getReadPointer (0), ramp.getWritePointer (channel), numSamples);
+    }
+
+    const Signal32 level (numChannels, numSamples, mid);
+    return half > 0.0f ? level + ramp : level - ramp;
+}
+
+} // namespace kelm::audio

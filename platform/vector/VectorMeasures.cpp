@@ -1,0 +1,64 @@
+#include "platform/vector/VectorMeasures.h"
+
+#include "platform/vector/BlockLoops.h"
+#include "platform/vector/VectorArguments.h"
+
+#include <cmath>
+
+namespace kelm::platform
+{
+namespace
+{
+template <typename Sum, typename T>
+Sum sumOfProducts (const T* a, const T* b, int count) noexcept
+{
+    return reduceElements (count, Sum (0),
+                           [=] (int i) { return static_cast<Sum> (a[i]) * static_cast<Sum> (b[i]); },
+                           [] (Sum sum, Sum term) { return sum + term; });
+}
+
+template <typename T>
+VectorStatus dotProductOf (const T* a, const T* b, int count, T& result) noexcept
+{
+    if (const auto status = checkVectorArguments (count, a, b); status != VectorStatus::ok)
+        return status;
+    result = sumOfProducts<T> (a, b, count);
+    return VectorStatus::ok;
+}
+} // namespace
+
+VectorStatus minimum (const float* source, int count, float& result) noexcept
+{
+    if (const auto status = checkVectorArguments (count, source); status != VectorStatus::ok)
+        return status;
+    result = reduceElements (count, source[0], [=] (int i) { return source[i]; }, [] (float m, float x) { return x < m ? x : m; });
+    return VectorStatus::ok;
+}
+
+VectorStatus maximum (const float* source, int count, float& result) noexcept
+{
+    if (const auto status = checkVectorArguments (count, source); status != VectorStatus::ok)
+        return status;
+    result = reduceElements (count, source[0], [=] (int i) { return source[i]; }, [] (float m, float x) { return x > m ? x : m; });
+    return VectorStatus::ok;
+}
+
+VectorStatus normL2 (const float* source, int count, float& result) noexcept
+{
+    if (const auto status = checkVectorArguments (count, source); status != VectorStatus::ok)
+        return status;
+    result = static_cast<float> (std::sqrt (sumOfProducts<double> (source, source, count)));
+    return VectorStatus::ok;
+}
+
+VectorStatus dotProduct (const float* a, const float* b, int count, float& result) noexcept
+{
+    return dotProductOf (a, b, count, result);
+}
+
+VectorStatus dotProduct (const double* a, const double* b, int count, double& result) noexcept
+{
+    return dotProductOf (a, b, count, result);
+}
+
+} // namespace kelm::platform
