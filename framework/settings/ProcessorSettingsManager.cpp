@@ -1,0 +1,202 @@
+#include "framework/settings/ProcessorSettingsManager.h"
+
+#include "framework/processor/BaseAudioProcessor.h"
+#include "framework/processor/BaseCustomData.h"
+#include "framework/properties/BasePropertyRepresentation.h"
+#include "framework/streams/MemoryStream.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace kelm
+{
+
+const juce::String ProcessorSettingsManager::resetEntryPath { "#RESET#" };
+
+ProcessorSettingsManager::ProcessorSettingsManager() = default;
+
+ProcessorSettingsManager::~ProcessorSettingsManager() = default;
+
+//==============================================================================
+void ProcessorSettingsManager::buildSettingsPage (std::list<std::shared_ptr<BasePropertyRepresentation>>&)
+{
+}
+
+void ProcessorSettingsManager::registerSettings (PropertyNameList&)
+{
+}
+
+bool ProcessorSettingsManager::readPresetParameters (const juce::XmlElement&)
+{
+    return false;
+}
+
+//==============================================================================
+void ProcessorSettingsManager::setProcessor (audio::BaseAudioProcessor* newProcessor)
+{
+    processor = newProcessor;
+    if (processor == nullptr)
+        return;
+
+    acceptedProcessorIds = { processor->getProcessorId() };
+
+    setUpPresetFolders();
+    rebuildPresetList();
+
+    currentPresetIndex = resetEntryIndex;
+    currentPresetName = getPresetName (resetEntryIndex);
+
+    // Captured once the name is set, so that the other side of the comparison shows it too.
+    alternateState = std::make_shared<files::MemoryStream>();
+    captureState (alternateState);
+}
+
+void ProcessorSettingsManager::setIgnoredParameters (const std::set<int>& indices)
+{
+    ignoredParameters = indices;
+}
+
+void ProcessorSettingsManager::addListener (Listener* listener)
+{
+    listeners.push_back (listener);
+}
+
+void ProcessorSettingsManager::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
+void ProcessorSettingsManager::setCurrentPresetName (const juce::String& name)
+{
+    currentPresetName = name;
+    notifyPresetNameChanged();
+}
+
+void ProcessorSettingsManager::notifyPresetNameChanged()
+{
+    // A copy, so that a listener may remove itself while it is told.
+    const auto toTell = listeners;
+    const auto name = currentPresetName;
+    for (auto* listener : toTell)
+        listener->presetNameChanged (name);
+}
+
+//==============================================================================
+bool ProcessorSettingsManager::captureState (const std::shared_ptr<files::MemoryStream>& stream)
+{
+    if (processor == nullptr || stream == nullptr)
+        return false;
+
+    stream->setPosition (0);
+    processor->writeState (stream);
+
+    // The custom data goes in a second time, untagged, so that a snapshot restores it even
+    // through a processor whose own reader skips it.
+    if (auto* customData = dynamic_cast<audio::BaseCustomData*> (processor))
+    {
+        std::vector<audio::CustomDataEntry> entries;
+        customData->getCustomData (entries);
+        audio::writeCustomDataEntries (*stream, entries);
+    }
+
+    stream->writeValue (presetNameTag);
+    stream->writeString (currentPresetName.toStdString());
+    return true;
+}
+
+bool ProcessorSettingsManager::restoreState (const std::shared_ptr<files::MemoryStream>& stream)
+{
+    constexpr std::int64_t smallestSnapshot = 16;
+
+    if (processor == nullptr || stream == nullptr || stream->getSize() < smallestSnapshot)
+        return false;
+
+    stream->setPosition (0);
+
+    // A refused block leaves the position anywhere; what follows it cannot be read.
+    if (! processor->readState (stream))
+        return false;
+
+    try
+    {
+        if (auto* customData = dynamic_cast<audio::BaseCustomData*> (processor))
+            customData->setCustomData (audio::readCustomDataEntries (*stream));
+
+        constexpr std::int64_t tagBytes = sizeof (presetNameTag);
+        if (stream->getRemainingBytes() > tagBytes)
+        {
+            std::uint64_t tag = 0;
+            stream->readValue (tag);
+
+            if (tag == presetNameTag)
+            {
+                const auto name = stream->readString();
+                if (juce::CharPointer_UTF8::isValidString (name.data(), static_cast<int> (name.size())))
+                    setCurrentPresetName (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())));
+            }
+            else
+            {
+                stream->setPosition (stream->getPosition() - tagBytes);
+            }
+        }
+    }
+    catch (const std::exception&)
+    {
+        // A snapshot cut short after its values: the values stand, the rest is not there.
+        return false;
+    }
+
+    return true;
+}
+
+ProcessorSettingsManager::Snapshot ProcessorSettingsManager::captureNewState()
+{
+    auto snapshot = std::make_shared<files::MemoryStream>();
+    captureState (snapshot);
+    return snapshot;
+}
+
+void ProcessorSettingsManager::pushUndoState()
+{
+    undoStates.push_back (captureNewState());
+    redoStates.clear();
+}
+
+void ProcessorSettingsManager::undo()
+{
+    if (undoStates.empty())
+        return;
+
+    redoStates.push_back (captureNewState());
+    const auto snapshot = undoStates.back();
+    undoStates.pop_back();
+    restoreState (snapshot);
+}
+
+void ProcessorSettingsManager::redo()
+{
+    if (redoStates.empty())
+        return;
+
+    undoStates.push_back (captureNewState());
+    const auto snapshot = redoStates.back();
+    redoStates.pop_back();
+    restoreState (snapshot);
+}
+
+void ProcessorSettingsManager::swapAB()
+{
+    auto current = captureNewState();
+    if (alternateState != nullptr)
+        restoreState (alternateState);
+    alternateState = std::move (current);
+}
+
+void ProcessorSettingsManager::copyToAlternate()
+{
+    if (alternateState == nullptr)
+        alternateState = std::make_shared<files::MemoryStream>();
+    captureState (alternateState);
+}
+
+} // namespace kelm

@@ -1,0 +1,308 @@
+#pragma once
+
+#include "framework/processor/Guid.h"
+#include "framework/properties/PropertyNameList.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace kelm
+{
+
+class BasePropertyRepresentation;
+
+namespace audio
+{
+class BaseAudioProcessor;
+struct CustomDataEntry;
+} // namespace audio
+
+namespace files
+{
+class MemoryStream;
+}
+
+/** Everything that concerns a processor's settings as a whole: preset documents, the preset
+    library with the current preset, the A/B comparison, undo and redo of complete settings, and
+    the hooks through which the owner declares its persistent settings and its settings page.
+
+    A mix-in of a processor: the owner derives it beside BaseAudioProcessor and calls
+    setProcessor (this) in its constructor; users find it by a dynamic cast of the processor.
+
+    Threads: the message thread (editor) or, for host program changes, the host's calling thread;
+    one at a time. Nothing here locks. Values reach the audio thread through the processor's
+    atomic parameters. Every operation may allocate and do file I/O; never call one on the audio
+    thread.
+
+    Preset files, pasted text and imported documents are outside input: a document is checked as
+    a whole before anything is changed, so a foreign, malformed or oversized one fails with false
+    and leaves the processor exactly as it was. */
+class ProcessorSettingsManager
+{
+public:
+    /** Told when the current preset name changes (the editor header shows it). */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void presetNameChanged (const juce::String& name) = 0;
+    };
+
+    /** One element of the preset list. */
+    struct PresetEntry
+    {
+        juce::String name;     // shown text
+        juce::String filePath; // full path of the preset file; resetEntryPath for Reset
+    };
+
+    /** (file path, name) pairs, as findPresets returns them. */
+    using PresetSearchResults = std::vector<std::pair<juce::String, juce::String>>;
+
+    /** Marks the preset name at the end of a settings snapshot. */
+    static constexpr std::uint64_t presetNameTag = 0x8704AF4A0943473Eull;
+
+    /** The file path of the built-in Reset entry. */
+    static const juce::String resetEntryPath;
+
+    /** The largest preset document read from a file or text, in bytes. A preset of a few hundred
+        parameters takes some tens of kilobytes; anything far beyond is not a preset. */
+    static constexpr std::int64_t maximumPresetBytes = 4 * 1024 * 1024;
+
+    ProcessorSettingsManager();
+    virtual ~ProcessorSettingsManager();
+
+    ProcessorSettingsManager (const ProcessorSettingsManager&) = delete;
+    ProcessorSettingsManager& operator= (const ProcessorSettingsManager&) = delete;
+
+    //==============================================================================
+    // Hooks for the owner.
+
+    /** Appends the owner's page for the preferences dialog; the base adds nothing. */
+    virtual void buildSettingsPage (std::list<std::shared_ptr<BasePropertyRepresentation>>& page);
+
+    /** Appends the processor properties that the per-user settings file keeps, each under its
+        name; the base adds nothing. */
+    virtual void registerSettings (PropertyNameList& settings);
+
+    /** Lets the owner apply a preset document itself (older formats); true when it did. Called
+        by applyPresetXml after the document was accepted and the parameters were reset. The base
+        answers false. */
+    virtual bool readPresetParameters (const juce::XmlElement& presetRoot);
+
+    //==============================================================================
+    // Attach and current preset.
+
+    /** Attaches the processor (not owned; it must outlive the manager or be detached by the
+        owner's destructor): captures the current settings as the alternate A/B state, accepts
+        only documents of the processor's own id, sets up the preset folders (creating the user
+        folder), scans the preset library and makes Reset current (without notification). */
+    void setProcessor (audio::BaseAudioProcessor* processor);
+    audio::BaseAudioProcessor* getProcessor() const noexcept { return processor; }
+
+    /** Parameter indices that presets and reset leave alone (replaces the set). */
+    void setIgnoredParameters (const std::set<int>& indices);
+    const std::set<int>& getIgnoredParameters() const noexcept { return ignoredParameters; }
+
+    /** Appends; the same listener may be added more than once. */
+    void addListener (Listener* listener);
+    /** Removes every registration of the listener. */
+    void removeListener (Listener* listener);
+
+    const juce::String& getCurrentPresetName() const noexcept { return currentPresetName; }
+    int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
+
+    /** Stores the name and tells every listener. */
+    void setCurrentPresetName (const juce::String& name);
+
+    //==============================================================================
+    // Settings snapshots: the processor state block, the custom data again (only for a processor
+    // with custom data), presetNameTag and the current preset name, little-endian. In memory only.
+
+    /** Writes a snapshot of the current settings from position 0 (the stream is not truncated;
+        the reader never reaches older bytes behind the new end). Returns true. */
+    bool captureState (const std::shared_ptr<files::MemoryStream>& stream);
+
+    /** Restores a snapshot: parameter values (without per-value notification, then one
+        processorStateChanged), custom data and, when the name tag is found, the preset name
+        (with notification). The current preset index stays. False, with nothing changed, for a
+        stream shorter than 16 bytes or one whose state block the processor refuses. */
+    bool restoreState (const std::shared_ptr<files::MemoryStream>& stream);
+
+    /** Captures the current settings onto the undo list and empties the redo list. Called before
+        every change the user may undo. The lists have no length limit. */
+    void pushUndoState();
+
+    /** Moves back one undo step (the current settings go to the redo list); nothing when there is
+        none. */
+    void undo();
+
+    /** The mirror of undo. */
+    void redo();
+
+    /** Exchanges the current settings and the alternate state of the A/B comparison. */
+    void swapAB();
+
+    /** Makes the alternate state equal to the current settings. */
+    void copyToAlternate();
+
+    std::size_t getNumUndoStates() const noexcept { return undoStates.size(); }
+    std::size_t getNumRedoStates() const noexcept { return redoStates.size(); }
+
+    //==============================================================================
+    // Preset documents: root "Preset" with "ParameterSettings" ("processor-id", optional
+    // "preset-name", one "Parameter" per existing parameter with "id", "unit", "value", "name")
+    // and "CustomData".
+
+    /** The document of the current settings, owned by the caller. "preset-name" is written only
+        for a name that is not empty. */
+    std::unique_ptr<juce::XmlElement> createPresetXml (const juce::String& presetName);
+
+    /** The "CustomData" element: one child per custom data entry (tag = entry name, "binaryData"
+        = the bytes in the framework's base-64 block form); empty for a processor without custom
+        data. Throws std::invalid_argument for an entry name that is not an XML name. */
+    std::unique_ptr<juce::XmlElement> createCustomDataXml();
+
+    /** Applies a document. The whole document is checked first; false, with nothing changed,
+        when it has no "ParameterSettings", when its "processor-id" cannot be read or names a
+        processor whose documents are not accepted, when an applicable "Parameter" has an "id"
+        that is not a whole number or a "value" that is missing, not a number or beyond the float
+        range, or when a "CustomData" block cannot be decoded. An accepted document resets every
+        parameter outside the ignored set, sets the values it holds as gestures in document order
+        and tells the processor's listeners once. Never throws for malformed input. */
+    bool applyPresetXml (const juce::XmlElement& presetRoot);
+
+    /** Hands the children of a "CustomData" element to the processor as custom data entries.
+        False at once for a processor without custom data, and false with nothing changed when a
+        block cannot be decoded; otherwise what BaseCustomData::setCustomData returns. */
+    bool readCustomDataXml (const juce::XmlElement& customData);
+
+    /** Every parameter outside the ignored set back to its default (as gestures); an empty custom
+        data list for a processor with custom data. */
+    void resetToDefaults();
+
+    /** Reads and applies a preset file; the current preset name then becomes presetName, or the
+        file's name without its extension when presetName is empty, and listeners are told.
+        False, with nothing changed, for a missing, unreadable, oversized or malformed file or a
+        refused document. Never changes the working directory. */
+    bool loadPreset (const juce::File& file, const juce::String& presetName);
+
+    /** Writes the document of the current settings (without a name) to the file, replacing it,
+        as UTF-8 with CR LF line ends. On success the current preset name becomes the file's name
+        without its extension (listeners are not told). Returns whether the file was written. */
+    bool savePreset (const juce::File& file);
+
+    /** Parses preset text from outside (clipboard, import). Null for text beyond
+        maximumPresetBytes, text with a document type declaration (preset documents have none,
+        and its entities could expand without bound), elements nested absurdly deep, or text that
+        is not well-formed XML. */
+    static std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
+
+    /** Reads a preset file as text (UTF-8 with or without byte-order mark, or UTF-16 with one)
+        and parses it as parsePresetText does. Null for a missing or unreadable file, one larger
+        than maximumPresetBytes or one that is not valid UTF-8. */
+    static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
+
+    //==============================================================================
+    // Preset library: 0 Reset, then the factory presets (folder, then each direct subfolder),
+    // then the user presets likewise. Names come from the file names; lists are sorted ignoring
+    // case.
+
+    /** Scans both preset folders again and rebuilds the list and the tree. The current index
+        keeps its number. */
+    void rebuildPresetList();
+
+    /** The list size, Reset included. */
+    int getNumPresets() const;
+
+    /** The entry's name; empty for an index outside the list. */
+    juce::String getPresetName (int index) const;
+
+    /** The entry itself; an entry with empty name and path for an index outside the list. */
+    PresetEntry getPresetEntry (int index) const;
+
+    /** Renames the list entry (not its file); when it is the current preset, the current name
+        follows, without notification. Nothing for an index outside the list. */
+    void renamePreset (int index, const juce::String& name);
+
+    /** Pushes an undo state, makes the index current and loads the entry: Reset sets every
+        parameter to its default and tells all listeners; a preset file is loaded with the entry's
+        name. A file that fails to load (or an index outside the list) leaves the processor as it
+        was while the index already points at it. */
+    void selectPreset (int index);
+
+    /** selectPreset of the previous or next entry, wrapping around through Reset; nothing when
+        the list is empty. */
+    void selectPreviousPreset();
+    void selectNextPreset();
+
+    /** Every entry whose name contains the text ignoring case, in list order; an empty text
+        matches every entry, Reset included. Replaces what results held. */
+    void findPresets (const juce::String& text, PresetSearchResults& results) const;
+
+    /** The preset tree: "Root" with the factory and the user "PresetFolder", each holding its
+        subfolders' "PresetFolder" nodes, then its "Preset" nodes ("Name", "Index"); the factory
+        folder ends with the Reset node. Shared: a rebuild is seen through the handle. */
+    juce::ValueTree getPresetTree() const { return presetTree; }
+
+    juce::File getFactoryPresetFolder() const { return factoryPresetFolder; }
+
+    /** Where the editor saves new presets. */
+    juce::File getUserPresetFolder() const { return userPresetFolder; }
+
+    /** The file for a preset of that name in the user folder (name + ".xml"), or an invalid
+        juce::File () when the name cannot be a file name there (isValidPresetName). */
+    juce::File getUserPresetFile (const juce::String& presetName) const;
+
+    /** True when the name can be the file name of a preset without leaving its folder: not empty,
+        not made only of points and blanks, no path separator (either kind), no control character
+        and no character that some file system forbids (< > : " | ? *). */
+    static bool isValidPresetName (const juce::String& name);
+
+    const juce::String& getCompanyFolderName() const noexcept { return companyFolderName; }
+
+protected:
+    /** Scans one preset folder into its node: its own files, then each direct subfolder as a
+        "PresetFolder" node placed before the files. runningIndex is the list index of the next
+        entry. */
+    void addPresetFolder (juce::ValueTree& folderNode, const juce::File& folder, int& runningIndex,
+                          bool translateNames);
+
+    /** Adds the folder's own "*.xml" files, sorted, as "Preset" nodes and list entries. */
+    void addPresetFiles (const juce::File& folder, juce::ValueTree& folderNode, int& runningIndex,
+                         bool translateNames);
+
+private:
+    using Snapshot = std::shared_ptr<files::MemoryStream>;
+
+    Snapshot captureNewState();
+    void notifyPresetNameChanged();
+    void setUpPresetFolders();
+    bool isAcceptedProcessorId (const juce::XmlElement& parameterSettings) const;
+    bool decodeCustomDataXml (const juce::XmlElement& customData,
+                              std::vector<audio::CustomDataEntry>& entries) const;
+
+    audio::BaseAudioProcessor* processor = nullptr;
+    std::list<Listener*> listeners;
+    Snapshot alternateState;
+    std::list<Snapshot> undoStates;
+    std::list<Snapshot> redoStates;
+    std::list<Guid> acceptedProcessorIds;
+    juce::String companyFolderName { "Kelm Digital" };
+    int currentPresetIndex = 0;
+    juce::String currentPresetName;
+    std::set<int> ignoredParameters;
+    std::vector<PresetEntry> presetList;
+    juce::File factoryPresetFolder;
+    juce::File userPresetFolder;
+    juce::ValueTree presetTree;
+    int resetEntryIndex = 0;
+};
+
+} // namespace kelm

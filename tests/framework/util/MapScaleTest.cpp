@@ -1,0 +1,180 @@
+#include "framework/util/MapScale.h"
+
+#include "framework/util/BaseValueMapping.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace kelm
+{
+namespace
+{
+
+struct ExpectedBin
+{
+    int first;
+    std::vector<float> weights;
+};
+
+void expectBins (const MapScale& scale, const std::vector<ExpectedBin>& expected)
+{
+    ASSERT_EQ (scale.getNumBins(), static_cast<int> (expected.size()));
+    for (std::size_t c = 0; c < expected.size(); ++c)
+    {
+        SCOPED_TRACE (testing::Message() << "target bin " << c);
+        const MapScale::Bin& bin = scale.getBins()[c];
+        EXPECT_EQ (bin.weights.size(), expected[c].weights.size());
+        if (expected[c].weights.empty())
+            continue;
+        EXPECT_EQ (bin.firstSourceIndex, expected[c].first);
+        EXPECT_EQ (bin.endSourceIndex, expected[c].first + static_cast<int> (expected[c].weights.size()));
+        for (std::size_t w = 0; w < std::min (bin.weights.size(), expected[c].weights.size()); ++w)
+            EXPECT_FLOAT_EQ (bin.weights[w], expected[c].weights[w]) << "weight " << w;
+    }
+}
+
+double identity (double p)
+{
+    return p;
+}
+
+TEST (MapScaleTest, FinerTargetInterpolatesBetweenNeighbours)
+{
+    // 4 source bins onto 8: target bin c starts at c / 2 on the source axis.
+    MapScale scale;
+    scale.build (4, 8, identity);
+    EXPECT_EQ (scale.getSourceCount(), 4);
+    expectBins (scale, {
+                           { 0, { 1.0f } },             // starts at 0: source 0
+                           { 0, { 0.5f, 0.5f } },       // 0.5
+                           { 1, { 1.0f, 0.0f } },       // 1.0
+                           { 1, { 0.5f, 0.5f } },       // 1.5
+                           { 2, { 1.0f, 0.0f } },       // 2.0
+                           { 3, { 1.0f } },             // ends at 3: the top source bin
+                           { 3, { 1.0f } },
+                           { 3, { 1.0f } },
+                       });
+}
+
+TEST (MapScaleTest, CoarserTargetAveragesSourceBins)
+{
+    // 8 source bins onto 2: the upper average stops before the top source bin.
+    MapScale scale;
+    scale.build (8, 2, identity);
+    expectBins (scale, {
+                           { 0, { 0.25f, 0.25f, 0.25f, 0.25f } },
+                           { 4, { 1.0f / 3, 1.0f / 3, 1.0f / 3 } },
+                       });
+}
+
+TEST (MapScaleTest, WarpOutsideTheSourceGivesEmptyBins)
+{
+    struct Case { const char* what; double (*warp) (double); };
+    const Case cases[] = {
+        { "below the source", [] (double p) { return p - 2.0; } },
+        { "beyond the source", [] (double p) { return p + 1.0; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MapScale scale;
+        scale.build (16, 4, c.warp);
+        for (const auto& bin : scale.getBins())
+            EXPECT_TRUE (bin.weights.empty());
+
+        audio::Signal32 input (1, 16, 3.0f);
+        const audio::Signal32 output = scale.apply (input);
+        ASSERT_EQ (output.getNumSamples(), 4);
+        for (int n = 0; n < 4; ++n)
+            EXPECT_EQ (output.getReadPointer (0)[n], 0.0f);
+    }
+}
+
+TEST (MapScaleTest, ApplyWeighsEveryChannel)
+{
+    MapScale scale;
+    scale.build (8, 2, identity);
+    audio::Signal32 input (2, 8);
+    for (int n = 0; n < 8; ++n)
+    {
+        input.getWritePointer (0)[n] = static_cast<float> (n);
+        input.getWritePointer (1)[n] = static_cast<float> (10 * n);
+    }
+    const audio::Signal32 output = scale.apply (input);
+    ASSERT_EQ (output.getNumChannels(), 2);
+    ASSERT_EQ (output.getNumSamples(), 2);
+    EXPECT_FLOAT_EQ (output.getReadPointer (0)[0], 1.5f);  // (0 + 1 + 2 + 3) / 4
+    EXPECT_FLOAT_EQ (output.getReadPointer (0)[1], 5.0f);  // (4 + 5 + 6) / 3
+    EXPECT_FLOAT_EQ (output.getReadPointer (1)[0], 15.0f);
+    EXPECT_FLOAT_EQ (output.getReadPointer (1)[1], 50.0f);
+}
+
+TEST (MapScaleTest, LogarithmicRoundTripKeepsASmoothSpectrum)
+{
+    // Linear bins onto a logarithmic axis and back, as the late reverb moves its spectra: a
+    // smooth spectrum comes back close to itself above the lowest bins.
+    const int linearBins = 512;
+    const int logBins = 256;
+    const LogarithmicValueMapping log;
+    const double lowest = log.map (1.0);
+    const double highest = log.map (static_cast<double> (linearBins));
+    auto toLinear = [&] (double p) { return log.unmap (lowest + p * (highest - lowest)) / linearBins; };
+    auto toLog = [&] (double p) { return p <= 0.0 ? 0.0 : (log.map (p * linearBins) - lowest) / (highest - lowest); };
+
+    MapScale forward;
+    MapScale backward;
+    forward.build (linearBins, logBins, toLinear);
+    backward.build (logBins, linearBins, toLog);
+
+    audio::Signal32 spectrum (1, linearBins);
+    for (int n = 0; n < linearBins; ++n)
+        spectrum.getWritePointer (0)[n] = static_cast<float> (1.0 + 0.5 * std::cos (n * 0.005));
+
+    audio::Signal32 warped (1, logBins);
+    audio::Signal32 restored (1, linearBins);
+    forward.apply (spectrum, warped);
+    backward.apply (warped, restored);
+    for (int n = 16; n < linearBins - 16; ++n)
+        ASSERT_NEAR (restored.getReadPointer (0)[n], spectrum.getReadPointer (0)[n], 0.02f) << n;
+}
+
+TEST (MapScaleTest, EmptyInputGivesEmptyOutput)
+{
+    MapScale scale;
+    scale.build (4, 8, identity);
+    EXPECT_TRUE (scale.apply (audio::Signal32()).isEmpty());
+    EXPECT_TRUE (scale.apply (audio::Signal32 (2, 0)).isEmpty());
+
+    audio::Signal32 output (1, 8, 7.0f);
+    scale.apply (audio::Signal32(), output);
+    EXPECT_EQ (output.getReadPointer (0)[0], 7.0f);
+}
+
+TEST (MapScaleTest, SizesThatWouldReadOrWritePastTheRowsAreRefused)
+{
+    MapScale scale;
+    scale.build (8, 4, identity);
+    audio::Signal32 output (2, 4);
+    audio::Signal32 shortOutput (1, 3);
+    EXPECT_THROW (scale.apply (audio::Signal32 (1, 7, 1.0f)), std::invalid_argument);
+    EXPECT_THROW (scale.apply (audio::Signal32 (1, 8, 1.0f), shortOutput), std::invalid_argument);
+    EXPECT_THROW (scale.apply (audio::Signal32 (3, 8, 1.0f), output), std::invalid_argument);
+    EXPECT_NO_THROW (scale.apply (audio::Signal32 (2, 8, 1.0f), output));
+}
+
+TEST (MapScaleTest, RebuildReplacesTheBins)
+{
+    MapScale scale;
+    scale.build (8, 2, identity);
+    scale.build (4, 8, identity);
+    EXPECT_EQ (scale.getNumBins(), 8);
+    EXPECT_EQ (scale.getSourceCount(), 4);
+    scale.build (4, 0, identity);
+    EXPECT_EQ (scale.getNumBins(), 0);
+}
+
+} // namespace
+} // namespace kelm
