@@ -1,0 +1,107 @@
+#include "framework/util/MapScale.h"
+
+#include "framework/signal/VectorError.h"
+#include "platform/vector/VectorMeasures.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kelm
+{
+namespace
+{
+
+MapScale::Bin makeBin (int firstSourceIndex, std::vector<float> weights)
+{
+    MapScale::Bin bin;
+    bin.firstSourceIndex = firstSourceIndex;
+    bin.endSourceIndex = firstSourceIndex + static_cast<int> (weights.size());
+    bin.weights = std::move (weights);
+    return bin;
+}
+
+/** The weights of the target bin whose edges lie at lo and hi on the source axis (in source
+    bins, N of them). */
+MapScale::Bin makeTargetBin (double lo, double hi, int sourceCount)
+{
+    const int b = static_cast<int> (lo);
+    const int h = static_cast<int> (hi);
+    if (h < 0 || b >= sourceCount)
+        return {};
+
+    const int last = sourceCount - 1;
+    if (h - b > 1)
+    {
+        // The bin spans several source bins: their average. The top source bin is never part of
+        // an average, so a wide bin reaching the end stops at last.
+        const int first = std::clamp (b, 0, last);
+        const int end = std::min (last, h);
+        const int count = end - first;
+        if (count <= 0)
+            return {};
+        return makeBin (first, std::vector<float> (static_cast<std::size_t> (count), 1.0f / static_cast<float> (count)));
+    }
+    if (h >= last)
+        return makeBin (last, { 1.0f });
+    if (lo <= 0.0)
+        return makeBin (0, { 1.0f });
+
+    // Between source bins b and b + 1: interpolate linearly at lo.
+    const auto fraction = static_cast<float> (std::min (static_cast<double> (sourceCount), lo) - b);
+    return makeBin (b, { 1.0f - fraction, fraction });
+}
+
+} // namespace
+
+void MapScale::build (int newSourceCount, int targetCount, std::function<double (double)> warp)
+{
+    std::vector<Bin> newBins;
+    newBins.reserve (static_cast<std::size_t> (std::max (targetCount, 0)));
+    for (int c = 0; c < targetCount; ++c)
+    {
+        const double lo = warp (static_cast<double> (c) / targetCount) * newSourceCount;
+        const double hi = warp (static_cast<double> (c + 1) / targetCount) * newSourceCount;
+        newBins.push_back (makeTargetBin (lo, hi, newSourceCount));
+    }
+    bins = std::move (newBins);
+    sourceCount = newSourceCount;
+}
+
+audio::Signal32 MapScale::apply (const audio::Signal32& input) const
+{
+    if (input.isEmpty())
+        return {};
+
+    audio::Signal32 output (input.getNumChannels(), getNumBins());
+    apply (input, output);
+    return output;
+}
+
+void MapScale::apply (const audio::Signal32& input, audio::Signal32& output) const
+{
+    if (input.isEmpty())
+        return;
+
+    // A short input would make the weights read past its rows.
+    if (input.getNumSamples() < sourceCount)
+        throw std::invalid_argument ("MapScale::apply: input has fewer samples than source bins");
+    if (output.getNumChannels() < input.getNumChannels() || output.getNumSamples() < getNumBins())
+        throw std::invalid_argument ("MapScale::apply: output smaller than channels x bins");
+
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+    {
+        const float* source = input.getReadPointer (channel);
+        float* target = output.getWritePointer (channel);
+        for (std::size_t index = 0; index < bins.size(); ++index)
+        {
+            const Bin& bin = bins[index];
+            float value = 0.0f;
+            if (! bin.weights.empty())
+                audio::checkVectorStatus (platform::dotProduct (bin.weights.data(), source + bin.firstSourceIndex,
+                                                                static_cast<int> (bin.weights.size()), value));
+            target[index] = value;
+        }
+    }
+}
+
+} // namespace kelm
