@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/filters/IirCoefficients.h"
+#include "framework/signal/Signal32.h"
+
+namespace kelm::audio
+{
+
+// Second-order recursive designs from the audio-cookbook biquad formulas, handed over
+// unnormalised (a0 as the formula gives it), and the analysis windows of the spectral reverb.
+// Stateless; the designs allocate their two tap vectors, the windows their signal.
+//
+// Nothing is designed above 0.45 of the sample rate: a higher frequency designs at 0.45 x
+// sampleRate, where the bilinear formulas still behave.
+
+/** Low pass with resonance q: unity gain at DC, 0 at Nyquist, magnitude q at the corner. */
+IirCoefficients designLowPass (double frequencyHz, double sampleRate, double q);
+
+/** Low shelf of shelf slope 1: linear gain at DC, 1 at Nyquist, sqrt(gain) at the corner. */
+IirCoefficients designLowShelf (double frequencyHz, double gain, double sampleRate);
+
+/** High shelf of shelf slope 1: 1 at DC, linear gain at Nyquist, sqrt(gain) at the corner. */
+IirCoefficients designHighShelf (double frequencyHz, double gain, double sampleRate);
+
+//==============================================================================
+/** 1 x length: w[i] = 0.5 - 0.5 cos(2 pi (i + 0.5) / length), computed in double. The half-sample
+    offset makes the window symmetric with no zero at either end. */
+Signal32 makeHannWindow (int length);
+
+/** numChannels x length: the square root of the Hann window above in every channel, so that
+    analysis and synthesis windows together make a Hann window. */
+Signal32 makeSqrtHannWindow (int numChannels, int length);
+
+} // namespace kelm::audio

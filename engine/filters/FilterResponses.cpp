@@ -1,0 +1,158 @@
+#include "engine/filters/FilterResponses.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelm::audio
+{
+namespace
+{
+/** The highest corner level handed from a shelf to its cut shape, in dB. */
+constexpr float maximumShelfCornerDb = 48.0f;
+
+/** One channel of magnitudeAt (f) for every frequency. */
+template <typename MagnitudeAt>
+Signal32 evaluate (const std::vector<float>& frequencies, MagnitudeAt magnitudeAt)
+{
+    Signal32 result (1, static_cast<int> (frequencies.size()));
+    if (! frequencies.empty())
+    {
+        float* const row = result.getWritePointer (0);
+        for (std::size_t i = 0; i < frequencies.size(); ++i)
+            row[i] = magnitudeAt (frequencies[i]);
+    }
+    return result;
+}
+
+/** 1 / sqrt(x^n + k x^(n/2) + 1), with k = 2 / g - 2 and g = 10^(2 cornerDb / 20). */
+class CutShape
+{
+public:
+    CutShape (float orderToUse, float cornerDb)
+        : order (orderToUse),
+          k (2.0f / static_cast<float> (std::pow (10.0, 2.0 * cornerDb / 20.0)) - 2.0f)
+    {
+    }
+
+    /** ratio: cutoff / f for the low cut, f / cutoff for the high cut. */
+    float operator() (float ratio) const
+    {
+        const double x = ratio * ratio;
+        return static_cast<float> (1.0 / std::sqrt (std::pow (x, order) + k * std::pow (x, order / 2.0) + 1.0));
+    }
+
+private:
+    double order;
+    double k;
+};
+
+float lowCutAt (const CutShape& shape, float f, float cutoffHz)
+{
+    return f <= 0.0f ? 0.0f : shape (cutoffHz / f);
+}
+
+float highCutAt (const CutShape& shape, float f, float cutoffHz)
+{
+    return shape (f / cutoffHz);
+}
+
+/** e = 10^(|gainDb| / 20) - 1: how far a boost or cut of gainDb departs from 1. */
+float excessGain (float gainDb)
+{
+    return static_cast<float> (std::pow (10.0, std::abs (gainDb) / 20.0)) - 1.0f;
+}
+
+/** 1 + e x shape for a boost, its reciprocal for a cut. */
+float applyGain (float gainDb, float e, float shape)
+{
+    const float boost = 1.0f + e * shape;
+    return gainDb > 0.0f ? boost : 1.0f / boost;
+}
+
+/** A shelf of gainDb on a cut shape. cornerDb lifts the shelf at its frequency, where the boost
+    is 1 + (10^((|gainDb| + cornerDb) / 20) - 1) / sqrt 2 (cornerDb 0: 1 + e / sqrt 2); the
+    corner level handed to the shape for that is limited to 48 dB. */
+template <typename ShapeAt>
+Signal32 shelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, ShapeAt shapeAt)
+{
+    const float absoluteGainDb = std::abs (gainDb);
+    const float e = excessGain (gainDb);
+    float shapeCornerDb = 0.0f;
+    if (e > 0.0f)
+        shapeCornerDb = static_cast<float> (20.0 * std::log10 ((std::pow (10.0, (absoluteGainDb + cornerDb) / 20.0) - 1.0) / e));
+    const CutShape shape (order, std::min (shapeCornerDb, maximumShelfCornerDb));
+    return evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, shapeAt (shape, f, frequencyHz)); });
+}
+
+/** The band-pass shape of a centre frequency, bandwidth and order. */
+class BandShape
+{
+public:
+    BandShape (float centreHz, float bandwidthOctaves, float orderToUse)
+        : centre (centreHz), order (orderToUse)
+    {
+        const float d = std::pow (2.0f, bandwidthOctaves);
+        q = std::sqrt (d) / (d - 1.0f);
+    }
+
+    float operator() (float f) const
+    {
+        const float x = std::abs (centre * centre - f * f) * q / (f * centre);
+        return 1.0f / std::sqrt (1.0f + std::pow (x, order));
+    }
+
+private:
+    float centre;
+    float order;
+    float q = 0.0f;
+};
+} // namespace
+
+Signal32 lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb)
+{
+    const CutShape shape (order, cornerDb);
+    return evaluate (frequencies, [&] (float f) { return lowCutAt (shape, f, cutoffHz); });
+}
+
+Signal32 highCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb)
+{
+    const CutShape shape (order, cornerDb);
+    return evaluate (frequencies, [&] (float f) { return highCutAt (shape, f, cutoffHz); });
+}
+
+Signal32 highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb)
+{
+    return shelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, lowCutAt);
+}
+
+Signal32 lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb)
+{
+    return shelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, highCutAt);
+}
+
+Signal32 peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order)
+{
+    const BandShape band (frequencyHz, bandwidthOctaves, order);
+    const float e = excessGain (gainDb);
+    return evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, band (f)); });
+}
+
+Signal32 bandPassResponse (const std::vector<float>& frequencies, float frequencyHz, float bandwidthOctaves, float order)
+{
+    const BandShape band (frequencyHz, bandwidthOctaves, order);
+    return evaluate (frequencies, band);
+}
+
+Signal32 bandStopResponse (const std::vector<float>& frequencies, float frequencyHz, float bandwidthOctaves, float order)
+{
+    const BandShape band (frequencyHz, bandwidthOctaves, order);
+    return evaluate (frequencies, [&] (float f) { return 1.0f - band (f); });
+}
+
+Signal32 tiltResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order)
+{
+    return lowShelfResponse (frequencies, gainDb, frequencyHz, order, 0.0f)
+         * highShelfResponse (frequencies, -gainDb, frequencyHz, order, 0.0f);
+}
+
+} // namespace kelm::audio

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "framework/signal/Signal32.h"
+
+#include <vector>
+
+namespace kelm::audio
+{
+
+// Magnitude curves of the equaliser bands, evaluated at a vector of frequencies in Hz. Each
+// returns a one-channel signal with one linear magnitude per frequency, in the same order.
+//
+// order is a slope in dB per octave divided by 6; bandwidthOctaves is in octaves; cornerDb moves
+// the level of a cut at its cutoff (0: the Butterworth -3.01 dB). No argument is validated:
+// frequencies of 0 or below, orders of 0 and bandwidths of 0 give what the formulas give.
+// Stateless; each call allocates its result. Scalar arithmetic, one frequency at a time.
+
+/** High-pass shape 1 / sqrt(x^n + k x^(n/2) + 1) with x = (cutoff / f)^2 and k = 2 / g - 2,
+    g = 10^(2 cornerDb / 20); the squared magnitude at the cutoff is g / 2. 0 for f <= 0. */
+Signal32 lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb);
+
+/** Low-pass shape, as lowCutResponse with x = (f / cutoff)^2; 1 at f = 0. */
+Signal32 highCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb);
+
+/** 1 + e H above gainDb 0, 1 / (1 + e H) below, with e = 10^(|gainDb| / 20) - 1 and H the
+    low-cut shape at frequencyHz: 1 far below, 10^(gainDb / 20) far above. */
+Signal32 highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb);
+
+/** As highShelfResponse on the high-cut shape: 10^(gainDb / 20) far below, 1 far above. */
+Signal32 lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb);
+
+/** A bell on the band-pass shape: exactly gainDb at frequencyHz, 1 at f = 0. */
+Signal32 peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order);
+
+/** B = 1 / sqrt(1 + x^order), x = |f0^2 - f^2| q / (f f0), q = sqrt(d) / (d - 1), d = 2^bandwidth:
+    1 at the centre frequency f0. */
+Signal32 bandPassResponse (const std::vector<float>& frequencies, float frequencyHz, float bandwidthOctaves, float order);
+
+/** 1 - the band-pass shape: 0 at the centre frequency. */
+Signal32 bandStopResponse (const std::vector<float>& frequencies, float frequencyHz, float bandwidthOctaves, float order);
+
+/** lowShelfResponse (gainDb) x highShelfResponse (-gainDb) at one frequency with cornerDb 0:
+    10^(gainDb / 20) far below, 10^(-gainDb / 20) far above. */
+Signal32 tiltResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order);
+
+} // namespace kelm::audio

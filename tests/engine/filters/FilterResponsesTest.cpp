@@ -1,0 +1,115 @@
+#include "engine/filters/FilterResponses.h"
+
+#include "tests/framework/signal/SignalTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kelm::audio
+{
+namespace
+{
+
+using testing::rowOf;
+
+const float sqrtHalf = 1.0f / std::sqrt (2.0f);
+const float sixDb = std::pow (10.0f, 6.0f / 20.0f); // 1.9953
+
+struct ResponseCase
+{
+    std::string name;
+    std::function<Signal32 (const std::vector<float>&)> response;
+    std::vector<float> frequencies;
+    std::vector<float> expected;
+    float tolerance = 1.0e-5f;
+};
+
+void PrintTo (const ResponseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FilterResponsesTest : public ::testing::TestWithParam<ResponseCase>
+{
+};
+
+TEST_P (FilterResponsesTest, MagnitudesAtTheStatedPoints)
+{
+    const auto& c = GetParam();
+    const Signal32 result = c.response (c.frequencies);
+    ASSERT_EQ (result.getNumChannels(), 1);
+    ASSERT_EQ (result.getNumSamples(), static_cast<int> (c.frequencies.size()));
+    const auto values = rowOf (result, 0);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR (values[i], c.expected[i], c.tolerance) << "at " << c.frequencies[i] << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Bands, FilterResponsesTest,
+    ::testing::Values (
+        // Cuts: Butterworth at cornerDb 0 (1 / sqrt(x^n + 1)); squared magnitude g / 2 at the cutoff.
+        ResponseCase { "low cut 1 kHz order 2",
+                       [] (const auto& f) { return lowCutResponse (f, 1000.0f, 2.0f, 0.0f); },
+                       { 1000.0f, 2000.0f, 500.0f, 0.0f, -10.0f },
+                       { sqrtHalf, 1.0f / std::sqrt (1.0f + 1.0f / 16.0f), 1.0f / std::sqrt (17.0f), 0.0f, 0.0f } },
+        ResponseCase { "low cut 1 kHz order 2, corner +3 dB",
+                       [] (const auto& f) { return lowCutResponse (f, 1000.0f, 2.0f, 3.0f); },
+                       { 1000.0f }, { std::sqrt (std::pow (10.0f, 6.0f / 20.0f) / 2.0f) } },
+        ResponseCase { "high cut 1 kHz order 2",
+                       [] (const auto& f) { return highCutResponse (f, 1000.0f, 2.0f, 0.0f); },
+                       { 0.0f, 1000.0f, 2000.0f }, { 1.0f, sqrtHalf, 1.0f / std::sqrt (17.0f) } },
+        ResponseCase { "high cut 1 kHz order 4, corner -6 dB",
+                       [] (const auto& f) { return highCutResponse (f, 1000.0f, 4.0f, -6.0f); },
+                       { 1000.0f, 0.0f }, { std::sqrt (std::pow (10.0f, -12.0f / 20.0f) / 2.0f), 1.0f } },
+        // Shelves: the gain on their side, 1 on the other; 1 + e / sqrt 2 at the shelf frequency.
+        ResponseCase { "high shelf +6 dB at 1 kHz order 1",
+                       [] (const auto& f) { return highShelfResponse (f, 6.0f, 1000.0f, 1.0f, 0.0f); },
+                       { 1.0e7f, 1000.0f, 0.0f, 1.0f },
+                       { sixDb, 1.0f + (sixDb - 1.0f) * sqrtHalf, 1.0f, 1.0f }, 2.0e-3f },
+        ResponseCase { "high shelf -6 dB at 1 kHz order 1",
+                       [] (const auto& f) { return highShelfResponse (f, -6.0f, 1000.0f, 1.0f, 0.0f); },
+                       { 1.0e7f, 1000.0f, 0.0f }, { 1.0f / sixDb, 1.0f / (1.0f + (sixDb - 1.0f) * sqrtHalf), 1.0f }, 2.0e-4f },
+        ResponseCase { "high shelf +6 dB at 1 kHz order 2, corner +3 dB",
+                       [] (const auto& f) { return highShelfResponse (f, 6.0f, 1000.0f, 2.0f, 3.0f); },
+                       { 1000.0f }, { 1.0f + (std::pow (10.0f, 9.0f / 20.0f) - 1.0f) * sqrtHalf } },
+        ResponseCase { "low shelf +6 dB at 1 kHz order 1",
+                       [] (const auto& f) { return lowShelfResponse (f, 6.0f, 1000.0f, 1.0f, 0.0f); },
+                       { 0.0f, 1000.0f, 1.0e7f }, { sixDb, 1.0f + (sixDb - 1.0f) * sqrtHalf, 1.0f }, 2.0e-4f },
+        ResponseCase { "low shelf 0 dB is flat",
+                       [] (const auto& f) { return lowShelfResponse (f, 0.0f, 1000.0f, 2.0f, 0.0f); },
+                       { 0.0f, 1000.0f, 20000.0f }, { 1.0f, 1.0f, 1.0f } },
+        // Bells and bands: 1 octave wide means the band-pass is at -3 dB half an octave either side.
+        ResponseCase { "peak -12 dB at 1 kHz, 1 octave, order 2",
+                       [] (const auto& f) { return peakResponse (f, -12.0f, 1000.0f, 1.0f, 2.0f); },
+                       { 1000.0f, 0.0f }, { std::pow (10.0f, -12.0f / 20.0f), 1.0f } },
+        ResponseCase { "peak +6 dB at 2 kHz, 2 octaves, order 2",
+                       [] (const auto& f) { return peakResponse (f, 6.0f, 2000.0f, 2.0f, 2.0f); },
+                       { 2000.0f, 0.0f }, { sixDb, 1.0f } },
+        ResponseCase { "peak 0 dB is flat",
+                       [] (const auto& f) { return peakResponse (f, 0.0f, 1000.0f, 1.0f, 2.0f); },
+                       { 0.0f, 500.0f, 1000.0f, 3000.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } },
+        ResponseCase { "band pass 1 kHz, 1 octave, order 2",
+                       [] (const auto& f) { return bandPassResponse (f, 1000.0f, 1.0f, 2.0f); },
+                       { 1000.0f, 1000.0f * std::sqrt (2.0f), 1000.0f / std::sqrt (2.0f), 0.0f },
+                       { 1.0f, sqrtHalf, sqrtHalf, 0.0f } },
+        ResponseCase { "band stop 1 kHz, 1 octave, order 2",
+                       [] (const auto& f) { return bandStopResponse (f, 1000.0f, 1.0f, 2.0f); },
+                       { 1000.0f, 1000.0f * std::sqrt (2.0f), 0.0f }, { 0.0f, 1.0f - sqrtHalf, 1.0f } },
+        // Tilt: +gain far below, -gain far above, unity at the frequency.
+        ResponseCase { "tilt +6 dB at 1 kHz order 1",
+                       [] (const auto& f) { return tiltResponse (f, 6.0f, 1000.0f, 1.0f); },
+                       { 0.0f, 1000.0f, 1.0e7f }, { sixDb, 1.0f, 1.0f / sixDb }, 2.0e-4f }));
+
+TEST (FilterResponsesTest, AnEmptyFrequencyListGivesAnEmptyCurve)
+{
+    EXPECT_EQ (lowCutResponse ({}, 100.0f, 2.0f, 0.0f).getNumSamples(), 0);
+    EXPECT_EQ (tiltResponse ({}, 3.0f, 100.0f, 1.0f).getNumSamples(), 0);
+}
+
+} // namespace
+} // namespace kelm::audio
