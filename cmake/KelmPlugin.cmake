@@ -1,0 +1,109 @@
+# Plug-in targets on the shared JUCE build.
+#
+#   kelm_add_plugin(<target> <juce_add_plugin arguments...>)
+#   target_link_libraries(<target> PRIVATE <the library that defines createPluginFilter>)
+#
+# adds a JUCE plug-in whose JUCE modules come from kelm_juce (they are never compiled a second
+# time): the shared-code target <target> links kelm_juce; JUCE's format clients are compiled
+# into the format targets (<target>_VST3, <target>_VST). The VST3 client is built
+# from a patched copy (see kelm_patch_vst3_client below). The VST2 interface is ours, in
+# formats/vst2compat. `cmake --install` copies the modules to KELM_VST3_INSTALL_DIR and
+# KELM_VST_INSTALL_DIR.
+
+include_guard(GLOBAL)
+
+set(KELM_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where `cmake --install` puts VST3 bundles")
+set(KELM_VST_INSTALL_DIR "$ENV{HOME}/.vst" CACHE PATH "Where `cmake --install` puts VST2 modules")
+
+# Our VST2 interface headers: fst's definitions with what JUCE's VST2 code needs on top.
+cmake_path(SET vst2_interface_dir NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../formats/vst2compat")
+set(KELM_VST2_INTERFACE_DIR "${vst2_interface_dir}" CACHE INTERNAL "Our VST2 interface headers")
+if(NOT TARGET juce_vst2_sdk)
+  juce_set_vst2_sdk_path("${KELM_VST2_INTERFACE_DIR}")
+  # fst marks the values it does not know as deprecated, and JUCE's VST2 code names some of
+  # them; fst also carries #warning notes to its own authors, which GCC 12 cannot silence from
+  # a header. The VST2 interface reaches only JUCE's client code of the plug-in targets.
+  set_property(TARGET juce_vst2_sdk APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
+    -Wno-cpp -Wno-deprecated-declarations)
+endif()
+
+# JUCE's VST3 client trusts the lengths stored in every state a host gives it (the private-data
+# trailer at its end, the VST2-compatible headers at its start): a corrupted project crashes the
+# host inside JUCE. We compile the client from a copy in the build folder with our patch applied
+# (the installed package stays untouched) and point JUCE's VST3 client target at that copy, so
+# every plug-in of this build uses the patched client.
+function(kelm_patch_vst3_client)
+  set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/patches/vst3-state-lengths.patch")
+  cmake_path(NORMAL_PATH patch_file)
+  set(module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+  set(stage "${CMAKE_BINARY_DIR}/kelm-juce-patched/stage")
+  set(copy "${CMAKE_BINARY_DIR}/kelm-juce-patched/juce_audio_plugin_client")
+  find_program(KELM_PATCH_PROGRAM patch REQUIRED)
+  file(REMOVE_RECURSE "${stage}")
+  file(COPY "${module}/juce_audio_plugin_client_VST3.cpp" DESTINATION "${stage}/juce_audio_plugin_client")
+  file(COPY "${module}/VST3/juce_VST3_Wrapper.cpp" DESTINATION "${stage}/juce_audio_plugin_client/VST3")
+  execute_process(
+    COMMAND "${KELM_PATCH_PROGRAM}" --batch --forward --silent -p1 -d "${stage}" -i "${patch_file}"
+    RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+  if(NOT patch_result EQUAL 0)
+    message(FATAL_ERROR "Could not apply ${patch_file} to JUCE's VST3 client in ${module}:\n${patch_output}")
+  endif()
+
+  # Copy only what changed, so that a re-configure does not rebuild the client; drop anything
+  # else, so that no stale copy shadows an installed file.
+  file(GLOB_RECURSE staged RELATIVE "${stage}/juce_audio_plugin_client" "${stage}/juce_audio_plugin_client/*")
+  file(GLOB_RECURSE copied RELATIVE "${copy}" "${copy}/*")
+  foreach(file IN LISTS copied)
+    if(NOT file IN_LIST staged)
+      file(REMOVE "${copy}/${file}")
+    endif()
+  endforeach()
+  foreach(file IN LISTS staged)
+    get_filename_component(folder "${copy}/${file}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${stage}/juce_audio_plugin_client/${file}" "${copy}/${file}" ONLY_IF_DIFFERENT)
+  endforeach()
+  file(REMOVE_RECURSE "${stage}")
+
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${patch_file}" "${module}/VST3/juce_VST3_Wrapper.cpp")
+  set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
+    "${copy}/juce_audio_plugin_client_VST3.cpp")
+  # The wrapper's "../utility/..." includes must reach the installed files, not copies: they
+  # define things once per translation unit.
+  set_property(TARGET juce_audio_plugin_client_VST3 APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
+    "SHELL:-iquote \"${module}/VST3\"")
+endfunction()
+
+kelm_patch_vst3_client()
+
+function(kelm_add_plugin target)
+  juce_add_plugin(${target} ${ARGN})
+
+  # The JUCE modules come from kelm_juce; linking a juce:: module target here would compile
+  # it again. The shared-code target needs the module headers and configuration, which
+  # kelm_juce re-exports, and JUCE re-exports them to the format targets.
+  target_link_libraries(${target} PRIVATE kelm_juce)
+
+  # JUCE's plug-in target defines JUCE_STANDALONE_APPLICATION itself (to 0 unless the
+  # Standalone format is built); kelm_juce defines it to 0 as well. Keep kelm_juce's.
+  foreach(property COMPILE_DEFINITIONS INTERFACE_COMPILE_DEFINITIONS)
+    get_target_property(definitions ${target} ${property})
+    list(FILTER definitions EXCLUDE REGEX "^JUCE_STANDALONE_APPLICATION=")
+    set_target_properties(${target} PROPERTIES ${property} "${definitions}")
+  endforeach()
+
+  get_target_property(format_targets ${target} JUCE_ACTIVE_PLUGIN_TARGETS)
+  foreach(format_target IN LISTS format_targets)
+    # The clients see the modules' configuration and compiler flags directly.
+    target_link_libraries(${format_target} PRIVATE kelm_juce)
+    get_target_property(kind ${format_target} JUCE_TARGET_KIND_STRING)
+    get_target_property(artefact ${format_target} JUCE_PLUGIN_ARTEFACT_FILE)
+    if(kind STREQUAL "VST3")
+      install(DIRECTORY "${artefact}" DESTINATION "${KELM_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+    elseif(kind STREQUAL "VST")
+      set_target_properties(${format_target} PROPERTIES PREFIX "") # <product>.so, as hosts list it
+      install(TARGETS ${format_target} LIBRARY DESTINATION "${KELM_VST_INSTALL_DIR}")
+    endif()
+  endforeach()
+endfunction()

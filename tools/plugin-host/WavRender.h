@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelm::pluginhost
+{
+
+class PluginHost;
+
+/** Audio held in plain vectors: one vector of samples per channel, all of one length. */
+struct AudioClip
+{
+    double sampleRate = 48000.0;
+    std::vector<std::vector<float>> channels;
+
+    int getNumChannels() const { return (int) channels.size(); }
+    int getNumSamples() const { return channels.empty() ? 0 : (int) channels.front().size(); }
+};
+
+/** The built-in test signals. */
+enum class TestSignal
+{
+    impulse, // one full-scale sample, then silence
+    burst,   // 20 ms of white noise at half scale, then silence
+    pluck,   // plucked strings at half scale: A3, C4, E4, A4, one every 250 ms
+    sine,    // 440 Hz at a quarter of full scale
+    silence
+};
+
+/** The signal called `name` ("impulse", "burst", "pluck", "sine", "silence"); throws
+    std::invalid_argument for any other name. */
+TestSignal testSignalFromName (const std::string& name);
+
+/** A test signal of `lengthSeconds`, the same on every channel, and the same on every run. */
+AudioClip makeTestSignal (TestSignal signal, double sampleRate, int numChannels, double lengthSeconds);
+
+/** Reads a WAV or AIFF file; throws std::runtime_error when it cannot. */
+AudioClip readAudioFile (const std::string& path);
+
+/** Writes a 32-bit floating-point WAV file, replacing any file there; throws
+    std::runtime_error when it cannot. */
+void writeWavFile (const std::string& path, const AudioClip& clip);
+
+/** Renders `input` and then `tailSeconds` of silence through a prepared host, in blocks of
+    `blockSize` samples (the last block may be shorter). The clip's channels feed the plug-in's
+    inputs in order; when the clip has fewer, its last channel feeds the remaining inputs. The
+    result has one channel per plug-in output. */
+AudioClip renderClip (PluginHost& host, const AudioClip& input, int blockSize, double tailSeconds);
+
+} // namespace kelm::pluginhost

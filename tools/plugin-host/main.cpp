@@ -1,0 +1,357 @@
+// kelm-plugin-host: loads a built VST3 or VST2 module and drives one instance from the command
+// line. Run it with --help for the options.
+
+#include "tools/plugin-host/PluginHost.h"
+#include "tools/plugin-host/WavRender.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace kelm::pluginhost;
+
+constexpr int exitBadArguments = 1;
+constexpr int exitFailure = 2;
+constexpr int exitLayoutRefused = 3;
+
+const char* const usage = R"(Usage: kelm-plugin-host MODULE [options]
+
+Loads MODULE (a .vst3 bundle or a VST2 .so) and, in this order: sets the channel layout,
+prepares the plug-in, restores a state, sets parameters, prints what is asked for, renders,
+and saves the state.
+
+  --layout IN:OUT        channel counts of the main input and output buses (0 disables a bus,
+                         1 is mono, 2 stereo); default: the plug-in's own layout
+  --rate HZ              sample rate; default: the input file's, else 48000
+  --block N              block size in samples; default 512
+  --state-in FILE        give the plug-in this state (the bytes as --state-out writes them:
+                         the VST3 component state or the VST2 bank chunk), untouched
+  --set NAME=VALUE       set a parameter: VALUE is a normalised number from 0 to 1, or else the
+                         parameter's text ("Hall", "25 %"); NAME may be #INDEX; repeatable
+  --set-text NAME=TEXT   set a parameter from its text, even when the text is a number
+  --info                 print what the plug-in says about itself, one "key: value" a line
+  --list                 print the parameters, one a line, tab-separated: index, name, current
+                         text, value, default, steps (0: the format does not say), label, and
+                         the step texts joined by "|" (VST3, discrete parameters)
+  --can-do TEXT          print a VST2 plug-in's answer to a can-do query; repeatable
+  --in FILE              render this WAV or AIFF file
+  --signal NAME          render a built-in signal: impulse (default), burst, pluck, sine, silence
+  --length SECONDS       length of the built-in signal; default 1
+  --tail SECONDS         render this much silence after the input; default 0
+  --out FILE             write the rendering as a 32-bit float WAV file
+  --state-out FILE       save the plug-in's state after rendering
+  --help                 print this text
+
+It renders when --in, --signal or --out is given. Exit status: 0 done, 1 bad arguments,
+2 failure (with a message on the standard error stream), 3 the plug-in refused the layout.
+)";
+
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct Options
+{
+    std::string modulePath;
+    std::optional<std::pair<int, int>> layout;
+    std::optional<double> sampleRate;
+    int blockSize = 512;
+    std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
+    std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
+    std::vector<bool> settingIsText;
+    bool info = false, list = false, help = false;
+    std::vector<std::string> canDo;
+    std::optional<std::string> signal;
+    double lengthSeconds = 1.0, tailSeconds = 0.0;
+
+    bool wantsRender() const { return inputFile || signal || outputFile; }
+};
+
+double parseNumber (const std::string& text, const std::string& option)
+{
+    char* end = nullptr;
+    const auto value = std::strtod (text.c_str(), &end);
+
+    if (text.empty() || *end != '\0')
+        throw UsageError (option + " wants a number, not \"" + text + "\"");
+
+    return value;
+}
+
+int parseCount (const std::string& text, const std::string& option)
+{
+    const auto value = parseNumber (text, option);
+
+    if (value < 0 || value != (double) (int) value)
+        throw UsageError (option + " wants a whole number, not \"" + text + "\"");
+
+    return (int) value;
+}
+
+std::pair<std::string, std::string> parseAssignment (const std::string& text, const std::string& option)
+{
+    const auto equals = text.find ('=');
+
+    if (equals == std::string::npos || equals == 0)
+        throw UsageError (option + " wants NAME=VALUE, not \"" + text + "\"");
+
+    return { text.substr (0, equals), text.substr (equals + 1) };
+}
+
+Options parseOptions (int argc, char** argv)
+{
+    Options options;
+    std::vector<std::string> args (argv + 1, argv + argc);
+
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto value = [&]() -> const std::string&
+        {
+            if (i + 1 >= args.size())
+                throw UsageError (arg + " wants a value");
+
+            return args[++i];
+        };
+
+        if (arg == "--help" || arg == "-h")       options.help = true;
+        else if (arg == "--info")                 options.info = true;
+        else if (arg == "--list")                 options.list = true;
+        else if (arg == "--rate")                 options.sampleRate = parseNumber (value(), arg);
+        else if (arg == "--block")                options.blockSize = parseCount (value(), arg);
+        else if (arg == "--state-in")             options.stateIn = value();
+        else if (arg == "--state-out")            options.stateOut = value();
+        else if (arg == "--in")                   options.inputFile = value();
+        else if (arg == "--out")                  options.outputFile = value();
+        else if (arg == "--signal")               options.signal = value();
+        else if (arg == "--length")               options.lengthSeconds = parseNumber (value(), arg);
+        else if (arg == "--tail")                 options.tailSeconds = parseNumber (value(), arg);
+        else if (arg == "--can-do")               options.canDo.push_back (value());
+        else if (arg == "--set" || arg == "--set-text")
+        {
+            options.settings.push_back (parseAssignment (value(), arg));
+            options.settingIsText.push_back (arg == "--set-text");
+        }
+        else if (arg == "--layout")
+        {
+            const auto text = value();
+            const auto colon = text.find (':');
+
+            if (colon == std::string::npos)
+                throw UsageError ("--layout wants IN:OUT, not \"" + text + "\"");
+
+            options.layout = std::make_pair (parseCount (text.substr (0, colon), arg), parseCount (text.substr (colon + 1), arg));
+        }
+        else if (! arg.empty() && arg[0] == '-')
+            throw UsageError ("unknown option " + arg);
+        else if (options.modulePath.empty())
+            options.modulePath = arg;
+        else
+            throw UsageError ("one module at a time: " + arg);
+    }
+
+    if (options.help)
+        return options;
+
+    if (options.modulePath.empty())
+        throw UsageError ("no module given");
+
+    if (options.inputFile && options.signal)
+        throw UsageError ("--in and --signal exclude each other");
+
+    try
+    {
+        testSignalFromName (options.signal.value_or ("impulse"));
+    }
+    catch (const std::invalid_argument& error)
+    {
+        throw UsageError (error.what());
+    }
+
+    if (options.blockSize <= 0)
+        throw UsageError ("--block wants a positive size");
+
+    if (options.sampleRate && ! (*options.sampleRate > 0.0))
+        throw UsageError ("--rate wants a positive rate");
+
+    if (! (options.lengthSeconds >= 0.0) || ! (options.tailSeconds >= 0.0))
+        throw UsageError ("--length and --tail cannot be negative");
+
+    return options;
+}
+
+//==============================================================================
+std::vector<std::uint8_t> readBytes (const std::string& path)
+{
+    std::ifstream file (path, std::ios::binary);
+
+    if (! file)
+        throw std::runtime_error ("cannot read " + path);
+
+    return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+}
+
+void writeBytes (const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file (path, std::ios::binary | std::ios::trunc);
+    file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
+
+    if (! file)
+        throw std::runtime_error ("cannot write " + path);
+}
+
+std::string formatNumber (double value)
+{
+    std::ostringstream text;
+    text.precision (9);
+    text << value;
+    return text.str();
+}
+
+void printInfo (const PluginInfo& info)
+{
+    std::cout << "format: " << info.format << '\n'
+              << "name: " << info.name << '\n'
+              << "vendor: " << info.vendor << '\n'
+              << "version: " << info.version << '\n'
+              << "category: " << info.category << '\n'
+              << "juce-unique-id: " << info.juceUniqueId << '\n'
+              << "inputs: " << info.numInputChannels << '\n'
+              << "outputs: " << info.numOutputChannels << '\n'
+              << "accepts-midi: " << (info.acceptsMidi ? 1 : 0) << '\n'
+              << "produces-midi: " << (info.producesMidi ? 1 : 0) << '\n'
+              << "latency-samples: " << info.latencySamples << '\n'
+              << "tail-seconds: " << info.tailSeconds << '\n';
+
+    if (info.format == "VST")
+        std::cout << "vst2-effect-name: " << info.vst2EffectName << '\n'
+                  << "vst2-product-string: " << info.vst2ProductString << '\n'
+                  << "vst2-vendor-string: " << info.vst2VendorString << '\n'
+                  << "vst2-unique-id: " << info.vst2UniqueId << '\n'
+                  << "vst2-version: " << info.vst2Version << '\n'
+                  << "vst2-vendor-version: " << info.vst2VendorVersion << '\n'
+                  << "vst2-category: " << info.vst2Category << '\n';
+
+    if (! info.vst3ControllerClassId.empty())
+        std::cout << "vst3-controller-class-id: " << info.vst3ControllerClassId << '\n';
+}
+
+void printParameters (const std::vector<ParameterInfo>& parameters)
+{
+    for (const auto& parameter : parameters)
+    {
+        std::string stepTexts;
+
+        for (const auto& text : parameter.stepTexts)
+            stepTexts += (stepTexts.empty() ? "" : "|") + text;
+
+        std::cout << parameter.index << '\t' << parameter.name << '\t' << parameter.currentText << '\t'
+                  << formatNumber (parameter.value) << '\t' << formatNumber (parameter.defaultValue) << '\t'
+                  << parameter.numSteps << '\t' << parameter.label << '\t' << stepTexts << '\n';
+    }
+}
+
+int run (const Options& options)
+{
+    const auto input = options.inputFile ? std::optional<AudioClip> (readAudioFile (*options.inputFile))
+                                         : std::optional<AudioClip>();
+
+    if (input && options.sampleRate && *options.sampleRate != input->sampleRate)
+        throw std::runtime_error (*options.inputFile + " is at " + formatNumber (input->sampleRate)
+                                  + " Hz; leave out --rate or convert the file");
+
+    const auto sampleRate = input ? input->sampleRate : options.sampleRate.value_or (48000.0);
+
+    PluginHost host (options.modulePath);
+
+    if (options.layout && ! host.setChannelLayout (options.layout->first, options.layout->second))
+    {
+        std::cerr << "kelm-plugin-host: the plug-in refuses " << options.layout->first << " input and "
+                  << options.layout->second << " output channels\n";
+        return exitLayoutRefused;
+    }
+
+    host.prepare (sampleRate, options.blockSize);
+
+    if (options.stateIn)
+        host.setState (readBytes (*options.stateIn));
+
+    for (size_t i = 0; i < options.settings.size(); ++i)
+    {
+        const auto& [name, value] = options.settings[i];
+
+        if (options.settingIsText[i])
+            host.setParameterText (name, value);
+        else
+            host.setParameter (name, value);
+    }
+
+    if (options.info)
+        printInfo (host.getInfo());
+
+    for (const auto& text : options.canDo)
+    {
+        const auto answer = host.vst2CanDo (text);
+        std::cout << "can-do " << text << ": " << answer << '\n';
+    }
+
+    if (options.list)
+        printParameters (host.getParameters());
+
+    std::cout.flush();
+
+    if (options.wantsRender())
+    {
+        const auto source = input ? *input
+                                  : makeTestSignal (testSignalFromName (options.signal.value_or ("impulse")),
+                                                    sampleRate, std::max (1, host.getNumInputChannels()),
+                                                    options.lengthSeconds);
+        const auto output = renderClip (host, source, options.blockSize, options.tailSeconds);
+
+        if (options.outputFile)
+            writeWavFile (*options.outputFile, output);
+    }
+
+    if (options.stateOut)
+        writeBytes (*options.stateOut, host.getState());
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    try
+    {
+        const auto options = parseOptions (argc, argv);
+
+        if (options.help)
+        {
+            std::cout << usage;
+            return 0;
+        }
+
+        return run (options);
+    }
+    catch (const UsageError& error)
+    {
+        std::cerr << "kelm-plugin-host: " << error.what() << "\n(kelm-plugin-host --help lists the options)\n";
+        return exitBadArguments;
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "kelm-plugin-host: " << error.what() << '\n';
+        return exitFailure;
+    }
+}
