@@ -61,6 +61,29 @@ public:
     bool isStereo() const noexcept;
 
     //==============================================================================================
+    // The speaker panner (SpeakerConfigurationPanning.cpp): a gain, pans and divergences turned into
+    // one gain per speaker. Positions come from the descriptions (x left -1 to right +1, y rear -1
+    // to front +1, z ear level 0 to top 1). Any thread; the results allocate.
+
+    /** One gain per speaker in channel order. The pans are in percent from -100 to 100, the
+        divergences in percent from 0 to 100, for the x, y and z axes. A band-limited speaker (the
+        LFE) gets gain unchanged; every other speaker gets gain times, per axis, a triangular window
+        centred on the pan position with a flat top: width - |position - pan / 100| clamped to
+        [0, 1], width = max (1 + divergence / 100, the spacing of the speakers on its line). */
+    std::vector<float> getPanningGains (float gain, float panX, float panY, float panZ,
+                                        float divergenceX, float divergenceY, float divergenceZ) const;
+
+    /** The positions on axis (0 x, 1 y, 2 z) of the full-range speakers whose other two
+        coordinates equal exactly those of speaker speakerIndex: sorted ascending, without
+        duplicates. Throws std::out_of_range for a speaker or axis outside the configuration. */
+    std::vector<float> getAxisPositions (int speakerIndex, int axis) const;
+
+    /** One axis of the panning law for speaker speakerIndex, with position (the pan) and
+        divergence as fractions: max (1 + divergence, spacing) - |coordinate - position|, clamped
+        to [0, 1]. Throws like getAxisPositions. */
+    float getAxisGain (int speakerIndex, int axis, float position, float divergence) const;
+
+    //==============================================================================================
     /** Equal sample rates (a NaN rate is never equal) and equal types channel by channel. The
         descriptions are not compared: they follow from the types. */
     bool operator== (const SpeakerConfiguration& other) const noexcept;

@@ -1,0 +1,533 @@
+#include "engine/dsp/FirFilter.h"
+
+#include "framework/signal/VectorError.h"
+#include "framework/util/MathHelpers.h"
+#include "platform/vector/VectorCopy.h"
+#include "platform/vector/VectorMeasures.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kelm::audio
+{
+namespace
+{
+bool isHeadBlockSize (int blockSize) noexcept
+{
+    return blockSize >= FirFilter::directTapCount && (blockSize & (blockSize - 1)) == 0;
+}
+
+int wrap (int position, int length) noexcept
+{
+    const int wrapped = position % length;
+    return wrapped < 0 ? wrapped + length : wrapped;
+}
+
+void checkResponses (const std::vector<Signal32>& responses)
+{
+    for (const auto& response : responses)
+        if (response.getNumChannels() != responses.front().getNumChannels()
+            || response.getNumSamples() != responses.front().getNumSamples())
+            throw std::invalid_argument ("FirFilter: all impulse responses need the same channel count and length");
+    if (! responses.empty() && responses.front().getNumChannels() <= 0)
+        throw std::invalid_argument ("FirFilter: an impulse response needs at least one channel");
+}
+} // namespace
+
+FirFilter::FirFilter() = default;
+
+FirFilter::FirFilter (const Signal32& response)
+{
+    setImpulseResponse (response);
+}
+
+FirFilter::~FirFilter() = default;
+FirFilter::FirFilter (FirFilter&&) noexcept = default;
+FirFilter& FirFilter::operator= (FirFilter&&) noexcept = default;
+
+//==============================================================================
+void FirFilter::setDenserPartitioning()
+{
+    denser = true;
+    partitionStep = denserPartitionStep;
+}
+
+void FirFilter::prepare (int newMaximumBlockSize)
+{
+    maximumBlockSize = std::max (newMaximumBlockSize, 0);
+    prepareTransforms();
+
+    headroom = std::max (headroom, maximumBlockSize);
+    if (numOutputs > 0)
+    {
+        resizeHistory (historyNeededFor (maximumBlockSize) + headroom);
+        prepareWorkSignals (maximumBlockSize);
+    }
+}
+
+void FirFilter::setImpulseResponse (const Signal32& response)
+{
+    setImpulseResponses ({ response });
+}
+
+void FirFilter::setImpulseResponses (const std::vector<Signal32>& responses)
+{
+    checkResponses (responses);
+    if (responses.empty())
+    {
+        unload();
+        return;
+    }
+
+    const int newOutputs = static_cast<int> (responses.size());
+    const int newChannels = responses.front().getNumChannels();
+    if (newOutputs != numOutputs || newChannels != numChannels)
+    {
+        // A new shape of stream: nothing of the old one applies.
+        history = Signal32();
+        writePosition = blockPosition = 0;
+        historyChannels = -1;
+        partitions.clear();
+    }
+
+    impulseResponses = responses;
+    numOutputs = newOutputs;
+    numChannels = newChannels;
+
+    loadDirectTaps();
+    computeLayout (responses.front().getNumSamples());
+    prepareTransforms();
+    arrangePartitions (true);
+
+    resizeHistory (layoutReach() + std::max (headSize, directTapCount) + headroom);
+    if (maximumBlockSize > 0)
+        resizeHistory (historyNeededFor (maximumBlockSize) + headroom);
+    createHistoryIfMissing();
+    workOutputs.resize (static_cast<std::size_t> (numOutputs));
+    results.resize (static_cast<std::size_t> (numOutputs));
+    prepareWorkSignals (std::max ({ maximumBlockSize, lastBlockSize, 0 }));
+}
+
+void FirFilter::unload()
+{
+    history = Signal32();
+    writePosition = blockPosition = 0;
+    historyChannels = -1;
+    impulseResponses.clear();
+    partitions.clear();
+    partitionSizes.clear();
+    partitionOffsets.clear();
+    directTaps.clear();
+    workOutputs.clear();
+    results.clear();
+    numOutputs = numChannels = 0;
+    coveredLength = directTapCount;
+}
+
+//==============================================================================
+void FirFilter::computeLayout (int responseLength)
+{
+    partitionSizes.clear();
+    partitionOffsets.clear();
+    coveredLength = directTapCount;
+    auto append = [this] (int size)
+    {
+        partitionSizes.push_back (size);
+        partitionOffsets.push_back (coveredLength);
+        coveredLength += size;
+    };
+
+    // Sizes double from directTapCount up to maximumPartitionSize and then repeat; the denser
+    // layout adds a half-size partition after every partitionStep-th doubling.
+    const int doublings = floorLog2 (maximumPartitionSize / directTapCount);
+    int size = directTapCount;
+    for (int step = 0; coveredLength < responseLength; ++step)
+    {
+        if (coveredLength + size > responseLength)
+        {
+            // The last partition: the smallest power of two whose half still fits, so that it
+            // carries no more than half a partition of zeros.
+            while (coveredLength + size / 2 > responseLength)
+                size /= 2;
+            append (size);
+            coveredLength = responseLength;
+            break;
+        }
+        append (size);
+        if (denser && step > 0 && step <= doublings && step % partitionStep == 0)
+            append (size / 2);
+        size = std::min (2 * size, maximumPartitionSize);
+    }
+}
+
+void FirFilter::prepareTransforms()
+{
+    // Every partition the audio thread may build when the block size changes finds its
+    // transform in the process-wide cache: the layout's sizes and every head size.
+    for (const int size : partitionSizes)
+        RealFft::prepare (2 * size);
+    for (int size = directTapCount; size <= std::max (maximumBlockSize, defaultMaximumBlockSize); size *= 2)
+        RealFft::prepare (2 * size);
+}
+
+void FirFilter::loadDirectTaps()
+{
+    directTaps.resize (static_cast<std::size_t> (numOutputs));
+    for (int output = 0; output < numOutputs; ++output)
+    {
+        const Signal32& response = impulseResponses[static_cast<std::size_t> (output)];
+        const int tapCount = std::min (response.getNumSamples(), directTapCount);
+        Signal32& taps = directTaps[static_cast<std::size_t> (output)];
+        taps = Signal32 (numChannels, tapCount);
+        if (tapCount > 0)
+            for (int channel = 0; channel < numChannels; ++channel)
+                checkVectorStatus (platform::flip (response.getReadPointer (channel), taps.getWritePointer (channel), tapCount));
+    }
+}
+
+void FirFilter::arrangePartitions (bool reloadResponses)
+{
+    // What runs: the head, when there is one, and every tail partition it does not cover.
+    // Partitions of one size whose offsets are whole multiples of that size apart share one
+    // Partition object (and so its transforms).
+    struct Group
+    {
+        int size;
+        std::vector<Partition::Segment> segments;
+    };
+    std::vector<Group> groups;
+    auto addSegment = [&groups] (int size, Partition::Segment segment)
+    {
+        for (auto& group : groups)
+            if (group.size == size && (segment.offset - group.segments.front().offset) % size == 0)
+            {
+                group.segments.push_back (segment);
+                return;
+            }
+        groups.push_back ({ size, { segment } });
+    };
+
+    const int firstTailOffset = headSize > 0 ? headTapCount() : 0;
+    if (headSize > 0)
+        addSegment (headSize, { 0, firstTailOffset });
+    for (std::size_t index = 0; index < partitionSizes.size(); ++index)
+        if (partitionOffsets[index] >= firstTailOffset)
+            addSegment (partitionSizes[index], { partitionOffsets[index], partitionSizes[index] });
+
+    // A partition that computes exactly the same segments is kept with its buffers and queued
+    // frames (on a load, its frames were computed with the old responses and are dropped).
+    std::vector<std::unique_ptr<Partition>> arranged;
+    for (auto& group : groups)
+    {
+        auto same = std::find_if (partitions.begin(), partitions.end(), [&group] (const auto& partition)
+        {
+            return partition != nullptr && partition->getSize() == group.size && partition->getSegments() == group.segments;
+        });
+        if (same != partitions.end())
+        {
+            arranged.push_back (std::move (*same));
+            if (reloadResponses)
+                arranged.back()->setImpulseResponses (impulseResponses);
+        }
+        else
+        {
+            arranged.push_back (std::make_unique<Partition> (numChannels, numOutputs, group.size, std::move (group.segments)));
+            arranged.back()->setImpulseResponses (impulseResponses);
+        }
+    }
+    partitions = std::move (arranged);
+}
+
+int FirFilter::headTapCount() const noexcept
+{
+    // The head covers every tap before the first tail partition that reaches past it. With the
+    // default layout that partition starts exactly at the head's size; in the denser layout it
+    // can start earlier, and the head then stops there instead of leaving a gap after itself.
+    for (std::size_t index = 0; index < partitionSizes.size(); ++index)
+        if (partitionOffsets[index] + partitionSizes[index] > headSize)
+            return std::min (partitionOffsets[index], headSize);
+    return headSize;
+}
+
+void FirFilter::updateHeadPartition (int blockSize)
+{
+    if (blockSize == lastBlockSize || blockSize == 0)
+        return;
+    lastBlockSize = blockSize;
+
+    const int wantedSize = isHeadBlockSize (blockSize) ? blockSize : -1;
+    if (wantedSize == headSize)
+        return;
+    headSize = wantedSize;
+    // Allocates on the audio thread: the new head and the partitions that now share its size or
+    // wake up again are built (buffers and response spectra; their transform plans were cached
+    // by prepare). Partitions that stay as they were keep their queued frames.
+    arrangePartitions (false);
+}
+
+//==============================================================================
+int FirFilter::layoutReach() const noexcept
+{
+    return partitionSizes.empty() ? 0 : partitionOffsets.back() + partitionSizes.back();
+}
+
+int FirFilter::historyNeededFor (int blockSize) const noexcept
+{
+    // A tail partition reads back (offset + P) samples before the block, the head one block, the
+    // direct part directTapCount - 1 samples; the block itself comes on top.
+    const int headReach = isHeadBlockSize (blockSize) ? blockSize : 0;
+    return std::max ({ layoutReach(), headReach, directTapCount }) + blockSize;
+}
+
+void FirFilter::prepareWorkSignals (int blockSize)
+{
+    for (auto& work : workOutputs)
+        work.setSize (numChannels, blockSize);
+    for (auto& result : results)
+        result.setSize (numChannels, blockSize);
+    summedResult.setSize (numOutputs, blockSize);
+    summedWork.setSize (numOutputs, blockSize);
+    directWindow.setSize (numChannels, directTapCount - 1 + blockSize);
+}
+
+void FirFilter::createHistoryIfMissing()
+{
+    if (historyChannels < 0)
+        historyChannels = numChannels;
+    if (history.isEmpty() && historyChannels > 0)
+        history = Signal32 (historyChannels, historyLength, 0.0f);
+}
+
+//==============================================================================
+void FirFilter::writeHistory (const Signal32& block)
+{
+    if (historyChannels < 0)
+        historyChannels = block.getNumChannels();
+    const int count = block.getNumSamples();
+    if (count > headroom)
+    {
+        const int newHeadroom = std::max (2 * headroom, count);
+        resizeHistory (historyLength + newHeadroom - headroom);
+        headroom = newHeadroom;
+    }
+    createHistoryIfMissing();
+    if (count <= 0)
+        return;
+
+    const int firstPart = std::min (count, historyLength - writePosition);
+    history.copyFrom (writePosition, block, 0, firstPart);
+    history.copyFrom (0, block, firstPart, count);
+    writePosition = (writePosition + count) % historyLength;
+}
+
+void FirFilter::resizeHistory (int newLength)
+{
+    if (newLength > historyLength && historyChannels > 0 && ! history.isEmpty())
+    {
+        Signal32 longer (historyChannels, newLength);
+        const int gap = newLength - historyLength;
+        longer.copyFrom (0, history, 0, writePosition);
+        longer.fill (0.0f, writePosition, writePosition + gap);
+        longer.copyFrom (writePosition + gap, history, writePosition, historyLength);
+        history = std::move (longer);
+        // The samples from the write position on were older than those before it; they moved
+        // with the gap, and so did a block that starts among them.
+        if (blockPosition > writePosition)
+            blockPosition += gap;
+    }
+    historyLength = std::max (historyLength, newLength);
+    writePosition %= historyLength;
+    blockPosition %= historyLength;
+}
+
+void FirFilter::InputHistory::copyTo (int start, Signal32& destination) const
+{
+    const int count = destination.getNumSamples();
+    const int begin = wrap (start, length);
+    const int firstPart = std::min (count, length - begin);
+    destination.copyFrom (0, samples, begin, begin + firstPart);
+    destination.copyFrom (firstPart, samples, 0, count - firstPart);
+}
+
+//==============================================================================
+bool FirFilter::beginBlock (const Signal32& input)
+{
+    if (numOutputs == 0)
+        return false;
+    if (input.getNumChannels() != numChannels)
+        throw std::invalid_argument ("FirFilter: the input needs as many channels as the impulse responses");
+
+    const int blockSize = input.getNumSamples();
+    if (historyLength < historyNeededFor (blockSize))
+        resizeHistory (historyNeededFor (blockSize) + headroom); // allocates: a block longer than any before
+    writeHistory (input);
+    updateHeadPartition (blockSize);
+    prepareWorkSignals (blockSize); // allocates only when the block is longer than any before
+    return true;
+}
+
+void FirFilter::endBlock (int blockSize) noexcept
+{
+    blockPosition = (blockPosition + blockSize) % historyLength;
+}
+
+const std::vector<Signal32>& FirFilter::process (const Signal32& input)
+{
+    if (! beginBlock (input))
+    {
+        results.clear();
+        return results;
+    }
+    const int blockSize = input.getNumSamples();
+    if (blockSize > 0)
+    {
+        // The first taps: the head partition (the first one) writes the results, or the direct part.
+        const InputHistory block = currentBlock();
+        auto partition = partitions.begin();
+        if (headSize > 0)
+            (*partition++)->process (block, results);
+        else
+            processDirect (blockSize);
+
+        for (; partition != partitions.end(); ++partition)
+        {
+            (*partition)->process (block, workOutputs);
+            for (int output = 0; output < numOutputs; ++output)
+                results[static_cast<std::size_t> (output)] += workOutputs[static_cast<std::size_t> (output)];
+        }
+    }
+    endBlock (blockSize);
+    return results;
+}
+
+Signal32 FirFilter::processFirst (const Signal32& input)
+{
+    const auto& all = process (input);
+    return all.empty() ? Signal32() : all.front();
+}
+
+Signal32 FirFilter::processSummed (const Signal32& input)
+{
+    if (! beginBlock (input))
+        return {};
+    const int blockSize = input.getNumSamples();
+    if (blockSize > 0)
+    {
+        const InputHistory block = currentBlock();
+        auto partition = partitions.begin();
+        if (headSize > 0)
+            (*partition++)->processSummed (block, summedResult);
+        else
+            processDirectSummed (blockSize);
+
+        for (; partition != partitions.end(); ++partition)
+        {
+            (*partition)->processSummed (block, summedWork);
+            summedResult += summedWork;
+        }
+    }
+    endBlock (blockSize);
+    return summedResult;
+}
+
+//==============================================================================
+void FirFilter::processDirect (int blockSize)
+{
+    const int tapCount = directTaps.front().getNumSamples();
+    if (tapCount == 0)
+    {
+        for (auto& result : results)
+            result.clear();
+        return;
+    }
+
+    // The tapCount - 1 samples before the block, then the block: output sample k is the dot
+    // product of the window ending at block sample k with the reversed taps.
+    directWindow.setSize (numChannels, tapCount - 1 + blockSize);
+    currentBlock().copyTo (blockPosition - (tapCount - 1), directWindow);
+    for (int output = 0; output < numOutputs; ++output)
+    {
+        const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
+        Signal32& result = results[static_cast<std::size_t> (output)];
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const float* window = directWindow.getReadPointer (channel);
+            const float* reversedTaps = taps.getReadPointer (channel);
+            float* out = result.getWritePointer (channel);
+            for (int sample = 0; sample < blockSize; ++sample)
+                checkVectorStatus (platform::dotProduct (window + sample, reversedTaps, tapCount, out[sample]));
+        }
+    }
+}
+
+void FirFilter::processDirectSummed (int blockSize)
+{
+    summedResult.clear();
+    const int tapCount = directTaps.front().getNumSamples();
+    if (tapCount == 0)
+        return;
+
+    directWindow.setSize (numChannels, tapCount - 1 + blockSize);
+    currentBlock().copyTo (blockPosition - (tapCount - 1), directWindow);
+    for (int output = 0; output < numOutputs; ++output)
+    {
+        const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
+        float* out = summedResult.getWritePointer (output);
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const float* window = directWindow.getReadPointer (channel);
+            const float* reversedTaps = taps.getReadPointer (channel);
+            for (int sample = 0; sample < blockSize; ++sample)
+            {
+                float product = 0.0f;
+                checkVectorStatus (platform::dotProduct (window + sample, reversedTaps, tapCount, product));
+                out[sample] += product;
+            }
+        }
+    }
+}
+
+//==============================================================================
+Signal32 FirFilter::filterCentred (const Signal32& input, bool extendEdges)
+{
+    if (numOutputs == 0)
+        return {};
+    if (input.getNumChannels() != numChannels)
+        throw std::invalid_argument ("FirFilter: the input needs as many channels as the impulse responses");
+
+    const int count = input.getNumSamples();
+    const int length = impulseResponses.front().getNumSamples();
+    if (count == 0 || length == 0)
+        return Signal32 (numChannels, count, 0.0f);
+
+    const int before = (length - 1) / 2;
+    const int after = length - before - 1;
+    reset();
+    centredInput.setSize (numChannels, count + length - 1);
+    centredInput.copyFrom (before, input);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const float* row = input.getReadPointer (channel);
+        centredInput.fill (extendEdges ? row[0] : 0.0f, 0, before, channel);
+        centredInput.fill (extendEdges ? row[count - 1] : 0.0f, before + count, before + count + after, channel);
+    }
+    return process (centredInput).front().getRange (length - 1, count);
+}
+
+void FirFilter::reset()
+{
+    history.clear();
+    for (auto& partition : partitions)
+        partition->reset();
+}
+
+void FirFilter::primeHistory (const Signal32& input)
+{
+    if (numChannels > 0 && input.getNumChannels() != numChannels)
+        throw std::invalid_argument ("FirFilter: the input needs as many channels as the impulse responses");
+    reset();
+    writeHistory (input);
+    blockPosition = (blockPosition + input.getNumSamples()) % historyLength;
+}
+
+} // namespace kelm::audio

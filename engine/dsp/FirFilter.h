@@ -1,0 +1,319 @@
+#pragma once
+
+#include "engine/filters/RealFft.h"
+#include "framework/signal/ComplexSignal32.h"
+#include "framework/signal/Signal32.h"
+#include "framework/signal/SignalFifo.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelm::audio
+{
+
+/** Partitioned convolution of a stream of blocks with long multichannel impulse responses, at no
+    added latency and for any block size.
+
+    The first taps are convolved directly in the time domain. The rest of the response is laid
+    out in partitions of growing power-of-two sizes, each convolved by overlap-save FFT as soon as
+    its input is complete; each partition's output frames wait in a queue until they are due.
+    When the block size is a power of two of at least directTapCount, a partition of exactly the
+    block size (the head) takes the place of the direct part, and the partitions it covers rest.
+    The partitions of one size are computed by one Partition object, which transforms each input
+    segment once for all of them.
+
+    Every result equals the linear convolution of everything written so far with the responses
+    (to float rounding), whatever the block sizes, also straight after a new load: a load drops
+    the frames computed with the old responses, and the partitions recompute them from the input
+    history.
+
+    Threads: none inside. The owner loads, processes and resets from one thread at a time (under
+    its own lock when it shares the object). Loading and prepare allocate; process allocates only
+    on the first blocks of a block size not seen before (see process). */
+class FirFilter
+{
+public:
+    /** Taps convolved in the time domain when there is no head partition; also the size of the
+        first tail partition. */
+    static constexpr int directTapCount = 128;
+
+    /** Length of the circular input history (and of its spare headroom) at construction. */
+    static constexpr int initialHistoryLength = 4096;
+
+    /** Denser layout: a half-size partition follows every this-many doublings of the size. */
+    static constexpr int denserPartitionStep = 4;
+
+    /** The partition sizes double up to this size and then repeat. Partitions of one size share
+        their transforms, so beyond it a longer response costs a product per partition instead
+        of ever longer transforms, and the block in which every partition's frame falls due stays
+        within reach of the real-time budget. */
+    static constexpr int maximumPartitionSize = 4096;
+
+    /** Without prepare, loading caches the transforms of head partitions for blocks up to this
+        size (with prepare, up to the larger of this and the prepared size). */
+    static constexpr int defaultMaximumBlockSize = 8192;
+
+    class Partition;
+
+    /** Empty: no responses; process yields no results. */
+    FirFilter();
+
+    /** Loads one response (setImpulseResponse). Allocates. */
+    explicit FirFilter (const Signal32& response);
+
+    ~FirFilter();
+    FirFilter (FirFilter&&) noexcept;
+    FirFilter& operator= (FirFilter&&) noexcept;
+    FirFilter (const FirFilter&) = delete;
+    FirFilter& operator= (const FirFilter&) = delete;
+
+    //==============================================================================
+    // Set-up: call off the audio thread.
+
+    /** Uses the denser partition layout (a half-size partition after every
+        denserPartitionStep-th doubling) from the next load of responses on. */
+    void setDenserPartitioning();
+
+    /** Prepare time, allocates: fills the process-wide transform cache for every head partition
+        that a block of up to maximumBlockSize samples can create, and sizes the history and the
+        work signals for such blocks, so that no later block up to that size plans a transform or
+        grows the history. Optional: without it, loading caches the transforms for blocks up to
+        defaultMaximumBlockSize and the first block of a new size grows the history. */
+    void prepare (int maximumBlockSize);
+
+    /** setImpulseResponses with one response. Allocates. */
+    void setImpulseResponse (const Signal32& response);
+
+    /** Allocates: loads the responses, one per result; all must have the same channel count and
+        length (otherwise std::invalid_argument, and nothing changes). An empty vector unloads
+        everything. The same count and channel count keep the input history, so the stream goes
+        on with the new responses from the next block; any other count or channel count starts
+        from an empty history. */
+    void setImpulseResponses (const std::vector<Signal32>& responses);
+
+    //==============================================================================
+    // Processing: audio thread.
+
+    /** Writes the block into the history and returns one result per response, each
+        numChannels x the block's length: channel c of result j is input channel c convolved with
+        channel c of response j. The results are kept inside the filter and valid until the next
+        call; a copy of a result shares its buffer, so a caller that keeps one past the next call
+        makes that call copy the buffer (allocate) before it writes.
+
+        Allocates only on the first blocks of a size not seen before (a longer history, larger
+        work signals, a head partition and its buffers for a new power-of-two size, the queued
+        frames until the queues reach their steady length); the transforms come from the
+        process-wide plan cache that loading and prepare fill, so no block plans one (for blocks
+        up to defaultMaximumBlockSize, or the prepared size). No responses: no results.
+        Throws std::invalid_argument for an input whose channel count is not numChannels. */
+    const std::vector<Signal32>& process (const Signal32& input);
+
+    /** The first result of process (sharing its buffer); empty without responses. */
+    Signal32 processFirst (const Signal32& input);
+
+    /** numOutputs x the block's length: channel j is the sum over the input channels c of input
+        channel c convolved with channel c of response j. Allocates like process. A filter is
+        used either with process or with processSummed; switching drops the queued frames (the
+        output stays exact). */
+    Signal32 processSummed (const Signal32& input);
+
+    /** Filters the whole finite signal with the first response, aligned on the response's
+        centre: a symmetric response of odd length does not shift the signal. Outside the signal
+        the input is taken as its first and last sample (extendEdges) or as silence. Resets the
+        stream first and leaves the padded signal in the history. Allocates the result (and,
+        like process, for a signal longer than any before). */
+    Signal32 filterCentred (const Signal32& input, bool extendEdges);
+
+    /** Zeroes the input history and drops every queued output frame: the output continues in
+        step, from silence. Allocates nothing. */
+    void reset();
+
+    /** reset, then writes input into the history as if it had been processed, without producing
+        its output: the next block continues the stream after it. Allocates when the input is
+        longer than the history's headroom. */
+    void primeHistory (const Signal32& input);
+
+    //==============================================================================
+    // History mechanics (public for the owners that manage a history of their own).
+
+    /** Writes the block at the write position, wrapping; a block longer than the headroom first
+        grows the headroom (to at least twice, at least the block) and the history with it. */
+    void writeHistory (const Signal32& block);
+
+    /** Grows the circular history to newLength keeping its samples in time order (the samples
+        before the write position stay, the older ones move to the end, the gap between them is
+        silence). A length that is not longer only keeps the positions in range: the history
+        never shrinks, which would break the time order of what it holds. Allocates. */
+    void resizeHistory (int newLength);
+
+    //==============================================================================
+    int getNumChannels() const noexcept { return numChannels; }
+    int getNumOutputs() const noexcept { return numOutputs; }
+    int getHistoryLength() const noexcept { return historyLength; }
+
+    /** Samples covered by the direct part and the tail partitions (at least directTapCount). */
+    int getCoveredLength() const noexcept { return coveredLength; }
+
+    /** The layout: sizes and offsets of the tail partitions, in order of offset. */
+    const std::vector<int>& getPartitionSizes() const noexcept { return partitionSizes; }
+    const std::vector<int>& getPartitionOffsets() const noexcept { return partitionOffsets; }
+
+    /** Size of the head partition; -1 when there is none. */
+    int getHeadSize() const noexcept { return headSize; }
+
+    /** The partitions that run now, one per size (and phase), in order of their first offset:
+        the head's comes first when there is a head. */
+    const std::vector<std::unique_ptr<Partition>>& getPartitions() const noexcept { return partitions; }
+
+    /** Where the block being processed starts in the history, with the history's length: what a
+        partition reads its input segments from. */
+    struct InputHistory
+    {
+        const Signal32& samples;
+        int length;
+        int blockStart;
+
+        /** destination's length of samples from history position start on (any integer, taken
+            modulo the length), into destination's channels. */
+        void copyTo (int start, Signal32& destination) const;
+    };
+
+private:
+    void unload();
+    void computeLayout (int responseLength);
+    void loadDirectTaps();
+    void prepareTransforms();
+    void arrangePartitions (bool reloadResponses);
+    void updateHeadPartition (int blockSize);
+    int headTapCount() const noexcept;
+    int layoutReach() const noexcept;
+    int historyNeededFor (int blockSize) const noexcept;
+    void prepareWorkSignals (int blockSize);
+    void createHistoryIfMissing();
+    bool beginBlock (const Signal32& input);
+    void endBlock (int blockSize) noexcept;
+    InputHistory currentBlock() const noexcept { return { history, historyLength, blockPosition }; }
+    void processDirect (int blockSize);
+    void processDirectSummed (int blockSize);
+
+    Signal32 history;                    // circular input history, historyChannels x historyLength
+    int headroom = initialHistoryLength; // spare history beyond what the partitions need
+    int historyLength = initialHistoryLength;
+    int writePosition = 0;               // where the next input sample goes
+    int blockPosition = 0;               // start of the block being processed; = writePosition between blocks
+    int historyChannels = -1;            // -1 until the first write or load
+
+    std::vector<Signal32> impulseResponses;               // one per output, numChannels x length
+    std::vector<std::unique_ptr<Partition>> partitions;   // what runs now: one per size, the head's first
+    std::vector<Signal32> workOutputs;                    // per output: one tail partition's share of the block
+    std::vector<Signal32> results;                        // per output: what process returns
+    Signal32 summedResult;                                // what processSummed returns
+    Signal32 summedWork;                                  // one tail partition's share of the summed block
+    Signal32 centredInput;                                // filterCentred's padded signal
+    int numChannels = 0;                                  // channels of every response and of the input
+    int numOutputs = 0;                                   // number of responses
+    int lastBlockSize = -1;                               // block size seen last
+    int headSize = -1;                                    // size of the head partition; -1 when none
+    int coveredLength = directTapCount;                   // taps covered by the direct part and the tail
+    int maximumBlockSize = 0;                             // from prepare; 0 when not prepared
+    std::vector<Signal32> directTaps;                     // per output: the first taps of each channel, reversed
+    Signal32 directWindow;                                // the input the direct part reads
+    int partitionStep = 1;                                // denser layout: extra partition after every step-th doubling
+    bool denser = false;                                  // denser layout on
+    std::vector<int> partitionSizes;                      // sizes of the tail partitions
+    std::vector<int> partitionOffsets;                    // where each tail partition starts
+};
+
+//==============================================================================
+/** The partitions of one size P: segments [offset, offset + tapCount) of the response (tapCount
+    <= P), convolved by overlap-save with transforms of 2P. Segments whose offsets differ by whole
+    multiples of P share their work: each input segment is transformed once and its spectrum kept
+    for as many frames as the farthest segment lags behind the first (a frequency-domain delay
+    line), and every output frame is one sum of products and one inverse transform, however many
+    segments there are.
+
+    It computes every P-sample output frame as soon as the input history holds that frame's input
+    and queues the frames until they are due. The frames live in a pool of buffers that the queues
+    share, so that in a steady state computing and queueing a frame allocates nothing. */
+class FirFilter::Partition
+{
+public:
+    /** Where one segment lies in the response. */
+    struct Segment
+    {
+        int offset;   // first response sample
+        int tapCount; // taps from offset on (at most P; fewer where the response ends earlier)
+
+        bool operator== (const Segment& other) const noexcept { return offset == other.offset && tapCount == other.tapCount; }
+    };
+
+    /** Allocates: transform, work signals, the delay line and one queue per output. segments:
+        in offset order, offsets apart by whole multiples of size and at least size into the
+        response (or at 0 for a partition that is one block long). */
+    Partition (int numChannels, int numOutputs, int size, std::vector<Segment> segments);
+
+    Partition (const Partition&) = delete;
+    Partition& operator= (const Partition&) = delete;
+
+    /** Allocates: the spectra of every segment of every response, scaled by 1 / 2P so that no
+        frame needs scaling. Drops the queued frames. */
+    void setImpulseResponses (const std::vector<Signal32>& responses);
+
+    /** Computes the frames whose input is complete and takes the block's share from each
+        output's queue into results[j] (numChannels x B each). */
+    void process (const InputHistory& input, std::vector<Signal32>& results);
+
+    /** The same for the summed form: frame channel j is the sum over channels c of channel c
+        convolved with channel c of response j; one queue carries the numOutputs-channel frames,
+        and result (numOutputs x B) receives the block's share. */
+    void processSummed (const InputHistory& input, Signal32& result);
+
+    /** Drops every queued frame and every kept input spectrum; the next block recomputes what it
+        needs from the history. Allocates nothing. */
+    void reset();
+
+    /** P. */
+    int getSize() const noexcept { return fftSize / 2; }
+
+    /** The first segment's offset: the partition's frames are due offset + P samples after their
+        input segment starts. */
+    int getOffset() const noexcept { return segments.front().offset; }
+
+    /** The last segment's offset + P: how far back the partition reads before the block. */
+    int getEnd() const noexcept { return segments.back().offset + getSize(); }
+
+    const std::vector<Segment>& getSegments() const noexcept { return segments; }
+
+    /** Output samples queued and not yet due. */
+    int getQueuedSamples() const noexcept;
+
+private:
+    int countDueFrames (int blockSize, int& lag) const noexcept;
+    const ComplexSignal32& inputSpectrum (const InputHistory& input, std::int64_t frame, int start);
+    void gatherInputSpectra (const InputHistory& input, int start);
+    Signal32& acquireFrame (int channels);
+    void queueFrame (SignalFifo& queue, int channels);
+    void useQueuesFor (bool summedFrames);
+
+    int numOutputs;                           // as the filter's
+    int numChannels;                          // as the filter's
+    int fftSize;                              // 2P
+    bool queuesHoldSummedFrames = false;      // which form the queued frames were computed for
+    std::vector<Segment> segments;            // in offset order
+    std::vector<int> segmentDelays;           // per segment: frames it lags behind the first
+    Signal32 segment;                         // input segment, numChannels x 2P
+    std::vector<ComplexSignal32> inputSpectra; // delay line of input spectra, numChannels x (P + 1) each
+    std::vector<std::int64_t> spectrumFrames; // per delay-line slot: the frame it holds; -1 none
+    std::vector<const ComplexSignal32*> frameSpectra; // per segment: its input spectrum for the frame at hand
+    std::int64_t nextFrame = 0;               // index of the next frame on the partition's grid
+    ComplexSignal32 productSpectrum;          // sum of products, max(numChannels, numOutputs) x (P + 1)
+    Signal32 inverseResult;                   // max(numChannels, numOutputs) x 2P
+    std::vector<SignalFifo> outputQueues;     // per output: frames computed ahead
+    std::vector<std::vector<ComplexSignal32>> irSpectra; // per segment, per output: numChannels x (P + 1), scaled
+    std::vector<Signal32> framePool;          // frame buffers; a buffer no queue holds is free
+    std::size_t nextPoolFrame = 0;            // where the search for a free frame starts
+    RealFft fft;                              // transform of fftSize, no scaling either way
+};
+
+} // namespace kelm::audio

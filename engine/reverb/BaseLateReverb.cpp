@@ -1,0 +1,221 @@
+#include "engine/reverb/BaseLateReverb.h"
+
+#include "engine/filters/FilterResponses.h"
+#include "engine/filters/RealFft.h"
+#include "framework/signal/ComplexSignal32.h"
+
+#include <cmath>
+
+namespace kelm::audio
+{
+namespace
+{
+namespace P = EngineParameter;
+
+/** The shared parameters in registration order: reverb time, freeze, room size, then the input,
+    output and decay-time equalisers. */
+std::vector<int> sharedIndices()
+{
+    std::vector<int> indices { P::reverbTime, P::freeze, P::roomSize };
+    for (const int first : { P::inEqFirst, P::eqFirst, P::decayFirst })
+        for (int offset = 0; offset < P::equaliserParameterCount; ++offset)
+            indices.push_back (first + offset);
+    return indices;
+}
+
+std::vector<int> withAlgorithmIndices (const std::vector<int>& algorithmIndices)
+{
+    auto indices = sharedIndices();
+    indices.insert (indices.end(), algorithmIndices.begin(), algorithmIndices.end());
+    return indices;
+}
+
+// Corner level of the cut and shelf bands at their frequency: the Butterworth shape.
+constexpr float cornerDb = 0.0f;
+} // namespace
+
+BaseLateReverb::BaseLateReverb() : BaseLateReverb (std::vector<int> {})
+{
+}
+
+BaseLateReverb::BaseLateReverb (const std::vector<int>& algorithmIndices)
+    : parameterTable (withAlgorithmIndices (algorithmIndices)),
+      heldIndices (withAlgorithmIndices (algorithmIndices))
+{
+    for (const int index : heldIndices)
+        addParameter (index, &parameterTable.get (index));
+}
+
+BaseLateReverb::~BaseLateReverb() = default;
+
+//==============================================================================
+float BaseLateReverb::decaySlopeOrder (float slopePercentPerOctave)
+{
+    const double remaining = 1.0 - static_cast<double> (slopePercentPerOctave) / 100.0;
+    return static_cast<float> (-20.0 * std::log10 (remaining) / 6.0);
+}
+
+float BaseLateReverb::decayGainDb (float timePercent)
+{
+    return static_cast<float> (20.0 * std::log10 (static_cast<double> (timePercent) / 100.0));
+}
+
+//==============================================================================
+float BaseLateReverb::getReverbTimeSeconds() const
+{
+    return getFloatValue (P::reverbTime);
+}
+
+float BaseLateReverb::getRoomSizePercent() const
+{
+    return getFloatValue (P::roomSize);
+}
+
+bool BaseLateReverb::isFrozen() const
+{
+    return getBoolValue (P::freeze);
+}
+
+float BaseLateReverb::getFloatValue (int index) const
+{
+    return parameterTable.get (index).getValue();
+}
+
+bool BaseLateReverb::getBoolValue (int index) const
+{
+    return parameterTable.get (index).getValue() != 0.0f;
+}
+
+bool BaseLateReverb::anyHeldParameterChanged (int first, int last) const
+{
+    for (int index = first; index <= last; ++index)
+        if (parameterTable.contains (index) && parameterTable.get (index).hasChanged())
+            return true;
+    return false;
+}
+
+void BaseLateReverb::clearChangedFlags()
+{
+    for (const int index : heldIndices)
+        parameterTable.get (index).clearChanged();
+}
+
+//==============================================================================
+Signal32 BaseLateReverb::getBandMagnitude (int equaliserFirst, int bandEnableOffset,
+                                           const std::vector<float>& frequenciesHz) const
+{
+    if (! getBoolValue (equaliserFirst + bandEnableOffset))
+        return {};
+
+    const bool isDecay = equaliserFirst == P::decayFirst;
+    const auto value = [&] (int offset) { return getFloatValue (equaliserFirst + offset); };
+    const auto slopeOrder = [&] (int offset)
+    {
+        return isDecay ? decaySlopeOrder (value (offset)) : value (offset) / 6.0f;
+    };
+    const auto gainDb = [&] (int offset)
+    {
+        return isDecay ? decayGainDb (value (offset)) : value (offset);
+    };
+
+    switch (bandEnableOffset)
+    {
+        case P::lowCutEnableOffset:
+            return lowCutResponse (frequenciesHz, value (P::lowCutFrequencyOffset),
+                                   slopeOrder (P::lowCutSlopeOffset), cornerDb);
+        case P::lowShelfEnableOffset:
+            return lowShelfResponse (frequenciesHz, gainDb (P::lowShelfGainOrTimeOffset),
+                                     value (P::lowShelfFrequencyOffset),
+                                     slopeOrder (P::lowShelfSlopeOffset), cornerDb);
+        case P::peakEnableOffset:
+            return peakResponse (frequenciesHz, gainDb (P::peakGainOrTimeOffset),
+                                 value (P::peakFrequencyOffset), value (P::peakBandWidthOffset),
+                                 slopeOrder (P::peakSlopeOffset));
+        case P::highShelfEnableOffset:
+            return highShelfResponse (frequenciesHz, gainDb (P::highShelfGainOrTimeOffset),
+                                      value (P::highShelfFrequencyOffset),
+                                      slopeOrder (P::highShelfSlopeOffset), cornerDb);
+        case P::highCutEnableOffset:
+            return highCutResponse (frequenciesHz, value (P::highCutFrequencyOffset),
+                                    slopeOrder (P::highCutSlopeOffset), cornerDb);
+        default:
+            return {};
+    }
+}
+
+namespace
+{
+constexpr int bandOrder[] = { P::lowCutEnableOffset, P::lowShelfEnableOffset, P::peakEnableOffset,
+                              P::highShelfEnableOffset, P::highCutEnableOffset };
+
+void multiplyBy (Signal32& product, const Signal32& band)
+{
+    if (! band.isEmpty())
+        product *= band;
+}
+
+Signal32 ones (const std::vector<float>& frequenciesHz)
+{
+    return Signal32 (1, static_cast<int> (frequenciesHz.size()), 1.0f);
+}
+} // namespace
+
+Signal32 BaseLateReverb::getEqMagnitude (const std::vector<float>& frequenciesHz) const
+{
+    // Output and input band of each kind in turn.
+    auto magnitude = ones (frequenciesHz);
+    for (const int band : bandOrder)
+    {
+        multiplyBy (magnitude, getBandMagnitude (P::eqFirst, band, frequenciesHz));
+        multiplyBy (magnitude, getBandMagnitude (P::inEqFirst, band, frequenciesHz));
+    }
+    return magnitude;
+}
+
+Signal32 BaseLateReverb::getDecayTimeFactors (const std::vector<float>& frequenciesHz) const
+{
+    auto factors = ones (frequenciesHz);
+    for (const int band : bandOrder)
+        multiplyBy (factors, getBandMagnitude (P::decayFirst, band, frequenciesHz));
+    return factors;
+}
+
+Signal32 BaseLateReverb::getDecayTimeCurve (const std::vector<float>& frequenciesHz) const
+{
+    auto times = getDecayTimeFactors (frequenciesHz);
+    times *= getReverbTimeSeconds();
+    return times;
+}
+
+Signal32 BaseLateReverb::getEqImpulseResponse (int numChannels, int length) const
+{
+    RealFft transform;
+    transform.setSize (length); // throws for a length that is not a power of two
+
+    const double sampleRate = getOutputConfiguration().getSampleRate();
+    const int numBins = length / 2 + 1;
+    std::vector<float> frequencies (static_cast<std::size_t> (numBins));
+    for (int bin = 0; bin < numBins; ++bin)
+        frequencies[static_cast<std::size_t> (bin)] = static_cast<float> (bin * sampleRate / length);
+
+    // Zero phase; the inverse transform does not scale, so 1 / N goes into the magnitude.
+    auto magnitude = getEqMagnitude (frequencies);
+    magnitude *= 1.0f / static_cast<float> (length);
+    ComplexSignal32 spectrum (1, numBins);
+    const float* source = magnitude.getReadPointer (0);
+    auto* bins = spectrum.getWritePointer (0);
+    for (int bin = 0; bin < numBins; ++bin)
+        bins[bin] = { source[bin], 0.0f };
+
+    Signal32 zeroPhase (1, length);
+    transform.inverse (spectrum, zeroPhase);
+
+    // Rotate by half the length so that the filter's centre lies at sample length / 2.
+    const int half = length / 2;
+    Signal32 centred (1, length);
+    centred.copyFrom (0, zeroPhase, half, length);
+    centred.copyFrom (length - half, zeroPhase, 0, half);
+    return centred.duplicateChannel (numChannels);
+}
+
+} // namespace kelm::audio

@@ -1,0 +1,734 @@
+#include "engine/reverb/RandomReverb.h"
+
+#include "engine/filters/FilterDesign.h"
+#include "framework/signal/VectorOps.h"
+#include "framework/util/BaseValueMapping.h"
+#include "framework/util/MathHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+
+namespace kelm::audio
+{
+namespace
+{
+namespace P = EngineParameter;
+
+constexpr double hopSeconds = 0.05;       // H: one hop of the analysis
+constexpr int hopsPerFrame = 4;           // L = 4 H
+constexpr double logBinsPerDecade = 512.0; // u = 512 log10 (fs)
+constexpr double spectralUpdateInterval = 0.1; // seconds of audio between parameter updates
+constexpr float bloomSecondsAtFullScale = 0.8f; // attack time at "Bloom" and "Room Size" 100 %
+constexpr float lateralReleaseBase = 1.1f;      // release stretch per 50 % of "Spread" above 100 %
+constexpr int maximumSmoothingTaps = 17;        // "Swirl" 100: 2 trunc (7 + 1) + 1
+
+/** Envelope and amplitude values below this are 0: some 400 dB below any signal, so decaying
+    envelopes end in silence instead of denormal numbers. */
+constexpr float tinyAmplitude = 1.0e-20f;
+
+/** 1000^exponent: a decay of exponent x 60 dB. */
+float powerOf1000 (float exponent)
+{
+    return std::pow (1000.0f, exponent);
+}
+
+int roundHalfToEven (double value)
+{
+    return static_cast<int> (std::nearbyint (value)); // the default rounding mode: ties to even
+}
+
+void flushTiny (Signal32& signal)
+{
+    float* row = signal.getWritePointer (0);
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+        if (row[i] < tinyAmplitude)
+            row[i] = 0.0f;
+}
+
+/** state += attack x max (x - state, 0) + release x min (x - state, 0), bin by bin. */
+void followTarget (Signal32& state, const Signal32& target, float attack, float release)
+{
+    float* s = state.getWritePointer (0);
+    const float* x = target.getReadPointer (0);
+    for (int i = 0; i < state.getNumSamples(); ++i)
+    {
+        const float e = x[i] - s[i];
+        s[i] += e > 0.0f ? attack * e : release * e;
+    }
+}
+
+/** Filters a one-channel signal in place with filter's symmetric kernel of taps samples,
+    centred, the ends extended by the first and last sample. padded is the work signal. */
+void filterCentredInPlace (FirFilter& filter, int taps, Signal32& padded, Signal32& signal)
+{
+    const int count = signal.getNumSamples();
+    if (taps <= 1 || count == 0)
+        return;
+
+    const int before = (taps - 1) / 2;
+    const int after = taps - 1 - before;
+    padded.setSize (1, count + taps - 1);
+    padded.copyFrom (before, signal);
+    const float* row = signal.getReadPointer (0);
+    padded.fill (row[0], 0, before);
+    padded.fill (row[count - 1], before + count, before + count + after);
+
+    filter.reset(); // each envelope is a finite signal of its own
+    const Signal32& result = filter.process (padded).front();
+    signal.copyFrom (0, result, taps - 1, taps - 1 + count);
+}
+
+void copyWithSize (const Signal32& source, Signal32& destination)
+{
+    destination.setSize (source.getNumChannels(), source.getNumSamples());
+    destination.copyFrom (0, source);
+}
+
+std::vector<int> randomReverbIndices()
+{
+    return { P::swirl,
+             P::bloom,
+             P::stereoSpread,
+             P::reverbLeftRightPan,
+             P::reverbBackFrontPan,
+             P::reverbBottomTopPan,
+             P::reverbLeftRightDivergence,
+             P::reverbBackFrontDivergence,
+             P::reverbBottomTopDivergence };
+}
+} // namespace
+
+//==============================================================================
+Signal32& RandomReverb::ChunkPool::acquire (int numChannels, int numSamples)
+{
+    // Chunks leave the queues in the order they entered, so the search starts after the chunk
+    // handed out last.
+    for (std::size_t tried = 0; tried < chunks.size(); ++tried)
+    {
+        auto& chunk = chunks[(next + tried) % chunks.size()];
+        if (chunk.getData() == nullptr || chunk.getData().use_count() == 1)
+        {
+            next = (next + tried + 1) % chunks.size();
+            chunk.setSize (numChannels, numSamples);
+            return chunk;
+        }
+    }
+    chunks.emplace_back (numChannels, numSamples);
+    next = 0;
+    return chunks.back();
+}
+
+//==============================================================================
+RandomReverb::RandomReverb() : BaseLateReverb (randomReverbIndices())
+{
+    getParameterTable().get (P::stereoSpread).setName ("Spread");
+}
+
+RandomReverb::~RandomReverb() = default;
+
+void RandomReverb::setNoiseSeed (std::optional<unsigned int> seed)
+{
+    std::lock_guard<std::recursive_mutex> lock (processingMutex);
+    fixedNoiseSeed = seed;
+}
+
+float RandomReverb::getSwirl() const { return getFloatValue (P::swirl); }
+float RandomReverb::getBloom() const { return getFloatValue (P::bloom); }
+float RandomReverb::getSpread() const { return getFloatValue (P::stereoSpread); }
+
+//==============================================================================
+bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output)
+{
+    std::lock_guard<std::recursive_mutex> lock (processingMutex);
+    BaseAudioProcessor::prepare (input, output);
+
+    const double fs = output.getSampleRate();
+    // A rate that is not positive would give no hop at all; refuse it like a mismatch.
+    if (input.getSampleRate() != fs || ! (fs > 0.0) || ! std::isfinite (fs)
+        || input.getNumSpeakers() == 0 || output.getNumSpeakers() == 0)
+        return false;
+
+    sampleRate = fs;
+    numInputs = input.getNumSpeakers();
+    numOutputs = output.getNumSpeakers();
+    inputIsFullRange.assign (static_cast<std::size_t> (numInputs), true);
+    for (int k = 0; k < numInputs; ++k)
+        inputIsFullRange[static_cast<std::size_t> (k)] = input.getSpeakerDescription (k).isFullRange();
+    outputIsFullRange.assign (static_cast<std::size_t> (numOutputs), true);
+    outputX.assign (static_cast<std::size_t> (numOutputs), 0.0f);
+    for (int i = 0; i < numOutputs; ++i)
+    {
+        const auto& description = output.getSpeakerDescription (i);
+        outputIsFullRange[static_cast<std::size_t> (i)] = description.isFullRange();
+        outputX[static_cast<std::size_t> (i)] = description.getPosition().x;
+    }
+
+    hopSize = roundHalfToEven (fs * hopSeconds);
+    frameLength = hopsPerFrame * hopSize;
+    fftSize = nextPowerOfTwo (frameLength);
+    const int m = getNumLinearBins();
+
+    const unsigned int seed = fixedNoiseSeed.value_or (static_cast<unsigned int> (std::rand()));
+    noise.setGaussian (numOutputs, static_cast<float> (std::sqrt (1.0 / frameLength)), 0.0f, seed);
+
+    overlapAccumulator = Signal32 (numOutputs, frameLength, 0.0f);
+    binFrequencies.resize (static_cast<std::size_t> (m));
+    for (int i = 0; i < m; ++i)
+        binFrequencies[static_cast<std::size_t> (i)] = static_cast<float> (i * fs / fftSize);
+
+    // Logarithmic bins from 1 Hz to fs / 2.
+    numLogBins = roundHalfToEven (logBinsPerDecade * std::log10 (fs));
+    const LogarithmicValueMapping mapping;
+    const double nyquist = fs / 2.0;
+    const double low = mapping.map (1.0);
+    const double high = mapping.map (nyquist);
+    linearToLog.build (m, numLogBins, [=] (double p) { return (mapping.unmap (low + p * (high - low)) - 1.0) / (nyquist - 1.0); });
+    logToLinear.build (numLogBins, m, [=] (double p) { return (mapping.map (1.0 + p * (nyquist - 1.0)) - low) / (high - low); });
+
+    decayGains = Signal32();
+    eqMagnitude = Signal32();
+
+    // Windows: analysis by square-root Hann; synthesis by a Hann over L / 2 that also undoes
+    // the noise window and the transform's gain of L.
+    noiseWindow = makeSqrtHannWindow (numOutputs, fftSize);
+    inputWindow = makeSqrtHannWindow (numInputs, frameLength);
+    const Signal32 halfFrameHann = makeHannWindow (frameLength / 2);
+    synthesisWindow = Signal32 (numOutputs, frameLength, 0.0f);
+    for (int i = 0; i < numOutputs; ++i)
+    {
+        float* row = synthesisWindow.getWritePointer (i);
+        const float* hann = halfFrameHann.getReadPointer (0);
+        const float* sqrtHann = noiseWindow.getReadPointer (0);
+        for (int n = 0; n < frameLength / 2; ++n)
+            row[n] = hann[n] / sqrtHann[n] / static_cast<float> (frameLength);
+    }
+
+    inputFrame = Signal32 (numInputs, frameLength);
+    noiseFrame = Signal32 (numOutputs, fftSize);
+    paddedInputFrame = Signal32 (numInputs, fftSize, 0.0f);
+    inputSpectrum = ComplexSignal32 (numInputs, m);
+    inverseBuffer = Signal32 (numOutputs, fftSize);
+    outputFrame = Signal32 (numOutputs, frameLength);
+    for (auto& spectrum : noiseSpectra)
+        spectrum = ComplexSignal32 (numOutputs, m);
+
+    RealFft::prepare (fftSize);
+    fft.setSize (fftSize);
+
+    // Work signals at their largest, so that switching between linear and logarithmic bins
+    // allocates nothing later.
+    const int largestDomain = std::max (m, numLogBins);
+    for (auto* state : { &envelope, &lateralEnvelope })
+    {
+        state->setSize (1, largestDomain);
+        state->setSize (1, 0);
+    }
+    amplitude = Signal32 (1, m);
+    envelopeInput = Signal32 (1, largestDomain);
+    envelopeOut = Signal32 (1, m);
+    lateralOut = Signal32 (1, m);
+    mappedState = Signal32 (1, largestDomain);
+    kernelPadded = Signal32 (1, largestDomain + maximumSmoothingTaps - 1);
+    shapedSpectrum = ComplexSignal32 (numOutputs, m);
+    lateralSum = ComplexSignal32 (1, m);
+    outputBlock = Signal32 (numOutputs, std::max (getMaximumBlockSize(), 0));
+    inputQueue.clear(); // lets go of the old chunks, so the pools can start again
+    outputQueue.clear();
+    noiseQueue.clear();
+    inputChunks = {};
+    outputChunks = {};
+    noiseChunks = {};
+
+    reset();
+    updateSwirlKernel();
+    smoothingFilter.prepare (largestDomain + maximumSmoothingTaps - 1);
+    sharpeningFilter.prepare (largestDomain + maximumSmoothingTaps - 1);
+    outputSpeakers = output;
+
+    // The decay gains and the equaliser now rather than on the first block, which thereby
+    // allocates nothing.
+    updateSpectralData();
+    return true;
+}
+
+void RandomReverb::reset()
+{
+    std::lock_guard<std::recursive_mutex> lock (processingMutex);
+    if (hopSize == 0)
+        return; // not prepared
+
+    envelope.clear();
+    lateralEnvelope.clear();
+    overlapAccumulator.clear();
+
+    inputQueue.clear();
+    outputQueue.clear();
+    noiseQueue.clear();
+
+    Signal32& silence = inputChunks.acquire (numInputs, hopSize + frameLength);
+    silence.clear();
+    inputQueue.push (silence);
+
+    numNoiseSpectra = 0;
+    oldestNoiseSpectrum = 0;
+    for (int i = 0; i < 3; ++i)
+        queueNoiseSpectrum();
+
+    lastUpdateTime = 0.0;
+    processedTime = 0.0;
+}
+
+//==============================================================================
+void RandomReverb::queueNoiseSpectrum()
+{
+    const auto queued = noiseQueue.getNumSamples();
+    if (queued < fftSize)
+    {
+        Signal32& fresh = noiseChunks.acquire (numOutputs, fftSize - static_cast<int> (queued));
+        noise.fill (fresh);
+        noiseQueue.push (fresh);
+    }
+    noiseQueue.peekInto (noiseFrame);
+    noiseQueue.skip (hopSize);
+    noiseFrame *= noiseWindow;
+
+    if (numNoiseSpectra == noiseSpectrumSlots) // cannot happen with the callers' limits
+    {
+        oldestNoiseSpectrum = (oldestNoiseSpectrum + 1) % noiseSpectrumSlots;
+        --numNoiseSpectra;
+    }
+    auto& slot = noiseSpectra[static_cast<std::size_t> ((oldestNoiseSpectrum + numNoiseSpectra) % noiseSpectrumSlots)];
+    fft.forward (noiseFrame, slot);
+    ++numNoiseSpectra;
+}
+
+Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
+{
+    if (hopSize == 0)
+        return {};
+
+    updateSpectralData();
+    const int n = input.getNumSamples();
+    processedTime += n / sampleRate;
+
+    if (n > 0)
+    {
+        Signal32& chunk = inputChunks.acquire (numInputs, n);
+        for (int k = 0; k < numInputs; ++k)
+        {
+            if (k < input.getNumChannels())
+                copyFloats (input.getReadPointer (k), chunk.getWritePointer (k), n);
+            else
+                zeroFloats (chunk.getWritePointer (k), n);
+        }
+        inputQueue.push (chunk);
+    }
+
+    // Spare blocks prepare noise ahead, so that a frame block transforms less.
+    if (inputQueue.getNumSamples() < frameLength && numNoiseSpectra < 2)
+        queueNoiseSpectrum();
+
+    while (inputQueue.getNumSamples() >= frameLength)
+        renderFrame();
+
+    if (outputQueue.getNumChannels() < 0)
+        return {};
+    outputBlock.setSize (numOutputs, n);
+    outputQueue.popInto (outputBlock);
+    return outputBlock;
+}
+
+void RandomReverb::renderFrame()
+{
+    // Analysis of the oldest frame of input.
+    inputQueue.peekInto (inputFrame);
+    inputQueue.skip (hopSize);
+    inputFrame *= inputWindow;
+    paddedInputFrame.copyFrom (0, inputFrame);
+    fft.forward (paddedInputFrame, inputSpectrum);
+
+    // Synthesis: the oldest noise spectrum shaped by the envelope.
+    if (numNoiseSpectra == 0)
+        queueNoiseSpectrum();
+    shapeSpectrum (inputSpectrum, noiseSpectra[static_cast<std::size_t> (oldestNoiseSpectrum)]);
+    oldestNoiseSpectrum = (oldestNoiseSpectrum + 1) % noiseSpectrumSlots;
+    --numNoiseSpectra;
+
+    fft.inverse (shapedSpectrum, inverseBuffer);
+    outputFrame.copyFrom (0, inverseBuffer, 0, frameLength);
+    outputFrame *= synthesisWindow;
+
+    // Overlap-add: the accumulator moves on by one hop and takes the new frame.
+    for (int i = 0; i < numOutputs; ++i)
+    {
+        float* row = overlapAccumulator.getWritePointer (i);
+        copyFloats (row + hopSize, row, frameLength - hopSize);
+        zeroFloats (row + frameLength - hopSize, hopSize);
+    }
+    overlapAccumulator += outputFrame;
+
+    Signal32& chunk = outputChunks.acquire (numOutputs, hopSize);
+    chunk.copyFrom (0, overlapAccumulator, 0, hopSize);
+    for (int i = 0; i < numOutputs; ++i)
+        if (! outputIsFullRange[static_cast<std::size_t> (i)])
+            zeroFloats (chunk.getWritePointer (i), hopSize); // the LFE gets no late reverb
+    outputQueue.push (chunk);
+}
+
+//==============================================================================
+void RandomReverb::computeInputAmplitude (const ComplexSignal32& input)
+{
+    // The LFE input is left out of the sum but counts in the average.
+    const int m = getNumLinearBins();
+    float* a = amplitude.getWritePointer (0);
+    zeroFloats (a, m);
+    for (int k = 0; k < numInputs; ++k)
+    {
+        if (! inputIsFullRange[static_cast<std::size_t> (k)])
+            continue;
+        const auto* bins = input.getReadPointer (k);
+        for (int i = 0; i < m; ++i)
+            a[i] += std::norm (bins[i]);
+    }
+    const float scale = 1.0f / static_cast<float> (numInputs);
+    for (int i = 0; i < m; ++i)
+        a[i] = std::sqrt (a[i] * scale);
+}
+
+void RandomReverb::shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum)
+{
+    computeInputAmplitude (input);
+    const bool wide = getSpread() > 100.0f;
+    followEnvelope (wide);
+
+    const int m = getNumLinearBins();
+    const float* a = envelopeOut.getReadPointer (0);
+    for (int c = 0; c < numOutputs; ++c)
+    {
+        const auto* q = noiseSpectrum.getReadPointer (c);
+        auto* y = shapedSpectrum.getWritePointer (c);
+        for (int i = 0; i < m; ++i)
+            y[i] = a[i] * q[i];
+    }
+
+    if (wide)
+        addLateralComponent (noiseSpectrum);
+}
+
+void RandomReverb::addLateralComponent (const ComplexSignal32& noiseSpectrum)
+{
+    // The lateral direction of the noise, M = 2 / s x sum of x_i Q_i, gets the lateral
+    // envelope's excess over the main one: Y_i += (B - A) x_i M. M is taken from the noise, not
+    // from the already shaped Y: with Y the added part would carry the envelope twice and grow
+    // with the square of the input level.
+    float spread = 0.0f;
+    for (const float x : outputX)
+        spread += std::abs (x);
+    if (spread <= 0.0f)
+        return; // every speaker at x = 0: there is no lateral direction
+
+    const int m = getNumLinearBins();
+    auto* sum = lateralSum.getWritePointer (0);
+    std::fill (sum, sum + m, std::complex<float> {});
+    const float scale = 2.0f / spread;
+    for (int c = 0; c < numOutputs; ++c)
+    {
+        const float x = outputX[static_cast<std::size_t> (c)] * scale;
+        if (x == 0.0f)
+            continue;
+        const auto* q = noiseSpectrum.getReadPointer (c);
+        for (int i = 0; i < m; ++i)
+            sum[i] += x * q[i];
+    }
+
+    const float* a = envelopeOut.getReadPointer (0);
+    const float* b = lateralOut.getReadPointer (0);
+    for (int c = 0; c < numOutputs; ++c)
+    {
+        const float x = outputX[static_cast<std::size_t> (c)];
+        if (x == 0.0f)
+            continue;
+        auto* y = shapedSpectrum.getWritePointer (c);
+        for (int i = 0; i < m; ++i)
+            y[i] += (b[i] - a[i]) * x * sum[i];
+    }
+}
+
+void RandomReverb::followEnvelope (bool wide)
+{
+    std::lock_guard<std::recursive_mutex> lock (processingMutex);
+
+    const float d = static_cast<float> (-hopSize / sampleRate);
+    const float reverbTime = getReverbTimeSeconds();
+    const float attackTime = getBloom() / 100.0f * bloomSecondsAtFullScale * getRoomSizePercent() / 100.0f;
+    const float attack = 1.0f - powerOf1000 (d / attackTime); // "Room Size" 0: instant
+    const float release = 1.0f - powerOf1000 (d / reverbTime);
+
+    // The target on the envelope's bins.
+    const Signal32* target = &amplitude;
+    if (swirlDomainLogarithmic)
+    {
+        envelopeInput.setSize (1, numLogBins);
+        linearToLog.apply (amplitude, envelopeInput);
+        target = &envelopeInput;
+    }
+    if (envelope.getNumSamples() != target->getNumSamples())
+        copyWithSize (*target, envelope);
+    if (lateralEnvelope.getNumSamples() != target->getNumSamples())
+        copyWithSize (*target, lateralEnvelope);
+
+    const bool gainsFit = decayGains.getNumSamples() == envelope.getNumSamples();
+    if (! isFrozen())
+    {
+        if (swirlDomainLogarithmic)
+            applySwirlSmoothing (envelope);
+        if (! wide)
+        {
+            followTarget (envelope, *target, attack, release);
+        }
+        else
+        {
+            const float stretch = std::pow (lateralReleaseBase, std::max ((getSpread() - 100.0f) / 50.0f, 0.0f));
+            followTarget (envelope, *target, attack, 1.0f - powerOf1000 (d / (reverbTime / stretch)));
+            if (swirlDomainLogarithmic)
+                applySwirlSmoothing (lateralEnvelope);
+            followTarget (lateralEnvelope, *target, attack, 1.0f - powerOf1000 (d / (reverbTime * stretch)));
+            if (gainsFit)
+                lateralEnvelope *= decayGains;
+            flushTiny (lateralEnvelope);
+        }
+        if (gainsFit)
+            envelope *= decayGains;
+        flushTiny (envelope);
+    }
+
+    // The decay over one frame.
+    const float frameDecay = std::pow (1.0f - release, static_cast<float> (hopsPerFrame));
+
+    const auto toLinearBins = [this] (const Signal32& state, Signal32& out, float gain)
+    {
+        const Signal32* linear = &state;
+        if (swirlDomainLogarithmic)
+        {
+            mappedState.setSize (1, getNumLinearBins());
+            logToLinear.apply (state, mappedState);
+            linear = &mappedState;
+        }
+        const float* s = linear->getReadPointer (0);
+        const float* e = eqMagnitude.getReadPointer (0);
+        float* o = out.getWritePointer (0);
+        for (int i = 0; i < getNumLinearBins(); ++i)
+            o[i] = gain * s[i] * e[i];
+    };
+
+    toLinearBins (envelope, envelopeOut, frameDecay);
+    if (getSwirl() < 0.0f)
+        applySwirlSharpening (envelopeOut);
+    flushTiny (envelopeOut);
+
+    if (wide)
+    {
+        toLinearBins (lateralEnvelope, lateralOut, frameDecay);
+        flushTiny (lateralOut);
+    }
+}
+
+void RandomReverb::applySwirlSmoothing (Signal32& state)
+{
+    filterCentredInPlace (smoothingFilter, smoothingLength, kernelPadded, state);
+}
+
+void RandomReverb::applySwirlSharpening (Signal32& linearEnvelope)
+{
+    filterCentredInPlace (sharpeningFilter, sharpeningLength, kernelPadded, linearEnvelope);
+    float* row = linearEnvelope.getWritePointer (0);
+    for (int i = 0; i < linearEnvelope.getNumSamples(); ++i)
+        row[i] = std::max (row[i], 0.0f);
+}
+
+//==============================================================================
+void RandomReverb::updateSpectralData()
+{
+    if (processedTime <= lastUpdateTime + spectralUpdateInterval && ! decayGains.isEmpty()
+        && ! eqMagnitude.isEmpty())
+        return;
+
+    if (anyHeldParameterChanged (P::swirl, P::swirl))
+        updateSwirlKernel();
+
+    const bool logarithmic = getSwirl() > 0.0f;
+    if (logarithmic != swirlDomainLogarithmic)
+    {
+        decayGains = Signal32();
+        swirlDomainLogarithmic = logarithmic;
+        mapEnvelopeDomain (logarithmic);
+    }
+
+    if (decayGains.isEmpty() || anyHeldParameterChanged (P::reverbTime, P::reverbTime)
+        || anyHeldParameterChanged (P::decayFirst, P::decayFirst + P::equaliserParameterCount - 1))
+    {
+        decayGains = computeDecayGains (binFrequencies);
+        if (swirlDomainLogarithmic)
+            decayGains = linearToLog.apply (decayGains);
+    }
+
+    if (eqMagnitude.isEmpty() || anyHeldParameterChanged (P::eqFirst, P::inEqFirst + P::equaliserParameterCount - 1))
+        eqMagnitude = getEqMagnitude (binFrequencies);
+
+    clearChangedFlags();
+    lastUpdateTime = processedTime;
+}
+
+void RandomReverb::mapEnvelopeDomain (bool toLogarithmic)
+{
+    // Both envelopes move, so that neither the main nor the lateral tail is lost (also while
+    // frozen). An envelope of another size has never been filled in this domain and stays.
+    const int sourceBins = toLogarithmic ? getNumLinearBins() : numLogBins;
+    const int targetBins = toLogarithmic ? numLogBins : getNumLinearBins();
+    const MapScale& scale = toLogarithmic ? linearToLog : logToLinear;
+    for (auto* state : { &envelope, &lateralEnvelope })
+    {
+        if (state->getNumSamples() != sourceBins)
+            continue;
+        mappedState.setSize (1, targetBins);
+        scale.apply (*state, mappedState);
+        copyWithSize (mappedState, *state);
+    }
+}
+
+Signal32 RandomReverb::computeDecayGains (const std::vector<float>& frequenciesHz) const
+{
+    // The extra decay per hop of each bin beyond the nominal release, so that the envelope
+    // falls by 60 dB in the bin's own decay time.
+    const double hop = hopSize / sampleRate;
+    const double nominal = std::pow (1000.0, -hop / getReverbTimeSeconds());
+    Signal32 gains = getDecayTimeCurve (frequenciesHz);
+    float* row = gains.getWritePointer (0);
+    for (int i = 0; i < gains.getNumSamples(); ++i)
+        row[i] = static_cast<float> (std::pow (1000.0, -hop / row[i]) / nominal);
+    return gains;
+}
+
+void RandomReverb::updateSwirlKernel()
+{
+    const float swirl = getSwirl();
+    const Signal32 identity (1, 1, 1.0f);
+    if (swirl > 0.0f)
+    {
+        // A raised-cosine blur over up to 17 logarithmic bins.
+        const double reach = 7.0 * (swirl / 100.0) * (swirl / 100.0) + 1.0;
+        const int half = static_cast<int> (std::trunc (reach));
+        Signal32 kernel (1, 2 * half + 1);
+        float* taps = kernel.getWritePointer (0);
+        double sum = 0.0;
+        for (int j = -half; j <= half; ++j)
+        {
+            const double tap = j == 0 ? 1.0 : 0.5 + 0.5 * std::cos (std::abs (j) * M_PI / reach);
+            taps[j + half] = static_cast<float> (tap);
+            sum += tap;
+        }
+        kernel *= static_cast<float> (1.0 / sum);
+        smoothingFilter.setImpulseResponse (kernel);
+        smoothingLength = kernel.getNumSamples();
+        sharpeningFilter.setImpulseResponse (identity);
+        sharpeningLength = 1;
+    }
+    else
+    {
+        // Below 0 a peaking kernel of sum 1 sharpens the envelope on the linear bins.
+        const float side = swirl / 100.0f;
+        Signal32 kernel (1, 3);
+        float* taps = kernel.getWritePointer (0);
+        taps[0] = side;
+        taps[1] = 1.0f - swirl / 50.0f;
+        taps[2] = side;
+        smoothingFilter.setImpulseResponse (identity);
+        smoothingLength = 1;
+        sharpeningFilter.setImpulseResponse (kernel);
+        sharpeningLength = 3;
+    }
+}
+
+//==============================================================================
+int RandomReverb::getImpulseResponseLength()
+{
+    return hopSize + frameLength;
+}
+
+std::vector<Signal32> RandomReverb::buildImpulseResponse (const std::vector<Signal32>& noiseSignals)
+{
+    const int H = hopSize;
+    const int L = frameLength;
+    const double fs = sampleRate;
+    const SpeakerConfiguration inputs = getInputConfiguration();
+    const int nIn = inputs.getNumSpeakers();
+    const int nOut = outputSpeakers.getNumSpeakers();
+
+    const double roomScale = getRoomSizePercent() / 100.0 * 4.0 + 1.0;
+    const double attackTime = getBloom() / 100.0 * bloomSecondsAtFullScale * getRoomSizePercent() / 100.0;
+    const double bloomGain = 1.0 - std::pow (1000.0, -(H / fs) / attackTime);
+    const int onsetEnd = getImpulseResponseLength();
+    const double perSampleDecay = std::pow (1000.0, -(1.0 / fs) / getReverbTimeSeconds());
+    const auto gains = outputSpeakers.getPanningGains (1.0f,
+                                                      getFloatValue (P::reverbLeftRightPan),
+                                                      getFloatValue (P::reverbBackFrontPan),
+                                                      getFloatValue (P::reverbBottomTopPan),
+                                                      getFloatValue (P::reverbLeftRightDivergence),
+                                                      getFloatValue (P::reverbBackFrontDivergence),
+                                                      getFloatValue (P::reverbBottomTopDivergence));
+    const int fadeInLength = roundHalfToEven (H * roomScale / 5.0);
+
+    std::vector<Signal32> responses;
+    responses.reserve (noiseSignals.size());
+    for (std::size_t i = 0; i < noiseSignals.size(); ++i)
+    {
+        const Signal32& source = noiseSignals[i];
+        const int n = source.getNumSamples();
+        Signal32 result (nIn, n, 0.0f);
+        const int speaker = static_cast<int> (i);
+        if (speaker >= nOut || ! outputSpeakers.getSpeakerDescription (speaker).isFullRange())
+        {
+            responses.push_back (std::move (result));
+            continue;
+        }
+
+        const double amplitudeScale = gains[i] * 2.0 * std::sqrt (1.0 / (nIn * static_cast<double> (L))) * bloomGain;
+        const auto& outPosition = outputSpeakers.getSpeakerDescription (speaker).getPosition();
+        for (int k = 0; k < nIn && k < source.getNumChannels(); ++k)
+        {
+            const auto& inDescription = inputs.getSpeakerDescription (k);
+            if (! inDescription.isFullRange())
+                continue;
+
+            const auto& inPosition = inDescription.getPosition();
+            const double distance = std::sqrt (std::pow (outPosition.x - inPosition.x, 2.0)
+                                               + std::pow (outPosition.y - inPosition.y, 2.0)
+                                               + std::pow (outPosition.z - inPosition.z, 2.0));
+            const int onset = std::max (0, roundHalfToEven ((distance * 0.015 * fs + 0.2 * L) * roomScale / 5.0));
+
+            const float* noiseRow = source.getReadPointer (k);
+            float* row = result.getWritePointer (k);
+            double decay = 1.0; // the decay starts at the onset
+            for (int j = onset; j < std::min (onsetEnd, n); ++j)
+            {
+                row[j] = static_cast<float> (amplitudeScale * decay * noiseRow[j]);
+                decay *= perSampleDecay;
+            }
+            // The last two hops fall to zero.
+            for (int j = L / 2; j < L; ++j)
+            {
+                const int at = j + onsetEnd - L;
+                if (at < n)
+                    row[at] *= static_cast<float> (0.5 - 0.5 * std::cos (2.0 * M_PI * j / L));
+            }
+            for (int j = onset; j < onset + fadeInLength && j < n; ++j)
+                row[j] *= static_cast<float> (std::sqrt (0.5 - 0.5 * std::cos (M_PI * (j - onset) / fadeInLength)));
+        }
+        responses.push_back (std::move (result));
+    }
+    return responses;
+}
+
+} // namespace kelm::audio

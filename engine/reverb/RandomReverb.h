@@ -1,0 +1,209 @@
+#pragma once
+
+#include "engine/dsp/FirFilter.h"
+#include "engine/dsp/NoiseGenerator.h"
+#include "engine/filters/RealFft.h"
+#include "engine/reverb/BaseLateReverb.h"
+#include "framework/signal/ComplexSignal32.h"
+#include "framework/signal/Signal32.h"
+#include "framework/signal/SignalFifo.h"
+#include "framework/speakers/SpeakerConfiguration.h"
+#include "framework/util/MapScale.h"
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kelm::audio
+{
+
+/** "Vivid Hall": a short-time spectral late reverb. The input is analysed in frames of four hops
+    of 50 ms; per frequency bin a decaying envelope follows the input's magnitude (attack set by
+    "Bloom" and "Room Size", release by "Reverb Time" and the decay-time equaliser), and the tail
+    is Gaussian noise whose spectrum is shaped frame by frame by that envelope and the output and
+    input equalisers. "Swirl" blurs the envelope across logarithmic bins (above 0) or sharpens it
+    on the linear bins (below 0); "Spread" above 100 % gives the lateral part of a multi-speaker
+    output a longer decay than the rest; "Freeze" holds the envelope. The first five hops of the
+    tail are not produced here: buildImpulseResponse shapes them for the early-reflection filter.
+
+    Threads and locks:
+    - prepare and reset run off the audio thread (or on it under the engine's processor mutex,
+      never concurrently with process); they take the processing mutex (recursive, because
+      prepare calls reset). prepare allocates and plans the transforms; reset allocates nothing.
+    - process runs on the audio thread and takes the processing mutex only while it updates the
+      envelope. In steady state it allocates nothing: work signals and queue chunks are reused
+      once the first blocks of a block size have run. A parameter change that reshapes the decay
+      gains, the equaliser or the swirl kernel recomputes them on the audio thread (allocating),
+      at most once per 0.1 s of audio.
+    - getImpulseResponseLength and buildImpulseResponse run on the engine's background worker:
+      they read parameter values and what prepare fixed, and write only their result.
+    Lock order: the engine's processor mutex, then this object's processing mutex. */
+class RandomReverb : public BaseLateReverb
+{
+public:
+    RandomReverb();
+    ~RandomReverb() override;
+
+    //==============================================================================
+    // Set-up.
+
+    /** Sizes everything for the configurations (hop H = 50 ms, frame L = 4 H, transform size N
+        the next power of two), plans the transforms, seeds the noise afresh and resets. False
+        (nothing else changed) when the two sample rates differ or a side has no speaker.
+        Allocates. */
+    bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
+
+    /** Clears the envelope and the signal history and restarts the tail, with H + L samples of
+        silence primed in the input. Allocates nothing. */
+    void reset() override;
+
+    /** Seeds every later prepare's noise with seed, so that renders repeat exactly (tests);
+        std::nullopt returns to a fresh seed from the C library's rand() on each prepare. */
+    void setNoiseSeed (std::optional<unsigned int> seed);
+
+    //==============================================================================
+    // Processing: audio thread.
+
+    /** The late reverb of the block: nOut channels and the input's sample count (the input has
+        one channel per input speaker). The bypass flag is ignored. The result shares a buffer
+        that the next call reuses; a caller that keeps it past the next call makes that call copy
+        (allocate). An empty signal before the first successful prepare. */
+    Signal32 process (const Signal32& input, bool bypassed) override;
+
+    //==============================================================================
+    // The early-reflection builder's interface: background worker; allocate.
+
+    /** H + L: the five hops that the early-reflection filter carries. */
+    int getImpulseResponseLength() override;
+
+    /** The tail's onset, shaped from noise (one signal per output speaker, one channel per input
+        speaker, at least H + L samples): per path a delayed, faded-in noise burst that decays
+        at "Reverb Time" and fades out over its last two hops. LFE paths are silent. */
+    std::vector<Signal32> buildImpulseResponse (const std::vector<Signal32>& noise) override;
+
+    //==============================================================================
+    // Sizes fixed by the last successful prepare (0 before).
+
+    int getHopSize() const noexcept { return hopSize; }
+    int getFrameLength() const noexcept { return frameLength; }
+    int getFftSize() const noexcept { return fftSize; }
+    /** m = N / 2 + 1. */
+    int getNumLinearBins() const noexcept { return fftSize > 0 ? fftSize / 2 + 1 : 0; }
+    /** u = round (512 log10 fs). */
+    int getNumLogarithmicBins() const noexcept { return numLogBins; }
+
+private:
+    /** At most this many noise spectra wait at a time (reset queues three). */
+    static constexpr int noiseSpectrumSlots = 4;
+
+    void updateSpectralData();
+    Signal32 computeDecayGains (const std::vector<float>& frequenciesHz) const;
+    void updateSwirlKernel();
+    void queueNoiseSpectrum();
+    /** Shapes noiseSpectrum by the envelope of inputSpectrum into shapedSpectrum. */
+    void shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum);
+    /** From amplitude (one channel, m bins) into envelopeOut (A) and, when wide, lateralOut (B). */
+    void followEnvelope (bool wide);
+
+    void renderFrame();
+    void mapEnvelopeDomain (bool toLogarithmic);
+    void applySwirlSmoothing (Signal32& state);
+    void applySwirlSharpening (Signal32& linearEnvelope);
+    void computeInputAmplitude (const ComplexSignal32& input);
+    void addLateralComponent (const ComplexSignal32& noiseSpectrum);
+    float getSwirl() const;
+    float getBloom() const;
+    float getSpread() const;
+
+    std::recursive_mutex processingMutex;
+    NoiseGenerator noise;
+    SpeakerConfiguration outputSpeakers; // copy for the panner, taken at the end of prepare
+
+    int frameLength = 0; // L
+    int fftSize = 0;     // N
+    int hopSize = 0;     // H
+
+    SignalFifo inputQueue;
+    SignalFifo outputQueue;
+    SignalFifo noiseQueue;
+
+    RealFft fft;
+
+    Signal32 envelope;          // S: per bin, on the linear or logarithmic bins
+    Signal32 lateralEnvelope;   // S2: the lateral part's envelope, in the same domain as S
+    Signal32 decayGains;        // D: the extra per-hop decay of each bin, in S's domain
+    Signal32 eqMagnitude;       // E: output times input equaliser, m linear bins
+    Signal32 inputWindow;       // nIn x L, square-root Hann
+    Signal32 noiseWindow;       // nOut x N, square-root Hann
+    Signal32 synthesisWindow;   // nOut x L: Hann over L / 2 divided by the noise window and L
+    Signal32 noiseFrame;        // nOut x N
+
+    // The waiting noise spectra (nOut x m each), a ring oldest first, so that queueing one
+    // allocates nothing.
+    std::array<ComplexSignal32, noiseSpectrumSlots> noiseSpectra;
+    int oldestNoiseSpectrum = 0;
+    int numNoiseSpectra = 0;
+
+    Signal32 inputFrame;         // nIn x L
+    ComplexSignal32 inputSpectrum; // nIn x m
+    Signal32 inverseBuffer;      // nOut x N
+    Signal32 outputFrame;        // nOut x L
+    Signal32 paddedInputFrame;   // nIn x N, zeros beyond L
+    Signal32 overlapAccumulator; // nOut x L
+
+    FirFilter smoothingFilter;  // "Swirl" above 0: blurs S across logarithmic bins
+    FirFilter sharpeningFilter; // "Swirl" below 0: sharpens A on the linear bins
+    int smoothingLength = 1;    // taps of each kernel
+    int sharpeningLength = 1;
+
+    MapScale logToLinear; // u to m bins
+    MapScale linearToLog; // m to u bins
+
+    bool swirlDomainLogarithmic = false; // S lives on the logarithmic bins ("Swirl" above 0)
+
+    double lastUpdateTime = 0.0; // seconds of audio processed at the last spectral update
+    double processedTime = 0.0;  // seconds of audio processed since reset
+
+    std::vector<float> binFrequencies; // m values, i fs / N
+
+    //==============================================================================
+    // Fixed at prepare, besides the members above.
+    double sampleRate = 0.0;
+    int numLogBins = 0;
+    int numInputs = 0;
+    int numOutputs = 0;
+    std::vector<bool> inputIsFullRange;  // per input speaker
+    std::vector<bool> outputIsFullRange; // per output speaker
+    std::vector<float> outputX;          // x position per output speaker
+    std::optional<unsigned int> fixedNoiseSeed;
+
+    // Work signals of one frame, sized at prepare.
+    Signal32 amplitude;        // a: 1 x m
+    Signal32 envelopeInput;    // x: a on S's bins, 1 x (m or u)
+    Signal32 envelopeOut;      // A: 1 x m
+    Signal32 lateralOut;       // B: 1 x m
+    Signal32 mappedState;      // S or S2 mapped to the linear bins, or domain scratch
+    Signal32 kernelPadded;     // a signal padded for centred kernel filtering
+    ComplexSignal32 shapedSpectrum; // Y: nOut x m
+    ComplexSignal32 lateralSum;     // M: 1 x m
+
+    /** Signals pushed into a queue, reused once the queue has let go of them, so that a steady
+        stream of blocks allocates nothing. */
+    struct ChunkPool
+    {
+        /** An unshared chunk of the given size; allocates only when every chunk is still held
+            (or one must grow). */
+        Signal32& acquire (int numChannels, int numSamples);
+
+        std::vector<Signal32> chunks;
+        std::size_t next = 0; // where the search for a free chunk starts
+    };
+
+    ChunkPool inputChunks;  // blocks of input, and the silence that reset primes
+    ChunkPool outputChunks; // finished hops
+    ChunkPool noiseChunks;  // fresh noise
+    Signal32 outputBlock; // what process returns
+};
+
+} // namespace kelm::audio

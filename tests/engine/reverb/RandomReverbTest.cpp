@@ -1,0 +1,604 @@
+#include "engine/reverb/RandomReverb.h"
+
+#include "engine/reverb/EngineParameterTable.h"
+#include "platform/vector/AlignedMemory.h"
+#include "tests/support/SignalAssertions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace kelm::audio
+{
+namespace
+{
+namespace P = EngineParameter;
+using test::channelSamples;
+
+constexpr double sampleRate = 48000.0;
+constexpr unsigned int noiseSeed = 20240601u;
+
+// Channels of the 5.1 layout.
+constexpr int fiveOneCount = 6;
+constexpr int lfeChannel = 3;
+
+Signal32 impulse (int numChannels, int length, float amplitude = 1.0f)
+{
+    Signal32 signal (numChannels, length, 0.0f);
+    for (int c = 0; c < numChannels; ++c)
+        signal.getWritePointer (c)[0] = amplitude;
+    return signal;
+}
+
+/** Independent white noise per channel, uniform in [-amplitude, amplitude]. */
+Signal32 whiteNoise (int numChannels, int length, float amplitude, unsigned int seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
+    Signal32 signal (numChannels, length);
+    for (int c = 0; c < numChannels; ++c)
+        for (int n = 0; n < length; ++n)
+            signal.getWritePointer (c)[n] = uniform (random);
+    return signal;
+}
+
+/** A noise burst that repeats every `period` samples: every analysis hop of that length sees
+    the same spectrum, so the envelope's target stays put. */
+Signal32 periodicNoise (int numChannels, int length, int period, float amplitude)
+{
+    const Signal32 cycle = whiteNoise (numChannels, period, amplitude, 7u);
+    Signal32 signal (numChannels, length);
+    for (int c = 0; c < numChannels; ++c)
+        for (int n = 0; n < length; ++n)
+            signal.getWritePointer (c)[n] = cycle.getReadPointer (c)[n % period];
+    return signal;
+}
+
+Signal32 silence (int numChannels, int length)
+{
+    return Signal32 (numChannels, length, 0.0f);
+}
+
+std::vector<float> sumOfChannels (const Signal32& signal, float sideSign = 1.0f)
+{
+    auto samples = channelSamples (signal, 0);
+    const auto second = channelSamples (signal, 1);
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = sideSign * samples[n] + second[n];
+    return samples;
+}
+
+class RandomReverbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { reverb.setNoiseSeed (noiseSeed); }
+
+    void set (int index, float value) { reverb.setParameterValue (index, value, nullptr, false); }
+
+    /** Decay bands all off: the tail decays at "Reverb Time" at every frequency. */
+    void flattenDecay() { set (P::decayHighCutEnable, 0.0f); }
+
+    void prepare (int numInputs, int numOutputs, double rate = sampleRate)
+    {
+        reverb.setMaximumBlockSize (512);
+        ASSERT_TRUE (reverb.prepare (SpeakerConfiguration (numInputs, rate), SpeakerConfiguration (numOutputs, rate)));
+    }
+
+    void prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output)
+    {
+        reverb.setMaximumBlockSize (512);
+        ASSERT_TRUE (reverb.prepare (input, output));
+    }
+
+    /** The input in blocks of blockSize (the last one shorter), outputs joined. */
+    Signal32 render (const Signal32& input, int blockSize = 512)
+    {
+        std::vector<Signal32> outputs;
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            const int count = std::min (blockSize, input.getNumSamples() - start);
+            const Signal32 block = reverb.process (input.getRange (start, count), false);
+            outputs.push_back (block.getRange (0, block.getNumSamples())); // own copy
+        }
+        return test::concatenate (outputs);
+    }
+
+    static int seconds (double time) { return static_cast<int> (time * sampleRate); }
+
+    RandomReverb reverb;
+};
+
+//==============================================================================
+TEST_F (RandomReverbTest, SizesFollowTheSampleRate)
+{
+    prepare (2, 2);
+    EXPECT_EQ (reverb.getHopSize(), 2400);
+    EXPECT_EQ (reverb.getFrameLength(), 9600);
+    EXPECT_EQ (reverb.getFftSize(), 16384);
+    EXPECT_EQ (reverb.getNumLinearBins(), 8193);
+    EXPECT_EQ (reverb.getNumLogarithmicBins(), 2397);
+    EXPECT_EQ (reverb.getImpulseResponseLength(), 12000);
+
+    prepare (1, 1, 44100.0);
+    EXPECT_EQ (reverb.getHopSize(), 2205);
+    EXPECT_EQ (reverb.getFftSize(), 16384);
+    EXPECT_EQ (reverb.getImpulseResponseLength(), 11025);
+
+    prepare (1, 1, 96000.0);
+    EXPECT_EQ (reverb.getFftSize(), 32768);
+}
+
+TEST_F (RandomReverbTest, RefusesMismatchedOrEmptyConfigurations)
+{
+    EXPECT_FALSE (reverb.prepare (SpeakerConfiguration (2, 48000.0), SpeakerConfiguration (2, 44100.0)));
+    EXPECT_FALSE (reverb.prepare (SpeakerConfiguration (0, 48000.0), SpeakerConfiguration (2, 48000.0)));
+    EXPECT_FALSE (reverb.prepare (SpeakerConfiguration (2, 48000.0), SpeakerConfiguration (0, 48000.0)));
+    EXPECT_FALSE (reverb.prepare (SpeakerConfiguration (2, 0.0), SpeakerConfiguration (2, 0.0)));
+    EXPECT_TRUE (reverb.process (impulse (2, 64), false).isEmpty()) << "never prepared";
+}
+
+TEST_F (RandomReverbTest, RegistersItsOwnParametersBesideTheShared)
+{
+    EXPECT_EQ (reverb.getNumParameters(), 87);
+    EXPECT_EQ (reverb.getParameterInfo (P::stereoSpread).name, "Spread");
+    EXPECT_EQ (reverb.getParameterInfo (P::stereoSpread).maximum, 150.0f);
+    EXPECT_EQ (reverb.getParameterInfo (P::swirl).name, "Swirl");
+    EXPECT_EQ (reverb.getParameterInfo (P::bloom).name, "Bloom");
+    EXPECT_EQ (reverb.getParameterInfo (P::reverbBottomTopDivergence).name, "Reverb Bottom/Top Divergence");
+    for (const int hole : { 11, 13, 16, 17, 75, 80 })
+        EXPECT_FALSE (reverb.hasParameter (hole)) << hole;
+}
+
+//==============================================================================
+class RandomReverbDecayTest : public RandomReverbTest, public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P (RandomReverbDecayTest, ImpulseTailDecaysAtTheReverbTime)
+{
+    const float reverbTime = GetParam();
+    flattenDecay();
+    set (P::reverbTime, reverbTime);
+    prepare (2, 2);
+
+    const double length = std::max (2.0 * reverbTime, 2.0) + 0.5;
+    const Signal32 output = render (impulse (2, seconds (length)));
+    EXPECT_TRUE (test::hasOnlyNormalSamples (output));
+    for (int c = 0; c < 2; ++c)
+    {
+        const double t30 = test::measureT30 (channelSamples (output, c), sampleRate);
+        EXPECT_NEAR (t30, reverbTime, 0.1 * reverbTime) << "channel " << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (ReverbTimes, RandomReverbDecayTest, ::testing::Values (0.5f, 2.0f, 8.0f));
+
+//==============================================================================
+struct DecayBandCase
+{
+    const char* name;
+    int enableIndex;
+    std::vector<std::pair<int, float>> settings;
+};
+
+/** The T30 that the octave band around centreHz of a tail shows when every frequency in it
+    starts with the same energy and decays in its own time T (f) from the decay curve: the band's
+    energy is the sum of the frequencies' exponentials 10^(-6 t / T (f)), and T30 is measured on
+    it by the same backward integration as on a rendered tail. */
+double expectedBandT30 (const BaseLateReverb& reverb, double centreHz)
+{
+    constexpr int numFrequencies = 200;
+    const double low = centreHz / std::sqrt (2.0);
+    const double high = centreHz * std::sqrt (2.0);
+    std::vector<float> frequencies;
+    for (int i = 0; i < numFrequencies; ++i)
+        frequencies.push_back (static_cast<float> (low + (high - low) * (i + 0.5) / numFrequencies));
+    const Signal32 times = reverb.getDecayTimeCurve (frequencies);
+
+    constexpr double envelopeRate = 1000.0; // points per second
+    std::vector<float> amplitude;
+    for (int n = 0;; ++n)
+    {
+        double energy = 0.0;
+        for (int i = 0; i < numFrequencies; ++i)
+            energy += std::pow (10.0, -6.0 * (n / envelopeRate) / times.getReadPointer (0)[i]);
+        energy /= numFrequencies;
+        if (energy < 1.0e-7)
+            break;
+        amplitude.push_back (static_cast<float> (std::sqrt (energy)));
+    }
+    return test::measureT30 (amplitude, envelopeRate);
+}
+
+class RandomReverbDecayBandTest : public RandomReverbTest, public ::testing::WithParamInterface<DecayBandCase>
+{
+};
+
+TEST_P (RandomReverbDecayBandTest, ShortensTheHighsAsTheDecayCurveSays)
+{
+    flattenDecay();
+    set (P::eqHighCutEnable, 0.0f); // let the highs through to be measured
+    set (P::reverbTime, 2.0f);
+    set (GetParam().enableIndex, 1.0f);
+    for (const auto& [index, value] : GetParam().settings)
+        set (index, value);
+    prepare (1, 1);
+
+    const auto output = channelSamples (render (impulse (1, seconds (4.5))), 0);
+    for (int i = 0; i < 2; ++i)
+    {
+        const double centre = i == 0 ? 1000.0 : 8000.0;
+        const double expected = expectedBandT30 (reverb, centre);
+        const double measured = test::measureT30 (test::octaveBand (output, sampleRate, centre), sampleRate);
+        EXPECT_NEAR (measured, expected, 0.1 * expected) << "octave band at " << centre << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Bands, RandomReverbDecayBandTest,
+    ::testing::Values (
+        DecayBandCase { "HighShelf", P::decayHighShelfEnable,
+                        { { P::decayHighShelfFrequency, 2800.0f }, { P::decayHighShelfTime, 50.0f }, { P::decayHighShelfSlope, 99.0f } } },
+        DecayBandCase { "HighCut", P::decayHighCutEnable,
+                        { { P::decayHighCutFrequency, 4000.0f }, { P::decayHighCutSlope, 75.0f } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST_F (RandomReverbTest, FreezeHoldsTheLevelAndIgnoresTheInput)
+{
+    flattenDecay();
+    set (P::reverbTime, 1.0f);
+    prepare (2, 2);
+
+    render (whiteNoise (2, seconds (1.5), 0.5f, 1u));
+    set (P::freeze, 1.0f);
+    // Half a second lets the frames that were under way leave; then the held tail.
+    render (silence (2, seconds (0.5)));
+    const auto held = test::windowedLevelsDb (channelSamples (render (silence (2, seconds (2.0))), 0), 4800);
+    const auto loud = test::windowedLevelsDb (channelSamples (render (whiteNoise (2, seconds (1.0), 1.0f, 2u)), 0), 4800);
+
+    const auto [quietest, loudest] = std::minmax_element (held.begin(), held.end());
+    EXPECT_GT (*quietest, -60.0) << "the frozen tail is audible";
+    EXPECT_LT (*loudest - *quietest, 1.0) << "the level holds";
+    for (const double level : loud)
+        EXPECT_NEAR (level, held.front(), 1.0) << "the input does not reach a frozen tail";
+
+    set (P::freeze, 0.0f);
+    const auto released = channelSamples (render (silence (2, seconds (2.5))), 0);
+    EXPECT_NEAR (test::measureT30 (released, sampleRate), 1.0, 0.1) << "off resumes the decay";
+}
+
+//==============================================================================
+/** The RMS level per hop of the tail of a steady periodic input (period one hop, so every
+    analysis frame sees the same spectrum once the first has filled) switched on at time 0. */
+std::vector<double> buildUpLevels (RandomReverb& reverb, float bloom, float roomSize)
+{
+    reverb.setParameterValue (P::bloom, bloom, nullptr, false);
+    reverb.setParameterValue (P::roomSize, roomSize, nullptr, false);
+    reverb.prepare (SpeakerConfiguration (1, sampleRate), SpeakerConfiguration (1, sampleRate));
+    const int hop = reverb.getHopSize();
+    const Signal32 input = periodicNoise (1, 80 * hop, hop, 0.5f);
+    Signal32 output (1, input.getNumSamples());
+    for (int start = 0; start < input.getNumSamples(); start += 480)
+        output.copyFrom (start, reverb.process (input.getRange (start, 480), false));
+
+    std::vector<double> levels;
+    const auto samples = channelSamples (output, 0);
+    for (int start = 0; start + hop <= output.getNumSamples(); start += hop)
+        levels.push_back (test::rmsLevel (samples, start, hop));
+    return levels;
+}
+
+/** The rate in dB per second at which levels approach reference, from a line through
+    20 log10 (1 - level / reference) over the hops where that distance lies between -10 and
+    -70 dB, after the first frame has filled (hop 6 on). */
+double approachRateDbPerSecond (const std::vector<double>& levels, const std::vector<double>& reference, double hopSeconds)
+{
+    std::vector<std::pair<double, double>> points;
+    for (std::size_t k = 6; k < levels.size(); ++k)
+    {
+        const double distanceDb = 20.0 * std::log10 (std::abs (1.0 - levels[k] / reference[k]));
+        if (distanceDb < -10.0 && distanceDb > -70.0)
+            points.emplace_back (static_cast<double> (k) * hopSeconds, distanceDb);
+    }
+    if (points.size() < 2)
+        return 0.0;
+    double sumT = 0.0, sumY = 0.0, sumTT = 0.0, sumTY = 0.0;
+    for (const auto& [t, y] : points)
+    {
+        sumT += t;
+        sumY += y;
+        sumTT += t * t;
+        sumTY += t * y;
+    }
+    const double n = static_cast<double> (points.size());
+    return (n * sumTY - sumT * sumY) / (n * sumTT - sumT * sumT);
+}
+
+TEST_F (RandomReverbTest, BloomSetsTheBuildUpTime)
+{
+    // The attack closes 60 dB of the distance to the input's envelope in Bloom x 0.8 x Room Size
+    // seconds: with a full room 0.2 s at 25 % and 1.6 s at 200 %. The same noise seed makes every
+    // render the same noise, so the level of each render over the level of one with an instant
+    // attack (Room Size 0) shows the envelope's approach alone.
+    // The shortest release lets bins that the first, partly filled frame overshot fall back at
+    // once, so that only the attack is left to watch.
+    flattenDecay();
+    set (P::reverbTime, 0.1f);
+    const auto instant = buildUpLevels (reverb, 100.0f, 0.0f);
+    const auto fast = buildUpLevels (reverb, 25.0f, 100.0f);
+    const auto slow = buildUpLevels (reverb, 200.0f, 100.0f);
+    const double hopSeconds = reverb.getHopSize() / sampleRate;
+
+    EXPECT_NEAR (approachRateDbPerSecond (fast, instant, hopSeconds), -60.0 / 0.2, 0.1 * 60.0 / 0.2);
+    EXPECT_NEAR (approachRateDbPerSecond (slow, instant, hopSeconds), -60.0 / 1.6, 0.1 * 60.0 / 1.6);
+    EXPECT_NEAR (slow.back() / instant.back(), 1.0, 1.0e-3) << "all reach the same level";
+}
+
+//==============================================================================
+TEST_F (RandomReverbTest, LfeOutputIsSilentAndLfeInputFeedsNothing)
+{
+    prepare (SpeakerConfiguration (fiveOneCount, sampleRate), SpeakerConfiguration (fiveOneCount, sampleRate));
+    const Signal32 output = render (whiteNoise (fiveOneCount, seconds (1.0), 0.5f, 3u));
+    EXPECT_TRUE (test::isSilentChannel (output, lfeChannel));
+    for (int c = 0; c < fiveOneCount; ++c)
+    {
+        if (c != lfeChannel)
+        {
+            EXPECT_GT (test::peakLevel (channelSamples (output, c)), 1.0e-3) << c;
+        }
+    }
+
+    reverb.reset();
+    Signal32 routed = silence (fiveOneCount, seconds (1.0));
+    const Signal32 noise = whiteNoise (1, seconds (1.0), 0.5f, 4u);
+    std::copy (noise.getReadPointer (0), noise.getReadPointer (0) + seconds (1.0), routed.getWritePointer (lfeChannel));
+    const Signal32 fromLfe = render (routed);
+    for (int c = 0; c < fiveOneCount; ++c)
+        EXPECT_TRUE (test::isSilentChannel (fromLfe, c));
+}
+
+//==============================================================================
+TEST_F (RandomReverbTest, ExtremeSettingsGiveOnlyNormalNumbers)
+{
+    // Every band of every equaliser at an extreme, the shortest decay, instant attack, both
+    // swirl directions, full spread; then a long silence in which the tail dies out completely.
+    for (const int first : { P::decayFirst, P::eqFirst, P::inEqFirst })
+    {
+        for (const int enable : { P::lowCutEnableOffset, P::lowShelfEnableOffset, P::peakEnableOffset,
+                                  P::highShelfEnableOffset, P::highCutEnableOffset })
+            set (first + enable, 1.0f);
+        set (first + P::lowCutFrequencyOffset, 20000.0f);
+        set (first + P::lowCutSlopeOffset, 99.0f);
+        set (first + P::highCutFrequencyOffset, 20.0f);
+        set (first + P::highCutSlopeOffset, 99.0f);
+        set (first + P::peakBandWidthOffset, 0.01f);
+    }
+    set (P::reverbTime, 0.1f);
+    set (P::roomSize, 0.0f);
+    set (P::stereoSpread, 150.0f);
+
+    for (const float swirl : { -100.0f, 100.0f })
+    {
+        set (P::swirl, swirl);
+        prepare (2, 2);
+        const Signal32 loud = render (whiteNoise (2, seconds (0.5), 1.0f, 5u), 64);
+        const Signal32 tail = render (silence (2, seconds (12.0)), 4096);
+        EXPECT_TRUE (test::hasOnlyNormalSamples (loud)) << swirl;
+        EXPECT_TRUE (test::hasOnlyNormalSamples (tail)) << swirl;
+    }
+
+    // The default equalisers: the shortest decay dies out into silence, not into subnormal
+    // numbers; the longest holds a loud input up.
+    for (const int first : { P::decayFirst, P::eqFirst, P::inEqFirst })
+        for (int offset = 0; offset < P::equaliserParameterCount; ++offset)
+            reverb.resetParameterToDefault (first + offset);
+    set (P::swirl, 0.0f);
+    set (P::roomSize, 40.0f);
+    for (const float reverbTime : { 0.1f, 32.0f })
+    {
+        set (P::reverbTime, reverbTime);
+        prepare (2, 2);
+        EXPECT_TRUE (test::hasOnlyNormalSamples (render (whiteNoise (2, seconds (1.0), 1.0f, 6u)))) << reverbTime;
+        const Signal32 tail = render (silence (2, seconds (reverbTime < 1.0f ? 10.0 : 2.0)));
+        EXPECT_TRUE (test::hasOnlyNormalSamples (tail)) << reverbTime;
+        if (reverbTime < 1.0f)
+        {
+            EXPECT_TRUE (test::isSilentChannel (tail.getRange (seconds (9.0), seconds (1.0)), 0));
+        }
+    }
+}
+
+//==============================================================================
+TEST_F (RandomReverbTest, OutputDoesNotDependOnTheBlockSize)
+{
+    set (P::swirl, 40.0f);
+    set (P::stereoSpread, 130.0f);
+    const Signal32 input = whiteNoise (2, seconds (1.5), 0.5f, 8u);
+
+    prepare (2, 2);
+    const Signal32 reference = render (input, 512);
+    for (const int blockSize : { 64, 1000, 4096 })
+    {
+        prepare (2, 2);
+        const Signal32 output = render (input, blockSize);
+        ASSERT_EQ (output.getNumSamples(), reference.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < output.getNumSamples(); ++n)
+                ASSERT_NEAR (output.getReadPointer (c)[n], reference.getReadPointer (c)[n], 1.0e-6f)
+                    << "block size " << blockSize << ", channel " << c << ", sample " << n;
+    }
+}
+
+TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
+{
+    const Signal32 input = whiteNoise (2, seconds (0.6), 0.5f, 9u);
+    prepare (2, 2);
+    const auto first = channelSamples (render (input), 0);
+    prepare (2, 2);
+    EXPECT_EQ (channelSamples (render (input), 0), first);
+
+    reverb.setNoiseSeed (std::nullopt);
+    prepare (2, 2);
+    const auto fresh = channelSamples (render (input), 0);
+    prepare (2, 2);
+    EXPECT_NE (channelSamples (render (input), 0), fresh);
+    EXPECT_NE (fresh, first);
+}
+
+//==============================================================================
+TEST_F (RandomReverbTest, WideTailScalesLinearlyWithTheInputLevel)
+{
+    // The lateral part must follow the input level like the rest of the tail: a quieter input
+    // gives the same tail, only quieter.
+    set (P::stereoSpread, 150.0f);
+    prepare (2, 2);
+    const Signal32 loud = render (impulse (2, seconds (2.0), 1.0f));
+    prepare (2, 2);
+    const Signal32 quiet = render (impulse (2, seconds (2.0), 1.0e-3f));
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto a = channelSamples (loud, c);
+        const auto b = channelSamples (quiet, c);
+        const double peak = test::peakLevel (a);
+        ASSERT_GT (peak, 0.0);
+        for (std::size_t n = 0; n < a.size(); ++n)
+            ASSERT_NEAR (b[n] * 1.0e3, a[n], 1.0e-3 * peak) << "channel " << c << " sample " << n;
+    }
+}
+
+TEST_F (RandomReverbTest, SpreadAboveFullGivesTheLateralPartTheLongerDecay)
+{
+    // "Spread" 150: the lateral (side) part decays in Reverb Time x 1.1, the rest in / 1.1.
+    flattenDecay();
+    set (P::reverbTime, 2.0f);
+    set (P::stereoSpread, 150.0f);
+    prepare (2, 2);
+    Signal32 input (2, seconds (5.0), 0.0f);
+    input.getWritePointer (0)[0] = 1.0f;
+    input.getWritePointer (1)[0] = 1.0f;
+    const Signal32 output = render (input);
+
+    const double mid = test::measureT30 (sumOfChannels (output), sampleRate);
+    const double side = test::measureT30 (sumOfChannels (output, -1.0f), sampleRate);
+    EXPECT_NEAR (mid, 2.0 / 1.1, 0.1 * 2.0 / 1.1);
+    EXPECT_NEAR (side, 2.0 * 1.1, 0.1 * 2.0 * 1.1);
+}
+
+TEST_F (RandomReverbTest, SwirlCrossingZeroKeepsBothEnvelopesEvenFrozen)
+{
+    // After two seconds of decay the lateral envelope (release 4 s x 1.1) stands 6 dB above the
+    // main one (4 s / 1.1), so that losing either would change the frozen tail.
+    flattenDecay();
+    set (P::reverbTime, 4.0f);
+    set (P::stereoSpread, 150.0f);
+    prepare (2, 2);
+    render (whiteNoise (2, seconds (1.0), 0.5f, 10u));
+    render (silence (2, seconds (2.0)));
+    set (P::freeze, 1.0f);
+    render (silence (2, seconds (0.5)));
+
+    const auto levels = [this]
+    {
+        const Signal32 output = render (silence (2, seconds (0.5)));
+        return std::pair { 20.0 * std::log10 (test::rmsLevel (sumOfChannels (output), 0, seconds (0.5))),
+                           20.0 * std::log10 (test::rmsLevel (sumOfChannels (output, -1.0f), 0, seconds (0.5))) };
+    };
+    const auto [midBefore, sideBefore] = levels();
+    for (const float swirl : { 50.0f, 0.0f, -50.0f })
+    {
+        set (P::swirl, swirl);
+        render (silence (2, seconds (0.5))); // the frames under way leave
+        const auto [mid, side] = levels();
+        EXPECT_NEAR (mid, midBefore, 1.0) << "swirl " << swirl;
+        EXPECT_NEAR (side, sideBefore, 1.0) << "swirl " << swirl;
+    }
+}
+
+//==============================================================================
+TEST_F (RandomReverbTest, ImpulseResponseShapesTheOnsetOfTheTail)
+{
+    set (P::roomSize, 40.0f);
+    set (P::reverbTime, 2.0f);
+    prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (fiveOneCount, sampleRate));
+    const int length = reverb.getImpulseResponseLength() + 500;
+
+    std::vector<Signal32> noise;
+    for (int i = 0; i < fiveOneCount; ++i)
+        noise.push_back (Signal32 (2, length, 1.0f)); // constant "noise" shows the envelope itself
+    const auto responses = reverb.buildImpulseResponse (noise);
+    ASSERT_EQ (responses.size(), static_cast<std::size_t> (fiveOneCount));
+
+    // Room 40 %: R = 2.6, so the onset is (distance x 0.015 fs + 0.2 L) x R / 5 samples.
+    const auto firstNonZero = [] (const Signal32& s, int c)
+    {
+        int n = 0;
+        while (n < s.getNumSamples() && s.getReadPointer (c)[n] == 0.0f)
+            ++n;
+        return n;
+    };
+    const Signal32& left = responses[0];
+    ASSERT_EQ (left.getNumChannels(), 2);
+    ASSERT_EQ (left.getNumSamples(), length);
+    EXPECT_EQ (firstNonZero (left, 0), 998 + 1);  // same speaker; the fade-in starts at 0
+    EXPECT_EQ (firstNonZero (left, 1), 1747 + 1); // two units apart
+
+    // Nothing after the five hops; the last two hops fade out; LFE responses are silent.
+    const int end = reverb.getImpulseResponseLength();
+    for (int n = end; n < length; ++n)
+        ASSERT_EQ (left.getReadPointer (0)[n], 0.0f);
+    const float* row = left.getReadPointer (0);
+    EXPECT_LT (std::abs (row[end - 1]), 1.0e-6f);
+    EXPECT_GT (row[end - 2 * reverb.getHopSize()], 0.9f * row[end - 2 * reverb.getHopSize() - 10]);
+    EXPECT_TRUE (test::isSilentChannel (responses[lfeChannel], 0));
+    EXPECT_TRUE (test::isSilentChannel (responses[lfeChannel], 1));
+
+    // Between fade-in and fade-out the response decays at "Reverb Time": 60 dB in 2 s.
+    const int a = 4000;
+    const int b = 7000;
+    EXPECT_NEAR (20.0 * std::log10 (row[b] / row[a]), -60.0 * (b - a) / sampleRate / 2.0, 0.01);
+
+    // Panned fully right, the left speakers get nothing.
+    set (P::reverbLeftRightPan, 100.0f);
+    set (P::reverbLeftRightDivergence, 0.0f);
+    const auto panned = reverb.buildImpulseResponse (noise);
+    EXPECT_TRUE (test::isSilentChannel (panned[0], 0));
+    EXPECT_GT (test::peakLevel (channelSamples (panned[1], 1)), 0.0);
+}
+
+//==============================================================================
+TEST_F (RandomReverbTest, SteadyStateProcessingAllocatesNothing)
+{
+    // Both swirl directions (a smoothing and a sharpening kernel) and the wide branch.
+    set (P::stereoSpread, 140.0f);
+    for (const auto& [swirl, blockSize] : { std::pair { -30.0f, 64 }, std::pair { 30.0f, 512 }, std::pair { 0.0f, 100 } })
+    {
+        set (P::swirl, swirl);
+        prepare (2, 2);
+        const Signal32 input = whiteNoise (2, blockSize, 0.5f, 11u);
+        for (int i = 0; i < seconds (1.0) / blockSize; ++i)
+            reverb.process (input, false);
+
+        const auto before = platform::getAlignedAllocationCount();
+        for (int i = 0; i < seconds (1.0) / blockSize; ++i)
+            reverb.process (input, false);
+        EXPECT_EQ (platform::getAlignedAllocationCount(), before) << "swirl " << swirl << ", block size " << blockSize;
+    }
+}
+
+TEST_F (RandomReverbTest, ResetRestartsTheTailFromSilence)
+{
+    prepare (2, 2);
+    const Signal32 input = whiteNoise (2, seconds (1.0), 0.5f, 12u);
+    render (input);
+    reverb.reset();
+    const auto afterReset = channelSamples (render (silence (2, seconds (0.5))), 0);
+    EXPECT_EQ (test::peakLevel (afterReset), 0.0);
+}
+
+} // namespace
+} // namespace kelm::audio
