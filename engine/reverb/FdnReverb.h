@@ -1,0 +1,197 @@
+#pragma once
+
+#include "engine/dsp/FirFilter.h"
+#include "engine/filters/IirFilterBank.h"
+#include "engine/filters/RandomPhaseFilter.h"
+#include "engine/reverb/BaseLateReverb.h"
+#include "framework/signal/Signal32.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace kelm::audio
+{
+
+/** "Legacy Hall": a feedback delay network of 16 lines per network channel, mixed by a 16-point
+    Walsh-Hadamard matrix. Each line has a feedback gain set from "Reverb Time" (so that it loses
+    60 dB in that time whatever its length) and a low-shelf and a high-shelf absorption filter
+    set from the decay-time equaliser's two shelf bands. One to four network channels run side by
+    side; stereo to stereo and mono to mono feed them directly, every other layout pair goes
+    through weights from the speaker positions. The output passes one convolution that applies
+    the output equaliser with a different random phase per output speaker, which decorrelates
+    the outputs. The network has no latency: the early-reflection filter carries none of it.
+
+    The delay lines are circular buffers sized at prepare for the largest "Room Size", so that a
+    change of room size (which restarts the tail) allocates nothing.
+
+    Threads and locks: prepare, reset and process take the processing mutex (recursive: prepare
+    calls reset); the engine calls them under its processor mutex, which is always taken first.
+    prepare allocates; reset allocates nothing; process allocates nothing in a steady state, but
+    a block that applies a changed "Room Size", reverb time, freeze or decay shelf redesigns
+    filters (small allocations) and a changed equaliser rebuilds the output filter.
+    getImpulseResponseLength and buildImpulseResponse run on the engine's background worker
+    without a lock and touch no rendering state.
+
+    Not copyable. */
+class FdnReverb : public BaseLateReverb
+{
+public:
+    /** Delay lines per network channel. */
+    static constexpr int numLines = 16;
+
+    /** Network channels at most: front left, front right, rear left, rear right. */
+    static constexpr int maxNetworkChannels = 4;
+
+    FdnReverb();
+    ~FdnReverb() override;
+
+    //==============================================================================
+    // Preparation. Host or message thread, not concurrently with process.
+
+    /** Stores the layouts, picks the network channels and the mixing weights, designs the
+        output decorrelation, sizes the delay lines, then resets. False (nothing usable) when the
+        sample rates differ or either side has no speaker. Allocates. */
+    bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
+
+    /** Empties the delay lines (at the current "Room Size"), the absorption filters' memory and
+        the output convolution's history; the tail restarts from silence. Allocates nothing once
+        process has seen the maximum block size. */
+    void reset() override;
+
+    //==============================================================================
+    /** Audio thread. Applies changed parameters, then runs the block: input speakers onto the
+        network channels, the network, the network channels onto the output speakers, the output
+        convolution. Returns output speakers x the input's samples; bypassed returns silence and
+        leaves the tail as it was. The result shares an internal buffer: drop it before the next
+        call, or the next call copies that buffer. Throws std::invalid_argument for an input whose
+        channel count is not the prepared input's. Before a successful prepare: an empty signal. */
+    Signal32 process (const Signal32& input, bool bypassed) override;
+
+    //==============================================================================
+    // The early-reflection builder's interface. Background worker; no lock.
+
+    /** 0: the network produces its whole response. */
+    int getImpulseResponseLength() override;
+
+    /** One silent signal per prepared output speaker, each with the prepared input's channel
+        count and the first noise signal's length (0 without noise). Allocates. */
+    std::vector<Signal32> buildImpulseResponse (const std::vector<Signal32>& noise) override;
+
+    //==============================================================================
+    // State of the prepared network (for inspection). Rendering thread.
+
+    /** 1, 2 or 4 after a successful prepare; 0 before. */
+    int getNumNetworkChannels() const noexcept { return numNetworkChannels; }
+
+    /** True when speaker weights map the input onto the network and the network onto the output. */
+    bool usesMixing() const noexcept { return mixing; }
+
+    /** Samples currently held by the delay line of a network channel and a line. */
+    int getDelayLength (int networkChannel, int line) const;
+
+    /** The weight of input speaker `speaker` into network channel `networkChannel` (0 when not
+        mixing or out of range). */
+    float getInputWeight (int speaker, int networkChannel) const;
+
+    /** The weight of network channel `networkChannel` onto output speaker `speaker`. */
+    float getOutputWeight (int networkChannel, int speaker) const;
+
+    /** "Room Size" / 100 x 4 + 1: the scale of every delay time (1 to 5). */
+    float getRoomFactor() const;
+
+private:
+    /** A circular delay line holding exactly its delay between blocks: each block first reads
+        the oldest samples, then writes as many new ones in their place. */
+    class DelayLine
+    {
+    public:
+        /** Allocates: room for delays up to capacity samples. */
+        void allocate (int capacity);
+
+        /** Empty, then `samples` zeros (at most the capacity). */
+        void restart (int samples);
+
+        /** The oldest numSamples (at most the delay) into destination. */
+        void read (float* destination, int numSamples) const;
+
+        /** numSamples new samples in place of the ones just read. */
+        void write (const float* source, int numSamples);
+
+        int getLength() const noexcept { return length; }
+
+    private:
+        std::vector<float> buffer;
+        int length = 0;   // the delay in samples
+        int position = 0; // where the oldest sample sits, and where the next write goes
+    };
+
+    //==============================================================================
+    // The steps of process.
+    void applyParameterChanges();
+    const Signal32& mixInput (const Signal32& input);
+    void processNetwork (const Signal32& x, int start, int numSamples, Signal32& y);
+    const Signal32& mixOutput (const Signal32& y);
+
+    // Parts of processNetwork.
+    void readLines (int numSamples);
+    void absorb (int line);
+    void feedLines (const Signal32& x, int start, int numSamples);
+
+    // Derived state.
+    void updateDelays();
+    void restartDelayLines();
+    void updateAbsorption();
+    void updateOutputFilter();
+    void cacheBlockSettings();
+
+    /** Channel c of line `line` is fed from this channel of the mixed signal. */
+    int sourceChannelFor (int line, int networkChannel) const noexcept;
+
+    /** The delay of one network channel of one line, in samples, at room factor R. */
+    int delaySamples (float roomFactor, int line, int networkChannel) const;
+
+    DelayLine& delayLine (int networkChannel, int line) noexcept;
+    const DelayLine& delayLine (int networkChannel, int line) const noexcept;
+
+    /** Prepares the work signals for pieces and blocks up to these sizes. Allocates. */
+    void sizeWorkSignals (int maxPieceSamples, int maxBlockSamples);
+
+    std::recursive_mutex processingMutex;
+
+    // Convolution with the decorrelating output equaliser, one response channel per output speaker.
+    FirFilter outputFilter;
+
+    std::array<float, numLines> delayTimesSeconds {};  // d_j at room factor 1
+    std::array<float, numLines> feedbackGains {};      // g_j, including the 1/4 of the mixing
+    std::array<DelayLine, maxNetworkChannels * numLines> delayLines; // channel c, line j at c x 16 + j
+    std::array<Signal32, numLines> lines;              // the lines' samples of the piece, nc x n
+    std::vector<float> feedBuffer;                     // one channel's new samples for a delay line
+    std::array<IirFilterBank, numLines> lowShelves;    // per line, one channel per network channel
+    std::array<IirFilterBank, numLines> highShelves;
+    RandomPhaseFilter decorrelation;                   // one random phase per output speaker
+
+    int numNetworkChannels = 0;
+    bool mixing = false;
+
+    // Fixed at prepare.
+    double sampleRate = 0.0;
+    std::atomic<int> numInputSpeakers { 0 };
+    std::atomic<int> numOutputSpeakers { 0 };
+    std::vector<float> inputWeights;   // numInputSpeakers x numNetworkChannels
+    std::vector<float> outputWeights;  // numNetworkChannels x numOutputSpeakers
+
+    // Work signals of process.
+    Signal32 networkInput;   // nc x block: the mixed input
+    Signal32 networkOutput;  // nc x block: line 15 after mixing, piece by piece
+    Signal32 mixedOutput;    // output speakers x block
+    Signal32 silentOutput;   // output speakers x block, zeros: the bypassed result
+
+    // Settings read once per block.
+    bool frozen = false;
+    bool lowShelfOn = false;
+    bool highShelfOn = false;
+};
+
+} // namespace kelm::audio
