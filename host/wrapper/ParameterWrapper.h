@@ -1,0 +1,102 @@
+#pragma once
+
+#include "framework/processor/BaseAudioProcessor.h"
+#include "framework/processor/ProcessorParameter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace kelm
+{
+
+/** The host's view of one processor parameter. The processor wrapper makes one per existing
+    parameter and hands it to the framework, which owns it; each holds a share of the processor.
+
+    The parameter's range maps onto the host's 0 to 1 linearly, or on base-10 logarithms for
+    logarithmic parameters (which need a minimum above 0). Host changes go to the processor with
+    this wrapper as their source, so they are not echoed back. Changes made by others reach the
+    host only inside a change gesture (editor controls, preset documents applied as gestures);
+    values set outside one (program buttons, state restore) do not.
+
+    Threads: hosts call the juce::AudioProcessorParameter operations from any thread (automation
+    on the audio thread). As a processor listener the wrapper runs on the thread that changed the
+    parameter: for another index, or its own changes, it returns at once, so host automation on
+    the audio thread costs a comparison here; only gestures (message thread) reach the host's
+    listeners, which the framework guards with its own lock. The cached description is rewritten
+    only when a new layout changed it (ioConfigurationChanged, on the preparing thread). */
+class ParameterWrapper : public juce::AudioProcessorParameter,
+                         public audio::BaseAudioProcessor::Listener
+{
+public:
+    /** The framework's step count for continuous parameters. */
+    static constexpr int continuousSteps = 0x7FFFFFFF;
+
+    /** Discrete parameters with more values than this are not searched for a value's text. */
+    static constexpr int maximumTextSearchSteps = 4096;
+
+    /** Takes a share of the processor, reads the parameter's description and listens to the
+        processor. */
+    ParameterWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor, int index);
+    ~ParameterWrapper() override;
+
+    ParameterWrapper (const ParameterWrapper&) = delete;
+    ParameterWrapper& operator= (const ParameterWrapper&) = delete;
+
+    /** The processor's index of the parameter (the host's numbering leaves holes out). */
+    int getProcessorIndex() const noexcept { return index; }
+
+    /** Reads the description and range again; the cache changes only when they differ. */
+    void refreshParameterInfo();
+
+    /** Value to 0..1: (v - minimum) / (maximum - minimum), on log10 (v) for logarithmic ones. */
+    float toNormalised (float value) const;
+
+    /** 0..1 to value, the reverse of toNormalised. */
+    float fromNormalised (float normalised) const;
+
+    //==============================================================================
+    // juce::AudioProcessorParameter. None of them throws.
+
+    float getValue() const override;
+    /** Sets the processor's value (with this wrapper as source, listeners told). */
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    /** The name, cut to maximumStringLength characters (empty for 0 or less). */
+    juce::String getName (int maximumStringLength) const override;
+    /** The unit. */
+    juce::String getLabel() const override;
+    /** round (maximum - minimum) + 1 for a discrete parameter, else continuousSteps. */
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    /** The processor's text for the value, cut to maximumStringLength characters when that is
+        above 0. */
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    /** A discrete parameter's value whose text is the given text (ignoring case and surrounding
+        blanks: "hall" finds "Hall"); otherwise the text's leading number (0 without one).
+        Normalised and kept within 0..1. */
+    float getValueForText (const juce::String& text) const override;
+    bool isAutomatable() const override;
+    bool isMetaParameter() const override;
+
+    //==============================================================================
+    // BaseAudioProcessor::Listener
+    void parameterChanged (int changedIndex, float value, const void* source) override;
+    void parameterGestureBegan (int changedIndex) override;
+    void parameterGestureEnded (int changedIndex) override;
+    void ioConfigurationChanged (const audio::SpeakerConfiguration& input,
+                                 const audio::SpeakerConfiguration& output) override;
+
+private:
+    static bool sameDescription (const audio::ParameterInfo& a, const audio::ParameterInfo& b);
+
+    std::shared_ptr<audio::BaseAudioProcessor> processor;
+    const int index;
+    std::atomic<float> minimum { 0.0f };
+    std::atomic<float> maximum { 0.0f };
+    audio::ParameterInfo info;
+    std::atomic<bool> gestureActive { false };
+};
+
+} // namespace kelm

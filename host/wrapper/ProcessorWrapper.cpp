@@ -1,0 +1,470 @@
+#include "host/wrapper/ProcessorWrapper.h"
+
+#include "framework/properties/UILanguage.h"
+#include "framework/settings/ProcessorSettingsManager.h"
+#include "framework/signal/VectorOps.h"
+#include "host/editor/SharedLookAndFeel.h"
+#include "host/wrapper/ParameterWrapper.h"
+#include "host/wrapper/PluginSettingsFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace kelm
+{
+
+namespace
+{
+/** The text of a failure that the wrapper swallows, on the standard error stream. stdio rather
+    than iostreams: this also runs on the audio thread, where it should do as little as it can. */
+void reportFailure (const char* what) noexcept
+{
+    std::fputs (what, stderr);
+    std::fflush (stderr);
+}
+
+void reportFailure (const char* step, const char* what) noexcept
+{
+    std::fprintf (stderr, "ProcessorWrapper: %s failed: %s\n", step, what);
+    std::fflush (stderr);
+}
+
+/** The configuration with its speaker list cut or grown to exactly one entry (a missing entry is
+    speaker type 0), for preparing a processor while one side of the host has no channels. */
+audio::SpeakerConfiguration withOneSpeaker (const audio::SpeakerConfiguration& configuration)
+{
+    audio::SpeakerConfiguration single (1, configuration.getSampleRate());
+    single.setSpeaker (0, configuration.getNumSpeakers() > 0 ? configuration.getSpeakerType (0) : 0);
+    single.updateSpeakerDescriptions();
+    return single;
+}
+
+/** Copies up to numSamples samples of each channel of the buffer into the signal's rows, which
+    must be at least as many and as long. */
+void copyBufferIntoSignal (const juce::AudioBuffer<float>& buffer, audio::Signal32& signal, int numSamples)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        audio::copyFloats (buffer.getReadPointer (channel), signal.getWritePointer (channel), numSamples);
+}
+
+// Queue chunks are host blocks; a few more than the latency needs cover hosts that split blocks.
+constexpr int spareQueuedChunks = 4;
+constexpr int spareInputSignals = 2;
+} // namespace
+
+//==============================================================================
+ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> wrappedProcessor,
+                                    const juce::String& settingsNameToUse,
+                                    const juce::String& productNameToUse,
+                                    std::uint32_t pluginCodeToUse,
+                                    const juce::String& versionText,
+                                    const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      productName (productNameToUse),
+      pluginCode (pluginCodeToUse),
+      settingsName (settingsNameToUse),
+      majorVersion (versionText.upToFirstOccurrenceOf (".", false, false).getIntValue()),
+      versionString (versionText),
+      processor (std::move (wrappedProcessor))
+{
+    runGuarded ("shared look-and-feel", [] { addSharedLookAndFeelUser(); });
+    runGuarded ("settings file", [this] { settingsFile = createSettingsFile(); });
+
+    if (processor == nullptr)
+    {
+        reportFailure ("construction", "no processor");
+        return;
+    }
+
+    runGuarded ("product name", [this]
+                { processor->setValue (audio::BaseAudioProcessor::productNamePropertyId, settingsName.toStdString()); });
+    runGuarded ("localisation", [this] { initialiseLocalisation(); });
+    runGuarded ("listener", [this]
+                {
+                    processor->addListener (this);
+                    processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
+                });
+    runGuarded ("parameters", [this] { registerParameters(); });
+    runGuarded ("programs", [this]
+                {
+                    // Fixed for the instance's life: hosts cache the count.
+                    if (auto* manager = getSettingsManager())
+                        programCount = std::max (manager->getNumPresets(), 0);
+                });
+    runGuarded ("processor settings", [this] { loadProcessorSettings(); });
+}
+
+ProcessorWrapper::~ProcessorWrapper()
+{
+    runGuarded ("storing the interface language", [this] { storeLanguageIfChanged(); });
+    runGuarded ("storing the processor settings", [this] { saveProcessorSettings(); });
+
+    removeSharedLookAndFeelUser();
+
+    if (processor != nullptr)
+        runGuarded ("removing the listener", [this] { processor->removeListener (this); });
+
+    outputFifo.clear();
+    inputSignals.release();
+    queuedSignals.release();
+    processor.reset();
+
+    // Deleting the file object saves what is pending. The framework base deletes the parameter
+    // wrappers afterwards; the last of them releases the processor.
+    settingsFile.reset();
+}
+
+void ProcessorWrapper::runGuarded (const char* step, const std::function<void()>& action) noexcept
+{
+    try
+    {
+        action();
+    }
+    catch (const std::exception& exception)
+    {
+        reportFailure (step, exception.what());
+    }
+}
+
+void ProcessorWrapper::registerParameters()
+{
+    // Host parameter numbers are the processor's indices in ascending order, holes left out. A
+    // parameter that cannot describe itself is left out too; the others still reach the host.
+    const int count = processor->getNumParameters();
+    for (int index = 0; index < count; ++index)
+        if (processor->hasParameter (index))
+            runGuarded ("a host parameter", [this, index]
+                        { addParameter (std::make_unique<ParameterWrapper> (processor, index).release()); });
+}
+
+//==============================================================================
+const juce::String ProcessorWrapper::getName() const
+{
+    return juce::String (companyName) + " " + productName;
+}
+
+juce::String ProcessorWrapper::getProductName() const
+{
+    return productName;
+}
+
+//==============================================================================
+void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (processor == nullptr)
+        return;
+
+    try
+    {
+        const int maximumBlock = std::max (maximumExpectedSamplesPerBlock, 1);
+        processor->setMaximumBlockSize (maximumExpectedSamplesPerBlock);
+
+        const auto input = channelSetToSpeakerConfiguration (getChannelLayoutOfBus (true, 0), sampleRate);
+        const auto output = channelSetToSpeakerConfiguration (getChannelLayoutOfBus (false, 0), sampleRate);
+
+        if (input.getNumSpeakers() == 0 || output.getNumSpeakers() == 0)
+        {
+            // Nothing will play; the processor only learns a rate and a minimal layout.
+            processor->prepare (withOneSpeaker (input), withOneSpeaker (output));
+            processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
+            prepareBlockBuffers (maximumBlock, 0);
+            return;
+        }
+
+        if (input != processor->getInputConfiguration() || output != processor->getOutputConfiguration())
+            processor->prepare (input, output);
+        processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
+
+        processor->reset();
+
+        const auto latency = processor->getLatency();
+        totalLatencySeen = latency.blockLatency + latency.additionalLatency;
+        if (totalLatencySeen != getLatencySamples())
+            setLatencySamples (totalLatencySeen);
+
+        prepareBlockBuffers (maximumBlock, std::max (latency.blockLatency, blockLatencySeen));
+
+        // The queue starts with the latency the audio path last acted on; when the processor's
+        // differs, the first block refills it.
+        outputFifo.clear();
+        if (blockLatencySeen > 0)
+            pushSilence (getTotalNumOutputChannels(), blockLatencySeen);
+    }
+    catch (const std::exception& exception)
+    {
+        reportFailure ("prepareToPlay", exception.what());
+    }
+}
+
+void ProcessorWrapper::prepareBlockBuffers (int maximumBlock, int expectedBlockLatency)
+{
+    const int inputBusCount = std::max (getBusCount (true), 1);
+    int inputChannels = 0;
+    for (int bus = 0; bus < inputBusCount; ++bus)
+        inputChannels = std::max (inputChannels, getChannelCountOfBus (true, bus));
+
+    const int queueChannels = std::max (getTotalNumOutputChannels(), processor->getOutputConfiguration().getNumSpeakers());
+    const int latencyBlocks = expectedBlockLatency > 0 ? expectedBlockLatency / maximumBlock + 1 : 0;
+
+    inputSignals.prepare (spareInputSignals * inputBusCount, inputChannels, maximumBlock,
+                          (spareInputSignals + 2) * inputBusCount);
+    queuedSignals.prepare (latencyBlocks > 0 ? latencyBlocks + spareQueuedChunks : 0, queueChannels,
+                           std::max (maximumBlock, expectedBlockLatency), latencyBlocks + 4 * spareQueuedChunks);
+    delayedOutput = audio::Signal32 (queueChannels, maximumBlock);
+
+    // Grow the queue's ring of chunks now; it keeps its size when it is emptied.
+    if (latencyBlocks > 0)
+        for (int chunk = 0; chunk < latencyBlocks + spareQueuedChunks; ++chunk)
+            outputFifo.push (queuedSignals.acquire (queueChannels, 1));
+    outputFifo.clear();
+
+    busInputs.assign (static_cast<std::size_t> (inputBusCount), audio::Signal32());
+    busOutputs.assign (static_cast<std::size_t> (std::max (getBusCount (false), 1)), audio::Signal32());
+}
+
+void ProcessorWrapper::releaseResources()
+{
+}
+
+void ProcessorWrapper::reset()
+{
+    if (processor == nullptr)
+        return;
+
+    try
+    {
+        processor->reset();
+    }
+    catch (const std::exception& exception)
+    {
+        reportFailure ("reset", exception.what());
+    }
+}
+
+//==============================================================================
+void ProcessorWrapper::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal (buffer, false);
+}
+
+void ProcessorWrapper::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal (buffer, true);
+}
+
+void ProcessorWrapper::processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    // The framework's portable helper: flush-to-zero and denormals-are-zero for this block only.
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0 || processor == nullptr)
+        return;
+
+    // The plug-in clients pass a buffer with a channel for every bus channel; a host that passes
+    // fewer would have the bus views read past its channel list.
+    if (buffer.getNumChannels() < std::max (getTotalNumInputChannels(), getTotalNumOutputChannels()))
+    {
+        buffer.clear();
+        return;
+    }
+
+    try
+    {
+        followProcessorLatency();
+
+        // A host whose input bus does not match what the processor was prepared for gets
+        // silence rather than a processor reading channels that are not there.
+        if (processorInputChannels.load() != getChannelCountOfBus (true, 0))
+        {
+            buffer.clear();
+            return;
+        }
+
+        const auto output = runProcessor (buffer, numSamples, bypassed);
+
+        if (blockLatencySeen < 1)
+            writeOutput (buffer, output, numSamples);
+        else
+            writeDelayedOutput (buffer, output, numSamples);
+    }
+    catch (const std::exception& exception)
+    {
+        reportFailure (exception.what());
+        buffer.clear();
+    }
+}
+
+void ProcessorWrapper::followProcessorLatency()
+{
+    const auto latency = processor->getLatency();
+
+    const int total = latency.blockLatency + latency.additionalLatency;
+    if (total != totalLatencySeen)
+    {
+        totalLatencySeen = total;
+        if (total != getLatencySamples())
+            setLatencySamples (total); // tells the host
+    }
+
+    if (latency.blockLatency != blockLatencySeen)
+    {
+        // A new latency starts a new queue: what was queued belongs to the old delay.
+        blockLatencySeen = latency.blockLatency;
+        outputFifo.clear();
+        processor->reset();
+        if (blockLatencySeen > 0)
+            pushSilence (getTotalNumOutputChannels(), blockLatencySeen);
+    }
+}
+
+audio::Signal32 ProcessorWrapper::runProcessor (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassed)
+{
+    const int inputBusCount = getBusCount (true);
+
+    if (inputBusCount <= 1)
+    {
+        const auto mainInput = getBusBuffer (buffer, true, 0);
+        auto& input = inputSignals.acquire (mainInput.getNumChannels(), numSamples);
+        copyBufferIntoSignal (mainInput, input, numSamples);
+        return processor->process (input, bypassed);
+    }
+
+    for (int bus = 0; bus < inputBusCount; ++bus)
+    {
+        const auto busBuffer = getBusBuffer (buffer, true, bus);
+        auto& input = inputSignals.acquire (busBuffer.getNumChannels(), numSamples);
+        copyBufferIntoSignal (busBuffer, input, numSamples);
+        busInputs[static_cast<std::size_t> (bus)] = input;
+    }
+    processor->processBuses (busInputs, busOutputs, bypassed);
+
+    // Let go of every share, so that the pooled inputs are free again for the next block.
+    auto output = busOutputs.empty() ? audio::Signal32() : busOutputs.front();
+    for (auto& signal : busInputs)
+        signal = audio::Signal32();
+    for (auto& signal : busOutputs)
+        signal = audio::Signal32();
+    return output;
+}
+
+void ProcessorWrapper::writeOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int numSamples)
+{
+    // A short output ends in zeros, a long one is cut to the block; bus channels that the output
+    // has no channel for are silent.
+    auto mainOutput = getBusBuffer (buffer, false, 0);
+    const int copied = std::min (output.getNumSamples(), numSamples);
+
+    for (int channel = 0; channel < mainOutput.getNumChannels(); ++channel)
+    {
+        const float* source = channel < output.getNumChannels() ? output.getReadPointer (channel) : nullptr;
+        const int available = source != nullptr ? copied : 0;
+
+        if (available > 0)
+            audio::copyFloats (source, mainOutput.getWritePointer (channel), available);
+        if (available < numSamples)
+            mainOutput.clear (channel, available, numSamples - available);
+    }
+}
+
+void ProcessorWrapper::writeDelayedOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int numSamples)
+{
+    // The queue gets its own copy, so that it never holds a buffer the processor writes again.
+    if (! output.isEmpty())
+    {
+        auto& chunk = queuedSignals.acquire (output.getNumChannels(), output.getNumSamples());
+        chunk.copyFrom (0, output);
+        outputFifo.push (chunk);
+    }
+
+    if (outputFifo.getNumSamples() < numSamples || outputFifo.getNumChannels() <= 0)
+    {
+        getBusBuffer (buffer, false, 0).clear();
+        return;
+    }
+
+    delayedOutput.setSize (outputFifo.getNumChannels(), numSamples);
+    outputFifo.popInto (delayedOutput);
+    writeOutput (buffer, delayedOutput, numSamples);
+}
+
+void ProcessorWrapper::pushSilence (int numChannels, int numSamples)
+{
+    auto& silence = queuedSignals.acquire (numChannels, numSamples);
+    silence.clear();
+    outputFifo.push (silence);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* ProcessorWrapper::createEditor()
+{
+    // The editor shell goes here: make sharedLookAndFeel() the default look-and-feel, ask the
+    // processor for its ProcessorUI, apply loadEditorSettings to it and wrap it in a
+    // ProcessorEditorWrapper. Until then the processor's editor is not shown; hosts handle a
+    // missing editor.
+    return nullptr;
+}
+
+bool ProcessorWrapper::hasEditor() const
+{
+    try
+    {
+        return processor != nullptr && processor->hasEditor();
+    }
+    catch (const std::exception& exception)
+    {
+        reportFailure ("hasEditor", exception.what());
+        return false;
+    }
+}
+
+//==============================================================================
+void ProcessorWrapper::updateTrackProperties (const TrackProperties& properties)
+{
+    if (processor == nullptr)
+        return;
+
+    runGuarded ("track properties", [this, &properties]
+                {
+                    // The framework gives an empty name and transparent black when the host does
+                    // not tell.
+                    processor->setValue (audio::BaseAudioProcessor::trackNamePropertyId, properties.name.toStdString());
+                    processor->setValue (audio::BaseAudioProcessor::trackColourPropertyId,
+                                         static_cast<unsigned int> (properties.colour.getARGB()), true);
+                });
+}
+
+juce::pointer_sized_int ProcessorWrapper::handleVstPluginCanDo (juce::int32, juce::pointer_sized_int, void* ptr, float)
+{
+    static constexpr char channelCountNotifications[] = "wantsChannelCountNotifications";
+    const auto* text = static_cast<const char*> (ptr);
+    return text != nullptr && std::strcmp (text, channelCountNotifications) == 0 ? 1 : 0;
+}
+
+juce::pointer_sized_int ProcessorWrapper::handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float)
+{
+    return 0;
+}
+
+//==============================================================================
+void ProcessorWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration& input,
+                                               const audio::SpeakerConfiguration&)
+{
+    processorInputChannels.store (input.getNumSpeakers());
+}
+
+ProcessorSettingsManager* ProcessorWrapper::getSettingsManager() const
+{
+    return dynamic_cast<ProcessorSettingsManager*> (processor.get());
+}
+
+//==============================================================================
+audio::Signal32 audioBufferToSignal (const juce::AudioBuffer<float>& buffer)
+{
+    audio::Signal32 signal (buffer.getNumChannels(), buffer.getNumSamples());
+    copyBufferIntoSignal (buffer, signal, buffer.getNumSamples());
+    return signal;
+}
+
+} // namespace kelm

@@ -1,0 +1,478 @@
+#include "host/wrapper/ProcessorWrapper.h"
+
+#include "host/wrapper/ParameterWrapper.h"
+#include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelm::test
+{
+namespace
+{
+
+/** FakeProcessor with a hole at index 5 and one more parameter at 6. */
+class ProcessorWithHole : public FakeProcessor
+{
+public:
+    ProcessorWithHole()
+    {
+        extra.setup ("Extra", "", 0.0f, 1.0f, 0.5f, 2, audio::ProcessorParameter::linearScale);
+        addParameter (6, &extra);
+    }
+
+    audio::TypedProcessorParameter<float> extra;
+};
+
+/** Counts latency reports to the host. */
+class HostLatencyListener : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            ++latencyReports;
+    }
+
+    int latencyReports = 0;
+};
+
+class ProcessorWrapperTest : public WrapperTest
+{
+protected:
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed = false)
+    {
+        juce::MidiBuffer events;
+        if (bypassed)
+            wrapper->processBlockBypassed (buffer, events);
+        else
+            wrapper->processBlock (buffer, events);
+    }
+
+    std::shared_ptr<ScriptedProcessor> processor = std::make_shared<ScriptedProcessor>();
+    std::unique_ptr<ProcessorWrapper> wrapper = makeWrapper (processor);
+};
+
+TEST_F (ProcessorWrapperTest, RegistersOneHostParameterPerProcessorParameterInIndexOrder)
+{
+    const auto& parameters = wrapper->getParameters();
+    ASSERT_EQ (parameters.size(), FakeProcessor::parameterCount);
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        auto* parameter = dynamic_cast<ParameterWrapper*> (parameters[index]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getProcessorIndex(), index);
+        EXPECT_EQ (parameter->getName (100), juce::String (processor->getParameterInfo (index).name));
+    }
+}
+
+TEST_F (ProcessorWrapperTest, LeavesHolesOutOfTheHostsParameterNumbers)
+{
+    auto holed = std::make_shared<ProcessorWithHole>();
+    const auto holedWrapper = makeWrapper (holed);
+
+    const auto& parameters = holedWrapper->getParameters();
+    ASSERT_EQ (parameters.size(), 6);
+    EXPECT_EQ (dynamic_cast<ParameterWrapper*> (parameters[5])->getProcessorIndex(), 6);
+    EXPECT_EQ (parameters[5]->getName (100), "Extra");
+}
+
+TEST_F (ProcessorWrapperTest, IdentityAndProductName)
+{
+    EXPECT_EQ (wrapper->getName(), "Kelm Digital Fake Product");
+    EXPECT_EQ (wrapper->getProductName(), "Fake Product");
+    EXPECT_EQ (processor->get (audio::BaseAudioProcessor::productNamePropertyId), "Fake Product");
+    EXPECT_EQ (wrapper->getMajorVersion(), 2);
+    EXPECT_EQ (wrapper->getVersionNumber(), 0x00020201u);
+    EXPECT_EQ (wrapper->getMaxChannelsPerBus(), 14);
+    EXPECT_EQ (wrapper->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (wrapper->acceptsMidi());
+    EXPECT_FALSE (wrapper->producesMidi());
+    EXPECT_EQ (wrapper->getProcessor().get(), processor.get());
+}
+
+TEST_F (ProcessorWrapperTest, VersionNumberAddsTheFirstThreePartsWithoutMasking)
+{
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        { "2.2.1", 0x020201u },
+        { "3", 0x030000u },
+        { "1.x.7", 0x010007u },
+        { "1.2.3.4", 0x010203u },
+        { "1.300.2", 65536u + 300u * 256u + 2u },
+    };
+    for (const auto& [text, number] : cases)
+    {
+        SCOPED_TRACE (text);
+        const ProcessorWrapper versioned (std::make_shared<FakeProcessor>(), "Fake Product", "Fake Product",
+                                          pluginCode, text, ProcessorWrapper::BusesProperties());
+        EXPECT_EQ (versioned.getVersionNumber(), number);
+    }
+}
+
+//==============================================================================
+TEST_F (ProcessorWrapperTest, PreparesAgainOnlyWhenSpeakersOrRateChangeButResetsEveryTime)
+{
+    const ProcessorEvents events (*processor);
+
+    wrapper->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (events.configurationChanges, 1);
+    EXPECT_EQ (processor->getResetCount(), 1);
+    EXPECT_EQ (processor->getMaximumBlockSize(), 256);
+    EXPECT_EQ (processor->getInputConfiguration().getSpeakerTypes(), (std::vector<int> { 2, 3 }));
+    EXPECT_DOUBLE_EQ (processor->getOutputConfiguration().getSampleRate(), 48000.0);
+
+    wrapper->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (events.configurationChanges, 1);
+    EXPECT_EQ (processor->getResetCount(), 2);
+    EXPECT_EQ (processor->getMaximumBlockSize(), 512);
+
+    wrapper->prepareToPlay (44100.0, 512);
+    EXPECT_EQ (events.configurationChanges, 2);
+    EXPECT_EQ (processor->getResetCount(), 3);
+}
+
+TEST_F (ProcessorWrapperTest, ASideWithoutChannelsOnlyPreparesTheProcessorWithOneSpeaker)
+{
+    auto silentProcessor = std::make_shared<ScriptedProcessor>();
+    const auto outputOnly = makeWrapper (silentProcessor, 0, 2);
+
+    outputOnly->prepareToPlay (44100.0, 128);
+
+    EXPECT_EQ (silentProcessor->getInputConfiguration().getSpeakerTypes(), (std::vector<int> { 0 }));
+    EXPECT_EQ (silentProcessor->getOutputConfiguration().getSpeakerTypes(), (std::vector<int> { 2 }));
+    EXPECT_EQ (silentProcessor->getResetCount(), 0);
+}
+
+TEST_F (ProcessorWrapperTest, BlocksRunThroughTheProcessor)
+{
+    processor->setParameterValue (FakeProcessor::gainIndex, -6.0f, nullptr, false);
+    wrapper->prepareToPlay (48000.0, 64);
+
+    auto buffer = makeRampBuffer (2, 64);
+    const auto original = makeRampBuffer (2, 64);
+    process (buffer);
+
+    const float gain = std::pow (10.0f, -6.0f / 20.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int sample = 0; sample < 64; sample += 7)
+            EXPECT_NEAR (buffer.getSample (channel, sample), gain * original.getSample (channel, sample), 1e-6f);
+    EXPECT_EQ (processor->getProcessCount(), 1);
+    EXPECT_FALSE (processor->wasLastBlockBypassed());
+}
+
+TEST_F (ProcessorWrapperTest, SeveralInputBusesGoToTheProcessorTogether)
+{
+    auto sidechained = std::make_shared<ScriptedProcessor>();
+    sidechained->setParameterValue (FakeProcessor::gainIndex, -6.0f, nullptr, false);
+    const auto buses = ProcessorWrapper::BusesProperties()
+                           .withInput ("Input", juce::AudioChannelSet::stereo())
+                           .withInput ("Sidechain", juce::AudioChannelSet::stereo())
+                           .withOutput ("Output", juce::AudioChannelSet::stereo());
+    ProcessorWrapper sidechainWrapper (sidechained, "Fake Product", "Fake Product", pluginCode, "2.2.1", buses);
+    sidechainWrapper.prepareToPlay (48000.0, 32);
+
+    auto buffer = makeRampBuffer (4, 32);
+    const auto original = makeRampBuffer (4, 32);
+    juce::MidiBuffer events;
+    for (int block = 0; block < 3; ++block)
+    {
+        buffer.makeCopyOf (original);
+        sidechainWrapper.processBlock (buffer, events);
+    }
+
+    // The first output (the main bus, scaled) reaches the main output bus.
+    const float gain = std::pow (10.0f, -6.0f / 20.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR (buffer.getSample (channel, 20), gain * original.getSample (channel, 20), 1e-6f);
+    EXPECT_EQ (sidechained->getProcessCount(), 3);
+}
+
+TEST_F (ProcessorWrapperTest, ABlockOfNoSamplesCallsNothing)
+{
+    wrapper->prepareToPlay (48000.0, 64);
+    const int resets = processor->getResetCount();
+
+    juce::AudioBuffer<float> empty (2, 0);
+    process (empty);
+
+    EXPECT_EQ (processor->getProcessCount(), 0);
+    EXPECT_EQ (processor->getResetCount(), resets);
+}
+
+TEST_F (ProcessorWrapperTest, AHostBusThatDiffersFromThePreparedInputGetsSilence)
+{
+    processor->differentLayouts = true;
+    wrapper->prepareToPlay (48000.0, 64);
+
+    // The host switches to mono without preparing again.
+    auto layout = wrapper->getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (wrapper->setBusesLayout (layout));
+
+    auto buffer = makeRampBuffer (2, 64, 0.5f);
+    process (buffer);
+
+    EXPECT_EQ (processor->getProcessCount(), 0);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+}
+
+TEST_F (ProcessorWrapperTest, BypassedBlocksPassTheFlagToTheProcessor)
+{
+    processor->setParameterValue (FakeProcessor::gainIndex, -20.0f, nullptr, false);
+    wrapper->prepareToPlay (48000.0, 32);
+
+    auto buffer = makeRampBuffer (2, 32);
+    const auto original = makeRampBuffer (2, 32);
+    process (buffer, true);
+
+    EXPECT_TRUE (processor->wasLastBlockBypassed());
+    for (int channel = 0; channel < 2; ++channel)
+        for (int sample = 0; sample < 32; ++sample)
+            EXPECT_EQ (buffer.getSample (channel, sample), original.getSample (channel, sample));
+}
+
+TEST_F (ProcessorWrapperTest, AProcessorExceptionGivesASilentBlockAndItsTextWithoutLineEnd)
+{
+    wrapper->prepareToPlay (48000.0, 32);
+    processor->throwInProcess = true;
+
+    auto buffer = makeRampBuffer (2, 32, 0.5f);
+    testing::internal::CaptureStderr();
+    process (buffer);
+    const auto errorText = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ (errorText, "scripted failure");
+    EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
+
+    // The next block tries again.
+    processor->throwInProcess = false;
+    auto next = makeRampBuffer (2, 32, 0.5f);
+    process (next);
+    EXPECT_GT (next.getMagnitude (0, 32), 0.0f);
+}
+
+TEST_F (ProcessorWrapperTest, AShortOutputIsPaddedWithZerosAndALongOneIsCut)
+{
+    wrapper->prepareToPlay (48000.0, 64);
+
+    processor->outputSamples = 40;
+    auto shortBlock = makeRampBuffer (2, 64, 0.5f);
+    const auto original = makeRampBuffer (2, 64, 0.5f);
+    process (shortBlock);
+    EXPECT_EQ (shortBlock.getSample (1, 39), original.getSample (1, 39));
+    EXPECT_EQ (shortBlock.getMagnitude (0, 40, 24), 0.0f);
+    EXPECT_EQ (shortBlock.getMagnitude (1, 40, 24), 0.0f);
+
+    processor->outputSamples = 100;
+    auto longBlock = makeRampBuffer (2, 64, 0.5f);
+    process (longBlock);
+    EXPECT_EQ (longBlock.getSample (0, 63), original.getSample (0, 63));
+}
+
+//==============================================================================
+class LatencyQueueTest : public ProcessorWrapperTest
+{
+protected:
+    LatencyQueueTest() { wrapper->addListener (&host); }
+    ~LatencyQueueTest() override { wrapper->removeListener (&host); }
+
+    /** Feeds count blocks of a continuous ramp and returns the first output channel joined. */
+    std::vector<float> run (int count, int blockSize)
+    {
+        std::vector<float> output;
+        for (int block = 0; block < count; ++block)
+        {
+            auto buffer = makeRampBuffer (2, blockSize, 0.001f * static_cast<float> (nextStart));
+            nextStart += blockSize;
+            process (buffer);
+            for (int sample = 0; sample < blockSize; ++sample)
+                output.push_back (buffer.getSample (0, sample));
+        }
+        return output;
+    }
+
+    HostLatencyListener host;
+    int nextStart = 1;
+};
+
+TEST_F (LatencyQueueTest, BlockLatencyIsQueuedAndReportedToTheHostOnce)
+{
+    processor->setLatency ({ 100, 20, 1.0 });
+    wrapper->prepareToPlay (48000.0, 64);
+    EXPECT_EQ (wrapper->getLatencySamples(), 120);
+
+    const auto output = run (6, 64);
+
+    // 100 samples of silence, then the input sample for sample.
+    for (int sample = 0; sample < 100; ++sample)
+        ASSERT_EQ (output[static_cast<std::size_t> (sample)], 0.0f) << sample;
+    for (int sample = 100; sample < static_cast<int> (output.size()); ++sample)
+        ASSERT_NEAR (output[static_cast<std::size_t> (sample)], 0.001f * static_cast<float> (sample - 100 + 1), 1e-6f) << sample;
+
+    EXPECT_EQ (host.latencyReports, 1);
+}
+
+TEST_F (LatencyQueueTest, AChangedLatencyResetsTheProcessorAndRefillsTheQueue)
+{
+    processor->setLatency ({ 100, 0, 1.0 });
+    wrapper->prepareToPlay (48000.0, 64);
+    run (4, 64);
+    const int resets = processor->getResetCount();
+
+    processor->setLatency ({ 30, 0, 1.0 });
+    const int firstSample = nextStart;
+    const auto output = run (3, 64);
+
+    EXPECT_EQ (processor->getResetCount(), resets + 1);
+    EXPECT_EQ (wrapper->getLatencySamples(), 30);
+    EXPECT_EQ (host.latencyReports, 2);
+    for (int sample = 0; sample < 30; ++sample)
+        ASSERT_EQ (output[static_cast<std::size_t> (sample)], 0.0f) << sample;
+    for (int sample = 30; sample < static_cast<int> (output.size()); ++sample)
+        ASSERT_NEAR (output[static_cast<std::size_t> (sample)],
+                     0.001f * static_cast<float> (firstSample + sample - 30), 1e-6f) << sample;
+}
+
+TEST_F (LatencyQueueTest, AQueueShorterThanTheBlockGivesSilence)
+{
+    processor->setLatency ({ 10, 0, 1.0 });
+    processor->outputSamples = 0; // the processor returns nothing
+    wrapper->prepareToPlay (48000.0, 64);
+
+    auto buffer = makeRampBuffer (2, 64, 0.5f);
+    process (buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+}
+
+//==============================================================================
+class BlockAllocationTest : public ProcessorWrapperTest,
+                            public ::testing::WithParamInterface<std::tuple<int, bool>>
+{
+};
+
+TEST_P (BlockAllocationTest, BlocksAllocateNothingAfterPrepare)
+{
+    const auto [latency, bypassed] = GetParam();
+
+    // The fake processor passes its input through (no gain), so the wrapper's own buffers are
+    // what a block could allocate.
+    processor->setParameterValue (FakeProcessor::enabledIndex, 0.0f, nullptr, false);
+    processor->setLatency ({ latency, 0, 1.0 });
+    wrapper->prepareToPlay (48000.0, 128);
+
+    auto buffer = makeRampBuffer (2, 128);
+    juce::MidiBuffer events;
+
+    // From the very first block: prepare made everything, including the latency queue.
+    const AllocationGuard guard;
+    for (int block = 0; block < 50; ++block)
+    {
+        if (bypassed)
+            wrapper->processBlockBypassed (buffer, events);
+        else
+            wrapper->processBlock (buffer, events);
+    }
+
+    EXPECT_EQ (guard.getNewCount(), 0);
+    EXPECT_EQ (guard.getAlignedCount(), 0);
+    EXPECT_EQ (processor->getProcessCount(), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P (LatencyAndBypass, BlockAllocationTest,
+                          ::testing::Combine (::testing::Values (0, 100, 300), ::testing::Bool()));
+
+TEST_F (ProcessorWrapperTest, DenormalsAreFlushedForTheBlockOnly)
+{
+    ASSERT_TRUE (subnormalsSurvive());
+    wrapper->prepareToPlay (48000.0, 32);
+
+    auto buffer = makeRampBuffer (2, 32);
+    process (buffer);
+
+    EXPECT_FALSE (processor->sawSubnormal);
+    EXPECT_TRUE (subnormalsSurvive());
+}
+
+TEST_F (ProcessorWrapperTest, NothingThrowsIntoTheHost)
+{
+    auto failing = std::make_shared<FailingProcessor>();
+    failing->failingParameter = FakeProcessor::modeIndex;
+
+    testing::internal::CaptureStderr();
+    std::unique_ptr<ProcessorWrapper> broken;
+    ASSERT_NO_THROW (broken = makeWrapper (failing));
+
+    // The parameter that cannot describe itself is left out; the others reach the host.
+    EXPECT_EQ (broken->getParameters().size(), FakeProcessor::parameterCount - 1);
+
+    failing->failPrepare = true;
+    EXPECT_NO_THROW (broken->prepareToPlay (48000.0, 64));
+    failing->failPrepare = false;
+    failing->failReset = true;
+    EXPECT_NO_THROW (broken->prepareToPlay (44100.0, 64));
+    EXPECT_NO_THROW (broken->reset());
+
+    failing->failBuses = true;
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (broken->isBusesLayoutSupported (stereo));
+
+    failing->failEditor = true;
+    EXPECT_FALSE (broken->hasEditor());
+
+    // A block whose reset step fails (the latency changed) is silent.
+    failing->setLatency ({ 10, 0, 1.0 });
+    auto buffer = makeRampBuffer (2, 64, 0.5f);
+    juce::MidiBuffer events;
+    EXPECT_NO_THROW (broken->processBlock (buffer, events));
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+
+    EXPECT_NO_THROW (broken.reset());
+    const auto errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE (errors.find ("no description"), std::string::npos);
+    EXPECT_NE (errors.find ("reset failed"), std::string::npos);
+}
+
+//==============================================================================
+TEST_F (ProcessorWrapperTest, ResetReachesTheProcessor)
+{
+    const int resets = processor->getResetCount();
+    wrapper->reset();
+    EXPECT_EQ (processor->getResetCount(), resets + 1);
+}
+
+TEST_F (ProcessorWrapperTest, TrackPropertiesBecomeProcessorProperties)
+{
+    EXPECT_FALSE (processor->hasProperty (audio::BaseAudioProcessor::trackNamePropertyId));
+
+    juce::AudioProcessor::TrackProperties properties;
+    properties.name = "Vocals";
+    properties.colour = juce::Colour (0xff102030);
+    wrapper->updateTrackProperties (properties);
+
+    EXPECT_EQ (processor->get (audio::BaseAudioProcessor::trackNamePropertyId), "Vocals");
+    EXPECT_EQ (processor->getValue (audio::BaseAudioProcessor::trackColourPropertyId, 0u), 0xff102030u);
+}
+
+TEST_F (ProcessorWrapperTest, AnswersOnlyTheChannelCountCanDo)
+{
+    char exact[] = "wantsChannelCountNotifications";
+    char shorter[] = "wantsChannelCountNotification";
+    EXPECT_EQ (wrapper->handleVstPluginCanDo (0, 0, exact, 0.0f), 1);
+    EXPECT_EQ (wrapper->handleVstPluginCanDo (0, 0, shorter, 0.0f), 0);
+    EXPECT_EQ (wrapper->handleVstPluginCanDo (0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ (wrapper->handleVstManufacturerSpecific (1, 2, exact, 0.0f), 0);
+}
+
+TEST_F (ProcessorWrapperTest, OffersNoEditorWindowOfItsOwnYet)
+{
+    EXPECT_FALSE (wrapper->hasEditor()); // the fake processor has none
+    EXPECT_EQ (wrapper->createEditor(), nullptr);
+}
+
+} // namespace
+} // namespace kelm::test
