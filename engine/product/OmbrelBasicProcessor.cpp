@@ -1,0 +1,219 @@
+#include "engine/product/OmbrelBasicProcessor.h"
+
+#include "engine/product/FactoryPrograms.h"
+#include "engine/reverb/EngineParameterTable.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace kelm::audio
+{
+
+namespace
+{
+
+namespace P = EngineParameter;
+
+/** The engine parameters that the "Mix" law owns; presets and programs leave them alone. */
+const std::set<int> mixOwnedParameters { P::dryLevel, P::dryMute, P::reverbLevel, P::reverbMute };
+
+// The law's floors in dB and the reverb's offset below the equal-power value.
+constexpr double reverbFloorDb = -45.0;
+constexpr double dryFloorDb = -48.0;
+constexpr double reverbOffsetDb = -3.0;
+
+/** 20 log10 of a single-precision root, in double precision, not below floorDb; a root of a
+    negative number (a "Mix" outside 0 to 100) or of 0 gives the floor. */
+double rootLevelDb (float fraction, double floorDb)
+{
+    const float root = std::sqrt (fraction);
+    if (! (root > 0.0f))
+        return floorDb;
+    return std::max (20.0 * std::log10 (static_cast<double> (root)), floorDb);
+}
+
+/** The document bytes of a base-64 text as text: UTF-16 when a byte-order mark of either order
+    leads, otherwise UTF-8 with a leading byte-order mark skipped. Empty when it does not decode. */
+juce::String decodeProgramText (const std::string& base64Text)
+{
+    juce::MemoryOutputStream bytes;
+    if (! juce::Base64::convertFromBase64 (bytes, juce::StringRef (base64Text.c_str())))
+        return {};
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = static_cast<int> (bytes.getDataSize());
+
+    if (size >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return juce::String::createStringFromData (data, size);
+
+    const int skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
+    return juce::String::fromUTF8 (data + skip, size - skip);
+}
+
+} // namespace
+
+//==============================================================================
+OmbrelBasicProcessor::EditorFactory& OmbrelBasicProcessor::editorFactory()
+{
+    static EditorFactory factory;
+    return factory;
+}
+
+void OmbrelBasicProcessor::setEditorFactory (EditorFactory factory)
+{
+    editorFactory() = std::move (factory);
+}
+
+Guid OmbrelBasicProcessor::getProcessorGuid()
+{
+    return Guid (0x4e2b443bu, 0x430au, 0x4853u, { 0x97, 0xb5, 0x05, 0xfa, 0xaf, 0x7a, 0x52, 0xe7 });
+}
+
+OmbrelBasicProcessor::OmbrelBasicProcessor()
+{
+    // The engine renders synchronously on the host's audio thread: no latency mode.
+    engine = std::make_unique<OmbrelProcessor>();
+    engine->setValue (OmbrelProcessor::latencyPropertyId, 0, true);
+
+    program.setChoices ("Program", "", { "Plate", "Room", "Hall", "Lush hall" }, ReverbProgram::hall);
+    program.setAutomatable (true);
+    program.setMetaParameter (false);
+    program.setScale (ProcessorParameter::linearScale);
+    addParameter (programParameterIndex, &program);
+
+    mix.setup ("Mix", "%", 0.0f, 100.0f, 100.0f, 1, ProcessorParameter::linearScale);
+    mix.setDiscrete (false);
+    mix.setAutomatable (true);
+    mix.setMetaParameter (false);
+    addParameter (mixParameterIndex, &mix);
+
+    setProcessor (this);
+
+    engine->setIgnoredParameters (mixOwnedParameters);
+
+    // Loading a program applies the "Mix" law too, so a new instance is not louder than its
+    // "Mix" of 100 says until the host first touches it.
+    loadProgram (getFactoryProgram (static_cast<int> (ReverbProgram::hall)));
+}
+
+OmbrelBasicProcessor::~OmbrelBasicProcessor()
+{
+    engine.reset();
+}
+
+//==============================================================================
+bool OmbrelBasicProcessor::prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output)
+{
+    BaseAudioProcessor::prepare (input, output);
+    return engine->prepare (input, output);
+}
+
+void OmbrelBasicProcessor::setMaximumBlockSize (int samples)
+{
+    BaseAudioProcessor::setMaximumBlockSize (samples);
+    engine->setMaximumBlockSize (samples);
+}
+
+bool OmbrelBasicProcessor::supportsDifferentLayouts()
+{
+    return engine->supportsDifferentLayouts();
+}
+
+void OmbrelBasicProcessor::reset()
+{
+    engine->reset();
+}
+
+//==============================================================================
+void OmbrelBasicProcessor::setParameterValue (int index, float value, const void* source, bool notify)
+{
+    BaseAudioProcessor::setParameterValue (index, value, source, notify);
+
+    if (std::isnan (value))
+        return;
+
+    if (index == programParameterIndex)
+    {
+        // Also for the current value: choosing the program again restores it after edits.
+        const int chosen = static_cast<int> (program.getTypedValue());
+        if (chosen >= 0 && chosen < factoryProgramCount)
+            loadProgram (getFactoryProgram (chosen));
+    }
+    else if (index == mixParameterIndex)
+    {
+        applyMix();
+    }
+}
+
+void OmbrelBasicProcessor::applyMix()
+{
+    // The stored value: clamped to 0 to 100 by the parameter, never a NaN.
+    const float m = mix.getTypedValue();
+
+    const float dryMute = m > 99.9f ? 1.0f : 0.0f;
+    const float wetMute = m < 0.1f ? 1.0f : 0.0f;
+    const auto reverbLevel = static_cast<float> (rootLevelDb (m / 100.0f, reverbFloorDb) + reverbOffsetDb);
+    const auto dryLevel = static_cast<float> (rootLevelDb ((100.0f - m) / 100.0f, dryFloorDb));
+
+    engine->setParameterValue (P::dryMute, dryMute, nullptr, true);
+    engine->setParameterValue (P::reverbMute, wetMute, nullptr, true);
+    engine->setParameterValue (P::erMute, wetMute, nullptr, true);
+    engine->setParameterValue (P::reverbLevel, reverbLevel, nullptr, true);
+    engine->setParameterValue (P::dryLevel, dryLevel, nullptr, true);
+}
+
+//==============================================================================
+Signal32 OmbrelBasicProcessor::process (const Signal32& input, bool bypassed)
+{
+    return engine->process (input, bypassed);
+}
+
+std::string OmbrelBasicProcessor::getName()
+{
+    return productName;
+}
+
+Guid OmbrelBasicProcessor::getProcessorId()
+{
+    return getProcessorGuid();
+}
+
+bool OmbrelBasicProcessor::hasEditor()
+{
+    return true;
+}
+
+ProcessorUI* OmbrelBasicProcessor::createEditor()
+{
+    const auto& factory = editorFactory();
+    return factory ? factory (*this) : nullptr;
+}
+
+//==============================================================================
+void OmbrelBasicProcessor::loadProgram (const std::string& base64Text)
+{
+    const auto text = decodeProgramText (base64Text);
+    if (const auto document = parsePresetText (text))
+        engine->applyPresetXml (*document);
+
+    applyMix();
+    notifyProcessorStateChanged();
+}
+
+void OmbrelBasicProcessor::addAudioWriter (BaseAudioWriter* writer)
+{
+    engine->addAudioWriter (writer);
+}
+
+void OmbrelBasicProcessor::removeAudioWriter (BaseAudioWriter* writer)
+{
+    engine->removeAudioWriter (writer);
+}
+
+} // namespace kelm::audio

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "engine/product/OmbrelProcessor.h"
+#include "engine/reverb/BaseAudioWriter.h"
+#include "framework/processor/BaseAudioProcessor.h"
+#include "framework/processor/Guid.h"
+#include "framework/processor/TypedProcessorParameter.h"
+#include "framework/settings/ProcessorSettingsManager.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kelm::audio
+{
+
+/** The product processor that the host adapter wraps: two parameters, "Program" and "Mix", over
+    one full reverb engine (OmbrelProcessor) with its 56 parameters. "Program" loads one of the
+    four factory programs into the engine's parameters 4 to 55; "Mix" sets the engine's dry and
+    reverb levels and the dry, reverb and early-reflection mutes by an equal-power law. Audio,
+    reset and layout questions go to the engine. The product's state is only its two values;
+    the engine settings are derived from them again on restore.
+
+    Threads: no lock and no thread of its own. setParameterValue runs on its caller's thread
+    (host automation on any host thread, the editor on the message thread, a state restore on
+    the host's thread); a program change decodes and applies a whole preset document there
+    (allocates). process runs on the audio thread and goes to the engine, whose processor mutex
+    guards rendering. */
+class OmbrelBasicProcessor : public BaseAudioProcessor, public ProcessorSettingsManager
+{
+public:
+    /** The factory programs, in "Program" order. */
+    enum class ReverbProgram : int
+    {
+        plate = 0,   // "Plate"
+        room = 1,    // "Room"
+        hall = 2,    // "Hall"
+        lushHall = 3 // "Lush hall"
+    };
+
+    static constexpr int programParameterIndex = 0;
+    static constexpr int mixParameterIndex = 1;
+
+    /** "Ombrel Dizez 2". */
+    static constexpr const char* productName = "Ombrel Dizez 2";
+
+    /** Makes the product editor; installed by the module set-up (the editor lives above the
+        engine). */
+    using EditorFactory = std::function<ProcessorUI* (OmbrelBasicProcessor&)>;
+
+    /** Replaces the editor factory for every instance; an empty function removes it. Module load,
+        before any editor is asked for. */
+    static void setEditorFactory (EditorFactory factory);
+
+    /** "4e2b443b-430a-4853-97b505faaf7a52e7": marks the product's own preset documents. */
+    static Guid getProcessorGuid();
+
+    /** Builds the engine (starting its update worker, "Latency" 0, presets leave its parameters
+        0 to 3 alone), registers "Program" (2, "Hall") and "Mix" (100 %), and loads the Hall
+        program, which also applies the "Mix" law: a new instance sounds as its "Mix" says.
+        Allocates; touches the preset folders (settings managers). */
+    OmbrelBasicProcessor();
+
+    /** Deletes the engine first (its update worker is joined). */
+    ~OmbrelBasicProcessor() override;
+
+    // Both bases have listener lists of their own; the argument type picks the list.
+    using BaseAudioProcessor::addListener;
+    using BaseAudioProcessor::removeListener;
+    using ProcessorSettingsManager::addListener;
+    using ProcessorSettingsManager::removeListener;
+
+    //==============================================================================
+    // Preparation: host or message thread.
+
+    /** The base's prepare (stores the layouts, tells listeners of a change), then the engine's
+        with the same layouts; the engine's answer. Allocates. */
+    bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
+
+    /** Kept by the base and told to the engine, which sizes its work buffers by it at prepare,
+        so that no host block is larger than they are. */
+    void setMaximumBlockSize (int samples) override;
+
+    /** The engine's answer (true). */
+    bool supportsDifferentLayouts() override;
+
+    /** The engine's reset. */
+    void reset() override;
+
+    //==============================================================================
+    // Parameters: any thread.
+
+    /** The base's update first. Then "Program" (also when the value did not change) loads that
+        factory program into the engine, undoing edits of engine parameters 4 to 55; "Mix" applies
+        its law to the engine with the stored (clamped) value. A NaN is never applied and changes
+        nothing. Allocates for "Program". */
+    void setParameterValue (int index, float value, const void* source, bool notify) override;
+
+    //==============================================================================
+    /** The engine's output for the block. Audio thread. */
+    Signal32 process (const Signal32& input, bool bypassed) override;
+
+    std::string getName() override;
+    Guid getProcessorId() override;
+
+    /** True. */
+    bool hasEditor() override;
+
+    /** The installed factory's editor for this processor (owned by the caller), or null when no
+        factory is installed. Message thread. */
+    ProcessorUI* createEditor() override;
+
+    //==============================================================================
+    /** Applies one factory program: the base-64 text (standard alphabet) of a preset document in
+        UTF-8 (or UTF-16 with a byte-order mark), handed to the engine's settings manager, which
+        resets and sets the engine parameters 4 to 55. The "Mix" law is applied again afterwards,
+        so that programs never undo what "Mix" set (a program's "ER Mute" of 0 would otherwise
+        unmute the early reflections of a fully dry mix). Then every listener gets
+        processorStateChanged, also when the text did not decode or parse (nothing is applied
+        then). The calling thread; allocates. */
+    void loadProgram (const std::string& base64Text);
+
+    /** The engine; the product editor registers its level meter there. */
+    OmbrelProcessor& getEngine() noexcept { return *engine; }
+
+    /** Forward to the engine's writer list. Message thread; wait for a block in progress. */
+    void addAudioWriter (BaseAudioWriter* writer);
+    void removeAudioWriter (BaseAudioWriter* writer);
+
+private:
+    static EditorFactory& editorFactory();
+
+    /** The "Mix" law: the stored "Mix" value onto the engine's "Dry Mute", "Reverb Mute",
+        "ER Mute", "Reverb Level" and "Dry Level", in that order, with notification. */
+    void applyMix();
+
+    TypedProcessorParameter<ReverbProgram> program;
+    TypedProcessorParameter<float> mix;
+    std::unique_ptr<OmbrelProcessor> engine; // declared last: destroyed first
+};
+
+} // namespace kelm::audio

@@ -1,0 +1,866 @@
+#include "engine/reverb/Reverberation.h"
+
+#include "framework/signal/VectorOps.h"
+#include "framework/util/MathHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace kelm::audio
+{
+
+namespace
+{
+/** The input history keeps at least this much audio, longer than any early-reflection filter,
+    so that a swapped-in object can be primed with all it needs. */
+constexpr double inputHistorySeconds = 1.0;
+
+/** Blocks are assumed to be at most this long when the host has announced no maximum. */
+constexpr int defaultBlockCapacity = 4096;
+
+std::vector<int> engineParameterIndices()
+{
+    auto indices = EngineParameterTable::indexRange (0, EngineParameter::registeredCount - 1);
+    const auto pans = EngineParameterTable::indexRange (EngineParameter::dryPanFirst, EngineParameter::totalCount - 1);
+    indices.insert (indices.end(), pans.begin(), pans.end());
+    return indices;
+}
+
+/** The largest magnitude of any sample of any channel. */
+float peakMagnitude (const Signal32& signal)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+    {
+        const float* const samples = signal.getReadPointer (channel);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+    }
+    return peak;
+}
+
+/** destination = source (its channels and samples), in destination's own buffer. */
+void copyInto (const Signal32& source, Signal32& destination)
+{
+    destination.setSize (source.getNumChannels(), source.getNumSamples());
+    for (int channel = 0; channel < source.getNumChannels(); ++channel)
+        copyFloats (source.getReadPointer (channel), destination.getWritePointer (channel), source.getNumSamples());
+}
+
+bool hasSpeaker (const SpeakerConfiguration& layout, int type)
+{
+    const auto& types = layout.getSpeakerTypes();
+    return std::find (types.begin(), types.end(), type) != types.end();
+}
+} // namespace
+
+//==============================================================================
+Reverberation::Reverberation()
+    : activeLateReverb (&vividHall),
+      parameters (engineParameterIndices())
+{
+    parameters.registerWith (*this, 0, EngineParameter::registeredCount - 1);
+    earlyReflections = std::make_shared<EarlyReflections>();
+    earlyReflections->setLateReverb (&vividHall);
+}
+
+Reverberation::~Reverberation()
+{
+    drainPool();
+    if (threadPool != nullptr)
+        threadPool->shutdown();
+
+    // Everything a rebuild reads goes away below: wait for one that is running.
+    const auto rebuildLock = stopRebuilds();
+}
+
+//==============================================================================
+bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output)
+{
+    // A pending chunk needs the processor mutex to finish, so the pool drains before it is taken.
+    drainPool();
+    const auto rebuildLock = stopRebuilds();
+    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+
+    prepared.store (false);
+    incomingEarlyReflections.reset();
+    BaseAudioProcessor::prepare (input, output);
+
+    const double sampleRateHz = input.getSampleRate();
+    if (! (sampleRateHz > 0.0) || ! std::isfinite (sampleRateHz) || sampleRateHz != output.getSampleRate()
+        || input.getNumSpeakers() < 1 || output.getNumSpeakers() < 1)
+        return false;
+
+    const int numInputs = input.getNumSpeakers();
+    const int numOutputs = output.getNumSpeakers();
+    const int maximumBlockSize = getMaximumBlockSize();
+    const int capacity = std::max (maximumBlockSize > 0 ? maximumBlockSize : defaultBlockCapacity, largestLatencyChunk);
+    renderBlockCapacity.store (capacity);
+
+    inputLayout = input;
+    pannerLayout = output;
+
+    modulation.prepare (numInputs, sampleRateHz, capacity);
+
+    for (BaseLateReverb* lateReverb : { static_cast<BaseLateReverb*> (&vividHall), static_cast<BaseLateReverb*> (&legacyHall) })
+    {
+        lateReverb->setMaximumBlockSize (capacity);
+        lateReverb->prepare (input, output);
+    }
+
+    earlyReflections->setLateReverb (activeLateReverb.load());
+    earlyReflections->setMaximumBlockSize (capacity);
+    earlyReflections->prepare (input, output);
+
+    computeDryRouting();
+
+    const int historyCapacity = std::max (earlyReflections->getLength(),
+                                          static_cast<int> (std::ceil (sampleRateHz * inputHistorySeconds)));
+    inputHistory.allocate (numInputs, historyCapacity);
+    inputPrimeBuffer.setSize (numInputs, historyCapacity);
+
+    dispersionLength = nextPowerOfTwo (static_cast<int> (sampleRateHz / 25.0));
+    RealFft::prepare (dispersionLength);
+    dispersion.prepare (capacity);
+    incomingDispersion.prepare (capacity);
+    wetHistory.allocate (numOutputs, dispersionLength);
+    wetPrimeBuffer.setSize (numOutputs, dispersionLength);
+
+    for (Signal32* work : { &lateWork, &earlyWork, &wet, &dryWork, &routedDry, &crossfadeWork })
+        work->setSize (numOutputs, capacity);
+    spreadMean.setSize (1, capacity);
+    silentBlock.setSize (numOutputs, capacity);
+    silentBlock.clear();
+
+    prepared.store (true);
+    resetRendering();
+    return true;
+}
+
+LatencyInfo Reverberation::getLatency()
+{
+    LatencyInfo info;
+    info.blockLatency = latencyMode.load();
+    info.additionalLatency = 0;
+    info.rateRatio = 1.0;
+    return info;
+}
+
+bool Reverberation::supportsDifferentLayouts()
+{
+    return true;
+}
+
+void Reverberation::reset()
+{
+    {
+        const std::lock_guard<std::recursive_mutex> lock (latencyMutex);
+        drainPool();
+        latencyInputQueue.clear();
+        latencyOutputQueue.clear();
+    }
+    resetRendering();
+}
+
+void Reverberation::resetRendering()
+{
+    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+    if (! prepared.load())
+        return;
+
+    updateModulation();
+    modulation.reset();
+
+    rebuildDispersion();
+    loadDispersionResponse (dispersion);
+    dispersion.reset();
+    incomingDispersion.reset();
+    wetHistory.clear();
+    dispersionActive = getValue (EngineParameter::dispersion) > 0.0f;
+
+    latePreDelay = Delay<float>();
+    earlyPreDelay = Delay<float>();
+    updatePreDelay();
+
+    earlyReflections->reset();
+    activeLateReverb.load()->reset();
+
+    updateDryGains();
+    updateReverbGains();
+    updateEarlyReflectionGains();
+    previousDryGains = dryGains;
+    previousReverbGains = reverbGains;
+    previousEarlyGains = earlyGains;
+
+    silentTimeSeconds = 0.0f;
+    lastUpdateTimeSeconds = 0.0;
+    playTimeSeconds = 0.0;
+    inputHistory.clear();
+    wasBypassed = false;
+}
+
+std::string Reverberation::getName()
+{
+    return name;
+}
+
+//==============================================================================
+void Reverberation::setParameterValue (int index, float value, const void* source, bool notify)
+{
+    BaseAudioProcessor::setParameterValue (index, value, source, notify);
+
+    {
+        const std::lock_guard<std::mutex> lock (currentObjectMutex);
+        if (earlyReflections != nullptr && earlyReflections->hasParameter (index))
+            earlyReflections->setParameterValue (index, value, this, false);
+    }
+
+    BaseLateReverb* const lateReverb = activeLateReverb.load();
+    if (lateReverb->hasParameter (index))
+        lateReverb->setParameterValue (index, value, this, false);
+}
+
+std::shared_ptr<EarlyReflections> Reverberation::getEarlyReflections()
+{
+    const std::lock_guard<std::mutex> lock (currentObjectMutex);
+    return earlyReflections;
+}
+
+//==============================================================================
+void Reverberation::addAudioWriter (BaseAudioWriter* writer)
+{
+    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+    writers.push_back (writer);
+}
+
+void Reverberation::removeAudioWriter (BaseAudioWriter* writer)
+{
+    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+    writers.remove (writer);
+}
+
+//==============================================================================
+bool Reverberation::isValidLatencyMode (int samples) noexcept
+{
+    return samples == 0 || samples == 512 || samples == 1024 || samples == 2048;
+}
+
+bool Reverberation::setLatencyMode (int samples)
+{
+    // Any other value would cut chunks of a size the engine never prepared for, or (1) of no
+    // samples at all, which never empties the queue.
+    if (! isValidLatencyMode (samples))
+        return false;
+
+    const std::lock_guard<std::recursive_mutex> lock (latencyMutex);
+    if (samples == latencyMode.load())
+        return true;
+
+    if (samples > 0 && threadPool == nullptr)
+        threadPool = std::make_unique<ThreadPool> (1);
+
+    drainPool();
+    latencyInputQueue.clear();
+    latencyOutputQueue.clear();
+    latencyMode.store (samples);
+    return true;
+}
+
+//==============================================================================
+Signal32 Reverberation::process (const Signal32& input, bool bypassed)
+{
+    if (latencyMode.load() == 0)
+        return renderBlock (input, bypassed);
+
+    const std::lock_guard<std::recursive_mutex> lock (latencyMutex);
+
+    // The mode may have changed while this call waited for the lock.
+    const int mode = latencyMode.load();
+    if (mode == 0 || threadPool == nullptr)
+        return renderBlock (input, bypassed);
+
+    const int chunkLength = mode / 2;
+    latencyInputQueue.push (input);
+    while (latencyInputQueue.getNumSamples() >= chunkLength)
+    {
+        Signal32 chunk = latencyInputQueue.pop (chunkLength);
+        pendingResults.push_back (threadPool->enqueue ([this, chunk, bypassed]
+        {
+            // The result crosses to the audio thread in a buffer of its own: the rendered block
+            // shares the engine's work buffer, which the pool writes again for the next chunk.
+            const Signal32 rendered = renderBlock (chunk, bypassed);
+            return rendered.isEmpty() ? rendered : rendered.getRange (0, rendered.getNumSamples());
+        }));
+    }
+
+    if (pendingResults.size() < 2)
+        return {};
+
+    // Every chunk but the newest, which keeps the pool busy while this thread waits.
+    latencyOutputQueue.clear();
+    while (pendingResults.size() > 1)
+    {
+        std::future<Signal32> result = std::move (pendingResults.front());
+        pendingResults.pop_front();
+        latencyOutputQueue.push (result.get());
+    }
+
+    if (latencyOutputQueue.getNumChannels() < 0)
+        return {};
+
+    Signal32 output = latencyOutputQueue.pop (static_cast<int> (latencyOutputQueue.getNumSamples()));
+    latencyOutputQueue.clear();
+    return output;
+}
+
+Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
+{
+    if (! prepared.load())
+        return input;
+    if (input.isEmpty())
+        return {};
+    if (input.getNumChannels() != inputLayout.getNumSpeakers())
+        throw std::invalid_argument ("Reverberation: the input's channel count differs from the prepared layout");
+
+    const int numSamples = input.getNumSamples();
+
+    updateParameters();
+    playTimeSeconds += numSamples / inputLayout.getSampleRate();
+
+    if (bypassed && wasBypassed)
+        return renderBypassed (input);
+
+    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+
+    if (updateSilenceGate (input, numSamples))
+        return renderSilence (numSamples);
+
+    {
+        // The two parts share their renderers' buffers: they go before anything renders again.
+        const Signal32 latePart = renderLatePart (input);
+        Signal32 earlyPart = renderEarlyPart (input);
+        swapEarlyReflections (input, earlyPart);
+        applyPreDelay (latePart, earlyPart);
+    }
+
+    applyStereoSpread();
+    mixWet();
+    applyDispersion();
+    addDry (input);
+    handToWriters (wet);
+    recordInputHistory (input);
+
+    if (bypassed)
+        resetRendering();
+
+    endBlock (bypassed);
+    return wet;
+}
+
+//==============================================================================
+Signal32 Reverberation::renderBypassed (const Signal32& input)
+{
+    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+    const Signal32 output = routeDry (input);
+    handToWriters (output);
+    return output;
+}
+
+bool Reverberation::updateSilenceGate (const Signal32& input, int numSamples)
+{
+    if (getSwitch (EngineParameter::freeze))
+    {
+        silentTimeSeconds = 0.0f;
+        return false;
+    }
+
+    // The peak magnitude: a loud block of negative samples is not silence.
+    if (peakMagnitude (input) > silenceThreshold)
+        silentTimeSeconds = 0.0f;
+    else
+        silentTimeSeconds += static_cast<float> (numSamples / inputLayout.getSampleRate());
+
+    const float gateTimeSeconds = getValue (EngineParameter::reverbTime) * 4.0f + 1.0f
+                                  + getValue (EngineParameter::preDelay) / 1000.0f;
+    return silentTimeSeconds > gateTimeSeconds;
+}
+
+Signal32 Reverberation::renderSilence (int numSamples)
+{
+    // Nothing writes into this buffer but a new allocation, so it stays silent.
+    if (silentBlock.setSize (pannerLayout.getNumSpeakers(), numSamples))
+        silentBlock.clear();
+    handToWriters (silentBlock);
+    return silentBlock;
+}
+
+Signal32 Reverberation::renderLatePart (const Signal32& input)
+{
+    BaseLateReverb* const lateReverb = activeLateReverb.load();
+    if (lateReverb == &legacyHall && getValue (EngineParameter::modulationDepth) > 0.0f)
+        return lateReverb->process (modulation.process (input), false);
+    return lateReverb->process (input, false);
+}
+
+Signal32 Reverberation::renderEarlyPart (const Signal32& input)
+{
+    return earlyReflections->process (input, false);
+}
+
+void Reverberation::swapEarlyReflections (const Signal32& input, Signal32& earlyPart)
+{
+    if (retiringEarlyReflections != nullptr)
+        retireEarlyReflections (nullptr);
+
+    if (incomingEarlyReflections == nullptr && ! updateSequencer.takeResult (incomingEarlyReflections))
+        return;
+    if (incomingEarlyReflections == nullptr)
+        return;
+
+    // Built for layouts that have changed since: dropped, the current object stays.
+    if (incomingEarlyReflections->getInputConfiguration() != inputLayout
+        || incomingEarlyReflections->getOutputConfiguration() != pannerLayout)
+    {
+        retireEarlyReflections (std::move (incomingEarlyReflections));
+        incomingEarlyReflections.reset();
+        return;
+    }
+
+    EarlyReflectionsPointer outgoing;
+    {
+        // Another thread setting a parameter on the current object: swap on the next block.
+        const std::unique_lock<std::mutex> lock (currentObjectMutex, std::try_to_lock);
+        if (! lock.owns_lock())
+            return;
+        outgoing = std::move (earlyReflections);
+        earlyReflections = std::move (incomingEarlyReflections);
+        incomingEarlyReflections.reset();
+    }
+
+    if (isSmoothUpdate())
+    {
+        // The new object starts from the input before this block, then gets this block once.
+        const int historyLength = std::min (earlyReflections->getLength(), inputHistory.getNumSamples());
+        if (historyLength > 0)
+        {
+            inputHistory.copyNewest (historyLength, inputPrimeBuffer);
+            earlyReflections->primeHistory (inputPrimeBuffer);
+        }
+
+        const Signal32 incomingPart = earlyReflections->process (input, false);
+        crossfade (earlyPart, incomingPart, crossfadeWork);
+        earlyPart = crossfadeWork;
+    }
+
+    retireEarlyReflections (std::move (outgoing));
+}
+
+void Reverberation::applyPreDelay (const Signal32& latePart, const Signal32& earlyPart)
+{
+    // A line that still holds samples runs on after the pre-delay went to 0, so that it empties
+    // at the next change instead of keeping stale audio.
+    auto delayInto = [] (Delay<float>& line, const Signal32& part, Signal32& destination)
+    {
+        if (line.getDelay() > 0 || line.getNumQueuedSamples() > 0)
+            line.process (part, destination);
+        else
+            copyInto (part, destination);
+    };
+
+    delayInto (latePreDelay, latePart, lateWork);
+    delayInto (earlyPreDelay, earlyPart, earlyWork);
+}
+
+void Reverberation::applyStereoSpread()
+{
+    const float spreadPercent = getValue (EngineParameter::stereoSpread);
+    if (! (spreadPercent < 100.0f))
+        return;
+
+    const float k = std::clamp (spreadPercent / 100.0f, 0.0f, 1.0f);
+    narrowSpread (earlyWork, k);
+    narrowSpread (lateWork, k);
+}
+
+void Reverberation::mixWet()
+{
+    applyGainRamp (reverbGains, previousReverbGains, lateWork, lateWork);
+    applyGainRamp (earlyGains, previousEarlyGains, earlyWork, earlyWork);
+
+    const int numSamples = lateWork.getNumSamples();
+    wet.setSize (lateWork.getNumChannels(), numSamples);
+    for (int channel = 0; channel < lateWork.getNumChannels(); ++channel)
+    {
+        float* const destination = wet.getWritePointer (channel);
+        const float* const late = lateWork.getReadPointer (channel);
+        const float* const early = earlyWork.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            destination[i] = late[i] + early[i];
+    }
+}
+
+void Reverberation::applyDispersion()
+{
+    const bool wanted = getValue (EngineParameter::dispersion) > 0.0f;
+    const bool responsePending = ! pendingDispersionResponse.isEmpty();
+
+    if (! wanted && ! dispersionActive)
+    {
+        wetHistory.write (wet);
+        return;
+    }
+
+    // A filter taking over starts from the wet signal before this block, then gets this block
+    // once: a new response in the standby filter, or the running filter after it sat idle.
+    FirFilter* incomingFilter = nullptr;
+    if (wanted && responsePending)
+    {
+        loadDispersionResponse (incomingDispersion);
+        incomingFilter = &incomingDispersion;
+    }
+    else if (wanted && ! dispersionActive)
+    {
+        incomingFilter = &dispersion;
+    }
+
+    if (incomingFilter != nullptr && wetHistory.getNumSamples() > 0)
+    {
+        wetHistory.copyNewest (wetHistory.getNumSamples(), wetPrimeBuffer);
+        incomingFilter->primeHistory (wetPrimeBuffer);
+    }
+    else if (incomingFilter != nullptr)
+    {
+        incomingFilter->reset();
+    }
+    wetHistory.write (wet);
+
+    if (incomingFilter == nullptr && wanted)
+    {
+        // Steady: the running all-pass.
+        const Signal32 dispersed = dispersion.processFirst (wet);
+        copyInto (dispersed, wet);
+        return;
+    }
+
+    // What was heard so far fades out (the running all-pass, or the untouched wet signal), and
+    // what takes over fades in.
+    Signal32 outgoing;
+    if (dispersionActive && incomingFilter != &dispersion)
+        outgoing = dispersion.processFirst (wet);
+
+    Signal32 incoming;
+    if (incomingFilter != nullptr)
+        incoming = incomingFilter->processFirst (wet);
+
+    const Signal32& from = outgoing.isEmpty() ? wet : outgoing;
+    const Signal32& to = incoming.isEmpty() ? wet : incoming;
+    if (isSmoothUpdate())
+        crossfade (from, to, crossfadeWork);
+    else
+        copyInto (to, crossfadeWork);
+    copyInto (crossfadeWork, wet);
+
+    if (incomingFilter == &incomingDispersion)
+        std::swap (dispersion, incomingDispersion);
+    dispersionActive = wanted;
+}
+
+void Reverberation::addDry (const Signal32& input)
+{
+    applyGainRamp (dryGains, previousDryGains, routeDry (input), dryWork);
+
+    const int numSamples = wet.getNumSamples();
+    for (int channel = 0; channel < wet.getNumChannels(); ++channel)
+    {
+        float* const destination = wet.getWritePointer (channel);
+        const float* const dry = dryWork.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            destination[i] += dry[i];
+    }
+}
+
+void Reverberation::handToWriters (const Signal32& output)
+{
+    for (BaseAudioWriter* writer : writers)
+        writer->write (output);
+}
+
+void Reverberation::recordInputHistory (const Signal32& input)
+{
+    inputHistory.write (input);
+}
+
+void Reverberation::endBlock (bool bypassed)
+{
+    previousDryGains = dryGains;
+    previousReverbGains = reverbGains;
+    previousEarlyGains = earlyGains;
+    wasBypassed = bypassed;
+}
+
+//==============================================================================
+Signal32 Reverberation::routeDry (const Signal32& input)
+{
+    if (dryPassesThrough)
+        return input;
+
+    const int numInputs = inputLayout.getNumSpeakers();
+    const int numOutputs = pannerLayout.getNumSpeakers();
+    const int numSamples = input.getNumSamples();
+    routedDry.setSize (numOutputs, numSamples);
+
+    for (int output = 0; output < numOutputs; ++output)
+    {
+        float* const destination = routedDry.getWritePointer (output);
+        zeroFloats (destination, numSamples);
+        for (int speaker = 0; speaker < numInputs; ++speaker)
+        {
+            const float weight = dryRouting[static_cast<std::size_t> (output * numInputs + speaker)];
+            if (weight == 0.0f)
+                continue;
+            const float* const source = input.getReadPointer (speaker);
+            for (int i = 0; i < numSamples; ++i)
+                destination[i] += weight * source[i];
+        }
+    }
+    return routedDry;
+}
+
+void Reverberation::computeDryRouting()
+{
+    const int numInputs = inputLayout.getNumSpeakers();
+    const int numOutputs = pannerLayout.getNumSpeakers();
+
+    dryPassesThrough = inputLayout.getSampleRate() == pannerLayout.getSampleRate()
+                       && inputLayout.getSpeakerTypes() == pannerLayout.getSpeakerTypes();
+
+    outputIsFullRange.assign (static_cast<std::size_t> (numOutputs), true);
+    for (int output = 0; output < numOutputs; ++output)
+        outputIsFullRange[static_cast<std::size_t> (output)] = pannerLayout.getSpeakerDescription (output).isFullRange();
+
+    dryRouting.assign (static_cast<std::size_t> (numOutputs * numInputs), 0.0f);
+    auto weight = [&] (int output, int input) -> float& { return dryRouting[static_cast<std::size_t> (output * numInputs + input)]; };
+
+    const bool frontPair = hasSpeaker (inputLayout, SpeakerDescription::left) && hasSpeaker (inputLayout, SpeakerDescription::right);
+    const bool frontTriple = frontPair && hasSpeaker (inputLayout, SpeakerDescription::centre);
+
+    if (numInputs == 1)
+    {
+        for (int output = 0; output < numOutputs; ++output)
+            if (outputIsFullRange[static_cast<std::size_t> (output)])
+                weight (output, 0) = 1.0f;
+    }
+    else if ((numInputs == 2 && frontPair) || (numInputs == 3 && frontTriple))
+    {
+        // Each input reaches the full-range outputs near it on the left-right axis; from a
+        // stereo pair a centre output gets half of each side.
+        const float width = inputLayout.isStereo() ? 2.0f : 1.0f;
+        for (int output = 0; output < numOutputs; ++output)
+        {
+            if (! outputIsFullRange[static_cast<std::size_t> (output)])
+                continue;
+            const float outputX = pannerLayout.getSpeakerDescription (output).getPosition().x;
+            for (int input = 0; input < numInputs; ++input)
+            {
+                const float inputX = inputLayout.getSpeakerDescription (input).getPosition().x;
+                const float w = 1.0f - std::abs (outputX - inputX) / width;
+                if (w > 0.0f)
+                    weight (output, input) = w;
+            }
+        }
+    }
+    else
+    {
+        for (int output = 0; output < numOutputs; ++output)
+            for (int input = 0; input < numInputs; ++input)
+                if (pannerLayout.getSpeakerType (output) == inputLayout.getSpeakerType (input))
+                    weight (output, input) = 1.0f;
+    }
+}
+
+void Reverberation::narrowSpread (Signal32& signal, float k)
+{
+    const int numChannels = signal.getNumChannels();
+    const int numSamples = signal.getNumSamples();
+    if (numChannels == 0)
+        return;
+
+    auto isFullRange = [this] (int channel)
+    {
+        return channel >= static_cast<int> (outputIsFullRange.size()) || outputIsFullRange[static_cast<std::size_t> (channel)];
+    };
+
+    // The mean counts channel 0 and the full-range channels, scaled by every channel (an LFE
+    // included).
+    spreadMean.setSize (1, numSamples);
+    float* const mean = spreadMean.getWritePointer (0);
+    copyFloats (signal.getReadPointer (0), mean, numSamples);
+    for (int channel = 1; channel < numChannels; ++channel)
+    {
+        if (! isFullRange (channel))
+            continue;
+        const float* const source = signal.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            mean[i] += source[i];
+    }
+    const float scale = std::sqrt (1.0f / static_cast<float> (numChannels));
+    for (int i = 0; i < numSamples; ++i)
+        mean[i] *= scale;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        if (! isFullRange (channel))
+            continue;
+        float* const samples = signal.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = k * samples[i] + (1.0f - k) * mean[i];
+    }
+}
+
+void Reverberation::applyGainRamp (const std::vector<float>& current, const std::vector<float>& previous,
+                                   const Signal32& source, Signal32& destination)
+{
+    const int numChannels = source.getNumChannels();
+    const int numSamples = source.getNumSamples();
+    const auto channelCount = static_cast<std::size_t> (numChannels);
+    const bool ramp = current != previous && current.size() == channelCount && previous.size() == channelCount;
+    const float* const fade = ramp ? unitFade (numSamples) : nullptr;
+
+    destination.setSize (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        // The write pointer first: when destination is source it makes the one buffer private.
+        float* const out = destination.getWritePointer (channel);
+        const float* const in = source.getReadPointer (channel);
+        const auto index = static_cast<std::size_t> (channel);
+
+        // A channel without a gain of its own is not routed anywhere.
+        const float gain = index < current.size() ? current[index] : 0.0f;
+        if (ramp)
+        {
+            const float start = previous[index];
+            const float step = gain - start;
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = in[i] * (start + step * fade[i]);
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = in[i] * gain;
+        }
+    }
+}
+
+const float* Reverberation::unitFade (int numSamples)
+{
+    if (fadeShapeLength != numSamples)
+    {
+        fadeShape = makeRaisedCosineFade (1, numSamples, 0.0f, 1.0f);
+        fadeShapeLength = numSamples;
+    }
+    return fadeShape.getReadPointer (0);
+}
+
+void Reverberation::crossfade (const Signal32& outgoing, const Signal32& incoming, Signal32& destination)
+{
+    const int numChannels = outgoing.getNumChannels();
+    const int numSamples = outgoing.getNumSamples();
+    const float* const fade = unitFade (numSamples);
+
+    destination.setSize (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        float* const out = destination.getWritePointer (channel);
+        const float* const from = outgoing.getReadPointer (channel);
+        const float* const to = channel < incoming.getNumChannels() ? incoming.getReadPointer (channel) : nullptr;
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (1.0f - fade[i]) * from[i] + (to != nullptr ? fade[i] * to[i] : 0.0f);
+    }
+}
+
+void Reverberation::retireEarlyReflections (EarlyReflectionsPointer object)
+{
+    {
+        const std::unique_lock<std::mutex> lock (retiredMutex, std::try_to_lock);
+        if (lock.owns_lock())
+        {
+            for (EarlyReflectionsPointer* waiting : { &retiringEarlyReflections, &object })
+            {
+                if (*waiting == nullptr)
+                    continue;
+                const auto slot = std::find (retiredEarlyReflections.begin(), retiredEarlyReflections.end(), nullptr);
+                if (slot != retiredEarlyReflections.end())
+                    *slot = std::move (*waiting);
+            }
+        }
+    }
+
+    // Not parked: waits here for the next block. Only when one is already waiting and every
+    // slot is taken is an object released on this thread.
+    if (object != nullptr && retiringEarlyReflections == nullptr)
+        retiringEarlyReflections = std::move (object);
+}
+
+//==============================================================================
+void Reverberation::History::allocate (int channels, int newCapacity)
+{
+    numChannels = std::max (channels, 0);
+    capacity = std::max (newCapacity, 0);
+    ring.setSize (numChannels, capacity);
+    clear();
+}
+
+void Reverberation::History::clear() noexcept
+{
+    writePosition = 0;
+    numStored = 0;
+}
+
+void Reverberation::History::write (const Signal32& block)
+{
+    const int numSamples = block.getNumSamples();
+    if (capacity == 0 || numSamples <= 0 || block.isEmpty())
+        return;
+
+    // Only the newest capacity samples of the block can stay.
+    int sourcePosition = std::max (0, numSamples - capacity);
+    int remaining = numSamples - sourcePosition;
+    while (remaining > 0)
+    {
+        const int run = std::min (remaining, capacity - writePosition);
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            float* const destination = ring.getWritePointer (channel) + writePosition;
+            if (channel < block.getNumChannels())
+                copyFloats (block.getReadPointer (channel) + sourcePosition, destination, run);
+            else
+                zeroFloats (destination, run);
+        }
+        writePosition = (writePosition + run) % capacity;
+        sourcePosition += run;
+        remaining -= run;
+    }
+    numStored = std::min (capacity, numStored + numSamples);
+}
+
+void Reverberation::History::copyNewest (int count, Signal32& destination) const
+{
+    count = std::clamp (count, 0, numStored);
+    destination.setSize (numChannels, count);
+    if (count == 0)
+        return;
+
+    // The newest count samples end at the write position, wrapping round the ring.
+    const int start = (writePosition - count + capacity) % capacity;
+    const int firstRun = std::min (count, capacity - start);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const float* const source = ring.getReadPointer (channel);
+        float* const out = destination.getWritePointer (channel);
+        copyFloats (source + start, out, firstRun);
+        copyFloats (source, out + firstRun, count - firstRun);
+    }
+}
+
+} // namespace kelm::audio

@@ -1,0 +1,410 @@
+#pragma once
+
+#include "engine/dsp/Delay.h"
+#include "engine/dsp/FirFilter.h"
+#include "engine/filters/RealFft.h"
+#include "engine/reverb/BaseAudioWriter.h"
+#include "engine/reverb/EarlyReflections.h"
+#include "engine/reverb/EngineParameterTable.h"
+#include "engine/reverb/FdnReverb.h"
+#include "engine/reverb/ModulatedDelay.h"
+#include "engine/reverb/RandomReverb.h"
+#include "framework/processor/BaseAudioProcessor.h"
+#include "framework/signal/Signal32.h"
+#include "framework/signal/SignalFifo.h"
+#include "framework/speakers/SpeakerConfiguration.h"
+#include "framework/threads/ThreadPool.h"
+#include "framework/threads/UpdateSequencer.h"
+
+#include <array>
+#include <atomic>
+#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kelm::audio
+{
+
+/** The reverb engine: turns each input block into one output block made of the routed dry
+    signal, the early reflections and the late reverb of the chosen algorithm, with pre-delay,
+    stereo-spread narrowing, per-speaker gains ramped over one block, the Dispersion all-pass and
+    a silence gate. Registers the 56 engine parameters 0 to 55; keeps the pan and divergence
+    parameters 75 to 92 unregistered at their defaults.
+
+    Parameter changes become rendering state only at block boundaries on the rendering thread,
+    at most once per 0.1 s of audio and never while a posted early-reflection rebuild waits to
+    be started. The early reflections are rebuilt whole on the update worker and swapped in with
+    a one-block half-cosine crossfade; the object swapped out is parked and released by the
+    worker at its next job, never on the audio thread.
+
+    Threads:
+    - process and renderBlock: the host's audio thread. With a latency mode, renderBlock runs on
+      the pool's one worker, in the order the chunks were queued, while the audio thread holds
+      the latency mutex and waits for older results.
+    - prepare, reset, setLatencyMode and destruction: the host's or the message thread, never
+      concurrently with each other.
+    - setParameterValue: any thread, any time.
+    - addAudioWriter and removeAudioWriter: the message thread; they wait for a block in progress.
+    - The update worker builds early-reflection objects; it reads parameter values, layouts and
+      the late reverbs' build operations, never the rendering state.
+
+    Locks, in the order they may be taken (a lock is only ever taken while holding locks above
+    it in this list):
+    1. latency mutex (recursive): the latency input queue and the pending pool results. Held by
+       process for a whole latency-mode call, and by drainPool while it waits.
+    2. rebuild mutex: held by the update worker for a whole rebuild, and by prepare and the
+       destructor while they change or release what a rebuild reads (layouts, late reverbs), so
+       that neither races a rebuild already running. Never taken on the rendering thread.
+    3. processor mutex (recursive): rendering, reset, prepare and the writer list.
+    4. the early reflections' and the late reverbs' own recursive mutexes.
+    5. each of these short leaf locks, never held together and never while waiting: the update
+       sequencer's job lock and result lock; the current-object lock (the pointer to the current
+       early reflections, so that setParameterValue on another thread can reach it); the retired
+       lock (swapped-out early reflections waiting for the worker). The rendering thread only
+       ever tries the last two.
+    The processor mutex is never held while waiting for the pool.
+
+    Allocation: prepare allocates. In a steady state (no parameter change, no rebuild arriving)
+    a block with latency mode 0 allocates nothing, provided the caller drops the returned block
+    before the next call and no writer keeps it; a block that applies parameter changes, swaps
+    in early reflections or loads a Dispersion response may allocate. The latency modes
+    allocate every chunk (the pool's task and future).
+
+    Not copyable. */
+class Reverberation : public BaseAudioProcessor
+{
+public:
+    /** The engine's name, "Ombrel 2". */
+    static constexpr const char* name = "Ombrel 2";
+
+    /** Parameters are applied at most this often, in seconds of rendered audio. */
+    static constexpr double updateIntervalSeconds = 0.1;
+
+    /** An input block whose peak magnitude is at most this counts as silence. */
+    static constexpr float silenceThreshold = 2.5e-6f;
+
+    /** The largest chunk a latency mode renders: half the largest mode. */
+    static constexpr int largestLatencyChunk = 1024;
+
+    /** Sets up the parameters at their defaults, the update worker (std::system_error when it
+        cannot start), both late reverbs (Vivid Hall active) and default early reflections.
+        Nothing is prepared. */
+    Reverberation();
+
+    /** Waits for pending pool chunks and for a rebuild that is running, then releases
+        everything; the update worker is stopped and joined last. */
+    ~Reverberation() override;
+
+    Reverberation (const Reverberation&) = delete;
+    Reverberation& operator= (const Reverberation&) = delete;
+
+    //==============================================================================
+    // Preparation: host or message thread.
+
+    /** Waits for pending pool chunks and for a rebuild that is running; then stores the layouts
+        and, when both sample rates are equal and each side has a speaker, prepares the
+        modulation stage, both late reverbs and the current early reflections (rebuilt on this
+        thread), sizes every work buffer for blocks of up to the maximum block size (or
+        largestLatencyChunk, whichever is larger), resets and returns true. Otherwise returns
+        false and the engine stays unprepared (process returns its input unchanged). Allocates. */
+    bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
+
+    /** Block latency = the latency mode; no additional latency; rate ratio 1. */
+    LatencyInfo getLatency() override;
+
+    /** True: the output layout may differ from the input layout. */
+    bool supportsDifferentLayouts() override;
+
+    /** Waits for and discards pending pool chunks and empties the latency input queue, then
+        clears all signal state and recomputes the derived state from the current parameter
+        values (modulation, Dispersion response, pre-delay, gains). After a reset no parameter
+        change is applied before 0.1 s of audio. Not on the pool worker. Allocates (the
+        Dispersion response). */
+    void reset() override;
+
+    /** "Ombrel 2". */
+    std::string getName() override;
+
+    //==============================================================================
+    // Parameters: any thread.
+
+    /** The framework's update; then the same index and value on the current early reflections
+        and on the active late reverb, where they have that index (engine as source, no
+        notification). Lock-free but for the short current-object lock; allocates nothing. */
+    void setParameterValue (int index, float value, const void* source, bool notify) override;
+
+    //==============================================================================
+    // Rendering.
+
+    /** Latency mode 0: renderBlock. Otherwise the input joins the latency queue, every complete
+        chunk of half the latency mode is queued on the pool, and the result is all finished
+        chunks but the newest, as one block (an empty signal while fewer than two are pending):
+        a multiple of half the latency mode, varying from call to call. Audio thread. */
+    Signal32 process (const Signal32& input, bool bypassed) override;
+
+    /** Renders one block now: applies parameter changes, then (under the processor mutex) the
+        silence gate, late and early parts, the early-reflection swap, pre-delay, spread, gains,
+        Dispersion and dry signal, and hands the output to every writer.
+
+        The first bypassed block is rendered in full and then resets the engine; later bypassed
+        blocks return the input routed onto the output layout, without gain. The returned block
+        shares the engine's work buffer: drop it before the next call (a copy kept longer makes
+        the next block copy that buffer). Throws std::invalid_argument for an input whose
+        channel count differs from the prepared input layout; vector errors throw
+        std::runtime_error. Audio thread, or the pool worker. */
+    Signal32 renderBlock (const Signal32& input, bool bypassed);
+
+    //==============================================================================
+    // Audio writers: message thread; wait for a block in progress (processor mutex). Allocate.
+
+    /** Appends the non-owning pointer; from the next block on the writer receives every output
+        block. */
+    void addAudioWriter (BaseAudioWriter* writer);
+
+    /** Removes every entry of the pointer; after the call the writer receives nothing. */
+    void removeAudioWriter (BaseAudioWriter* writer);
+
+    //==============================================================================
+    // Latency modes: host or message thread (the full reverb processor's "Latency" setting).
+
+    /** True for 0, 512, 1024 and 2048 samples. */
+    static bool isValidLatencyMode (int samples) noexcept;
+
+    /** Switches the latency mode. A value that isValidLatencyMode refuses changes nothing and
+        returns false. The one-thread pool is created at the first non-zero mode and kept. Chunks
+        of the old mode still pending are waited for and discarded and the latency queue
+        restarts empty, so no chunk of the old mode is returned afterwards. Waits for a chunk in
+        progress; allocates the pool. */
+    bool setLatencyMode (int samples);
+
+    /** The latency mode in samples. Any thread. */
+    int getLatencyMode() const noexcept { return latencyMode.load(); }
+
+    //==============================================================================
+    // Inspection: any thread.
+
+    /** The current early reflections (shared, so they stay valid while held). */
+    std::shared_ptr<EarlyReflections> getEarlyReflections();
+
+    /** The late reverb that renders now. */
+    BaseLateReverb& getActiveLateReverb() noexcept { return *activeLateReverb.load(); }
+
+    /** The two late reverbs, which live as long as the engine. */
+    RandomReverb& getVividHall() noexcept { return vividHall; }
+    FdnReverb& getLegacyHall() noexcept { return legacyHall; }
+
+    /** True while a rebuild of the early reflections is posted and not yet started. */
+    bool isRebuildPending() { return updateSequencer.isPending(); }
+
+protected:
+    /** Waits under the latency mutex for every pending pool chunk, in order, and discards it.
+        Unlike a cancel of the rebuild, it leaves a posted or running rebuild alone, so that the
+        early reflections still follow the parameters after a latency switch. Not on the
+        rendering thread: it waits for chunks that need the processor mutex. */
+    void drainPool();
+
+private:
+    //==============================================================================
+    /** The most recent samples of a stream in a ring of fixed capacity, for priming a
+        convolution that takes over mid-stream. Recording copies samples and allocates nothing.
+        Rendering thread. */
+    class History
+    {
+    public:
+        /** Room for the newest capacity samples of numChannels channels; empty. Allocates. */
+        void allocate (int numChannels, int capacity);
+
+        /** Forgets everything recorded. */
+        void clear() noexcept;
+
+        /** Appends a block (its first numChannels channels; missing channels record silence). */
+        void write (const Signal32& block);
+
+        /** Samples held: those recorded, at most the capacity. */
+        int getNumSamples() const noexcept { return numStored; }
+
+        /** The newest count samples (at most getNumSamples()), oldest first, into destination,
+            which is resized (allocates only when it is too small). */
+        void copyNewest (int count, Signal32& destination) const;
+
+    private:
+        Signal32 ring;         // numChannels x capacity
+        int numChannels = 0;
+        int capacity = 0;
+        int writePosition = 0; // where the next sample goes
+        int numStored = 0;     // samples recorded, at most capacity
+    };
+
+    using EarlyReflectionsPointer = std::shared_ptr<EarlyReflections>;
+
+    //==============================================================================
+    // The steps of renderBlock, in order.
+    void updateParameters();
+    Signal32 renderBypassed (const Signal32& input);
+    bool updateSilenceGate (const Signal32& input, int numSamples);
+    Signal32 renderSilence (int numSamples);
+    Signal32 renderLatePart (const Signal32& input);
+    Signal32 renderEarlyPart (const Signal32& input);
+    void swapEarlyReflections (const Signal32& input, Signal32& earlyPart);
+    void applyPreDelay (const Signal32& latePart, const Signal32& earlyPart);
+    void applyStereoSpread();
+    void mixWet();
+    void applyDispersion();
+    void addDry (const Signal32& input);
+    void handToWriters (const Signal32& output);
+    void recordInputHistory (const Signal32& input);
+    void endBlock (bool bypassed);
+
+    /** Clears all signal state and recomputes the derived state; the body of reset, and the
+        step that ends the first bypassed block (it leaves the latency queue alone, which
+        belongs to the audio thread while the pool renders). Processor mutex. */
+    void resetRendering();
+
+    //==============================================================================
+    // Block helpers.
+
+    /** The input on the output layout: the input itself when the layouts are equal, otherwise
+        the routed signal in a work buffer. */
+    Signal32 routeDry (const Signal32& input);
+
+    /** Full-range channels of signal (in place) move towards their mean by 1 - k. */
+    void narrowSpread (Signal32& signal, float k);
+
+    /** destination = source times the gains, ramped with a half-cosine from previous to current
+        over the block when they differ. destination may be source. */
+    void applyGainRamp (const std::vector<float>& current, const std::vector<float>& previous,
+                        const Signal32& source, Signal32& destination);
+
+    /** A half-cosine ramp from 0 to 1 over numSamples (one channel), cached per block size. */
+    const float* unitFade (int numSamples);
+
+    /** destination = (1 - fade) x outgoing + fade x incoming, channel by channel. */
+    void crossfade (const Signal32& outgoing, const Signal32& incoming, Signal32& destination);
+
+    /** Parks object (and one left over from an earlier block) in the retired slots, for the
+        update worker to release. When the worker holds the retired lock right now the object
+        waits for the next block. Rendering thread; never waits. */
+    void retireEarlyReflections (EarlyReflectionsPointer object);
+
+    /** The dry routing weights for the prepared layouts. */
+    void computeDryRouting();
+
+    //==============================================================================
+    // Parameter application (ReverberationUpdate.cpp).
+
+    /** Switches the active late reverb to the "Algorithm" value, resets it, copies the engine's
+        values into it and gives it to the current early reflections. */
+    void switchLateReverb();
+
+    /** Posts the rebuild of the early reflections for the active late reverb. */
+    void postRebuild();
+
+    /** The rebuild job, on the update worker: a new object with the engine's values, prepared
+        for the engine's layouts (which builds it). Null when it cannot be built. */
+    EarlyReflectionsPointer buildEarlyReflections (BaseLateReverb* lateReverb);
+
+    /** Drops the retired objects; the update worker, at the start of each job. */
+    void releaseRetiredEarlyReflections();
+
+    /** Cancels a posted rebuild and waits for a running one; returns the held rebuild lock,
+        under which no rebuild starts. Not the rendering thread. */
+    std::unique_lock<std::mutex> stopRebuilds();
+
+    void updatePreDelay();
+    void updateModulation();
+    void rebuildDispersion();
+    void updateDryGains();
+    void updateReverbGains();
+    void updateEarlyReflectionGains();
+
+    /** The panner on the output layout: gain and the six values of the pan group at panFirst. */
+    std::vector<float> panGains (float gain, int panFirst) const;
+
+    /** Loads the pending Dispersion response (one channel, copied to every output speaker) into
+        filter, and empties the pending response. */
+    void loadDispersionResponse (FirFilter& filter);
+
+    float getValue (int index) const;
+    bool getSwitch (int index) const;
+
+    //==============================================================================
+    std::recursive_mutex processorMutex;
+    std::recursive_mutex latencyMutex;
+    std::mutex rebuildMutex;
+    std::mutex currentObjectMutex; // guards assignments of earlyReflections and reads off the rendering thread
+    std::mutex retiredMutex;       // guards retiredEarlyReflections
+    std::array<EarlyReflectionsPointer, 4> retiredEarlyReflections;
+    UpdateSequencer<EarlyReflectionsPointer> updateSequencer;
+
+    History inputHistory;          // recent input, to prime swapped-in early reflections
+    SignalFifo latencyInputQueue;  // input waiting to be cut into chunks (latency mutex)
+    SignalFifo latencyOutputQueue; // finished chunks gathered by one process call (latency mutex)
+    std::list<BaseAudioWriter*> writers;
+
+    // One gain per output speaker; the previous block's vectors are where the ramps start.
+    std::vector<float> dryGains;
+    std::vector<float> reverbGains;
+    std::vector<float> earlyGains;
+    std::vector<float> previousDryGains;
+    std::vector<float> previousReverbGains;
+    std::vector<float> previousEarlyGains;
+
+    std::atomic<int> latencyMode { 0 };
+    std::unique_ptr<ThreadPool> threadPool;             // created at the first non-zero mode
+    std::list<std::future<Signal32>> pendingResults;    // oldest first (latency mutex)
+
+    bool wasBypassed = false;
+    float silentTimeSeconds = 0.0f;
+    double lastUpdateTimeSeconds = 0.0;
+    double playTimeSeconds = 0.0;
+
+    EarlyReflectionsPointer earlyReflections;         // current; assigned under currentObjectMutex
+    EarlyReflectionsPointer incomingEarlyReflections; // taken from the worker, swapped in next
+    EarlyReflectionsPointer retiringEarlyReflections; // swapped out, not yet parked
+    std::atomic<BaseLateReverb*> activeLateReverb;
+    RandomReverb vividHall;
+    FdnReverb legacyHall;
+
+    Signal32 pendingDispersionResponse; // one channel; empty when none is pending
+    FirFilter dispersion;               // the all-pass that renders
+    FirFilter incomingDispersion;       // takes over with a newly loaded response
+    bool dispersionActive = false;      // the last block ran the all-pass
+    History wetHistory;                 // recent wet signal, to prime a taking-over all-pass
+    RealFft dispersionFft;
+
+    ModulatedDelay modulation;
+    Delay<float> latePreDelay;
+    Delay<float> earlyPreDelay;
+
+    SpeakerConfiguration pannerLayout; // the output layout
+    SpeakerConfiguration inputLayout;
+    std::atomic<bool> prepared { false };
+    std::atomic<int> renderBlockCapacity { 0 }; // the largest block the work buffers are sized for
+    int dispersionLength = 0;                   // samples of the Dispersion response
+
+    // Dry routing, fixed at prepare: output speaker j gets the sum of input k x weight (j, k).
+    bool dryPassesThrough = true;
+    std::vector<float> dryRouting;        // numOutputs x numInputs
+    std::vector<bool> outputIsFullRange;  // per output speaker
+
+    // Work buffers of a block.
+    Signal32 lateWork;
+    Signal32 earlyWork;
+    Signal32 wet;
+    Signal32 dryWork;
+    Signal32 routedDry;
+    Signal32 spreadMean;
+    Signal32 silentBlock;
+    Signal32 crossfadeWork;
+    Signal32 inputPrimeBuffer;
+    Signal32 wetPrimeBuffer;
+    Signal32 fadeShape;
+    int fadeShapeLength = -1;
+
+    EngineParameterTable parameters; // 0 to 55 registered; 75 to 92 unregistered
+};
+
+} // namespace kelm::audio

@@ -1,0 +1,264 @@
+#include "engine/reverb/Reverberation.h"
+
+#include "framework/signal/ComplexSignal32.h"
+#include "framework/signal/VectorOps.h"
+#include "framework/util/MathHelpers.h"
+
+#include <array>
+#include <cmath>
+
+namespace kelm::audio
+{
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+/** Every engine index whose change reshapes the early reflections: their level, the late
+    reverb they carry, their pattern, decay and room, and the late reverb's onset and
+    equaliser. */
+bool shapesEarlyReflections (int index)
+{
+    namespace P = EngineParameter;
+    return index == P::erBoost || index == P::algorithm || index == P::earlyReflectionsType
+           || index == P::reverbTime || index == P::roomSize || index == P::bloom
+           || (index >= P::eqFirst && index < P::eqFirst + P::equaliserParameterCount);
+}
+
+/** True when any index from first to last (inclusive) is marked. */
+template <std::size_t size>
+bool anyOf (const std::array<bool, size>& marks, int first, int last)
+{
+    for (int index = first; index <= last; ++index)
+        if (marks[static_cast<std::size_t> (index)])
+            return true;
+    return false;
+}
+} // namespace
+
+//==============================================================================
+void Reverberation::updateParameters()
+{
+    namespace P = EngineParameter;
+
+    if (playTimeSeconds - lastUpdateTimeSeconds <= updateIntervalSeconds)
+        return;
+    if (updateSequencer.isPending())
+        return;
+
+    // Each flag is cleared as it is read: a value set from now on is applied at a later block.
+    std::array<bool, P::totalCount> changed {};
+    for (int index = 0; index < P::totalCount; ++index)
+        if (parameters.contains (index))
+            changed[static_cast<std::size_t> (index)] = parameters.get (index).clearChanged();
+
+    if (changed[P::algorithm])
+    {
+        const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+        switchLateReverb();
+    }
+
+    for (int index = 0; index < P::totalCount; ++index)
+    {
+        if (changed[static_cast<std::size_t> (index)] && shapesEarlyReflections (index))
+        {
+            postRebuild();
+            break;
+        }
+    }
+
+    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+
+    if (changed[P::preDelay])
+        updatePreDelay();
+    if (changed[P::modulationDepth] || changed[P::modulationRate])
+        updateModulation();
+    if (changed[P::dispersion])
+        rebuildDispersion();
+
+    if (changed[P::dryMute] || changed[P::dryLevel]
+        || anyOf (changed, P::dryPanFirst, P::dryPanFirst + P::panParameterCount - 1))
+        updateDryGains();
+    if (changed[P::reverbMute] || changed[P::reverbLevel]
+        || anyOf (changed, P::reverbPanFirst, P::reverbPanFirst + P::panParameterCount - 1))
+        updateReverbGains();
+    if (changed[P::erMute] || changed[P::freeze] || changed[P::reverbLevel]
+        || anyOf (changed, P::erPanFirst, P::erPanFirst + P::panParameterCount - 1))
+        updateEarlyReflectionGains();
+
+    // The previous gain vectors stay: the block ramps from them and then takes the new ones.
+    lastUpdateTimeSeconds = playTimeSeconds;
+}
+
+void Reverberation::switchLateReverb()
+{
+    const int choice = static_cast<int> (std::lround (getValue (EngineParameter::algorithm)));
+    BaseLateReverb* next = activeLateReverb.load();
+    if (choice == static_cast<int> (ReverbAlgorithm::vividHall))
+        next = &vividHall;
+    else if (choice == static_cast<int> (ReverbAlgorithm::legacyHall))
+        next = &legacyHall;
+
+    // Published first: a value set from now on reaches the new reverb directly, and every
+    // value set before is copied below.
+    activeLateReverb.store (next);
+    next->reset();
+
+    for (int index = 0; index < EngineParameter::registeredCount; ++index)
+        if (next->hasParameter (index))
+            next->setParameterValue (index, getParameterValue (index), this, false);
+
+    earlyReflections->setLateReverb (next);
+}
+
+void Reverberation::postRebuild()
+{
+    BaseLateReverb* const lateReverb = activeLateReverb.load();
+    updateSequencer.post ([this, lateReverb] { return buildEarlyReflections (lateReverb); });
+}
+
+Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (BaseLateReverb* lateReverb)
+{
+    releaseRetiredEarlyReflections();
+
+    // Held for the whole build: prepare and the destructor wait for it before they change or
+    // release the layouts and late reverbs read here.
+    const std::lock_guard<std::mutex> lock (rebuildMutex);
+    if (! prepared.load())
+        return nullptr;
+
+    auto object = std::make_shared<EarlyReflections>();
+    object->setLateReverb (lateReverb);
+
+    const int numParameters = getNumParameters();
+    for (int index = 0; index < numParameters; ++index)
+        if (object->hasParameter (index) && hasParameter (index))
+            object->setParameterValue (index, getParameterValue (index), this, false);
+
+    object->setMaximumBlockSize (renderBlockCapacity.load());
+    if (! object->prepare (getInputConfiguration(), getOutputConfiguration()))
+        return nullptr;
+    return object;
+}
+
+void Reverberation::releaseRetiredEarlyReflections()
+{
+    std::array<EarlyReflectionsPointer, std::tuple_size_v<decltype (retiredEarlyReflections)>> released;
+    {
+        const std::lock_guard<std::mutex> lock (retiredMutex);
+        std::swap (released, retiredEarlyReflections);
+    }
+    // Released here, on the worker, outside the lock.
+}
+
+std::unique_lock<std::mutex> Reverberation::stopRebuilds()
+{
+    updateSequencer.cancel();
+    std::unique_lock<std::mutex> lock (rebuildMutex);
+    // What a rebuild that was running stored meanwhile was built for the old state.
+    updateSequencer.cancel();
+    return lock;
+}
+
+//==============================================================================
+void Reverberation::updatePreDelay()
+{
+    const auto preDelaySamples = static_cast<int> (getValue (EngineParameter::preDelay) * inputLayout.getSampleRate() / 1000.0);
+    latePreDelay.setDelay (preDelaySamples);
+    earlyPreDelay.setDelay (preDelaySamples);
+}
+
+void Reverberation::updateModulation()
+{
+    modulation.setModulation (getValue (EngineParameter::modulationRate), getValue (EngineParameter::modulationDepth));
+}
+
+void Reverberation::rebuildDispersion()
+{
+    const int length = nextPowerOfTwo (static_cast<int> (inputLayout.getSampleRate() / 25.0));
+    const int numBins = length / 2 + 1;
+
+    // A phase whose slope (the group delay) grows towards low frequencies: an all-pass that
+    // smears the low end in time by up to "Dispersion" % of the response length.
+    const double c = -getValue (EngineParameter::dispersion) * twoPi
+                     / (static_cast<double> (std::log (1.0f / static_cast<float> (numBins))) * 100.0);
+    Signal32 phase (1, numBins);
+    float* const phases = phase.getWritePointer (0);
+    double accumulated = 0.0;
+    phases[0] = 0.0f;
+    for (int i = 0; i + 1 < numBins; ++i)
+    {
+        accumulated += static_cast<double> (std::log (static_cast<float> (i + 1) / static_cast<float> (numBins))) * c;
+        phases[i + 1] = static_cast<float> (accumulated);
+    }
+
+    const Signal32 magnitude (1, numBins, 1.0f / static_cast<float> (length));
+    dispersionFft.setSize (length);
+    pendingDispersionResponse = dispersionFft.inverse (polarToComplex (magnitude, phase));
+}
+
+void Reverberation::loadDispersionResponse (FirFilter& filter)
+{
+    if (pendingDispersionResponse.isEmpty())
+        return;
+    filter.setImpulseResponse (pendingDispersionResponse.duplicateChannel (pannerLayout.getNumSpeakers()));
+    pendingDispersionResponse = Signal32();
+}
+
+void Reverberation::updateDryGains()
+{
+    const float gain = getSwitch (EngineParameter::dryMute) ? 0.0f : std::pow (10.0f, getValue (EngineParameter::dryLevel) / 20.0f);
+    dryGains = panGains (gain, EngineParameter::dryPanFirst);
+}
+
+void Reverberation::updateReverbGains()
+{
+    const float gain = getSwitch (EngineParameter::reverbMute) ? 0.0f : std::pow (10.0f, getValue (EngineParameter::reverbLevel) / 20.0f);
+    reverbGains = panGains (gain, EngineParameter::reverbPanFirst);
+}
+
+void Reverberation::updateEarlyReflectionGains()
+{
+    // "ER Boost" acts inside the early reflections; "Freeze" silences them, as the late reverb
+    // holds its tail.
+    const bool silenced = getSwitch (EngineParameter::erMute) || getSwitch (EngineParameter::freeze);
+    const float gain = silenced ? 0.0f : std::pow (10.0f, getValue (EngineParameter::reverbLevel) / 20.0f);
+    earlyGains = panGains (gain, EngineParameter::erPanFirst);
+}
+
+std::vector<float> Reverberation::panGains (float gain, int panFirst) const
+{
+    namespace P = EngineParameter;
+    return pannerLayout.getPanningGains (gain,
+                                         getValue (panFirst + P::leftRightPanOffset),
+                                         getValue (panFirst + P::backFrontPanOffset),
+                                         getValue (panFirst + P::bottomTopPanOffset),
+                                         getValue (panFirst + P::leftRightDivergenceOffset),
+                                         getValue (panFirst + P::backFrontDivergenceOffset),
+                                         getValue (panFirst + P::bottomTopDivergenceOffset));
+}
+
+//==============================================================================
+void Reverberation::drainPool()
+{
+    const std::lock_guard<std::recursive_mutex> lock (latencyMutex);
+    while (! pendingResults.empty())
+    {
+        std::future<Signal32> result = std::move (pendingResults.front());
+        pendingResults.pop_front();
+        if (result.valid())
+            result.wait();
+    }
+}
+
+float Reverberation::getValue (int index) const
+{
+    return parameters.get (index).getValue();
+}
+
+bool Reverberation::getSwitch (int index) const
+{
+    return parameters.get (index).getValue() >= 0.5f;
+}
+
+} // namespace kelm::audio
