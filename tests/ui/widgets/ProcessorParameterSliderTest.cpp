@@ -1,0 +1,491 @@
+#include "ui/widgets/ProcessorParameterSlider.h"
+
+#include "tests/support/FakeProcessor.h"
+#include "tests/ui/theme/ThemeTestHelpers.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+using kelm::test::FakeProcessor;
+
+/** Records what the processor reports, in order: "begin i", "value i v", "end i". */
+class ProcessorEventLog : public kelm::audio::BaseAudioProcessor::Listener
+{
+public:
+    void parameterChanged (int index, float value, const void*) override
+    {
+        events.push_back ("value " + std::to_string (index) + " " + juce::String (value, 2).toStdString());
+    }
+
+    void parameterGestureBegan (int index) override { events.push_back ("begin " + std::to_string (index)); }
+    void parameterGestureEnded (int index) override { events.push_back ("end " + std::to_string (index)); }
+
+    std::vector<std::string> events;
+};
+
+/** The slider with a clock the test moves by hand. */
+class TimedSlider : public ProcessorParameterSlider
+{
+public:
+    using ProcessorParameterSlider::ProcessorParameterSlider;
+
+    double nowMs = 1000.0;
+
+protected:
+    double getCurrentTimeMs() const override { return nowMs; }
+};
+
+const juce::ModifierKeys noKeys;
+const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys ctrlKey (juce::ModifierKeys::ctrlModifier);
+const juce::ModifierKeys altKey (juce::ModifierKeys::altModifier);
+
+class ProcessorParameterSliderTest : public theme_test::GuiTest
+{
+protected:
+    ProcessorParameterSliderTest()
+    {
+        processor.addListener (&log);
+        slider.setBounds (0, 0, 200, 200);
+    }
+
+    ~ProcessorParameterSliderTest() override
+    {
+        processor.removeListener (&log);
+    }
+
+    juce::MouseEvent event (juce::Point<int> position, juce::ModifierKeys mods, juce::Point<int> downPosition,
+                            int clicks = 1)
+    {
+        const auto time = juce::Time (eventTime += 100);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods,
+                                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider, time, downPosition.toFloat(), time,
+                                 clicks, false);
+    }
+
+    void press (juce::Point<int> at, juce::ModifierKeys mods = noKeys)
+    {
+        pressedAt = at;
+        slider.mouseDown (event (at, mods.withFlags (juce::ModifierKeys::leftButtonModifier), at));
+    }
+
+    void drag (juce::Point<int> to, juce::ModifierKeys mods = noKeys)
+    {
+        slider.mouseDrag (event (to, mods.withFlags (juce::ModifierKeys::leftButtonModifier), pressedAt));
+    }
+
+    void release (juce::Point<int> at)
+    {
+        slider.mouseUp (event (at, noKeys, pressedAt));
+    }
+
+    void wheel (float deltaY, juce::ModifierKeys mods, bool reversed = false, bool inertial = false)
+    {
+        juce::MouseWheelDetails details;
+        details.deltaX = 0.0f;
+        details.deltaY = deltaY;
+        details.isReversed = reversed;
+        details.isSmooth = false;
+        details.isInertial = inertial;
+        slider.mouseWheelMove (event ({ 100, 100 }, mods, { 100, 100 }), details);
+    }
+
+    void attach (int index)
+    {
+        slider.attachToParameter (&processor, index);
+        log.events.clear();
+    }
+
+    FakeProcessor processor;
+    ProcessorEventLog log;
+    TimedSlider slider { "Amount" };
+    juce::Point<int> pressedAt;
+    juce::int64 eventTime = 0;
+};
+
+using Events = std::vector<std::string>;
+
+//==============================================================================
+TEST_F (ProcessorParameterSliderTest, TakesRangeStepDefaultAndValueFromTheParameter)
+{
+    struct AttachCase
+    {
+        int index;
+        double minimum, maximum, step, defaultValue;
+    };
+
+    const AttachCase cases[] = {
+        { FakeProcessor::gainIndex, -70.0, 12.0, 0.1, 0.0 },
+        { FakeProcessor::modeIndex, 0.0, 2.0, 1.0, 1.0 },
+        { FakeProcessor::frequencyIndex, 20.0, 20000.0, 1.0, 1000.0 },
+        { FakeProcessor::amountIndex, 0.0, 100.0, 0.01, 50.0 },
+    };
+
+    processor.setParameterValue (FakeProcessor::gainIndex, -6.5f, nullptr, false);
+    processor.setParameterValue (FakeProcessor::amountIndex, 12.34f, nullptr, false);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index);
+        slider.attachToParameter (&processor, c.index);
+
+        EXPECT_EQ (slider.getParameterIndex(), c.index);
+        EXPECT_EQ (slider.getProcessor(), &processor);
+        EXPECT_DOUBLE_EQ (slider.getMinimum(), c.minimum);
+        EXPECT_DOUBLE_EQ (slider.getMaximum(), c.maximum);
+        EXPECT_NEAR (slider.getInterval(), c.step, 1e-7);
+        EXPECT_NEAR (slider.getStep(), c.step, 1e-7);
+        EXPECT_FLOAT_EQ (slider.getDefaultValue(), static_cast<float> (c.defaultValue));
+        EXPECT_NEAR (slider.getValue(), processor.getParameterValue (c.index), 1e-4);
+
+        EXPECT_TRUE (slider.isDoubleClickReturnEnabled());
+        EXPECT_DOUBLE_EQ (slider.getDoubleClickReturnValue(), c.defaultValue);
+    }
+
+    // Taking the value sends nothing and opens no gesture.
+    EXPECT_TRUE (log.events.empty());
+    EXPECT_FALSE (slider.isGestureOpen());
+    EXPECT_EQ (slider.getName(), "Amount");
+}
+
+TEST_F (ProcessorParameterSliderTest, IsLinearOverALogarithmicParameter)
+{
+    attach (FakeProcessor::frequencyIndex);
+    EXPECT_NEAR (slider.valueToProportionOfLength (10010.0), 0.5, 1e-9);
+}
+
+TEST_F (ProcessorParameterSliderTest, AnIndexThatTheProcessorLacksThrowsAndKeepsTheBinding)
+{
+    attach (FakeProcessor::gainIndex);
+
+    for (const int index : { -1, static_cast<int> (FakeProcessor::parameterCount), 100 })
+    {
+        EXPECT_THROW (slider.attachToParameter (&processor, index), std::out_of_range) << index;
+        EXPECT_EQ (slider.getParameterIndex(), FakeProcessor::gainIndex);
+    }
+
+    slider.setValue (3.0, juce::sendNotificationSync);
+    EXPECT_NEAR (processor.getParameterValue (FakeProcessor::gainIndex), 3.0f, 1e-5);
+}
+
+TEST_F (ProcessorParameterSliderTest, WithoutAProcessorNothingIsSent)
+{
+    slider.setRange (0.0, 10.0, 1.0);
+    slider.setValue (4.0, juce::sendNotificationSync);
+    EXPECT_FALSE (slider.isGestureOpen());
+    EXPECT_TRUE (log.events.empty());
+}
+
+//==============================================================================
+// Every change reaches the processor inside a gesture.
+TEST_F (ProcessorParameterSliderTest, FrameworkDragSendsValuesInsideOneGesture)
+{
+    attach (FakeProcessor::gainIndex);
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+
+    press ({ 100, 100 });
+    drag ({ 100, 80 });
+    drag ({ 100, 60 });
+    EXPECT_TRUE (slider.isGestureOpen());
+    release ({ 100, 60 });
+
+    ASSERT_GE (log.events.size(), 3u);
+    EXPECT_EQ (log.events.front(), "begin 0");
+    EXPECT_EQ (log.events.back(), "end 0");
+    for (size_t i = 1; i + 1 < log.events.size(); ++i)
+        EXPECT_EQ (log.events[i].rfind ("value 0 ", 0), 0u) << log.events[i];
+
+    EXPECT_GT (slider.getValue(), 0.0);
+    EXPECT_FLOAT_EQ (processor.getParameterValue (FakeProcessor::gainIndex), static_cast<float> (slider.getValue()));
+    EXPECT_FALSE (slider.isGestureOpen());
+}
+
+TEST_F (ProcessorParameterSliderTest, DoubleClickAndAltClickReturnToTheDefaultInsideAGesture)
+{
+    struct ResetCase
+    {
+        const char* name;
+        bool altClick;
+    };
+
+    for (const auto& c : { ResetCase { "doubleClick", false }, ResetCase { "altClick", true } })
+    {
+        SCOPED_TRACE (c.name);
+        processor.setParameterValue (FakeProcessor::amountIndex, 80.0f, nullptr, false);
+        attach (FakeProcessor::amountIndex);
+
+        if (c.altClick)
+            press ({ 100, 100 }, altKey);
+        else
+            slider.mouseDoubleClick (event ({ 100, 100 }, leftButton, { 100, 100 }, 2));
+
+        EXPECT_EQ (log.events, (Events { "begin 4", "value 4 50.00", "end 4" }));
+        EXPECT_FLOAT_EQ (processor.getParameterValue (FakeProcessor::amountIndex), 50.0f);
+        EXPECT_FALSE (slider.isGestureOpen());
+    }
+}
+
+//==============================================================================
+// Fine adjustment by dragging: a quarter step per pixel, snapped to the step grid by the
+// framework, along the style's drag direction.
+TEST_F (ProcessorParameterSliderTest, FineDragMovesAQuarterStepPerPixel)
+{
+    struct FineDragCase
+    {
+        const char* name;
+        juce::Slider::SliderStyle style;
+        juce::ModifierKeys keys;
+        juce::Point<int> movement;
+        double expectedChange;
+    };
+
+    const FineDragCase cases[] = {
+        { "threeUp", juce::Slider::RotaryVerticalDrag, ctrlKey, { 0, -3 }, 0.1 },
+        { "oneUpSnapsBack", juce::Slider::RotaryVerticalDrag, ctrlKey, { 0, -1 }, 0.0 },
+        { "twelveUp", juce::Slider::LinearVertical, ctrlKey, { 0, -12 }, 0.3 },
+        { "fourDown", juce::Slider::RotaryVerticalDrag, ctrlKey, { 0, 4 }, -0.1 },
+        { "sidewaysOnVerticalIgnored", juce::Slider::RotaryVerticalDrag, ctrlKey, { 8, 0 }, 0.0 },
+        { "altWorksLikeCtrl", juce::Slider::RotaryVerticalDrag, altKey, { 0, -4 }, 0.1 },
+        { "horizontalRight", juce::Slider::RotaryHorizontalDrag, ctrlKey, { 8, 0 }, 0.2 },
+        { "linearBarLeft", juce::Slider::LinearBar, altKey, { -4, 0 }, -0.1 },
+        { "upOnHorizontalIgnored", juce::Slider::LinearHorizontal, ctrlKey, { 0, -8 }, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.setParameterValue (FakeProcessor::gainIndex, -6.0f, nullptr, false);
+        attach (FakeProcessor::gainIndex);
+        slider.setSliderStyle (c.style);
+        slider.setVelocityBasedMode (true); // a plain press then changes nothing by itself
+
+        slider.nowMs = 1000.0;
+        press ({ 100, 100 });
+        slider.nowMs = 1100.0;
+        drag (juce::Point<int> (100, 100) + c.movement, c.keys);
+        release (juce::Point<int> (100, 100) + c.movement);
+
+        EXPECT_NEAR (slider.getValue(), -6.0 + c.expectedChange, 1e-5);
+        EXPECT_NEAR (processor.getParameterValue (FakeProcessor::gainIndex), -6.0 + c.expectedChange, 1e-5);
+        if (c.expectedChange != 0.0)
+            EXPECT_EQ (log.events.size(), 3u) << "begin, value, end";
+        else
+            EXPECT_TRUE (log.events.empty());
+    }
+}
+
+TEST_F (ProcessorParameterSliderTest, FineDragStepsAtMostEvery50Milliseconds)
+{
+    attach (FakeProcessor::gainIndex);
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+
+    slider.nowMs = 1000.0;
+    press ({ 100, 100 });
+
+    // Within 50 ms of the press nothing happens.
+    slider.nowMs = 1040.0;
+    drag ({ 100, 96 }, ctrlKey);
+    EXPECT_NEAR (slider.getValue(), 0.0, 1e-5);
+
+    slider.nowMs = 1100.0;
+    drag ({ 100, 92 }, ctrlKey); // 8 px since the press: +0.2
+    EXPECT_NEAR (slider.getValue(), 0.2, 1e-5);
+
+    slider.nowMs = 1130.0;
+    drag ({ 100, 88 }, ctrlKey); // 30 ms later: ignored
+    EXPECT_NEAR (slider.getValue(), 0.2, 1e-5);
+
+    slider.nowMs = 1160.0;
+    drag ({ 100, 84 }, ctrlKey); // 60 ms after the last step: the 8 px since then count
+    EXPECT_NEAR (slider.getValue(), 0.4, 1e-5);
+
+    slider.nowMs = 1200.0;
+    drag ({ 100, 83 }, ctrlKey); // exactly 40 ms: still too soon
+    slider.nowMs = 1210.0;
+    drag ({ 100, 80 }, ctrlKey); // exactly 50 ms is not more than 50 ms
+    EXPECT_NEAR (slider.getValue(), 0.4, 1e-5);
+
+    release ({ 100, 80 });
+    EXPECT_EQ (log.events, (Events { "begin 0", "value 0 0.20", "value 0 0.40", "end 0" }));
+}
+
+TEST_F (ProcessorParameterSliderTest, DisabledSliderIgnoresFineAdjustment)
+{
+    attach (FakeProcessor::gainIndex);
+    slider.setEnabled (false);
+    slider.nowMs = 1000.0;
+    drag ({ 100, 60 }, ctrlKey);
+    wheel (1.0f, ctrlKey);
+    EXPECT_NEAR (slider.getValue(), 0.0, 1e-5);
+    EXPECT_TRUE (log.events.empty());
+}
+
+//==============================================================================
+// Fine wheel: one step per notch, at most every 50 ms.
+TEST_F (ProcessorParameterSliderTest, FineWheelMovesOneStepPerNotch)
+{
+    struct WheelCase
+    {
+        const char* name;
+        float deltaY;
+        bool reversed;
+        juce::ModifierKeys keys;
+        double expectedChange;
+    };
+
+    const WheelCase cases[] = {
+        { "ctrlUp", 0.5f, false, ctrlKey, 0.01 },
+        { "ctrlDown", -0.1f, false, ctrlKey, -0.01 },
+        { "reversedUp", 0.5f, true, ctrlKey, -0.01 },
+        { "reversedDown", -0.5f, true, altKey, 0.01 },
+        { "bigNotchStillOneStep", 5.0f, false, altKey, 0.01 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.setParameterValue (FakeProcessor::amountIndex, 50.0f, nullptr, false);
+        attach (FakeProcessor::amountIndex);
+        slider.nowMs += 1000.0;
+
+        wheel (c.deltaY, c.keys, c.reversed);
+
+        EXPECT_NEAR (slider.getValue(), 50.0 + c.expectedChange, 1e-5);
+        EXPECT_NEAR (processor.getParameterValue (FakeProcessor::amountIndex), 50.0 + c.expectedChange, 1e-5);
+    }
+}
+
+TEST_F (ProcessorParameterSliderTest, FineWheelIsLimitedTo20StepsPerSecond)
+{
+    attach (FakeProcessor::amountIndex);
+    slider.nowMs = 1000.0;
+
+    wheel (1.0f, ctrlKey);
+    slider.nowMs = 1030.0;
+    wheel (1.0f, ctrlKey);
+    EXPECT_NEAR (slider.getValue(), 50.01, 1e-5);
+
+    slider.nowMs = 1051.0;
+    wheel (1.0f, ctrlKey);
+    EXPECT_NEAR (slider.getValue(), 50.02, 1e-5);
+
+    // An inertial event moves nothing but still counts as the last adjustment.
+    slider.nowMs = 1110.0;
+    wheel (1.0f, ctrlKey, false, true);
+    slider.nowMs = 1140.0;
+    wheel (1.0f, ctrlKey);
+    EXPECT_NEAR (slider.getValue(), 50.02, 1e-5);
+}
+
+TEST_F (ProcessorParameterSliderTest, FineWheelGestureStaysOpenUntilALaterDragEnds)
+{
+    attach (FakeProcessor::amountIndex);
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.nowMs = 1000.0;
+
+    wheel (1.0f, ctrlKey);
+    slider.nowMs = 1100.0;
+    wheel (1.0f, ctrlKey);
+    EXPECT_TRUE (slider.isGestureOpen());
+    EXPECT_EQ (log.events, (Events { "begin 4", "value 4 50.01", "value 4 50.02" }));
+
+    press ({ 100, 100 });
+    release ({ 100, 100 });
+    EXPECT_FALSE (slider.isGestureOpen());
+    EXPECT_EQ (log.events.back(), "end 4");
+}
+
+TEST_F (ProcessorParameterSliderTest, PlainWheelOpensAndClosesItsOwnGesture)
+{
+    attach (FakeProcessor::amountIndex);
+    wheel (0.2f, noKeys);
+
+    EXPECT_GT (slider.getValue(), 50.0);
+    ASSERT_EQ (log.events.size(), 3u);
+    EXPECT_EQ (log.events.front(), "begin 4");
+    EXPECT_EQ (log.events.back(), "end 4");
+    EXPECT_FALSE (slider.isGestureOpen());
+}
+
+TEST_F (ProcessorParameterSliderTest, InertialTailOfAFineWheelGestureDoesNotScroll)
+{
+    attach (FakeProcessor::amountIndex);
+    slider.nowMs = 1000.0;
+    wheel (1.0f, ctrlKey);
+    const auto afterFine = slider.getValue();
+
+    // The keys are let go while the wheel coasts: the tail is ignored...
+    wheel (1.0f, noKeys, false, true);
+    wheel (1.0f, noKeys, false, true);
+    EXPECT_DOUBLE_EQ (slider.getValue(), afterFine);
+
+    // ...until a real (non-inertial) plain wheel event scrolls normally again.
+    wheel (0.2f, noKeys);
+    EXPECT_GT (slider.getValue(), afterFine);
+}
+
+//==============================================================================
+// The owner re-attaches the slider when the processor changes; nothing goes back.
+TEST_F (ProcessorParameterSliderTest, FollowsProcessorChangesWhenReattached)
+{
+    attach (FakeProcessor::gainIndex);
+
+    processor.setParameterValue (FakeProcessor::gainIndex, -12.5f, nullptr, true);
+    log.events.clear();
+    slider.attachToParameter (&processor, FakeProcessor::gainIndex);
+
+    EXPECT_NEAR (slider.getValue(), -12.5, 1e-5);
+    EXPECT_TRUE (log.events.empty());
+}
+
+TEST_F (ProcessorParameterSliderTest, OpenGestureIsClosedOnItsOwnParameter)
+{
+    struct CloseCase
+    {
+        const char* name;
+        bool destroy;
+    };
+
+    for (const auto& c : { CloseCase { "reattachElsewhere", false }, CloseCase { "destroyed", true } })
+    {
+        SCOPED_TRACE (c.name);
+        processor.setParameterValue (FakeProcessor::gainIndex, 0.0f, nullptr, false);
+        auto own = std::make_unique<TimedSlider> ("Gain");
+        own->attachToParameter (&processor, FakeProcessor::gainIndex);
+        own->nowMs = 5000.0;
+        log.events.clear();
+
+        juce::MouseWheelDetails details {};
+        details.deltaY = 1.0f;
+        own->mouseWheelMove (event ({ 1, 1 }, ctrlKey, { 1, 1 }), details);
+        ASSERT_TRUE (own->isGestureOpen());
+
+        if (c.destroy)
+            own.reset();
+        else
+            own->attachToParameter (&processor, FakeProcessor::amountIndex);
+
+        EXPECT_EQ (log.events, (Events { "begin 0", "value 0 0.10", "end 0" }));
+
+        // The parameter's gesture is free again for the next editor.
+        EXPECT_TRUE (processor.beginParameterGesture (FakeProcessor::gainIndex));
+        processor.endParameterGesture (FakeProcessor::gainIndex);
+    }
+}
+
+TEST_F (ProcessorParameterSliderTest, ReattachingTheSameParameterKeepsTheGestureOpen)
+{
+    attach (FakeProcessor::amountIndex);
+    slider.nowMs = 1000.0;
+    wheel (1.0f, ctrlKey);
+    slider.attachToParameter (&processor, FakeProcessor::amountIndex);
+
+    EXPECT_TRUE (slider.isGestureOpen());
+    EXPECT_EQ (log.events, (Events { "begin 4", "value 4 50.01" }));
+}
+
+} // namespace

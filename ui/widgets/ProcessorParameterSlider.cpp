@@ -1,0 +1,174 @@
+#include "ui/widgets/ProcessorParameterSlider.h"
+
+#include <cmath>
+#include <stdexcept>
+
+ProcessorParameterSlider::ProcessorParameterSlider (const juce::String& name)
+    : juce::Slider (name)
+{
+}
+
+ProcessorParameterSlider::~ProcessorParameterSlider()
+{
+    endOpenGesture();
+}
+
+void ProcessorParameterSlider::attachToParameter (kelm::audio::BaseAudioProcessor* newProcessor,
+                                                  int newParameterIndex)
+{
+    kelm::audio::ParameterInfo info;
+
+    if (newProcessor != nullptr)
+    {
+        info = newProcessor->getParameterInfo (newParameterIndex);
+
+        // Checked before anything changes, so a failed attach leaves the old binding intact.
+        if (! info.isValid)
+            throw std::out_of_range ("Parameter index");
+    }
+
+    // A gesture's end must reach the parameter whose gesture it began.
+    if (newProcessor != processor || newParameterIndex != parameterIndex)
+        endOpenGesture();
+
+    processor = newProcessor;
+    parameterIndex = newParameterIndex;
+
+    if (processor == nullptr)
+        return;
+
+    defaultValue = info.defaultValue;
+    step = std::pow (0.1f, static_cast<float> (info.decimals));
+
+    setRange (info.minimum, info.maximum, step);
+    setValue (processor->getParameterValue (parameterIndex), juce::dontSendNotification);
+    setDoubleClickReturnValue (true, defaultValue);
+}
+
+//==============================================================================
+void ProcessorParameterSlider::valueChanged()
+{
+    if (processor == nullptr)
+        return;
+
+    if (! gestureOpen)
+    {
+        // Open whatever the processor answers: a gesture left open by an earlier slider of the
+        // same parameter is closed by this slider's drag end.
+        processor->beginParameterGesture (parameterIndex);
+        gestureOpen = true;
+    }
+
+    processor->setParameterValue (parameterIndex, static_cast<float> (getValue()), nullptr, true);
+}
+
+void ProcessorParameterSlider::startedDragging()
+{
+}
+
+void ProcessorParameterSlider::stoppedDragging()
+{
+    endOpenGesture();
+}
+
+void ProcessorParameterSlider::endOpenGesture()
+{
+    if (gestureOpen && processor != nullptr)
+    {
+        processor->endParameterGesture (parameterIndex);
+        gestureOpen = false;
+    }
+}
+
+//==============================================================================
+void ProcessorParameterSlider::mouseDown (const juce::MouseEvent& event)
+{
+    juce::Slider::mouseDown (event);
+    lastMousePosition = event.getPosition();
+    lastAdjustTime = getCurrentTimeMs();
+}
+
+void ProcessorParameterSlider::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! (event.mods.isCtrlDown() || event.mods.isAltDown()))
+    {
+        if (isEnabled())
+            juce::Slider::mouseDrag (event);
+
+        return;
+    }
+
+    // Events inside the interval change nothing; their movement adds up to the next step.
+    if (! isEnabled() || ! hasFineAdjustInterval())
+        return;
+
+    const auto position = event.getPosition();
+    const auto movement = isDraggedHorizontally() ? position.x - lastMousePosition.x
+                                                  : lastMousePosition.y - position.y;
+
+    // The framework snaps to the step grid, so small movements only count once they reach half a step.
+    setValue (getValue() + movement * step * fineDragStepsPerPixel, juce::sendNotificationSync);
+
+    lastMousePosition = position;
+    lastAdjustTime = getCurrentTimeMs();
+}
+
+void ProcessorParameterSlider::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (event.mods.isCtrlDown() || event.mods.isAltDown())
+    {
+        fineWheelActive = true;
+
+        if (isEnabled() && hasFineAdjustInterval())
+        {
+            if (! wheel.isInertial)
+            {
+                auto direction = wheel.deltaY >= 0.0f ? 1.0 : -1.0;
+
+                if (wheel.isReversed)
+                    direction = -direction;
+
+                setValue (getValue() + direction * step, juce::sendNotificationSync);
+            }
+
+            lastAdjustTime = getCurrentTimeMs();
+        }
+
+        return;
+    }
+
+    // The inertial tail of a fine wheel gesture must not scroll coarsely afterwards.
+    if (! wheel.isInertial)
+        fineWheelActive = false;
+    else if (fineWheelActive)
+        return;
+
+    // Runs the framework's handling when enabled, else passes the event to the parent.
+    juce::Slider::mouseWheelMove (event, wheel);
+}
+
+//==============================================================================
+double ProcessorParameterSlider::getCurrentTimeMs() const
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+bool ProcessorParameterSlider::hasFineAdjustInterval() const
+{
+    return getCurrentTimeMs() - lastAdjustTime > fineAdjustIntervalMs;
+}
+
+bool ProcessorParameterSlider::isDraggedHorizontally() const noexcept
+{
+    switch (getSliderStyle())
+    {
+        case LinearHorizontal:
+        case LinearBar:
+        case RotaryHorizontalDrag:
+        case TwoValueHorizontal:
+        case ThreeValueHorizontal:
+            return true;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "framework/processor/BaseAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A knob or fader bound to one processor parameter.
+
+    It takes range, step and default from the parameter (linear over the parameter's range,
+    whatever the parameter's own scale) and sends every value change to the processor inside a
+    change gesture, so that the host hears of the gesture and records automation. A gesture opens
+    at the first change and closes when the framework's drag ends; the framework's own changes
+    (press and drag, double-click, Alt-click to default, plain wheel) run inside such a drag.
+
+    Fine adjustment: with Ctrl or Alt held, dragging moves the value by a quarter step per pixel
+    and each wheel notch by one step, at most once every 50 ms. A fine wheel change has no drag
+    end, so its gesture stays open until the next drag ends (or the slider is re-attached to
+    another parameter or destroyed).
+
+    The slider does not listen to the processor: its owner re-attaches it when the processor's
+    values change (preset, program, host automation).
+
+    Message thread only; the processor's parameter operations are thread-safe. The component is
+    named after the parameter it edits, so the editor base can find it. */
+class ProcessorParameterSlider : public juce::Slider
+{
+public:
+    explicit ProcessorParameterSlider (const juce::String& name);
+    /** Closes a gesture that is still open, so the host is never left inside one. */
+    ~ProcessorParameterSlider() override;
+
+    /** Binds the slider to the parameter at index (the processor is not owned) and re-reads its
+        range, step, default and current value; the value is taken without sending anything.
+        An open gesture on a different parameter is closed first. Throws std::out_of_range
+        ("Parameter index") when the processor has no such parameter. */
+    void attachToParameter (kelm::audio::BaseAudioProcessor* processor, int parameterIndex);
+
+    kelm::audio::BaseAudioProcessor* getProcessor() const noexcept { return processor; }
+    int getParameterIndex() const noexcept { return parameterIndex; }
+    /** 10^-decimals of the parameter. */
+    float getStep() const noexcept { return step; }
+    float getDefaultValue() const noexcept { return defaultValue; }
+    bool isGestureOpen() const noexcept { return gestureOpen; }
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void startedDragging() override;
+    void stoppedDragging() override;
+    void valueChanged() override;
+
+protected:
+    /** The clock of the 50 ms limit, in milliseconds; the high-resolution counter. */
+    virtual double getCurrentTimeMs() const;
+
+private:
+    static constexpr double fineAdjustIntervalMs = 50.0;
+    static constexpr double fineDragStepsPerPixel = 0.25;
+
+    bool isDraggedHorizontally() const noexcept;
+    bool hasFineAdjustInterval() const;
+    void endOpenGesture();
+
+    kelm::audio::BaseAudioProcessor* processor = nullptr;
+    int parameterIndex = -1;
+    float step = 1.0f;
+    float defaultValue = 0.0f;
+    juce::Point<int> lastMousePosition;
+    double lastAdjustTime = 0.0;
+    bool fineWheelActive = false;
+    bool gestureOpen = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorParameterSlider)
+};
