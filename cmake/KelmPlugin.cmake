@@ -31,7 +31,8 @@ endif()
 # trailer at its end, the VST2-compatible headers at its start): a corrupted project crashes the
 # host inside JUCE. We compile the client from a copy in the build folder with our patch applied
 # (the installed package stays untouched) and point JUCE's VST3 client target at that copy, so
-# every plug-in of this build uses the patched client.
+# every plug-in of this build uses the patched client. The same patch lets a plug-in build the
+# client without its own program-change parameter (KELM_VST3_PROGRAM_CHANGE_PARAMETER=0, below).
 function(kelm_patch_vst3_client)
   set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/patches/vst3-state-lengths.patch")
   cmake_path(NORMAL_PATH patch_file)
@@ -100,6 +101,12 @@ function(kelm_add_plugin target)
     get_target_property(kind ${format_target} JUCE_TARGET_KIND_STRING)
     get_target_property(artefact ${format_target} JUCE_PLUGIN_ARTEFACT_FILE)
     if(kind STREQUAL "VST3")
+      # The product chooses its programs through a parameter of its own, "Program", and VST3
+      # hosts can use a program list only through the client's program-change parameter, which
+      # JUCE would add under the same name as soon as the wrapper reports more than one host
+      # program (the preset library's entries): the VST3 module offers neither. Hosts keep whole settings in their
+      # projects and presets (the state), and the editor reaches the preset library.
+      target_compile_definitions(${format_target} PRIVATE KELM_VST3_PROGRAM_CHANGE_PARAMETER=0)
       install(DIRECTORY "${artefact}" DESTINATION "${KELM_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
     elseif(kind STREQUAL "VST")
       set_target_properties(${format_target} PROPERTIES PREFIX "") # <product>.so, as hosts list it

@@ -11,10 +11,14 @@ function(kelm_add_library name folder)
   target_link_libraries(${name} PUBLIC kelm_options ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# One test executable per library, from every *Test.cpp below tests/<folder>.
+# One test executable per library, from every *Test.cpp below tests/<folder>; EXCLUDE leaves
+# out a subfolder (given from the repository root) that has an executable of its own.
 function(kelm_add_tests name folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${ARG_EXCLUDE}/")
+  endif()
   if(NOT sources)
     return()
   endif()

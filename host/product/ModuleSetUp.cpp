@@ -1,0 +1,118 @@
+#include "host/product/ModuleSetUp.h"
+
+#include "engine/product/EngineStatics.h"
+#include "engine/product/FactoryPrograms.h"
+#include "framework/properties/GlobalSettings.h"
+#include "framework/properties/Translation.h"
+#include "host/editor/EditorToolkit.h"
+#include "host/editor/SharedLookAndFeel.h"
+#include "ui/ToolkitBinding.h"
+#include "ui/theme/IconFont.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace kelm
+{
+
+namespace
+{
+void report (const std::string& step, const char* action, const char* what) noexcept
+{
+    std::fprintf (stderr, "Module set-up: %s of \"%s\" failed: %s\n", action, step.c_str(), what);
+    std::fflush (stderr);
+}
+
+void installToolkit()
+{
+    // The editors' theme lives in the toolkit, above the host adapter: the adapter makes the
+    // shared look-and-feel through this binding. Asking for the user count creates the shared
+    // look-and-feel's owner now, so that it outlives this set-up.
+    EditorToolkit::install (std::make_unique<ToolkitBinding>());
+    sharedLookAndFeelUsers();
+}
+
+void removeToolkit()
+{
+    // A theme still alive here belongs to instances the host never deleted.
+    deleteSharedLookAndFeel();
+    EditorToolkit::install (nullptr);
+}
+
+void initialiseEngine()
+{
+    const auto status = audio::initialiseEngineStatics();
+    if (platform::isVectorError (status))
+        throw std::runtime_error (std::string ("IPP exception: ") + platform::getVectorStatusText (status));
+}
+
+void makeIconFont()
+{
+    if (iconFontTypeface() == nullptr)
+        throw std::runtime_error ("the embedded icon font could not be read");
+}
+} // namespace
+
+std::vector<ModuleSetUpStep> getModuleSetUpSteps()
+{
+    return {
+        { "factory programs", audio::initialiseFactoryPrograms, audio::releaseFactoryPrograms },
+        { "shared look-and-feel", installToolkit, removeToolkit },
+        { "translation hook", [] { setTranslationHook ({}); }, [] { setTranslationHook ({}); } },
+        { "global settings", initialiseTemporaryFolderSetting, {} },
+        { "engine statics", initialiseEngine, {} },
+        { "icon font", makeIconFont, releaseIconFontTypeface },
+    };
+}
+
+//==============================================================================
+ModuleSetUp::ModuleSetUp (std::vector<ModuleSetUpStep> steps)
+{
+    initialised.reserve (steps.size());
+
+    for (auto& step : steps)
+    {
+        try
+        {
+            if (step.initialise)
+                step.initialise();
+            initialised.push_back (std::move (step));
+        }
+        catch (const std::exception& exception)
+        {
+            report (step.name, "initialisation", exception.what());
+        }
+    }
+}
+
+ModuleSetUp::~ModuleSetUp()
+{
+    for (auto step = initialised.rbegin(); step != initialised.rend(); ++step)
+    {
+        try
+        {
+            if (step->release)
+                step->release();
+        }
+        catch (const std::exception& exception)
+        {
+            report (step->name, "release", exception.what());
+        }
+    }
+}
+
+std::vector<std::string> ModuleSetUp::getInitialisedSteps() const
+{
+    std::vector<std::string> names;
+    names.reserve (initialised.size());
+    std::transform (initialised.begin(), initialised.end(), std::back_inserter (names),
+                    [] (const ModuleSetUpStep& step) { return step.name; });
+    return names;
+}
+
+} // namespace kelm

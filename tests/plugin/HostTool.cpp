@@ -1,0 +1,218 @@
+#include "tests/plugin/HostTool.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kelm::test
+{
+
+namespace
+{
+std::string readTextFile (const std::filesystem::path& file)
+{
+    std::ifstream stream (file, std::ios::binary);
+    return { std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>() };
+}
+
+std::vector<std::string> split (const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream stream (text);
+    while (std::getline (stream, part, separator))
+        parts.push_back (part);
+    if (! text.empty() && text.back() == separator)
+        parts.emplace_back();
+    return parts;
+}
+
+void check (int result, const char* what)
+{
+    if (result != 0)
+        throw std::runtime_error (std::string (what) + ": " + std::strerror (result));
+}
+} // namespace
+
+void PrintTo (const PluginModule& module, std::ostream* stream)
+{
+    *stream << module.label;
+}
+
+PluginModule vst3Module()
+{
+    return { "VST3", KELM_VST3_MODULE_PATH, true };
+}
+
+PluginModule vst2Module()
+{
+    return { "VST2", KELM_VST2_MODULE_PATH, false };
+}
+
+std::filesystem::path hostToolPath()
+{
+    return KELM_PLUGIN_HOST_PATH;
+}
+
+//==============================================================================
+std::vector<ListedParameter> parseParameterList (const std::string& output)
+{
+    std::vector<ListedParameter> parameters;
+    std::istringstream lines (output);
+    for (std::string line; std::getline (lines, line);)
+    {
+        const auto fields = split (line, '\t');
+        if (fields.size() < 8)
+            continue;
+
+        ListedParameter parameter;
+        parameter.index = std::stoi (fields[0]);
+        parameter.name = fields[1];
+        parameter.currentText = fields[2];
+        parameter.value = std::stod (fields[3]);
+        parameter.defaultValue = std::stod (fields[4]);
+        parameter.numSteps = std::stoi (fields[5]);
+        parameter.label = fields[6];
+        if (! fields[7].empty())
+            parameter.stepTexts = split (fields[7], '|');
+        parameters.push_back (parameter);
+    }
+    return parameters;
+}
+
+std::map<std::string, std::string> parseInfo (const std::string& output)
+{
+    std::map<std::string, std::string> info;
+    std::istringstream lines (output);
+    for (std::string line; std::getline (lines, line);)
+    {
+        const auto colon = line.find (": ");
+        if (colon != std::string::npos)
+            info[line.substr (0, colon)] = line.substr (colon + 2);
+    }
+    return info;
+}
+
+//==============================================================================
+HostSession::HostSession()
+{
+    auto pattern = (std::filesystem::temp_directory_path() / "kelm-plugin-test-XXXXXX").string();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        throw std::runtime_error ("cannot make a scratch folder: " + std::string (std::strerror (errno)));
+    root = pattern;
+    std::filesystem::create_directories (root / "user");
+    std::filesystem::create_directories (root / "common");
+
+    const std::map<std::string, std::string> environment {
+        { "KELM_USER_DATA_DIR", (root / "user").string() },
+        { "KELM_COMMON_DATA_DIR", (root / "common").string() },
+        { "LC_ALL", "en_US.UTF-8" },
+    };
+    for (const auto& [name, value] : environment)
+    {
+        const char* old = std::getenv (name.c_str());
+        savedEnvironment[name] = old != nullptr ? std::optional<std::string> (old) : std::nullopt;
+        ::setenv (name.c_str(), value.c_str(), 1);
+    }
+}
+
+HostSession::~HostSession()
+{
+    for (const auto& [name, value] : savedEnvironment)
+    {
+        if (value)
+            ::setenv (name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (root, ignored);
+}
+
+std::filesystem::path HostSession::file (const std::string& name) const
+{
+    return root / name;
+}
+
+std::filesystem::path HostSession::userPresetFolder() const
+{
+    return root / "user" / "Kelm Digital" / "Ombrel Dizez 2" / "Presets";
+}
+
+HostRun HostSession::run (const std::vector<std::string>& arguments, const std::filesystem::path& hostExecutable) const
+{
+    const auto number = std::to_string (++runCount);
+    const auto outputFile = file ("run-" + number + ".out");
+    const auto errorFile = file ("run-" + number + ".err");
+
+    posix_spawn_file_actions_t actions;
+    check (posix_spawn_file_actions_init (&actions), "posix_spawn_file_actions_init");
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    std::vector<std::string> command { hostExecutable.string() };
+    command.insert (command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : command)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    pid_t child = 0;
+    const int spawned = posix_spawn (&child, command.front().c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    check (spawned, "posix_spawn");
+
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0)
+        if (errno != EINTR)
+            throw std::runtime_error ("waitpid: " + std::string (std::strerror (errno)));
+
+    HostRun result;
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    result.output = readTextFile (outputFile);
+    result.errors = readTextFile (errorFile);
+    if (WIFSIGNALED (status))
+        result.errors += "\n(killed by signal " + std::to_string (WTERMSIG (status)) + ")";
+    return result;
+}
+
+std::filesystem::path HostSession::hostCopyNamed (const std::string& fileName) const
+{
+    const auto folder = root / "hosts";
+    std::filesystem::create_directories (folder);
+    const auto copy = folder / fileName;
+    if (std::filesystem::exists (copy))
+        return copy;
+    std::filesystem::copy_file (hostToolPath(), copy);
+    std::filesystem::permissions (copy, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    return copy;
+}
+
+void HostSession::writeBytes (const std::string& name, const std::vector<std::uint8_t>& bytes) const
+{
+    std::ofstream stream (file (name), std::ios::binary | std::ios::trunc);
+    stream.write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
+    if (! stream)
+        throw std::runtime_error ("cannot write " + file (name).string());
+}
+
+std::vector<std::uint8_t> HostSession::readBytes (const std::string& name) const
+{
+    std::ifstream stream (file (name), std::ios::binary);
+    if (! stream)
+        throw std::runtime_error ("cannot read " + file (name).string());
+    return { std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>() };
+}
+
+} // namespace kelm::test
