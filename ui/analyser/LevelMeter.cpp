@@ -1,0 +1,632 @@
+#include "ui/analyser/LevelMeter.h"
+
+#include "framework/properties/BasePropertyRepresentation.h"
+#include "framework/properties/MultipleChoiceRepresentation.h"
+#include "framework/properties/Translation.h"
+#include "ui/theme/BaseTheme.h"
+#include "ui/widgets/Axis.h"
+#include "ui/widgets/IconButton.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+using kelm::audio::Signal32;
+using kelm::audio::SpeakerConfiguration;
+
+namespace
+{
+constexpr float silenceLevel = 1e-10f;
+constexpr float lowestShownDecibels = -192.0f;
+constexpr float maximumPeakHoldSeconds = 60.0f;
+constexpr int maximumDownscaling = 64;
+constexpr float scaleMinimum = -100.0f;
+constexpr int labelMinimumWidth = 96;
+
+/** The scale values that may get a tick: every 10 dB up to -30, then every 2 dB. */
+std::vector<int> tickDecibels()
+{
+    std::vector<int> values;
+    for (int value = -100; value <= -30; value += 10)
+        values.push_back (value);
+    for (int value = -20; value <= 20; value += 2)
+        values.push_back (value);
+    return values;
+}
+
+float decibelsOf (float level)
+{
+    return level > 0.0f ? 20.0f * std::log10 (level) : -std::numeric_limits<float>::infinity();
+}
+
+float largest (const std::vector<float>& values)
+{
+    return values.empty() ? 0.0f : *std::max_element (values.begin(), values.end());
+}
+
+/** The part of bar between the scale positions from and to (either order), clipped to it. */
+juce::Rectangle<int> barSpan (juce::Rectangle<int> bar, bool vertical, float from, float to)
+{
+    if (vertical)
+    {
+        const int a = bar.getY() + (int) ((1.0f - from) * (float) bar.getHeight());
+        const int b = bar.getY() + (int) ((1.0f - to) * (float) bar.getHeight());
+        return juce::Rectangle<int>::leftTopRightBottom (bar.getX(), std::min (a, b), bar.getRight(), std::max (a, b))
+            .getIntersection (bar);
+    }
+
+    const int a = bar.getX() + (int) (from * (float) bar.getWidth());
+    const int b = bar.getX() + (int) (to * (float) bar.getWidth());
+    return juce::Rectangle<int>::leftTopRightBottom (std::min (a, b), bar.getY(), std::max (a, b), bar.getBottom())
+        .getIntersection (bar);
+}
+
+/** A line 2 pixels thick across bar at the scale position, clipped to it. */
+juce::Rectangle<int> barLine (juce::Rectangle<int> bar, bool vertical, float position)
+{
+    if (vertical)
+    {
+        const int y = bar.getY() + (int) ((1.0f - position) * (float) bar.getHeight());
+        return juce::Rectangle<int> (bar.getX(), y - 1, bar.getWidth(), 2).getIntersection (bar);
+    }
+
+    const int x = bar.getX() + (int) (position * (float) bar.getWidth());
+    return juce::Rectangle<int> (x - 1, bar.getY(), 2, bar.getHeight()).getIntersection (bar);
+}
+
+/** Opaque, and each component 1/1.2 of the way less from white. */
+juce::Colour brightenedBarColour (juce::Colour background)
+{
+    const auto brighten = [] (juce::uint8 component)
+    { return static_cast<juce::uint8> (255.0 - (255.0 - component) / 1.2); };
+    return juce::Colour (brighten (background.getRed()), brighten (background.getGreen()), brighten (background.getBlue()));
+}
+
+std::string choiceText (const char* text)
+{
+    return juce::translate (text).toStdString();
+}
+} // namespace
+
+//==================================================================================================
+void LevelMeter::LayoutRefresh::handleAsyncUpdate()
+{
+    meter.updateLayout();
+    meter.repaint();
+}
+
+//==================================================================================================
+LevelMeter::LevelMeter()
+    : scale (std::make_unique<Axis>())
+{
+    title = "Level Meter";
+    setName (juce::translate ("Level Meter"));
+
+    // Stored without notification: the owner's restored settings take effect when it sets them.
+    settings.setValue (meterScaleSetting, digitalFullScale, false);
+    settings.setValue (measurementModeSetting, truePeak, false);
+    settings.setValue (peakHoldTimeSetting, 3.0f, false);
+    settings.setValue (dropRateSetting, 48.0f, false);
+    settings.setValue (thresholdSetting, -20.0f, false);
+    settings.setValue (lowLevelScaleSetting, 4, false);
+    persistentProperties = { { "METERSCALE-ID", meterScaleSetting },   { "MEASUREMENT-MODE", measurementModeSetting },
+                             { "PEAKHOLDTIME", peakHoldTimeSetting },  { "DROPRATE", dropRateSetting },
+                             { "MIDLEVEL", thresholdSetting },         { "LOWLEVELSCALE", lowLevelScaleSetting } };
+
+    addAndMakeVisible (*scale);
+
+    setScale (digitalFullScale, scaleMinimum, scaleMinimum);
+    scaleHidden = false;
+    updateLayout();
+    colourChanged();
+}
+
+LevelMeter::~LevelMeter()
+{
+    layoutRefresh.cancelPendingUpdate();
+}
+
+//==================================================================================================
+void LevelMeter::setScale (LevelMeterMode newMode, float newThreshold, float newMinimum)
+{
+    mode = newMode;
+    switch (newMode)
+    {
+        case digitalFullScale: scaleTop = 0.0f;  lowerMark = -14.0f; upperMark = -10.0f; break;
+        case kSystem20:        scaleTop = 20.0f; lowerMark = 0.0f;   upperMark = 4.0f;   break;
+        case kSystem14:        scaleTop = 14.0f; lowerMark = 0.0f;   upperMark = 4.0f;   break;
+        case kSystem12:        scaleTop = 12.0f; lowerMark = 0.0f;   upperMark = 4.0f;   break;
+        case invertedScale:    scaleTop = 0.0f;  lowerMark = newMinimum; upperMark = newMinimum; break;
+        default: return;
+    }
+
+    minimum = newMinimum;
+    threshold = minimum > newThreshold ? minimum : std::min (scaleTop, newThreshold);
+
+    updateScaleTicks();
+    reset();
+}
+
+void LevelMeter::updateScaleTicks()
+{
+    scale->setRange (minimum, scaleTop);
+
+    std::vector<Axis::Tick> ticks;
+    for (const int value : tickDecibels())
+    {
+        const float position = getScalePosition (std::pow (10.0f, ((float) value - scaleTop) / 20.0f));
+        if (position >= 0.0f && position <= 1.0f)
+            ticks.push_back ({ juce::String (value), position });
+    }
+    scale->setCustomTicks (ticks);
+}
+
+float LevelMeter::getScalePosition (float level) const
+{
+    // The level in scale dB, held at the minimum.
+    const double x = std::max (level, 0.0f);
+    const double decibels = x > 0.0 ? 20.0 * std::log10 (x) : -std::numeric_limits<double>::infinity();
+    const double onScale = scaleTop + std::max (static_cast<double> (minimum) - scaleTop, decibels);
+
+    // The range below the threshold takes lowLevelScale of the room its dB would take above it.
+    // Both branches meet at the threshold, and full scale lands on exactly 1.
+    const double low = (static_cast<double> (threshold) - minimum) * lowLevelScale;
+    const double span = (static_cast<double> (scaleTop) - threshold) + low;
+    if (span <= 0.0)
+        return onScale > minimum ? 1.0f : 0.0f; // a scale without height
+
+    if (onScale <= threshold)
+        return static_cast<float> ((onScale - minimum) * lowLevelScale / span);
+    return static_cast<float> (((onScale - threshold) + low) / span);
+}
+
+void LevelMeter::setTruePeakOversampling (int factor)
+{
+    SpeakerConfiguration output;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
+        output = configuration;
+    }
+
+    const std::lock_guard<std::mutex> lock (meterMutex);
+    oversampling = factor;
+    peakHistory.clear();
+    if (factor > 1 && output.getNumSpeakers() > 0 && output.getSampleRate() > 0.0)
+        prepareConverter (output);
+}
+
+void LevelMeter::prepareConverter (const SpeakerConfiguration& output)
+{
+    SpeakerConfiguration oversampled = output;
+    oversampled.setSampleRate (output.getSampleRate() * oversampling);
+    converter.prepare (output, oversampled);
+}
+
+void LevelMeter::setScaleHidden (bool hidden)
+{
+    scaleHidden = hidden;
+    updateLayout();
+}
+
+void LevelMeter::setPeakHoldTime (float seconds)
+{
+    peakHoldTime = seconds;
+}
+
+//==================================================================================================
+void LevelMeter::prepare (const SpeakerConfiguration& output)
+{
+    prepareBase (output);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateLayout();
+    else
+        layoutRefresh.triggerAsyncUpdate();
+
+    {
+        // Taken here so that a prepare on the processor's thread cannot overlap an analysis.
+        const std::lock_guard<std::mutex> lock (meterMutex);
+        if (oversampling > 1)
+        {
+            // Set before the design, so that the converter designs once.
+            using kelm::audio::SampleRateConversion;
+            converter.setParameterValue (SampleRateConversion::linearInterpolationIndex, 0.0f, nullptr, true);
+            converter.setParameterValue (SampleRateConversion::upSamplingFactorIndex, (float) oversampling, nullptr, true);
+            converter.setParameterValue (SampleRateConversion::cutOffScalingIndex, 100.0f, nullptr, true);
+            prepareConverter (output);
+        }
+    }
+
+    reset();
+}
+
+void LevelMeter::reset()
+{
+    std::size_t speakers = 0;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
+        resetBase();
+        speakers = static_cast<std::size_t> (configuration.getNumSpeakers());
+    }
+
+    {
+        const std::lock_guard<std::mutex> lock (meterMutex);
+        const float start = mode == invertedScale ? 1.0f : 0.0f;
+        rmsLevels.assign (speakers, start);
+        peakLevels.assign (speakers, start);
+        heldPeaks.assign (speakers, start);
+        peakHistory.clear();
+        if (oversampling > 1)
+            converter.reset();
+        maximumPeak = 0.0f;
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        repaint();
+    else
+        layoutRefresh.triggerAsyncUpdate();
+}
+
+void LevelMeter::setTimeState (int, int state)
+{
+    if (state != 0)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (meterMutex);
+        maximumPeak = 0.0f;
+    }
+    repaint();
+}
+
+//==================================================================================================
+bool LevelMeter::analyse (const Signal32& chunk, std::int64_t)
+{
+    const std::lock_guard<std::mutex> lock (meterMutex);
+    if (configuration.getNumSpeakers() == 0 || configuration.getSampleRate() <= 0.0)
+        return false;
+
+    if (oversampling < 2)
+        measure (chunk);
+    else
+        measure (converter.process (chunk, false));
+
+    if (mode == invertedScale)
+        return true;
+    return largest (heldPeaks) > silenceLevel;
+}
+
+void LevelMeter::measure (const Signal32& signal)
+{
+    // Only the channels that both the signal and the configuration have.
+    const int length = signal.getNumSamples();
+    const int channels = std::min (signal.getNumChannels(), static_cast<int> (peakLevels.size()));
+    if (length <= 0 || channels <= 0 || signal.isEmpty())
+        return; // the converter has no output yet
+
+    const bool inverted = mode == invertedScale;
+
+    std::vector<float> rms = signal.getChannelRms();
+    magnitudes.setSize (channels, length);
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const float* source = signal.getReadPointer (channel);
+        float* magnitude = magnitudes.getWritePointer (channel);
+        for (int index = 0; index < length; ++index)
+            magnitude[index] = std::fabs (source[index]);
+    }
+    std::vector<float> peaks = inverted ? magnitudes.getChannelMinima() : magnitudes.getChannelMaxima();
+
+    maximumPeak = std::max (maximumPeak, largest (peaks));
+
+    // Rising values replace the shown ones at once; falling ones decay at the drop rate.
+    const double seconds = length / (oversampling * configuration.getSampleRate());
+    const auto fall = static_cast<float> (std::pow (10.0, -dropRate * seconds / 20.0));
+    const auto follow = [inverted, fall] (float& shown, float value)
+    {
+        const bool jumps = inverted ? value < shown : value > shown;
+        shown = jumps ? value : value * (1.0f - fall) + shown * fall;
+    };
+
+    const float sqrtTwo = std::sqrt (2.0f); // a full-scale sine reads 1.0
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        follow (peakLevels[(std::size_t) channel], peaks[(std::size_t) channel]);
+        follow (rmsLevels[(std::size_t) channel], rms[(std::size_t) channel] * sqrtTwo);
+    }
+
+    // Each history entry stands for one chunk of windowSize input samples.
+    peakHistory.push_back (peaks);
+    const double sampleRate = configuration.getSampleRate();
+    while (! peakHistory.empty() && windowSize * static_cast<double> (peakHistory.size()) / sampleRate > peakHoldTime)
+        peakHistory.pop_front();
+
+    for (std::size_t speaker = 0; speaker < heldPeaks.size(); ++speaker)
+    {
+        float held = speaker < peaks.size() ? peaks[speaker] : (inverted ? 1.0f : 0.0f);
+        for (const auto& entry : peakHistory)
+            if (speaker < entry.size())
+                held = inverted ? std::min (held, entry[speaker]) : std::max (held, entry[speaker]);
+        heldPeaks[speaker] = held;
+    }
+}
+
+//==================================================================================================
+bool LevelMeter::hasSettings()
+{
+    return ! scaleHidden;
+}
+
+BaseAnalyzer::Representations LevelMeter::getSettingsRepresentations()
+{
+    using kelm::MultipleChoiceRepresentation;
+    using kelm::TextEditorRepresentation;
+    using Suggestions = std::list<std::string>;
+
+    const std::vector<std::pair<std::string, LevelMeterMode>> scales {
+        { choiceText ("Digital full-scale"), digitalFullScale },
+        { choiceText ("K-20 (K-System large theater)"), kSystem20 },
+        { choiceText ("K-14 (K-System home theater)"), kSystem14 },
+        { choiceText ("K-12 (K-System broadcast)"), kSystem12 },
+    };
+    const std::vector<std::pair<std::string, MeasurementMode>> measurements {
+        { choiceText ("Sample peak"), samplePeak },
+        { choiceText ("True peak"), truePeak },
+    };
+
+    return {
+        std::make_shared<MultipleChoiceRepresentation<LevelMeterMode>> (meterScaleSetting, kelm::translate ("Meter scales"), scales),
+        std::make_shared<MultipleChoiceRepresentation<MeasurementMode>> (measurementModeSetting, kelm::translate ("Measurement mode"),
+                                                                         measurements),
+        std::make_shared<TextEditorRepresentation> (peakHoldTimeSetting, kelm::translate ("Peak hold time (s)"),
+                                                    Suggestions { "3", "5", "10", "30", "60" }),
+        std::make_shared<TextEditorRepresentation> (dropRateSetting, kelm::translate ("Level drop rate (dB/s)"),
+                                                    Suggestions { "24", "48", "72", "96" }),
+        std::make_shared<TextEditorRepresentation> (thresholdSetting, kelm::translate ("Level Scale Threshold (dB)"),
+                                                    Suggestions { "-16", "-20", "-24", "-28", "-32", "-36", "-40", "-48" }),
+        std::make_shared<TextEditorRepresentation> (lowLevelScaleSetting, kelm::translate ("Downscaling factor for low levels"),
+                                                    Suggestions { "1", "2", "4", "6", "8" }),
+    };
+}
+
+void LevelMeter::applySettings()
+{
+    dropRate = std::max (0.0f, settings.getValue (dropRateSetting, 48.0f));
+    peakHoldTime = std::clamp (settings.getValue (peakHoldTimeSetting, 3.0f), 0.0f, maximumPeakHoldSeconds);
+    setTruePeakOversampling (settings.getValue (measurementModeSetting, truePeak) == truePeak ? 4 : 1);
+
+    // The ticks follow the downscaling factor in force before this call: the dialog applies
+    // the settings again after every change, so they match after the last application.
+    setScale (settings.getValue (meterScaleSetting, digitalFullScale), settings.getValue (thresholdSetting, -20.0f), scaleMinimum);
+    lowLevelScale = 1.0f / (float) std::clamp (settings.getValue (lowLevelScaleSetting, 1), 1, maximumDownscaling);
+}
+
+//==================================================================================================
+int LevelMeter::getOversampling() const
+{
+    const std::lock_guard<std::mutex> lock (meterMutex);
+    return oversampling;
+}
+
+std::vector<float> LevelMeter::getRmsLevels() const
+{
+    const std::lock_guard<std::mutex> lock (meterMutex);
+    return rmsLevels;
+}
+
+std::vector<float> LevelMeter::getPeakLevels() const
+{
+    const std::lock_guard<std::mutex> lock (meterMutex);
+    return peakLevels;
+}
+
+std::vector<float> LevelMeter::getHeldPeaks() const
+{
+    const std::lock_guard<std::mutex> lock (meterMutex);
+    return heldPeaks;
+}
+
+float LevelMeter::getMaximumPeak() const
+{
+    const std::lock_guard<std::mutex> lock (meterMutex);
+    return maximumPeak;
+}
+
+juce::String LevelMeter::formatDecibels (double decibels) const
+{
+    if (decibels >= lowestShownDecibels)
+        return juce::String (decibels, 2);
+    return juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e"));
+}
+
+juce::String LevelMeter::getHeldPeakText (int channel) const
+{
+    const std::lock_guard<std::mutex> lock (meterMutex);
+    if (channel < 0 || channel >= static_cast<int> (heldPeaks.size()))
+        return {};
+    return formatDecibels (decibelsOf (heldPeaks[(std::size_t) channel]) + scaleTop);
+}
+
+juce::String LevelMeter::getMaximumPeakText() const
+{
+    const std::lock_guard<std::mutex> lock (meterMutex);
+    const auto name = oversampling < 4 ? juce::translate ("Peak") : juce::translate ("True peak");
+    return name + ": " + formatDecibels (decibelsOf (maximumPeak));
+}
+
+//==================================================================================================
+bool LevelMeter::isVertical() const noexcept
+{
+    if (orientation == 2)
+        return getHeight() >= getWidth();
+    return orientation == 1;
+}
+
+void LevelMeter::resized()
+{
+    placeSettingsButton();
+    updateLayout();
+}
+
+void LevelMeter::updateLayout()
+{
+    const int width = getWidth();
+    const int height = getHeight();
+    if (width < 1 || height < 1)
+        return;
+
+    int speakers = 0;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
+        speakers = configuration.getNumSpeakers();
+    }
+
+    const bool vertical = isVertical();
+    int gap = 1;
+    int markDepth = 0; // room for the overload fields
+    int textSize = 0;
+    if (scaleHidden)
+    {
+        margin = 1;
+        scaleSize = 0;
+        labelBounds = {};
+    }
+    else
+    {
+        margin = 12;
+        scaleSize = vertical ? 30 : 18;
+        labelBounds = juce::Rectangle<int>::leftTopRightBottom (scaleSize, height - 18, width, height);
+        markDepth = 8;
+        textSize = vertical ? 18 : 36;
+        gap = 8;
+    }
+    settingsButton->setVisible (! scaleHidden);
+
+    const auto count = static_cast<std::size_t> (speakers);
+    barBounds.assign (count, {});
+    overloadBounds.assign (count, {});
+    valueBounds.assign (count, {});
+    const int overloadDepth = markDepth >= 5 ? markDepth - 4 : 0;
+
+    if (vertical)
+    {
+        const int column = (width - margin - scaleSize) / std::max (1, speakers);
+        for (std::size_t index = 0; index < count; ++index)
+        {
+            const juce::Rectangle<int> bar (scaleSize + margin + (int) index * column, margin + markDepth,
+                                            std::max (1, column - margin),
+                                            height - 2 * markDepth - 2 * margin - textSize);
+            barBounds[index] = bar;
+            overloadBounds[index] = { bar.getX(), margin, bar.getWidth(), overloadDepth };
+            valueBounds[index] = { bar.getX() - 3, bar.getBottom(), std::max (0, bar.getWidth() + 6), textSize };
+        }
+        scale->setBounds (margin, markDepth, scaleSize, height - 2 * markDepth - textSize);
+        scale->setPlacement (Axis::verticalRight);
+    }
+    else
+    {
+        const int length = width - 2 * margin - textSize - markDepth;
+        const int row = (height - 2 * margin - gap * (speakers - 1) - scaleSize - markDepth) / std::max (1, speakers);
+        for (std::size_t index = 0; index < count; ++index)
+        {
+            const juce::Rectangle<int> bar (margin + textSize, margin + (int) index * (gap + row), length, std::max (1, row));
+            barBounds[index] = bar;
+            overloadBounds[index] = { width - markDepth - margin + 4, bar.getY(), overloadDepth, bar.getHeight() };
+            valueBounds[index] = { margin, bar.getY(), textSize - 4, bar.getHeight() };
+        }
+        scale->setBounds (textSize, height - margin - scaleSize - markDepth, length + 2 * margin, scaleSize);
+        scale->setPlacement (Axis::horizontalTop);
+    }
+
+    scale->setVisible (! scaleHidden);
+    scale->setLabelMargin (margin + 1);
+}
+
+void LevelMeter::colourChanged()
+{
+    backgroundColour = findColour (BaseTheme::meterBackgroundColourId);
+    barColour = brightenedBarColour (backgroundColour);
+    middleColour = findColour (BaseTheme::meterPeakColourId);
+    overloadColour = findColour (BaseTheme::meterOverloadColourId);
+    levelColour = findColour (BaseTheme::meterLevelColourId);
+}
+
+//==================================================================================================
+void LevelMeter::paint (juce::Graphics& g)
+{
+    const std::lock_guard<std::mutex> lock (meterMutex);
+
+    g.fillAll (backgroundColour);
+    if (peakLevels.size() != barBounds.size())
+        return;
+
+    for (std::size_t channel = 0; channel < barBounds.size(); ++channel)
+        paintBar (g, (int) channel);
+
+    if (labelBounds.getWidth() > labelMinimumWidth)
+    {
+        const float decibels = decibelsOf (maximumPeak);
+        const auto name = oversampling < 4 ? juce::translate ("Peak") : juce::translate ("True peak");
+        g.setColour (decibels >= scaleTop ? overloadColour : juce::Colours::white);
+        g.drawText (name + ": " + formatDecibels (decibels), labelBounds, juce::Justification::centredTop, true);
+    }
+}
+
+void LevelMeter::paintBar (juce::Graphics& g, int channel) const
+{
+    const auto index = (std::size_t) channel;
+    const auto bar = barBounds[index];
+    const bool vertical = isVertical();
+    if (bar.getWidth() <= 0 || bar.getHeight() <= 0)
+        return;
+
+    g.setColour (barColour);
+    g.fillRect (bar);
+
+    const float upper = getScalePosition (std::pow (10.0f, (upperMark - scaleTop) / 20.0f));
+    const float lower = getScalePosition (std::pow (10.0f, (lowerMark - scaleTop) / 20.0f));
+    const float peak = getScalePosition (peakLevels[index]);
+    const float held = getScalePosition (heldPeaks[index]);
+    const float rms = getScalePosition (rmsLevels[index]);
+
+    const auto fill = [&g] (juce::Rectangle<int> area, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillRect (area);
+    };
+
+    if (mode != invertedScale)
+    {
+        fill (barSpan (bar, vertical, 0.0f, std::min (peak, lower)), levelColour);
+        if (peak > lower)
+            fill (barSpan (bar, vertical, lower, std::min (peak, upper)), middleColour);
+        if (upper > lower && peak > upper)
+            fill (barSpan (bar, vertical, upper, peak), overloadColour);
+
+        const auto holdColour = held > upper ? overloadColour : (held > lower ? middleColour : levelColour);
+        fill (barLine (bar, vertical, held), holdColour);
+        fill (barLine (bar, vertical, rms), juce::Colours::white);
+        fill (overloadBounds[index], heldPeaks[index] >= 1.0f ? overloadColour : barColour);
+    }
+    else
+    {
+        // Drawn from the top on vertical bars.
+        fill (vertical ? barSpan (bar, true, 1.0f, peak) : barSpan (bar, false, 0.0f, peak), overloadColour);
+        fill (barLine (bar, vertical, held), overloadColour);
+        fill (barLine (bar, vertical, rms), juce::Colours::white);
+    }
+
+    const float heldDecibels = decibelsOf (heldPeaks[index]) + scaleTop;
+    const bool atOrAboveZero = static_cast<double> (heldPeaks[index]) >= std::pow (10.0, -scaleTop / 20.0);
+    g.setColour (atOrAboveZero ? overloadColour : juce::Colours::white);
+    g.setFont (juce::Font());
+    g.drawText (formatDecibels (heldDecibels), valueBounds[index],
+                vertical ? juce::Justification::centredBottom : juce::Justification::centredRight, false);
+}
+
+//==================================================================================================
+// The settings hold the meter's enumerations; the framework handles them as int.
+template class kelm::MultipleChoiceRepresentation<LevelMeter::LevelMeterMode>;
+template class kelm::MultipleChoiceRepresentation<LevelMeter::MeasurementMode>;
