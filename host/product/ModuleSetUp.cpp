@@ -1,7 +1,9 @@
 #include "host/product/ModuleSetUp.h"
 
+#include "editor/OmbrelBasicUI.h"
 #include "engine/product/EngineStatics.h"
 #include "engine/product/FactoryPrograms.h"
+#include "engine/product/OmbrelBasicProcessor.h"
 #include "framework/properties/GlobalSettings.h"
 #include "framework/properties/Translation.h"
 #include "host/editor/EditorToolkit.h"
@@ -51,6 +53,18 @@ void initialiseEngine()
         throw std::runtime_error (std::string ("IPP exception: ") + platform::getVectorStatusText (status));
 }
 
+void installEditorFactories()
+{
+    // The processors live below the editors: they reach their editors only through these.
+    audio::OmbrelBasicProcessor::setEditorFactory (
+        [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new OmbrelBasicUI (&processor); });
+}
+
+void removeEditorFactories()
+{
+    audio::OmbrelBasicProcessor::setEditorFactory ({});
+}
+
 void makeIconFont()
 {
     if (iconFontTypeface() == nullptr)
@@ -67,6 +81,7 @@ std::vector<ModuleSetUpStep> getModuleSetUpSteps()
         { "global settings", initialiseTemporaryFolderSetting, {} },
         { "engine statics", initialiseEngine, {} },
         { "icon font", makeIconFont, releaseIconFontTypeface },
+        { "editor factories", installEditorFactories, removeEditorFactories },
     };
 }
 

@@ -19,7 +19,8 @@ struct ModuleSetUpStep
 /** The module's static data in start-up order: the four factory programs; the owner of the
     shared look-and-feel (with the toolkit that makes it installed); the translation hook, empty;
     the global settings with the temporary folder; the empty signals and the vector library
-    (flush-to-zero and denormals-are-zero for the loading thread); the icon-font typeface.
+    (flush-to-zero and denormals-are-zero for the loading thread); the icon-font typeface; the
+    processors' editor factories (last: editors need all of the above).
 
     Each step also creates the function-local statics its release uses, so that they outlive the
     module's set-up object (statics die in the reverse order of their construction). */

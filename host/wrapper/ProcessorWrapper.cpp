@@ -3,6 +3,8 @@
 #include "framework/properties/UILanguage.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "framework/signal/VectorOps.h"
+#include "host/editor/ProcessorEditorWrapper.h"
+#include "host/editor/ProcessorUI.h"
 #include "host/editor/SharedLookAndFeel.h"
 #include "host/wrapper/ParameterWrapper.h"
 #include "host/wrapper/PluginSettingsFile.h"
@@ -399,11 +401,31 @@ void ProcessorWrapper::pushSilence (int numChannels, int numSamples)
 //==============================================================================
 juce::AudioProcessorEditor* ProcessorWrapper::createEditor()
 {
-    // The editor shell goes here: make sharedLookAndFeel() the default look-and-feel, ask the
-    // processor for its ProcessorUI, apply loadEditorSettings to it and wrap it in a
-    // ProcessorEditorWrapper. Until then the processor's editor is not shown; hosts handle a
-    // missing editor.
-    return nullptr;
+    if (processor == nullptr)
+        return nullptr;
+
+    try
+    {
+        // Every window of the module draws with the shared theme while an editor is open.
+        if (auto* lookAndFeel = sharedLookAndFeel())
+            juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
+
+        // A processor without an editor gives none; hosts handle a missing editor.
+        std::unique_ptr<audio::ProcessorUI> ui (processor->createEditor());
+        if (ui == nullptr)
+            return nullptr;
+
+        PropertyNameList persistentProperties;
+        ui->getPersistentProperties (persistentProperties);
+        loadEditorSettings (*ui, persistentProperties);
+
+        return new ProcessorEditorWrapper (std::move (ui), *this);
+    }
+    catch (const std::exception& exception)
+    {
+        reportFailure ("createEditor", exception.what());
+        return nullptr;
+    }
 }
 
 bool ProcessorWrapper::hasEditor() const

@@ -137,8 +137,8 @@ public:
     bool producesMidi() const override { return false; }
 
     //==============================================================================
-    // Editor. The editor shell (ProcessorEditorWrapper around the processor's ProcessorUI)
-    // plugs in at createEditor; until then the wrapper offers no editor window of its own.
+    // Editor: createEditor wraps the processor's ProcessorUI in a ProcessorEditorWrapper; a
+    // processor without an editor gives none (null, never an exception).
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;

@@ -76,7 +76,7 @@ TEST (ModuleSetUpTest, TheModuleStartsInTheDocumentedOrder)
         names.push_back (step.name);
 
     EXPECT_THAT (names, ElementsAre ("factory programs", "shared look-and-feel", "translation hook", "global settings",
-                                     "engine statics", "icon font"));
+                                     "engine statics", "icon font", "editor factories"));
 }
 
 TEST (ModuleSetUpDeathTest, UnloadDeletesAThemeThatInstancesLeftBehind)

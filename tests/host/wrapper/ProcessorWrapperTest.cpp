@@ -468,7 +468,7 @@ TEST_F (ProcessorWrapperTest, AnswersOnlyTheChannelCountCanDo)
     EXPECT_EQ (wrapper->handleVstManufacturerSpecific (1, 2, exact, 0.0f), 0);
 }
 
-TEST_F (ProcessorWrapperTest, OffersNoEditorWindowOfItsOwnYet)
+TEST_F (ProcessorWrapperTest, AProcessorWithoutAnEditorGivesNoEditorWindow)
 {
     EXPECT_FALSE (wrapper->hasEditor()); // the fake processor has none
     EXPECT_EQ (wrapper->createEditor(), nullptr);

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "host/editor/ProcessorUI.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace kelm::audio
+{
+class OmbrelBasicProcessor;
+}
+
+class Axis;
+class LevelMeter;
+class ProcessorHeaderComponent;
+class ProcessorParameterSlider;
+
+/** The product's editor: a fixed 512 x 456 window content with the editor header (undo and redo,
+    A/B, copy and the display menu; no preset navigation), four program buttons that set
+    "Program", a knob for "Mix", the output level meter with its dB axis, and an image button that
+    opens the upgrade page in the browser.
+
+    The program buttons set "Program" with BaseAudioProcessor::setParameterValue outside a change
+    gesture; the knob sets "Mix" inside its own gestures. An undo snapshot is pushed before every
+    user edit. The buttons and the knob are brought up to the processor's values by updateControls,
+    which the editor base calls on the message thread after processor notifications.
+
+    The level meter is one of the engine's audio writers for the editor's whole life: registered
+    at the end of construction (after it is prepared), removed first in the destructor (before it
+    is deleted).
+
+    Threads: the message thread, except ioConfigurationChanged, which runs on the thread that
+    prepares the processor and only prepares the meter (under the analyser's own lock). */
+class OmbrelBasicUI : public kelm::audio::ProcessorUI,
+                      public juce::Button::Listener,
+                      public juce::Slider::Listener
+{
+public:
+    /** Where the image button leads; passed through the translation function, so a language may
+        give its own address. */
+    static constexpr const char* upgradePageAddress = "https://kelm-digital.example/ombrel-dizez-2";
+
+    static constexpr int editorWidth = 512;
+    static constexpr int editorHeight = 456;
+
+    /** Builds the editor for the processor (not owned; it outlives the editor) and registers the
+        level meter with the processor's engine. Message thread. */
+    explicit OmbrelBasicUI (kelm::audio::OmbrelBasicProcessor* processor);
+
+    /** Removes the level meter from the engine, then deletes the children in declaration order. */
+    ~OmbrelBasicUI() override;
+
+    /** True when the instant (milliseconds since the epoch) lies after 1 January 2020, 00:00 local
+        time: the image button then shows the upgrade image rather than the award badge. */
+    static bool offersUpgrade (juce::int64 nowMilliseconds);
+
+    //==============================================================================
+    /** Toggles the button of the current "Program" (no button for a value without one) and
+        re-attaches the knob to "Mix". Message thread. */
+    void updateControls() override;
+
+    /** Re-prepares the level meter for the new output layout; the controls are left alone.
+        Any thread that prepares the processor. */
+    void ioConfigurationChanged (const kelm::audio::SpeakerConfiguration& input,
+                                 const kelm::audio::SpeakerConfiguration& output) override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Pushes an undo snapshot, then a program button sets "Program" and the image button opens
+        the upgrade page. */
+    void buttonClicked (juce::Button* button) override;
+    void buttonStateChanged (juce::Button*) override {}
+
+    /** Pushes an undo snapshot; the knob itself opens the gesture and sends the values. */
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderValueChanged (juce::Slider*) override {}
+    void sliderDragEnded (juce::Slider*) override {}
+
+    //==============================================================================
+    // The children, for tests and the host's automation highlight.
+    juce::TextButton& getProgramButton (int program) const;
+    ProcessorParameterSlider& getMixKnob() const noexcept { return *mixKnob; }
+    LevelMeter& getLevelMeter() const noexcept { return *levelMeter; }
+    Axis& getLevelAxis() const noexcept { return *levelAxis; }
+    juce::ImageButton& getImageButton() const noexcept { return *imageButton; }
+    ProcessorHeaderComponent& getHeader() const noexcept { return *header; }
+
+protected:
+    /** Opens the address in the default browser; a failure is ignored. Replaceable so that tests
+        start no browser. */
+    virtual void openWebPage (const juce::String& address);
+
+private:
+    kelm::audio::OmbrelBasicProcessor& getBasicProcessor() const;
+    std::unique_ptr<juce::TextButton> makeProgramButton (const juce::String& text, const juce::String& tooltip,
+                                                         int x, int connectedEdges);
+    std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text, float fontHeight,
+                                            int justification, juce::Rectangle<int> bounds);
+    void setUpImageButton (const juce::Image& image);
+    void setUpLevelMeter();
+
+    // Declaration order is the order of release in the destructor.
+    std::unique_ptr<ProcessorHeaderComponent> header;
+    std::unique_ptr<juce::TextButton> hallButton;
+    std::unique_ptr<juce::TextButton> plateButton;
+    std::unique_ptr<juce::TextButton> roomButton;
+    std::unique_ptr<ProcessorParameterSlider> mixKnob;
+    std::unique_ptr<juce::Label> mixLabel;
+    std::unique_ptr<LevelMeter> levelMeter;
+    std::unique_ptr<Axis> levelAxis;
+    std::unique_ptr<juce::Label> dryLabel;
+    std::unique_ptr<juce::Label> wetLabel;
+    std::unique_ptr<juce::TextButton> lushHallButton;
+    std::unique_ptr<juce::ImageButton> imageButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbrelBasicUI)
+};

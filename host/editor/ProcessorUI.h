@@ -1,0 +1,253 @@
+#pragma once
+
+#include "framework/processor/BaseAudioProcessor.h"
+#include "framework/properties/PropertyContainer.h"
+#include "framework/properties/PropertyNameList.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+
+class PropertyPageComponent;
+
+namespace kelm
+{
+class BasePropertyRepresentation;
+class ProcessorSettingsManager;
+
+namespace editing
+{
+enum class UILanguage : int;
+}
+} // namespace kelm
+
+namespace kelm::audio
+{
+
+/** The base of every editor: a component over one processor that
+
+    - keeps its own UI settings in its property container (4096 "Width", 4097 "Height",
+      4098 "EnableTooltips", 4099 the interface language; ids from 8192 up mirror the
+      processor's persistent settings while the preferences page shows them);
+    - listens to the processor and turns its notifications into messages handled on the message
+      thread (handleParameterChange, updateControls);
+    - finds controls by the parameter name they carry (their component name begins with it) for
+      the host's automation highlight;
+    - offers the preset menu, clipboard copy and paste, preset export and import, and the
+      preferences page (ProcessorUIPresetMenu.cpp) to the editor header.
+
+    The editor shell (ProcessorEditorWrapper) owns it and applies its stored settings.
+
+    Threads: parameterChanged, processorStateChanged and ioConfigurationChanged run on whatever
+    thread notifies the processor's listeners; they only allocate and post a message to this UI.
+    Everything else runs on the message thread. A message still queued when the UI is deleted is
+    dropped on delivery. Menus and file choosers are asynchronous: a host may close the editor
+    while one is open, and their results are then ignored. */
+class ProcessorUI : public juce::Component,
+                    public PropertyContainer,
+                    public BaseAudioProcessor::Listener,
+                    public juce::MessageListener
+{
+public:
+    /** Posted by the UI to itself for each parameter change made elsewhere. */
+    class ParameterChangeMessage : public juce::Message
+    {
+    public:
+        ParameterChangeMessage (int parameterIndex, float newValue) : index (parameterIndex), value (newValue) {}
+
+        const int index;
+        const float value;
+    };
+
+    // Ids of the UI settings.
+    static constexpr int widthPropertyId = 4096;
+    static constexpr int heightPropertyId = 4097;
+    static constexpr int enableTooltipsPropertyId = 4098;
+    static constexpr int languagePropertyId = 4099;
+
+    // Item ids of the preset menu.
+    static constexpr int saveUserPresetFileItemId = 8208;
+    static constexpr int loadUserPresetFileItemId = 8209;
+    static constexpr int copyToClipboardItemId = 8210;
+    static constexpr int pasteFromClipboardItemId = 8211;
+    /** The preset with list index n has the id firstPresetItemId + n. */
+    static constexpr int firstPresetItemId = 8448;
+
+    /** Height of the editor header above the preferences page. */
+    static constexpr int headerHeight = 40;
+    static constexpr int resizeCornerSize = 16;
+
+    /** A UI over the processor (not owned; it outlives the UI). Names the component after the
+        processor, sets the default UI settings with notification, registers as the processor's
+        listener and offers English and German in the preferences. */
+    explicit ProcessorUI (BaseAudioProcessor* processor);
+
+    /** Unregisters from the processor before anything else of the UI goes. */
+    ~ProcessorUI() override;
+
+    //==============================================================================
+    /** Called by the editor shell once the UI is about to be shown: from now on tooltips are
+        shown while "EnableTooltips" is on; then updateControls. */
+    void prepareForEditor();
+
+    BaseAudioProcessor* getProcessor() const noexcept { return processor; }
+
+    /** The processor as a settings manager, or null when it is none. */
+    ProcessorSettingsManager* getSettingsManager() const;
+
+    /** The sample rate of the processor's input configuration, or 48000 before it is prepared. */
+    double getSampleRate() const;
+
+    /** Fixes the UI's size: stored sizes are ignored and not saved, the resize corner is hidden. */
+    void disableResizing();
+    bool isResizable() const noexcept { return resizable; }
+
+    /** The size limits the resize corner keeps to (the minimum is the size of the first layout). */
+    const juce::ComponentBoundsConstrainer& getConstrainer() const noexcept { return constrainer; }
+
+    bool isPreparedForEditor() const noexcept { return preparedForEditor; }
+    bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
+
+    /** The colours of the parameters the host highlights, by parameter index. */
+    const std::map<int, juce::Colour>& getControlHighlights() const noexcept { return highlights; }
+
+    /** The first layout fixes the minimum size; then the size is stored as "Width" and "Height",
+        the preferences page keeps below the header and the resize corner at the bottom right.
+        Derived editors call this first in their own resized. */
+    void resized() override;
+
+    //==============================================================================
+    /** Brings every control up to the processor's values. Message thread. */
+    virtual void updateControls() = 0;
+
+    /** One parameter changed elsewhere; updateControls by default. Message thread. */
+    virtual void handleParameterChange (int index, float value);
+
+    /** Appends the rows of the UI's own settings: a header, the interface language and, unless
+        hidden, whether tooltips are shown. */
+    virtual void getPropertyRepresentations (std::list<std::shared_ptr<BasePropertyRepresentation>>& page);
+
+    /** Appends the UI settings that the settings file keeps: "Width" and "Height" while
+        resizable, always "EnableTooltips". */
+    virtual void getPersistentProperties (PropertyNameList& properties);
+
+    /** The first processor parameter whose name begins the component's name (case-sensitive;
+        holes in the parameter table match nothing), or -1. */
+    virtual int getControlParameterIndex (juce::Component& component);
+
+    /** Recolours the direct children that carry the parameter's name: the colour while
+        highlighted, the look-and-feel's own colour again afterwards. */
+    virtual void setControlHighlight (int parameterIndex, bool highlighted, juce::Colour colour);
+
+    /** Fills the editor background as the UI's look-and-feel draws it (through the installed
+        editor toolkit); nothing without a toolkit. */
+    virtual void paintBackground (juce::Graphics& g, int width, int height);
+
+    //==============================================================================
+    // Preset menu, clipboard and preferences (ProcessorUIPresetMenu.cpp). Message thread. All
+    // of them do nothing for a processor without a settings manager.
+
+    /** Reads the preset folders again and rebuilds the preset menu: one section per preset tree
+        folder, then "Import & export" with save, load, copy and paste ("Paste from clipboard"
+        enabled only while the clipboard holds text). */
+    void rebuildPresetMenu();
+
+    /** The menu as the last rebuild left it. */
+    const juce::PopupMenu& getPresetMenu() const noexcept { return presetMenu; }
+
+    /** Rebuilds the menu and shows it at the component; the choice is handled when the menu
+        closes (handlePresetMenuResult), unless the UI is gone by then. */
+    void showPresetMenu (juce::Component* target);
+
+    /** Acts on a choice of the preset menu: export, import, copy, paste or a preset (selected
+        with an undo snapshot); 0 (dismissed) and unknown ids do nothing. */
+    void handlePresetMenuResult (int itemId);
+
+    /** Saves the current settings as a preset file: the path when it is not empty, otherwise the
+        file the user picks. On success the file's name becomes the current preset name and the
+        menu is rebuilt; a refused name or a failed save changes nothing. */
+    void exportPresetFile (const juce::String& path);
+
+    /** Loads a preset file (the path, or the one the user picks) after an undo snapshot; a file
+        that cannot be read or applied changes nothing but leaves the snapshot. */
+    void importPresetFile (const juce::String& path);
+
+    /** Puts the preset document of the current settings, named after the current preset, on the
+        clipboard. */
+    void copyPresetToClipboard();
+
+    /** Applies a preset document from the clipboard after an undo snapshot. Text that is not a
+        preset document of this processor changes nothing. */
+    void pastePresetFromClipboard();
+
+    /** Shows the preferences page below the header: the UI's own rows, then the processor's
+        settings page, over the UI's container (which mirrors the processor's persistent settings
+        for the page). Opening it again reuses the page. Nothing without a settings manager or an
+        installed editor toolkit. */
+    void showPreferences();
+
+    /** The preferences page, or null before it was first shown. */
+    PropertyPageComponent* getPreferencesPage() const noexcept { return preferencesPage.get(); }
+
+    //==============================================================================
+    // BaseAudioProcessor::Listener: any thread; they post a message and return.
+    void parameterChanged (int index, float value, const void* source) override;
+    void parameterGestureBegan (int index) override;
+    void parameterGestureEnded (int index) override;
+    void processorStateChanged() override;
+    void ioConfigurationChanged (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
+
+    // juce::MessageListener: the message thread.
+    void handleMessage (const juce::Message& message) override;
+
+protected:
+    /** The UI's own settings (ids above); ids from 8192 up go on to the processor. */
+    void propertyChanged (int propertyId, const Variant::Value& value) override;
+
+    /** Whether the preferences offer "Show tooltips" (they do unless a derived editor hides it). */
+    void setTooltipOptionShown (bool shouldShow) noexcept { tooltipOptionShown = shouldShow; }
+
+    /** The notice that a new interface language takes effect after a restart: an asynchronous
+        message box over the UI. Replaceable so that tests need no window. */
+    virtual void showLanguageChangedNotice (const juce::String& title, const juce::String& message);
+
+    /** The text of the system clipboard, and putting text there. Replaceable so that tests need
+        not share the desktop's clipboard. */
+    virtual juce::String readClipboardText();
+    virtual void writeClipboardText (const juce::String& text);
+
+    /** Appends the contents of a preset tree folder: sub-folders as sub-menus, presets as items
+        firstPresetItemId + their list index. */
+    static void addPresetMenuItems (juce::PopupMenu& menu, const juce::ValueTree& folder);
+
+private:
+    void applySize (int width, int height);
+    void updateTooltipWindow (bool enabled);
+    void handleLanguageChange (const Variant::Value& value);
+    void placePreferencesPage();
+    void launchExportChooser();
+    void launchImportChooser();
+    void exportPresetTo (const juce::File& file);
+
+    std::set<editing::UILanguage> offeredLanguages;
+    bool minimumSizeFixed = false;
+    bool preparedForEditor = false;
+    bool resizable = true;
+    bool tooltipOptionShown = true;
+    BaseAudioProcessor* processor = nullptr;
+    std::map<int, juce::Colour> highlights;
+    juce::ComponentBoundsConstrainer constrainer;
+    std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;
+    juce::PopupMenu presetMenu;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<PropertyPageComponent> preferencesPage;
+    // Kept while an asynchronous file chooser is open.
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)
+};
+
+} // namespace kelm::audio

@@ -1,0 +1,185 @@
+#include "platform/system/DesktopOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelm::platform
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+TEST (DesktopOpenerTest, OnlyHttpAndHttpsAddressesAreWebPages)
+{
+    struct Case
+    {
+        const char* address;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "https://www.example.com/", true },
+        { "http://example.com/path?a=1&b=2", true },
+        { "HTTPS://EXAMPLE.COM", true },
+        { "https://", false },                    // no host
+        { "", false },
+        { "www.example.com", false },             // no scheme
+        { "file:///etc/passwd", false },          // local files are not pages
+        { "javascript:alert(1)", false },
+        { "ftp://example.com/", false },
+        { "--help", false },                      // an option for the opener
+        { "https://example.com/a b", false },     // blank
+        { "https://example.com/\nrm", false },    // control character
+        { " https://example.com/", false },
+    };
+
+    for (const auto& testCase : cases)
+        EXPECT_EQ (isWebPageAddress (testCase.address), testCase.accepted) << "\"" << testCase.address << "\"";
+}
+
+/** Points the opener at a script that records its arguments (count, then one per line) in a file,
+    for the life of the object. */
+class FakeOpener
+{
+public:
+    FakeOpener()
+    {
+        folder = fs::temp_directory_path() / ("kelm-opener-" + std::to_string (::getpid()) + "-"
+                                              + std::to_string (std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories (folder);
+
+        const auto script = folder / "fake-opener";
+        std::ofstream (script) << "#!/bin/sh\n"
+                               << "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
+                               << (folder / "arguments.tmp").string() << "'\n"
+                               << "/bin/mv '" << (folder / "arguments.tmp").string() << "' '" << recordFile().string() << "'\n";
+        fs::permissions (script, fs::perms::owner_all);
+
+        if (const char* old = std::getenv (desktopOpenerVariable))
+            saved = old;
+        ::setenv (desktopOpenerVariable, script.c_str(), 1);
+    }
+
+    ~FakeOpener()
+    {
+        if (saved.has_value())
+            ::setenv (desktopOpenerVariable, saved->c_str(), 1);
+        else
+            ::unsetenv (desktopOpenerVariable);
+        std::error_code ignored;
+        fs::remove_all (folder, ignored);
+    }
+
+    fs::path recordFile() const { return folder / "arguments"; }
+    const fs::path& getFolder() const { return folder; }
+
+    /** The recorded arguments (without the count line), waiting up to five seconds for the
+        detached opener; nothing when it never ran. */
+    std::optional<std::vector<std::string>> waitForArguments() const
+    {
+        for (int attempt = 0; attempt < 500 && ! fs::exists (recordFile()); ++attempt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        if (! fs::exists (recordFile()))
+            return std::nullopt;
+
+        std::ifstream input (recordFile());
+        std::string line;
+        std::getline (input, line);
+        const auto count = std::stoi (line);
+        std::vector<std::string> arguments;
+        for (int i = 0; i < count && std::getline (input, line); ++i)
+            arguments.push_back (line);
+        return arguments;
+    }
+
+    /** True when nothing was recorded within a short while. */
+    bool staysIdle() const
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        return ! fs::exists (recordFile());
+    }
+
+private:
+    fs::path folder;
+    std::optional<std::string> saved;
+};
+
+TEST (DesktopOpenerTest, HelpFilePathReachesTheOpenerAsOneArgumentWithoutAShell)
+{
+    const FakeOpener opener;
+    // Blanks, quotes and shell syntax in the path: a shell would split it or run the command.
+    const auto marker = opener.getFolder() / "shell-ran";
+    const auto path = opener.getFolder().string() + "/Help Files/it's; touch " + marker.string() + " $(touch "
+                      + marker.string() + ")/OmbrelBasic2_en.chm";
+
+    ASSERT_TRUE (openHelpFile (path, "OmbrelBasic2.html"));
+
+    const auto arguments = opener.waitForArguments();
+    ASSERT_TRUE (arguments.has_value()) << "the opener never ran";
+    EXPECT_EQ (*arguments, std::vector<std::string> { path });
+    EXPECT_FALSE (fs::exists (marker));
+}
+
+TEST (DesktopOpenerTest, WebPageReachesTheOpenerUnchanged)
+{
+    const FakeOpener opener;
+    const std::string address = "https://www.example.com/page?a=1&b=$(x);c";
+
+    ASSERT_TRUE (openWebPage (address));
+
+    const auto arguments = opener.waitForArguments();
+    ASSERT_TRUE (arguments.has_value()) << "the opener never ran";
+    EXPECT_EQ (*arguments, std::vector<std::string> { address });
+}
+
+TEST (DesktopOpenerTest, RefusedInputNeverStartsTheOpener)
+{
+    const FakeOpener opener;
+
+    EXPECT_FALSE (openHelpFile ("relative/Help/OmbrelBasic2_en.chm", "OmbrelBasic2.html"));
+    EXPECT_FALSE (openHelpFile ("--version", "x"));
+    EXPECT_FALSE (openHelpFile ("", "x"));
+    EXPECT_FALSE (openWebPage ("file:///etc/passwd"));
+    EXPECT_FALSE (openWebPage ("--help"));
+
+    EXPECT_TRUE (opener.staysIdle());
+}
+
+TEST (DesktopOpenerTest, MissingOpenerIsReportedAsFailure)
+{
+    const FakeOpener opener;
+    ::setenv (desktopOpenerVariable, (opener.getFolder() / "no-such-opener").c_str(), 1);
+
+    EXPECT_FALSE (openWebPage ("https://www.example.com/"));
+    EXPECT_FALSE (openHelpFile ("/tmp/OmbrelBasic2_en.chm", "OmbrelBasic2.html"));
+}
+
+TEST (DesktopOpenerTest, OpenerNameIsLookedUpInThePath)
+{
+    const FakeOpener opener;
+    const auto savedPath = std::string (std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "");
+    ::setenv ("PATH", ("/nonexistent-folder::" + opener.getFolder().string()).c_str(), 1);
+    ::setenv (desktopOpenerVariable, "fake-opener", 1);
+
+    const bool started = openWebPage ("https://www.example.com/");
+    ::setenv ("PATH", savedPath.c_str(), 1);
+
+    ASSERT_TRUE (started);
+    const auto arguments = opener.waitForArguments();
+    ASSERT_TRUE (arguments.has_value());
+    EXPECT_EQ (*arguments, std::vector<std::string> { "https://www.example.com/" });
+}
+
+} // namespace
+} // namespace kelm::platform

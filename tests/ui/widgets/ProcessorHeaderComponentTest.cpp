@@ -1,0 +1,693 @@
+#include "ui/widgets/ProcessorHeaderComponent.h"
+
+#include "framework/properties/GlobalSettings.h"
+#include "framework/properties/UILanguage.h"
+#include "platform/system/DesktopOpener.h"
+#include "ui/theme/DarkTheme.h"
+#include "ui/theme/IconFont.h"
+#include "ui/widgets/AboutDialog.h"
+#include "tests/framework/settings/SettingsTestHelpers.h"
+#include "tests/host/editor/EditorTestSupport.h"
+#include "tests/support/TempDataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelm::test
+{
+namespace
+{
+
+/** A dark theme that records what the header asks it to draw. */
+class RecordingTheme : public DarkTheme
+{
+public:
+    void drawHeader (juce::Graphics&, int width, int height, int right, const juce::String& titleText,
+                     const juce::String& subtitleText, const juce::Colour& accentColour) override
+    {
+        ++calls;
+        headerSize = { width, height };
+        titleRight = right;
+        title = titleText;
+        subtitle = subtitleText;
+        accent = accentColour;
+    }
+
+    int calls = 0;
+    std::pair<int, int> headerSize;
+    int titleRight = 0;
+    juce::String title, subtitle;
+    juce::Colour accent;
+};
+
+/** Records what the header tells its listeners. */
+class HeaderEvents : public ProcessorHeaderComponent::Listener
+{
+public:
+    HeaderEvents (std::vector<std::string>& log, std::string listenerName, bool handlesAbout = false)
+        : events (log), name (std::move (listenerName)), showsOwnAbout (handlesAbout)
+    {
+    }
+
+    void displayMenuItemChosen (int itemId) override { events.push_back (name + " chose " + std::to_string (itemId)); }
+
+    void aboutRequested (bool& handled) override
+    {
+        events.push_back (name + " about");
+        if (showsOwnAbout)
+            handled = true;
+    }
+
+    std::vector<std::string>& events;
+    std::string name;
+    bool showsOwnAbout;
+};
+
+/** A managed processor under another name. */
+class NamedProcessor : public ManagedFakeProcessor
+{
+public:
+    explicit NamedProcessor (std::string processorName) : name (std::move (processorName)) {}
+    std::string getName() override { return name; }
+
+private:
+    std::string name;
+};
+
+class ProcessorHeaderComponentTest : public ::testing::Test
+{
+protected:
+    ProcessorHeaderComponentTest()
+    {
+        // Reset and four user presets: five entries.
+        for (const auto& [presetName, gainDb] : { std::pair<const char*, float> { "P1", -1.0f }, { "P2", -2.0f },
+                                                  { "P3", -3.0f }, { "P4", -4.0f } })
+            writePreset (userPresetFolder().getChildFile (juce::String (presetName) + ".xml"), gainDb);
+
+        processor = std::make_unique<ManagedFakeProcessor>();
+        ui = std::make_unique<TestUI> (processor.get());
+        ui->setSize (800, 456);
+        ui->addAndMakeVisible (header);
+        header.setProcessorUI (ui.get());
+        header.setBounds (0, 0, 800, 48);
+    }
+
+    ~ProcessorHeaderComponentTest() override
+    {
+        header.setLookAndFeel (nullptr);
+        ui->removeChildComponent (&header);
+        getGlobalSettings().setValue (uiLanguagePropertyId, editing::UILanguage::english);
+    }
+
+    juce::File userPresetFolder() const
+    {
+        return juce::File (folders.getUserDataFolder().string()).getChildFile ("Kelm Digital/Fake Processor/Presets");
+    }
+
+    static void writePreset (const juce::File& file, float gainDb)
+    {
+        ManagedFakeProcessor source;
+        source.setParameterValue (FakeProcessor::gainIndex, gainDb, nullptr, false);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (source.createPresetXml ({})->writeTo (file));
+    }
+
+    juce::Component& child (const juce::String& name)
+    {
+        for (auto* component : header.getChildren())
+            if (component->getName() == name)
+                return *component;
+        ADD_FAILURE() << "no child " << name;
+        return header;
+    }
+
+    juce::Button& button (const juce::String& name) { return dynamic_cast<juce::Button&> (child (name)); }
+
+    void click (const juce::String& name) { header.buttonClicked (&button (name)); }
+
+    /** A click on a row of the search results. */
+    void clickResult (int row)
+    {
+        auto* list = header.getSearchResultsList();
+        ASSERT_NE (list, nullptr);
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      0.0f, list, list, now, {}, now, 1, false);
+        header.listBoxItemClicked (row, event);
+    }
+
+    float gain() const { return processor->getParameterValue (FakeProcessor::gainIndex); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempDataFolders folders;
+    std::unique_ptr<ManagedFakeProcessor> processor;
+    std::unique_ptr<TestUI> ui;
+    ProcessorHeaderComponent header;
+};
+
+//==============================================================================
+TEST_F (ProcessorHeaderComponentTest, ChildrenAreBuiltWithTheirNamesTextsAndTooltips)
+{
+    struct Expected
+    {
+        const char* name;
+        const char* text; // null: a symbol only
+        const char* tooltip;
+        int edges;
+    };
+    constexpr int left = juce::Button::ConnectedOnLeft;
+    constexpr int right = juce::Button::ConnectedOnRight;
+    const Expected buttons[] = {
+        { "undoButton", "<-", "Undo last changes", right },
+        { "redoButton", "->", "Redo changes", left },
+        { "aSettingsButton", "A", "Load A settings", right },
+        { "bSettingsButton", "B", "Load B settings", left },
+        { "copyButton", nullptr, "Copy settings", left | right },
+        { "menuButton", nullptr, "Display menu", 0 },
+        { "nextPresetButton", nullptr, "Load next preset", left },
+        { "previousPresetButton", nullptr, "Load previous preset", right },
+        { "searchPresetButton", nullptr, "Search for presets", left | right },
+        { "currentPresetButton", "Reset", "Show available presets", left | right },
+    };
+
+    // The logo comes first, then the buttons in this order, then the search field.
+    ASSERT_EQ (header.getNumChildComponents(), 12);
+    auto* logo = dynamic_cast<juce::DrawableButton*> (header.getChildComponent (0));
+    ASSERT_NE (logo, nullptr);
+    EXPECT_EQ (logo->getTooltip(), "Kelm Digital");
+    EXPECT_FALSE (logo->getWantsKeyboardFocus());
+    EXPECT_NE (logo->getNormalImage(), nullptr);
+
+    for (int index = 0; index < 10; ++index)
+    {
+        const auto& expected = buttons[index];
+        SCOPED_TRACE (expected.name);
+        auto* component = dynamic_cast<juce::Button*> (header.getChildComponent (index + 1));
+        ASSERT_NE (component, nullptr);
+        EXPECT_EQ (component->getName(), expected.name);
+        if (expected.text != nullptr) // the others show a symbol only
+        {
+            EXPECT_EQ (component->getButtonText(), expected.text);
+        }
+        EXPECT_EQ (component->getTooltip(), expected.tooltip);
+        EXPECT_EQ (component->getConnectedEdgeFlags(), expected.edges);
+        EXPECT_TRUE (component->isVisible());
+    }
+    EXPECT_TRUE (button ("aSettingsButton").getToggleState());
+    EXPECT_FALSE (button ("bSettingsButton").getToggleState());
+    EXPECT_EQ (header.getCopyGlyph(), IconGlyph::arrow_right);
+
+    auto* field = dynamic_cast<juce::TextEditor*> (header.getChildComponent (11));
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getName(), "presetSearchField");
+    EXPECT_FALSE (field->isVisible());
+
+    bool clicksSelf = true, clicksChildren = false;
+    header.getInterceptsMouseClicks (clicksSelf, clicksChildren);
+    EXPECT_FALSE (clicksSelf);
+    EXPECT_TRUE (clicksChildren);
+}
+
+TEST_F (ProcessorHeaderComponentTest, CurrentPresetButtonFollowsThePresetName)
+{
+    processor->setCurrentPresetName ("Evening");
+    EXPECT_EQ (button ("currentPresetButton").getButtonText(), "Evening");
+
+    // A header bound later starts from the current name.
+    ProcessorHeaderComponent other;
+    other.setProcessorUI (ui.get());
+    EXPECT_EQ (dynamic_cast<juce::Button*> (other.getChildComponent (10))->getButtonText(), "Evening");
+}
+
+TEST_F (ProcessorHeaderComponentTest, HeaderStopsListeningWhenItGoes)
+{
+    {
+        ProcessorHeaderComponent shortLived;
+        shortLived.setProcessorUI (ui.get());
+    }
+    processor->setCurrentPresetName ("After"); // would reach a deleted listener
+    EXPECT_EQ (button ("currentPresetButton").getButtonText(), "After");
+}
+
+//==============================================================================
+TEST_F (ProcessorHeaderComponentTest, FixedButtonsSitAtTheRightEnd)
+{
+    EXPECT_EQ (child ("undoButton").getBounds(), juce::Rectangle<int> (624, 8, 24, 24));
+    EXPECT_EQ (child ("redoButton").getBounds(), juce::Rectangle<int> (648, 8, 24, 24));
+    EXPECT_EQ (child ("aSettingsButton").getBounds(), juce::Rectangle<int> (680, 8, 24, 24));
+    EXPECT_EQ (child ("copyButton").getBounds(), juce::Rectangle<int> (704, 8, 24, 24));
+    EXPECT_EQ (child ("bSettingsButton").getBounds(), juce::Rectangle<int> (728, 8, 24, 24));
+    EXPECT_EQ (child ("menuButton").getBounds(), juce::Rectangle<int> (760, 8, 32, 24));
+    EXPECT_EQ (child ("nextPresetButton").getBounds(), juce::Rectangle<int> (584, 8, 24, 24));
+    EXPECT_EQ (child ("searchPresetButton").getBounds(), juce::Rectangle<int> (560, 8, 24, 24));
+    EXPECT_EQ (header.getChildComponent (0)->getBounds(), juce::Rectangle<int> (8, 0, 80, 40));
+}
+
+TEST_F (ProcessorHeaderComponentTest, PresetAreaWithoutAThemeStartsAfterADefaultTitleWidth)
+{
+    struct Case
+    {
+        int width;
+        int titleGap;
+        int areaX; // max (120 + gap, (width - 520) / 2)
+    };
+    const Case cases[] = { { 800, 0, 140 }, { 800, 30, 150 }, { 1200, 0, 340 }, { 1200, 250, 370 }, { 600, 0, 120 } };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testing::Message() << testCase.width << " wide, gap " << testCase.titleGap);
+        header.setPresetNavigationVisible (true, testCase.titleGap);
+        header.setBounds (0, 0, testCase.width, 48);
+        header.resized();
+
+        EXPECT_EQ (header.getPresetAreaX(), testCase.areaX + 152);
+        const auto current = child ("currentPresetButton").getBounds();
+        EXPECT_EQ (current, juce::Rectangle<int> (testCase.areaX + 176, 8, testCase.width - testCase.areaX - 416, 24));
+        // The current preset ends where the search button begins.
+        EXPECT_EQ (current.getRight(), child ("searchPresetButton").getX());
+        EXPECT_EQ (child ("presetSearchField").getBounds(), current);
+    }
+}
+
+TEST_F (ProcessorHeaderComponentTest, PresetAreaWithAThemeStartsAfterTheTitle)
+{
+    RecordingTheme theme;
+    header.setLookAndFeel (&theme);
+    header.setPresetNavigationVisible (true, 20);
+    header.resized();
+
+    const int titleWidth = static_cast<int> (theme.getTitleTextWidth ("Fake Processor"));
+    const int areaX = std::max (titleWidth + 20, 140);
+    EXPECT_EQ (header.getPresetAreaX(), areaX + 152);
+}
+
+TEST_F (ProcessorHeaderComponentTest, HidingTheNavigationHidesItsFourButtons)
+{
+    header.setPresetNavigationVisible (false, 0);
+    for (const char* name : { "previousPresetButton", "nextPresetButton", "searchPresetButton", "currentPresetButton" })
+        EXPECT_FALSE (child (name).isVisible()) << name;
+    EXPECT_TRUE (child ("undoButton").isVisible());
+
+    header.setPresetNavigationVisible (true, 0);
+    EXPECT_TRUE (child ("currentPresetButton").isVisible());
+}
+
+//==============================================================================
+TEST_F (ProcessorHeaderComponentTest, WithoutAThemeTheBarIsWhiteAboveItsShadow)
+{
+    juce::Image image (juce::Image::ARGB, 800, 48, true);
+    {
+        juce::Graphics g (image);
+        header.paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (400, 20), juce::Colours::white);
+    EXPECT_EQ (image.getPixelAt (400, 0), juce::Colours::white);
+    // The shadow fades from 0x32 black under the bar to nothing 6 pixels lower.
+    EXPECT_NEAR (image.getPixelAt (400, 40).getAlpha(), 0x32, 10);
+    EXPECT_EQ (image.getPixelAt (400, 46).getAlpha(), 0);
+}
+
+TEST_F (ProcessorHeaderComponentTest, ThemeDrawsTheBarWithTitleTrackNameAndColour)
+{
+    RecordingTheme theme;
+    header.setLookAndFeel (&theme);
+    header.resized();
+    processor->setValue (audio::BaseAudioProcessor::trackNamePropertyId, std::string ("Drums"));
+    processor->setValue (audio::BaseAudioProcessor::trackColourPropertyId, 0xff336699u, true);
+
+    juce::Image image (juce::Image::ARGB, 800, 48, true);
+    {
+        juce::Graphics g (image);
+        header.paint (g);
+    }
+    ASSERT_EQ (theme.calls, 1);
+    EXPECT_EQ (theme.headerSize, std::make_pair (800, 40));
+    EXPECT_EQ (theme.titleRight, header.getPresetAreaX() - 16);
+    EXPECT_EQ (theme.title, "Fake Processor");
+    EXPECT_EQ (theme.subtitle, "Drums");
+    EXPECT_EQ (theme.accent, juce::Colour (0xff336699));
+}
+
+TEST_F (ProcessorHeaderComponentTest, ThemeGetsNoAccentWhenTheHostTellsNone)
+{
+    RecordingTheme theme;
+    header.setLookAndFeel (&theme);
+    juce::Image image (juce::Image::ARGB, 800, 48, true);
+    juce::Graphics g (image);
+    header.paint (g);
+
+    EXPECT_EQ (theme.subtitle, "");
+    EXPECT_EQ (theme.accent, juce::Colour (0x00000000));
+}
+
+//==============================================================================
+TEST_F (ProcessorHeaderComponentTest, UndoAndRedoGoThroughTheSettingsManager)
+{
+    processor->pushUndoState();
+    processor->setParameterValue (FakeProcessor::gainIndex, -20.0f, nullptr, false);
+
+    click ("undoButton");
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+    click ("redoButton");
+    EXPECT_FLOAT_EQ (gain(), -20.0f);
+}
+
+TEST_F (ProcessorHeaderComponentTest, ABSwapsOnlyWhenTheOtherSlotIsActive)
+{
+    processor->setParameterValue (FakeProcessor::gainIndex, -10.0f, nullptr, false); // A; B holds 0
+
+    click ("bSettingsButton");
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+    EXPECT_FALSE (button ("aSettingsButton").getToggleState());
+    EXPECT_TRUE (button ("bSettingsButton").getToggleState());
+    EXPECT_EQ (header.getCopyGlyph(), IconGlyph::arrow_left);
+
+    click ("bSettingsButton"); // already on B: nothing
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+
+    click ("aSettingsButton");
+    EXPECT_FLOAT_EQ (gain(), -10.0f);
+    EXPECT_TRUE (button ("aSettingsButton").getToggleState());
+    EXPECT_FALSE (button ("bSettingsButton").getToggleState());
+    EXPECT_EQ (header.getCopyGlyph(), IconGlyph::arrow_right);
+
+    click ("aSettingsButton"); // already on A: nothing
+    EXPECT_FLOAT_EQ (gain(), -10.0f);
+}
+
+TEST_F (ProcessorHeaderComponentTest, CopyMakesTheOtherSlotEqualToTheCurrentSettings)
+{
+    processor->setParameterValue (FakeProcessor::gainIndex, -10.0f, nullptr, false);
+    click ("copyButton");
+    click ("bSettingsButton");
+    EXPECT_FLOAT_EQ (gain(), -10.0f);
+}
+
+TEST_F (ProcessorHeaderComponentTest, NextAndPreviousWrapAroundTheFivePresets)
+{
+    ASSERT_EQ (processor->getNumPresets(), 5);
+    struct Case
+    {
+        int current;
+        const char* button;
+        int selected;
+    };
+    const Case cases[] = {
+        { 4, "nextPresetButton", 0 },
+        { 0, "previousPresetButton", 4 },
+        { 2, "nextPresetButton", 3 },
+        { 2, "previousPresetButton", 1 },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testing::Message() << testCase.button << " from " << testCase.current);
+        processor->selectPreset (testCase.current);
+        const auto undoStates = processor->getNumUndoStates();
+
+        click (testCase.button);
+        EXPECT_EQ (processor->getCurrentPresetIndex(), testCase.selected);
+        EXPECT_EQ (button ("currentPresetButton").getButtonText(), processor->getPresetName (testCase.selected));
+        EXPECT_EQ (processor->getNumUndoStates(), undoStates + 1);
+    }
+    processor->selectPreset (3);
+    EXPECT_FLOAT_EQ (gain(), -3.0f);
+}
+
+TEST_F (ProcessorHeaderComponentTest, ButtonsOfAProcessorWithoutSettingsManagerDoNothing)
+{
+    FakeProcessor plain;
+    TestUI plainUI (&plain);
+    ProcessorHeaderComponent plainHeader;
+    plainHeader.setProcessorUI (&plainUI);
+
+    for (auto* component : plainHeader.getChildren())
+        if (auto* plainButton = dynamic_cast<juce::Button*> (component);
+            plainButton != nullptr && plainButton->getName() != "menuButton" && plainButton->getName() != "searchPresetButton"
+            && plainButton->getName() != "currentPresetButton" && plainButton->getName().isNotEmpty())
+            plainHeader.buttonClicked (plainButton);
+
+    EXPECT_FLOAT_EQ (plain.getParameterValue (FakeProcessor::gainIndex), 0.0f);
+    EXPECT_EQ (dynamic_cast<juce::Button*> (plainHeader.getChildComponent (10))->getButtonText(), "Reset");
+}
+
+//==============================================================================
+std::vector<std::string> menuLines (const juce::PopupMenu& menu)
+{
+    std::vector<std::string> lines;
+    for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+    {
+        const auto& entry = item.getItem();
+        if (entry.isSeparator)
+            lines.push_back ("---");
+        else
+            lines.push_back (std::to_string (entry.itemID) + " " + entry.text.toStdString()
+                             + (entry.isEnabled ? "" : " (disabled)") + (entry.isTicked ? " (ticked)" : ""));
+    }
+    return lines;
+}
+
+TEST_F (ProcessorHeaderComponentTest, DisplayMenuOffersHelpPreferencesAndAbout)
+{
+    EXPECT_EQ (menuLines (header.buildDisplayMenu()),
+               (std::vector<std::string> { "8194 Help...", "8196 Show Preferences...", "---", "8193 About Fake Processor..." }));
+}
+
+TEST_F (ProcessorHeaderComponentTest, CustomItemsComeFirst)
+{
+    header.setCustomMenuItem (1, { "Compact view", true, true });
+    header.setCustomMenuItem (2, { "Expert mode", false, false });
+    header.setCustomMenuItem (1, { "Compact layout", true, true }); // replaces
+
+    const auto lines = menuLines (header.buildDisplayMenu());
+    ASSERT_EQ (lines.size(), 7u);
+    EXPECT_EQ (lines[0], "1 Compact layout (ticked)");
+    EXPECT_EQ (lines[1], "2 Expert mode (disabled)");
+    EXPECT_EQ (lines[2], "---");
+    EXPECT_EQ (lines[3], "8194 Help...");
+}
+
+TEST_F (ProcessorHeaderComponentTest, OtherChoicesReachTheListenersLastAddedFirst)
+{
+    std::vector<std::string> events;
+    HeaderEvents first (events, "first");
+    HeaderEvents second (events, "second");
+    header.addListener (&first);
+    header.addListener (&second);
+
+    header.handleDisplayMenuResult (0); // dismissed
+    header.handleDisplayMenuResult (7);
+    header.removeListener (&second);
+    header.handleDisplayMenuResult (8);
+
+    EXPECT_EQ (events, (std::vector<std::string> { "second chose 0", "first chose 0", "second chose 7", "first chose 7",
+                                                   "first chose 8" }));
+    header.removeListener (&first);
+}
+
+TEST_F (ProcessorHeaderComponentTest, PreferencesItemOpensTheEditorsPreferences)
+{
+    const ScopedRecordingToolkit toolkit;
+    header.handleDisplayMenuResult (ProcessorHeaderComponent::preferencesItemId);
+    ASSERT_EQ (toolkit->pages.size(), 1u);
+    EXPECT_EQ (ui->getPreferencesPage(), toolkit->pages[0]);
+}
+
+TEST_F (ProcessorHeaderComponentTest, ListenerThatShowsItsOwnAboutBoxStopsTheDefault)
+{
+    std::vector<std::string> events;
+    HeaderEvents plain (events, "plain");
+    HeaderEvents own (events, "own", true);
+    header.addListener (&plain);
+    header.addListener (&own);
+    const int windowsBefore = juce::TopLevelWindow::getNumTopLevelWindows();
+
+    header.handleDisplayMenuResult (ProcessorHeaderComponent::aboutItemId);
+
+    EXPECT_EQ (events, (std::vector<std::string> { "own about", "plain about" }));
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windowsBefore);
+    header.removeListener (&plain);
+    header.removeListener (&own);
+}
+
+TEST_F (ProcessorHeaderComponentTest, AboutWindowShowsTheAboutDialogWithTheTitle)
+{
+    juce::DialogWindow::LaunchOptions options;
+    header.fillAboutDialogOptions (options);
+
+    EXPECT_EQ (options.dialogTitle, "About Fake Processor");
+    EXPECT_EQ (options.dialogBackgroundColour, juce::Colours::white);
+    EXPECT_NE (dynamic_cast<AboutDialog*> (options.content.get()), nullptr);
+    EXPECT_TRUE (options.content.willDeleteObject());
+    EXPECT_EQ (options.componentToCentreAround, ui.get());
+    EXPECT_TRUE (options.escapeKeyTriggersCloseButton);
+    EXPECT_TRUE (options.useNativeTitleBar);
+    EXPECT_FALSE (options.resizable);
+}
+
+//==============================================================================
+class ProcessorHeaderHelpTest : public ProcessorHeaderComponentTest
+{
+protected:
+    juce::File helpFile (const juce::String& folderName, const juce::String& fileName) const
+    {
+        return juce::File (folders.getCommonDataFolder().string())
+            .getChildFile ("Kelm Digital")
+            .getChildFile (folderName)
+            .getChildFile ("Help")
+            .getChildFile (fileName);
+    }
+
+    static void create (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText ("help"));
+    }
+};
+
+TEST_F (ProcessorHeaderHelpTest, HelpFileInTheInterfaceLanguageOrElseEnglishOrElseTheSharedOne)
+{
+    setUILanguageFromCode ("de");
+    const auto german = helpFile ("Fake Processor", "FakeProcessor_de.chm");
+    const auto english = helpFile ("Fake Processor", "FakeProcessor_en.chm");
+
+    // Neither: the shared help file in English, whether it exists or not.
+    EXPECT_EQ (header.findHelpFile(), helpFile ("Tamsor", "Tamsor_en.chm"));
+
+    create (english);
+    EXPECT_EQ (header.findHelpFile(), english);
+
+    create (german);
+    EXPECT_EQ (header.findHelpFile(), german);
+
+    EXPECT_EQ (header.getHelpTopic(), "FakeProcessor.html");
+}
+
+TEST_F (ProcessorHeaderHelpTest, ProductNameIsTriedAfterTheProcessorsName)
+{
+    processor->setValue (audio::BaseAudioProcessor::productNamePropertyId, std::string ("Fake Product"));
+    const auto productHelp = helpFile ("Fake Product", "FakeProduct_en.chm");
+    create (productHelp);
+
+    EXPECT_EQ (ProcessorHeaderComponent::getHelpFile (*processor, "en"), productHelp);
+
+    create (helpFile ("Fake Processor", "FakeProcessor_en.chm"));
+    EXPECT_EQ (ProcessorHeaderComponent::getHelpFile (*processor, "en"), helpFile ("Fake Processor", "FakeProcessor_en.chm"));
+}
+
+TEST_F (ProcessorHeaderHelpTest, ColonsAndBlanksOfTheNameAndUnknownLanguageCodes)
+{
+    NamedProcessor named ("A: B");
+    const auto file = helpFile ("A  B", "AB_en.chm");
+    create (file);
+
+    EXPECT_EQ (ProcessorHeaderComponent::getHelpFile (named, "en"), file);
+    // Only interface languages' codes become part of a path.
+    EXPECT_EQ (ProcessorHeaderComponent::getHelpFile (named, "../../x"), juce::File());
+    EXPECT_EQ (ProcessorHeaderComponent::getHelpFile (named, "ja"), juce::File());
+}
+
+TEST_F (ProcessorHeaderHelpTest, HelpItemHandsTheFileToTheDesktopOpener)
+{
+    const auto english = helpFile ("Fake Processor", "FakeProcessor_en.chm");
+    create (english);
+
+    // A stand-in opener that records its arguments.
+    const auto record = std::filesystem::path (folders.getRoot()) / "opened";
+    const auto script = std::filesystem::path (folders.getRoot()) / "opener";
+    std::ofstream (script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << ".tmp'\n/bin/mv '"
+                           << record.string() << ".tmp' '" << record.string() << "'\n";
+    std::filesystem::permissions (script, std::filesystem::perms::owner_all);
+    ::setenv (platform::desktopOpenerVariable, script.c_str(), 1);
+
+    header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
+
+    for (int attempt = 0; attempt < 500 && ! std::filesystem::exists (record); ++attempt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    ::unsetenv (platform::desktopOpenerVariable);
+
+    ASSERT_TRUE (std::filesystem::exists (record));
+    EXPECT_EQ (TempDataFolders::readFile (record), english.getFullPathName().toStdString() + "\n");
+}
+
+//==============================================================================
+TEST_F (ProcessorHeaderComponentTest, SearchOpensAListBelowTheCurrentPresetInTheParent)
+{
+    click ("searchPresetButton");
+
+    ASSERT_TRUE (header.isSearchOpen());
+    auto* list = header.getSearchResultsList();
+    EXPECT_EQ (list->getName(), "presetSearchResults");
+    EXPECT_EQ (list->getParentComponent(), ui.get());
+    EXPECT_TRUE (list->isVisible());
+    const auto current = child ("currentPresetButton").getBounds();
+    EXPECT_EQ (list->getBounds(), juce::Rectangle<int> (current.getX(), 32, current.getWidth(), 240));
+    EXPECT_TRUE (button ("searchPresetButton").getToggleState());
+    EXPECT_TRUE (child ("presetSearchField").isVisible());
+    EXPECT_FALSE (child ("currentPresetButton").isVisible());
+
+    click ("searchPresetButton");
+    EXPECT_FALSE (header.isSearchOpen());
+    EXPECT_FALSE (button ("searchPresetButton").getToggleState());
+    EXPECT_FALSE (child ("presetSearchField").isVisible());
+    EXPECT_TRUE (child ("currentPresetButton").isVisible());
+    for (auto* component : ui->getChildren())
+        EXPECT_NE (component->getName(), "presetSearchResults");
+}
+
+TEST_F (ProcessorHeaderComponentTest, TypingUpdatesTheResultsAndClickingOneLoadsIt)
+{
+    click ("searchPresetButton");
+    auto& field = dynamic_cast<juce::TextEditor&> (child ("presetSearchField"));
+
+    field.setText ("p", true);
+    deliverMessages();
+    EXPECT_EQ (header.getNumRows(), 4);
+    EXPECT_EQ (header.getSearchResultsList()->getModel(), &header);
+
+    field.setText ("3", true);
+    deliverMessages();
+    ASSERT_EQ (header.getNumRows(), 1);
+
+    const auto undoStates = processor->getNumUndoStates();
+    clickResult (0);
+
+    EXPECT_FLOAT_EQ (gain(), -3.0f);
+    EXPECT_EQ (processor->getCurrentPresetName(), "P3");
+    EXPECT_EQ (button ("currentPresetButton").getButtonText(), "P3");
+    EXPECT_EQ (processor->getNumUndoStates(), undoStates + 1);
+    EXPECT_FALSE (header.isSearchOpen());
+}
+
+TEST_F (ProcessorHeaderComponentTest, TheResetResultResetsTheSettings)
+{
+    processor->setParameterValue (FakeProcessor::gainIndex, -30.0f, nullptr, false);
+    click ("searchPresetButton");
+    header.textEditorTextChanged (dynamic_cast<juce::TextEditor&> (child ("presetSearchField")));
+    ASSERT_EQ (header.getNumRows(), 5); // an empty text finds every entry, Reset included
+
+    clickResult (0);
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+    EXPECT_EQ (processor->getCurrentPresetName(), "Reset");
+}
+
+TEST_F (ProcessorHeaderComponentTest, ClickOutsideTheResultsOnlyClosesTheSearch)
+{
+    processor->setParameterValue (FakeProcessor::gainIndex, -30.0f, nullptr, false);
+    click ("searchPresetButton");
+    clickResult (3); // the results are still empty
+
+    EXPECT_FLOAT_EQ (gain(), -30.0f);
+    EXPECT_FALSE (header.isSearchOpen());
+}
+
+} // namespace
+} // namespace kelm::test

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "framework/settings/ProcessorSettingsManager.h"
+#include "ui/widgets/IconButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelm::audio
+{
+class BaseAudioProcessor;
+class ProcessorUI;
+} // namespace kelm::audio
+
+/** The 40-pixel bar at the top of every editor: the maker's logo, the processor's title (drawn by
+    the theme), the preset navigation (previous, current preset with the preset menu, search,
+    next), undo and redo, the A/B comparison with its copy button, and the display menu with
+    help, preferences and the about box.
+
+    Bound to an editor with setProcessorUI, it works through the editor (preset menu,
+    preferences), the edited processor and the processor's settings manager, whose current
+    preset name it follows. A processor without a settings manager leaves the preset, undo and
+    A/B buttons without effect.
+
+    Message thread only. Menus and the about box are asynchronous: a host may close the editor
+    while they are open, and a menu's choice then reaches nobody. */
+class ProcessorHeaderComponent : public juce::Component,
+                                 public juce::Button::Listener,
+                                 public juce::TextEditor::Listener,
+                                 public juce::ListBoxModel,
+                                 public kelm::ProcessorSettingsManager::Listener
+{
+public:
+    /** An extra item of the display menu. */
+    struct MenuItem
+    {
+        juce::String text;
+        bool enabled = true;
+        bool ticked = false;
+    };
+
+    /** Observes the header's display menu; both operations are empty by default. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** A display-menu item that the header does not handle itself was chosen (0: the menu
+            was dismissed). */
+        virtual void displayMenuItemChosen (int itemId);
+
+        /** The about box is requested; a listener that shows its own sets handled. */
+        virtual void aboutRequested (bool& handled);
+    };
+
+    // Item ids of the display menu.
+    static constexpr int aboutItemId = 8193;
+    static constexpr int helpItemId = 8194;
+    static constexpr int preferencesItemId = 8196;
+
+    static constexpr int barHeight = 40;
+
+    /** The maker's web page, opened by the logo. It passes the translation function first, so a
+        translation file may give another address per language (only http and https addresses
+        are opened). */
+    static constexpr const char* makerWebAddress = "https://www.kelm-digital.com/";
+
+    /** Builds every child; the header is bound to an editor afterwards. */
+    ProcessorHeaderComponent();
+    ~ProcessorHeaderComponent() override;
+
+    //==============================================================================
+    /** Binds the header to an editor, its processor and the processor's settings manager, and
+        shows the current preset name. */
+    void setProcessorUI (kelm::audio::ProcessorUI* ui);
+
+    /** Shows or hides the previous, next, search and current-preset buttons; titleGap (pixels
+        between the title and the preset area) takes effect at the next layout. */
+    void setPresetNavigationVisible (bool visible, int titleGap);
+
+    /** The left end of the preset area (the previous-preset button's x). */
+    int getPresetAreaX() const;
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Adds or replaces an extra display-menu item. */
+    void setCustomMenuItem (int itemId, const MenuItem& item);
+
+    //==============================================================================
+    /** Empty: the header follows the settings manager by itself. */
+    virtual void updateControls();
+
+    /** Tells every header listener, the last added first. */
+    virtual void displayMenuItemChosen (int itemId);
+
+    //==============================================================================
+    /** The display menu as it is shown: custom items, "Help...", "Show Preferences..." when
+        there are preferences, and "About <title>...". */
+    juce::PopupMenu buildDisplayMenu();
+
+    /** Acts on a display-menu choice: about, help, preferences, or displayMenuItemChosen. */
+    void handleDisplayMenuResult (int itemId);
+
+    /** The about box: a listener's own, or the toolkit's about dialog in a window of its own. */
+    void showAbout();
+
+    /** Sets up what the about window is launched with: a new about dialog (owned by the window)
+        showing the processor's title, centred on the header's parent. */
+    void fillAboutDialogOptions (juce::DialogWindow::LaunchOptions& options);
+
+    /** Opens the processor's help file in the current interface language (English when there is
+        none) with the system's viewer. */
+    void showHelp();
+
+    /** The help file showHelp opens: the one for the interface language when it exists, else the
+        one for English (which need not exist). */
+    juce::File findHelpFile() const;
+
+    /** The help file for a language code: <common data>/Kelm Digital/<N>/Help/<N'>_<code>.chm for
+        the processor's name N, then its product name, the first that exists; else the one for
+        "Tamsor". In the folder a colon of N becomes a blank; in the file name blanks and colons
+        are left out. An invalid file for a code that is not an interface language's. */
+    static juce::File getHelpFile (kelm::audio::BaseAudioProcessor& processor, const std::string& languageCode);
+
+    /** The help page of the processor: its name without blanks and colons, then ".html". */
+    juce::String getHelpTopic() const;
+
+    bool isSearchOpen() const noexcept { return searchResultsList != nullptr; }
+    juce::ListBox* getSearchResultsList() const noexcept { return searchResultsList.get(); }
+
+    /** The icon-font glyph the copy button shows: an arrow from the active slot to the other. */
+    juce::juce_wchar getCopyGlyph() const noexcept { return copyGlyph; }
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void buttonClicked (juce::Button* button) override;
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
+
+    void presetNameChanged (const juce::String& name) override;
+
+private:
+    void layoutPresetArea();
+    void setCopyGlyph (juce::juce_wchar glyph);
+    void handleButton (juce::Button* button);
+    void showDisplayMenu();
+    void selectNeighbourPreset (int step);
+    void openSearch();
+    void closeSearch();
+    void loadSearchResult (int row);
+    juce::Colour themeColour (int colourId, juce::Colour fallback) const;
+
+    template <typename Callback>
+    void callListeners (Callback&& callback);
+
+    // Called from the last added to the first.
+    std::vector<Listener*> listeners;
+    kelm::audio::ProcessorUI* processorUI = nullptr;
+    kelm::audio::BaseAudioProcessor* processor = nullptr;
+    kelm::ProcessorSettingsManager* settingsManager = nullptr;
+    juce::String title;
+
+    std::unique_ptr<juce::DrawableButton> logoButton;
+    std::unique_ptr<IconButton> undoButton;
+    std::unique_ptr<IconButton> redoButton;
+    std::unique_ptr<juce::TextButton> aButton;
+    std::unique_ptr<juce::TextButton> bButton;
+    std::unique_ptr<IconButton> copyButton;
+    std::unique_ptr<IconButton> menuButton;
+    std::unique_ptr<IconButton> nextPresetButton;
+    std::unique_ptr<IconButton> previousPresetButton;
+    std::unique_ptr<IconButton> searchPresetButton;
+    std::unique_ptr<juce::TextButton> currentPresetButton;
+    std::unique_ptr<juce::TextEditor> searchField;
+    std::unique_ptr<juce::ListBox> searchResultsList;
+
+    kelm::ProcessorSettingsManager::PresetSearchResults searchResults;
+    bool presetNavigationVisible = true;
+    bool helpItemVisible = true;
+    int titleGap = 0;
+    juce::juce_wchar copyGlyph = 0;
+    juce::PopupMenu displayMenu;
+    juce::HashMap<int, MenuItem> customMenuItems;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorHeaderComponent)
+};
