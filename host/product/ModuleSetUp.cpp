@@ -1,9 +1,11 @@
 #include "host/product/ModuleSetUp.h"
 
 #include "editor/OmbrelBasicUI.h"
+#include "editor/OmbrelUI.h"
 #include "engine/product/EngineStatics.h"
 #include "engine/product/FactoryPrograms.h"
 #include "engine/product/OmbrelBasicProcessor.h"
+#include "engine/product/OmbrelProcessor.h"
 #include "framework/properties/GlobalSettings.h"
 #include "framework/properties/Translation.h"
 #include "host/editor/EditorToolkit.h"
@@ -58,11 +60,14 @@ void installEditorFactories()
     // The processors live below the editors: they reach their editors only through these.
     audio::OmbrelBasicProcessor::setEditorFactory (
         [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new OmbrelBasicUI (&processor); });
+    audio::OmbrelProcessor::setEditorFactory (
+        [] (audio::OmbrelProcessor& processor) -> audio::ProcessorUI* { return new OmbrelUI (&processor); });
 }
 
 void removeEditorFactories()
 {
     audio::OmbrelBasicProcessor::setEditorFactory ({});
+    audio::OmbrelProcessor::setEditorFactory ({});
 }
 
 void makeIconFont()

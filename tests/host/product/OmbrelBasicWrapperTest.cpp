@@ -293,6 +293,8 @@ TEST_F (OmbrelBasicWrapperTest, ItsStateChunkHoldsTheProgramAndMix)
 
 TEST_F (OmbrelBasicWrapperTest, OffersTheGenericEditorUntilTheProcessorHasOne)
 {
+    // Another test of this run may have started the module, which installs the product editor.
+    audio::OmbrelBasicProcessor::setEditorFactory ({});
     const auto wrapper = OmbrelBasicWrapper::createInstance();
     ASSERT_TRUE (wrapper->hasEditor());
 

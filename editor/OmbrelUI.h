@@ -1,0 +1,240 @@
+#pragma once
+
+#include "editor/EqualizerCurveEditor.h"
+#include "host/editor/ProcessorUI.h"
+#include "ui/widgets/CurveEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace kelm::audio
+{
+class OmbrelProcessor;
+}
+
+class Axis;
+class IconButton;
+class LevelMeter;
+class ProcessorHeaderComponent;
+class ProcessorParameterSlider;
+
+/** The editor of the full reverb processor: one resizable window (800 x 580 at first) over every
+    registered engine parameter. Level faders with mute switches for the dry signal, the reverb
+    and the early reflections; knobs for the reverb's shape; the algorithm and early-reflection
+    choosers; a freeze switch; the output level meter; and on the right the decay-time equaliser
+    (in percent of the reverb time) above the output equaliser, each a curve editor with a strip
+    of five band switches.
+
+    Every control is named after the parameter it edits, so the editor base finds it by name.
+    Edits push an undo snapshot first and reach the processor only through setParameterValue,
+    setParameterValueAsGesture and the parameter sliders; the curve editors' drags and wheel steps
+    run inside change gestures of the band's parameters (OmbrelUIEqualisers.cpp).
+
+    Two UI settings of its own: "IgnoreLevels" (presets leave "Dry Level", "Dry Mute" and
+    "Reverb Level" alone) and "LockLevels" (the dry and reverb faders move together).
+
+    The level meter is one of the engine's audio writers for the editor's whole life.
+
+    Threads: the message thread, except ioConfigurationChanged, which runs on the thread that
+    prepares the processor and only prepares the meter (under the analyser's own lock). */
+class OmbrelUI : public kelm::audio::ProcessorUI,
+                 public CurveEditor::Listener,
+                 public EqualizerCurveEditor::Listener,
+                 public juce::Slider::Listener,
+                 public juce::ComboBox::Listener,
+                 public juce::Button::Listener
+{
+public:
+    /** The decay-time equaliser: bands in dB as the curve editor wants them, read out in percent
+        of the reverb time. */
+    class ReverbTimeEditor : public EqualizerCurveEditor
+    {
+    public:
+        void updateReadout() override;
+    };
+
+    // UI settings of this editor (beside the base's).
+    static constexpr int ignoreLevelsPropertyId = 0;
+    static constexpr int lockLevelsPropertyId = 1;
+
+    static constexpr int initialWidth = 800;
+    static constexpr int initialHeight = 580;
+
+    /** Builds the editor for the processor (not owned; it must outlive the editor) and registers
+        the level meter with it. Message thread. */
+    explicit OmbrelUI (kelm::audio::OmbrelProcessor* processor);
+
+    /** Removes the level meter from the processor, then deletes the children in declaration
+        order. */
+    ~OmbrelUI() override;
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Brings every control, both equalisers and the frequency ranges up to the processor. */
+    void updateControls() override;
+
+    /** The base's settings, then ("LockLevels", 1) and ("IgnoreLevels", 0). */
+    void getPersistentProperties (kelm::PropertyNameList& properties) override;
+
+    /** Re-prepares the level meter for the new output layout; the controls are left alone. */
+    void ioConfigurationChanged (const kelm::audio::SpeakerConfiguration& input,
+                                 const kelm::audio::SpeakerConfiguration& output) override;
+
+    //==============================================================================
+    // Equaliser binding (OmbrelUIEqualisers.cpp).
+
+    /** The five output bands (low cut, low shelf, peak, high shelf, high cut) from parameters
+        37 to 55. */
+    void pushOutputBands();
+
+    /** The five decay bands from parameters 18 to 36, times and slopes converted from percent to
+        dB; in Legacy Hall only the two shelves, with a fixed 18 dB per octave. */
+    void pushDecayBands();
+
+    /** Both equalisers and their axes from 20 Hz to half the sample rate; the decay grid. */
+    void updateFrequencyRange();
+
+    /** The decay editor's grid: frequency decades and 10 % steps of the reverb time. */
+    void updateDecayGrid();
+
+    void curvePointDragStarted (CurveEditor* editor, int id, CurveEditor::ControlPoint& point) override;
+    void curvePointDragEnded (CurveEditor* editor, int id, CurveEditor::ControlPoint& point) override;
+
+    void bandChanged (EqualizerCurveEditor* editor, int bandId, EqualizerCurveEditor::Band& band) override;
+    void bandResetRequested (EqualizerCurveEditor* editor, int bandId) override;
+    void bandGestureChanged (bool starting, EqualizerCurveEditor* editor, int bandId) override;
+
+    //==============================================================================
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider*) override {}
+
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    void buttonClicked (juce::Button* button) override;
+    void buttonStateChanged (juce::Button*) override {}
+
+    //==============================================================================
+    // For tests and the host's automation highlight.
+
+    /** The direct child with that component name, or null. */
+    juce::Component* findChild (const juce::String& name) const;
+
+    ProcessorHeaderComponent& getHeader() const noexcept { return *header; }
+    ReverbTimeEditor& getReverbTimeEditor() const noexcept { return *reverbTimeEditor; }
+    EqualizerCurveEditor& getEqualizerEditor() const noexcept { return *equalizerEditor; }
+    LevelMeter& getLevelMeter() const noexcept { return *levelMeter; }
+    float getMinimumFrequency() const noexcept { return minimumFrequency; }
+    float getMaximumFrequency() const noexcept { return maximumFrequency; }
+
+    /** Parameter indices of one band of an equaliser (empty for another editor or band id). */
+    std::vector<int> getBandParameters (const EqualizerCurveEditor* editor, int bandId) const;
+
+protected:
+    /** The base's rules, then the ignore set (id 0) and the level lock (id 1). */
+    void propertyChanged (int propertyId, const kelm::Variant::Value& value) override;
+
+private:
+    kelm::audio::OmbrelProcessor& getOmbrelProcessor() const;
+    void pushUndoState();
+
+    std::unique_ptr<ProcessorParameterSlider> makeSlider (const juce::String& name, const juce::String& tooltip,
+                                                          bool rotary, int textBoxWidth, double skew);
+    std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text,
+                                            int justification = juce::Justification::centred);
+    std::unique_ptr<Axis> makeAxis (const juce::String& name);
+    std::unique_ptr<juce::ToggleButton> makeToggle (const juce::String& name, const juce::String& tooltip);
+    std::unique_ptr<IconButton> makeIconButton (const juce::String& name, const juce::String& text,
+                                                const juce::String& tooltip, int connectedEdges);
+    std::unique_ptr<juce::ComboBox> makeChooser (const juce::String& name, const juce::String& tooltip,
+                                                 const std::vector<const char*>& items);
+    void setUpEqualiser (EqualizerCurveEditor& editor, float minimumGain, float maximumGain);
+    void setUpLevelMeter();
+    void setUpIcons();
+    void applyIgnoredParameters();
+    int switchParameterIndex (const juce::Button* button) const;
+    int equaliserBandFirstParameter (const EqualizerCurveEditor* editor) const;
+    bool isDecayEditor (const EqualizerCurveEditor* editor) const noexcept;
+    bool isOutputEditor (const EqualizerCurveEditor* editor) const noexcept;
+    /** How a band field relates to its parameter: as it is, or in dB for a percentage. */
+    enum class ValueConversion
+    {
+        none,
+        timePercent,
+        slopePercent
+    };
+
+    /** Clamps the band's value to the parameter's range, gives the clamped value back to the
+        band and sets the parameter to it. */
+    void writeBandValue (int index, float& value, ValueConversion conversion);
+
+    float minimumFrequency = 20.0f;
+    float maximumFrequency = 24000.0f;
+    float minimumDecayTime = 50.0f, maximumDecayTime = 200.0f;   ///< percent, "Decay Low Shelf Time"
+    float levelDifference = 0.0f;                                 ///< dry minus reverb level, dB
+
+    // Declaration order is the order of release in the destructor.
+    std::unique_ptr<ProcessorHeaderComponent> header;
+    std::unique_ptr<juce::Component> lowerPanel;
+    std::unique_ptr<juce::Component> upperPanel;
+    std::unique_ptr<Axis> timeAxis;
+    std::unique_ptr<ProcessorParameterSlider> erLevelSlider;
+    std::unique_ptr<ProcessorParameterSlider> reverbLevelSlider;
+    std::unique_ptr<juce::Label> reverbLevelLabel;
+    std::unique_ptr<ProcessorParameterSlider> roomSizeKnob;
+    std::unique_ptr<juce::Label> roomSizeLabel;
+    std::unique_ptr<ProcessorParameterSlider> modulationRateKnob;
+    std::unique_ptr<juce::Label> modulationRateLabel;
+    std::unique_ptr<ProcessorParameterSlider> modulationDepthKnob;
+    std::unique_ptr<juce::Label> modulationDepthLabel;
+    std::unique_ptr<ProcessorParameterSlider> preDelayKnob;
+    std::unique_ptr<juce::Label> preDelayLabel;
+    std::unique_ptr<juce::ComboBox> earlyReflectionsChooser;
+    std::unique_ptr<juce::Label> earlyReflectionsLabel;
+    std::unique_ptr<ProcessorParameterSlider> stereoSpreadKnob;
+    std::unique_ptr<juce::Label> stereoSpreadLabel;
+    std::unique_ptr<ProcessorParameterSlider> dryLevelSlider;
+    std::unique_ptr<juce::Label> dryLevelLabel;
+    std::unique_ptr<Axis> rtFrequencyAxis;
+    std::unique_ptr<ReverbTimeEditor> reverbTimeEditor;
+    std::unique_ptr<Axis> gainAxis;
+    std::unique_ptr<Axis> eqFrequencyAxis;
+    std::unique_ptr<EqualizerCurveEditor> equalizerEditor;
+    std::unique_ptr<juce::Label> reverbTimeEditorLabel;
+    std::unique_ptr<juce::Label> equalizerLabel;
+    std::unique_ptr<ProcessorParameterSlider> reverbTimeKnob;
+    std::unique_ptr<juce::Label> reverbTimeLabel;
+    std::unique_ptr<juce::Label> erLevelLabel;
+    std::unique_ptr<juce::ToggleButton> drySwitch;
+    std::unique_ptr<juce::ToggleButton> reverbSwitch;
+    std::unique_ptr<juce::ToggleButton> erSwitch;
+    std::unique_ptr<IconButton> ignoreLevelsButton;
+    std::unique_ptr<IconButton> lockLevelsButton;
+    std::unique_ptr<IconButton> eqLowCutSwitch;
+    std::unique_ptr<IconButton> eqHighCutSwitch;
+    std::unique_ptr<IconButton> eqLowShelfSwitch;
+    std::unique_ptr<IconButton> eqHighShelfSwitch;
+    std::unique_ptr<IconButton> eqPeakSwitch;
+    std::unique_ptr<IconButton> decayLowCutSwitch;
+    std::unique_ptr<IconButton> decayHighCutSwitch;
+    std::unique_ptr<IconButton> decayLowShelfSwitch;
+    std::unique_ptr<IconButton> decayHighShelfSwitch;
+    std::unique_ptr<IconButton> decayPeakSwitch;
+    std::unique_ptr<juce::Label> swirlLabel;
+    std::unique_ptr<juce::Label> algorithmLabel;
+    std::unique_ptr<juce::ComboBox> algorithmChooser;
+    std::unique_ptr<ProcessorParameterSlider> swirlKnob;
+    std::unique_ptr<IconButton> freezeSwitch;
+    std::unique_ptr<juce::Label> bloomLabel;
+    std::unique_ptr<ProcessorParameterSlider> bloomKnob;
+    std::unique_ptr<juce::Label> dispersionLabel;
+    std::unique_ptr<ProcessorParameterSlider> dispersionKnob;
+    std::unique_ptr<LevelMeter> levelMeter;
+    std::unique_ptr<Axis> levelAxis;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbrelUI)
+};
