@@ -7,12 +7,9 @@
 // "worst_rt_percent" is the slowest block as a share of its own real-time budget.
 #include "engine/reverb/RandomReverb.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/support/BlockTiming.h"
 
-#include <algorithm>
-#include <chrono>
-#include <random>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -21,23 +18,6 @@ using kelm::audio::Signal32;
 using kelm::audio::SpeakerConfiguration;
 
 constexpr int numChannels = 2;
-
-/** Blocks of noise that together make one second. */
-std::vector<Signal32> makeSecondOfNoise (int samplesPerSecond, int blockSize)
-{
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    std::vector<Signal32> blocks;
-    for (int position = 0; position < samplesPerSecond; position += blockSize)
-    {
-        Signal32 block (numChannels, std::min (blockSize, samplesPerSecond - position));
-        for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < block.getNumSamples(); ++n)
-                block.getWritePointer (c)[n] = uniform (random);
-        blocks.push_back (block);
-    }
-    return blocks;
-}
 
 void BM_RandomReverbStereo (benchmark::State& state)
 {
@@ -50,30 +30,12 @@ void BM_RandomReverbStereo (benchmark::State& state)
     reverb.setMaximumBlockSize (blockSize);
     reverb.prepare (SpeakerConfiguration (numChannels, sampleRate), SpeakerConfiguration (numChannels, sampleRate));
 
-    const auto blocks = makeSecondOfNoise (samplesPerSecond, blockSize);
+    const auto blocks = kelm::bench::makeSecondOfNoise (numChannels, samplesPerSecond, blockSize);
+    const auto render = [&] (const Signal32& block) { return reverb.process (block, false).getNumSamples(); };
     for (const auto& block : blocks) // warm-up: queues and chunk pools reach their steady state
-        benchmark::DoNotOptimize (reverb.process (block, false).getNumSamples());
+        benchmark::DoNotOptimize (render (block));
 
-    using Clock = std::chrono::steady_clock;
-    double worstBlockSeconds = 0.0;
-    double totalBlockSeconds = 0.0;
-    std::int64_t timedBlocks = 0;
-    for (auto _ : state)
-        for (const auto& block : blocks)
-        {
-            const auto start = Clock::now();
-            benchmark::DoNotOptimize (reverb.process (block, false).getNumSamples());
-            const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
-            worstBlockSeconds = std::max (worstBlockSeconds, seconds);
-            totalBlockSeconds += seconds;
-            ++timedBlocks;
-        }
-
-    state.SetItemsProcessed (state.iterations() * samplesPerSecond);
-    state.counters["rt_percent"] = 100.0 * totalBlockSeconds / static_cast<double> (state.iterations());
-    state.counters["mean_block_us"] = 1.0e6 * totalBlockSeconds / static_cast<double> (std::max<std::int64_t> (timedBlocks, 1));
-    state.counters["worst_block_us"] = 1.0e6 * worstBlockSeconds;
-    state.counters["worst_rt_percent"] = 100.0 * worstBlockSeconds / (blockSize / sampleRate);
+    kelm::bench::timeBlocks (state, blocks, sampleRate, render);
 }
 
 BENCHMARK (BM_RandomReverbStereo)

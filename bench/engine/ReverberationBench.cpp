@@ -6,11 +6,11 @@
 // and "worst_rt_percent" is the slowest block as a share of its own real-time budget.
 #include "engine/reverb/Reverberation.h"
 
+#include "bench/support/BlockTiming.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -23,23 +23,6 @@ using kelm::audio::SpeakerConfiguration;
 namespace P = kelm::audio::EngineParameter;
 
 constexpr int numChannels = 2;
-
-/** Blocks of noise that together make one second. */
-std::vector<Signal32> makeSecondOfNoise (int samplesPerSecond, int blockSize)
-{
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    std::vector<Signal32> blocks;
-    for (int position = 0; position < samplesPerSecond; position += blockSize)
-    {
-        Signal32 block (numChannels, std::min (blockSize, samplesPerSecond - position));
-        for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < block.getNumSamples(); ++n)
-                block.getWritePointer (c)[n] = uniform (random);
-        blocks.push_back (block);
-    }
-    return blocks;
-}
 
 /** Renders blocks at about real time until the early reflections have been rebuilt for the
     settings made before prepare. */
@@ -66,32 +49,14 @@ void BM_ReverberationStereo (benchmark::State& state)
     engine.setMaximumBlockSize (blockSize);
     engine.prepare (SpeakerConfiguration (numChannels, sampleRate), SpeakerConfiguration (numChannels, sampleRate));
 
-    const auto blocks = makeSecondOfNoise (samplesPerSecond, blockSize);
+    const auto blocks = kelm::bench::makeSecondOfNoise (numChannels, samplesPerSecond, blockSize);
     settle (engine, blocks, blockSize / sampleRate);
     for (const auto& block : blocks) // warm-up: every tail and convolution reaches its steady state
         benchmark::DoNotOptimize (engine.process (block, false).getNumSamples());
 
-    using Clock = std::chrono::steady_clock;
-    double worstBlockSeconds = 0.0;
-    double totalBlockSeconds = 0.0;
-    std::int64_t timedBlocks = 0;
-    for (auto _ : state)
-        for (const auto& block : blocks)
-        {
-            const auto start = Clock::now();
-            benchmark::DoNotOptimize (engine.process (block, false).getNumSamples());
-            const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
-            worstBlockSeconds = std::max (worstBlockSeconds, seconds);
-            totalBlockSeconds += seconds;
-            ++timedBlocks;
-        }
-
     state.SetLabel (algorithm == ReverbAlgorithm::vividHall ? "Vivid Hall" : "Legacy Hall");
-    state.SetItemsProcessed (state.iterations() * samplesPerSecond);
-    state.counters["rt_percent"] = 100.0 * totalBlockSeconds / static_cast<double> (state.iterations());
-    state.counters["mean_block_us"] = 1.0e6 * totalBlockSeconds / static_cast<double> (std::max<std::int64_t> (timedBlocks, 1));
-    state.counters["worst_block_us"] = 1.0e6 * worstBlockSeconds;
-    state.counters["worst_rt_percent"] = 100.0 * worstBlockSeconds / (blockSize / sampleRate);
+    kelm::bench::timeBlocks (state, blocks, sampleRate,
+                             [&] (const Signal32& block) { return engine.process (block, false).getNumSamples(); });
 }
 
 BENCHMARK (BM_ReverberationStereo)

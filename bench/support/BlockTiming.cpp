@@ -1,0 +1,63 @@
+#include "bench/support/BlockTiming.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <random>
+
+namespace kelm::bench
+{
+
+std::vector<audio::Signal32> makeSecondOfNoise (int numChannels, int samplesPerSecond, int blockSize)
+{
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    std::vector<audio::Signal32> blocks;
+    for (int position = 0; position < samplesPerSecond; position += blockSize)
+    {
+        audio::Signal32 block (numChannels, std::min (blockSize, samplesPerSecond - position));
+        for (int c = 0; c < numChannels; ++c)
+            for (int n = 0; n < block.getNumSamples(); ++n)
+                block.getWritePointer (c)[n] = uniform (random);
+        blocks.push_back (block);
+    }
+    return blocks;
+}
+
+void timeBlocks (benchmark::State& state, const std::vector<audio::Signal32>& blocks, double sampleRate,
+                 const std::function<int (const audio::Signal32&)>& renderBlock)
+{
+    using Clock = std::chrono::steady_clock;
+    double worstBlockSeconds = 0.0;
+    double worstBlockBudgetSeconds = 1.0;
+    double totalBlockSeconds = 0.0;
+    std::int64_t timedBlocks = 0;
+    std::int64_t samplesPerIteration = 0;
+    for (const auto& block : blocks)
+        samplesPerIteration += block.getNumSamples();
+
+    for (auto _ : state)
+        for (const auto& block : blocks)
+        {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize (renderBlock (block));
+            const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
+            if (seconds > worstBlockSeconds)
+            {
+                worstBlockSeconds = seconds;
+                worstBlockBudgetSeconds = block.getNumSamples() / sampleRate;
+            }
+            totalBlockSeconds += seconds;
+            ++timedBlocks;
+        }
+
+    const double iterations = static_cast<double> (std::max<benchmark::IterationCount> (state.iterations(), 1));
+    const double audioSeconds = static_cast<double> (samplesPerIteration) / sampleRate;
+    state.SetItemsProcessed (state.iterations() * samplesPerIteration);
+    state.counters["rt_percent"] = 100.0 * totalBlockSeconds / (iterations * audioSeconds);
+    state.counters["mean_block_us"] = 1.0e6 * totalBlockSeconds / static_cast<double> (std::max<std::int64_t> (timedBlocks, 1));
+    state.counters["worst_block_us"] = 1.0e6 * worstBlockSeconds;
+    state.counters["worst_rt_percent"] = 100.0 * worstBlockSeconds / worstBlockBudgetSeconds;
+}
+
+} // namespace kelm::bench

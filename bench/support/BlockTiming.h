@@ -1,0 +1,24 @@
+#pragma once
+
+#include "framework/signal/Signal32.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <vector>
+
+namespace kelm::bench
+{
+
+/** Blocks of uniform noise (-0.5 to 0.5, fixed seed) that together make one second of audio. */
+std::vector<audio::Signal32> makeSecondOfNoise (int numChannels, int samplesPerSecond, int blockSize);
+
+/** Runs renderBlock over the blocks once per benchmark iteration, timing every block on the
+    calling thread, and sets the counters the engine benchmarks share: items processed (samples),
+    "rt_percent" (the cost of one second of audio as a share of that second), "mean_block_us",
+    "worst_block_us" and "worst_rt_percent" (the slowest block as a share of its own real-time
+    budget). renderBlock returns the output's sample count so the work cannot be optimised away. */
+void timeBlocks (benchmark::State& state, const std::vector<audio::Signal32>& blocks, double sampleRate,
+                 const std::function<int (const audio::Signal32&)>& renderBlock);
+
+} // namespace kelm::bench
