@@ -3,7 +3,7 @@
 #include "framework/signal/VectorError.h"
 #include "framework/util/MathHelpers.h"
 #include "platform/vector/VectorCopy.h"
-#include "platform/vector/VectorMeasures.h"
+#include "platform/vector/VectorConvolution.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -166,7 +166,8 @@ void FirFilter::prepareTransforms()
     // transform in the process-wide cache: the layout's sizes and every head size.
     for (const int size : partitionSizes)
         RealFft::prepare (2 * size);
-    for (int size = directTapCount; size <= std::max (maximumBlockSize, defaultMaximumBlockSize); size *= 2)
+    const int largestBlock = maximumBlockSize > 0 ? maximumBlockSize : defaultMaximumBlockSize;
+    for (int size = directTapCount; size <= largestBlock; size *= 2)
         RealFft::prepare (2 * size);
 }
 
@@ -450,13 +451,8 @@ void FirFilter::processDirect (int blockSize)
         const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
         Signal32& result = results[static_cast<std::size_t> (output)];
         for (int channel = 0; channel < numChannels; ++channel)
-        {
-            const float* window = directWindow.getReadPointer (channel);
-            const float* reversedTaps = taps.getReadPointer (channel);
-            float* out = result.getWritePointer (channel);
-            for (int sample = 0; sample < blockSize; ++sample)
-                checkVectorStatus (platform::dotProduct (window + sample, reversedTaps, tapCount, out[sample]));
-        }
+            checkVectorStatus (platform::slidingDotProducts (directWindow.getReadPointer (channel), taps.getReadPointer (channel),
+                                                             tapCount, result.getWritePointer (channel), blockSize));
     }
 }
 
@@ -474,16 +470,8 @@ void FirFilter::processDirectSummed (int blockSize)
         const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
         float* out = summedResult.getWritePointer (output);
         for (int channel = 0; channel < numChannels; ++channel)
-        {
-            const float* window = directWindow.getReadPointer (channel);
-            const float* reversedTaps = taps.getReadPointer (channel);
-            for (int sample = 0; sample < blockSize; ++sample)
-            {
-                float product = 0.0f;
-                checkVectorStatus (platform::dotProduct (window + sample, reversedTaps, tapCount, product));
-                out[sample] += product;
-            }
-        }
+            checkVectorStatus (platform::addSlidingDotProducts (directWindow.getReadPointer (channel), taps.getReadPointer (channel),
+                                                                tapCount, out, blockSize));
     }
 }
 

@@ -51,7 +51,8 @@ public:
     static constexpr int maximumPartitionSize = 4096;
 
     /** Without prepare, loading caches the transforms of head partitions for blocks up to this
-        size (with prepare, up to the larger of this and the prepared size). */
+        size (with prepare, up to the prepared size: caching a transform can mean measuring it,
+        which takes a while for the long ones). */
     static constexpr int defaultMaximumBlockSize = 8192;
 
     class Partition;
@@ -104,8 +105,9 @@ public:
         Allocates only on the first blocks of a size not seen before (a longer history, larger
         work signals, a head partition and its buffers for a new power-of-two size, the queued
         frames until the queues reach their steady length); the transforms come from the
-        process-wide plan cache that loading and prepare fill, so no block plans one (for blocks
-        up to defaultMaximumBlockSize, or the prepared size). No responses: no results.
+        process-wide plan cache that loading and prepare fill, so no block up to the prepared size
+        (defaultMaximumBlockSize without prepare) plans one; a longer block plans its head's
+        transform on demand (an estimate, quick but on the audio thread). No responses: no results.
         Throws std::invalid_argument for an input whose channel count is not numChannels. */
     const std::vector<Signal32>& process (const Signal32& input);
 

@@ -1,14 +1,19 @@
 #include "engine/reverb/RandomReverb.h"
 
 #include "engine/filters/FilterDesign.h"
+#include "framework/signal/VectorError.h"
 #include "framework/signal/VectorOps.h"
 #include "framework/util/BaseValueMapping.h"
 #include "framework/util/MathHelpers.h"
+#include "platform/vector/BlockLoops.h"
+#include "platform/vector/ElementMaths.h"
+#include "platform/vector/VectorArithmetic.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <utility>
 
 namespace kelm::audio
 {
@@ -42,21 +47,28 @@ int roundHalfToEven (double value)
 void flushTiny (Signal32& signal)
 {
     float* row = signal.getWritePointer (0);
-    for (int i = 0; i < signal.getNumSamples(); ++i)
-        if (row[i] < tinyAmplitude)
-            row[i] = 0.0f;
+    platform::writeElements (row, signal.getNumSamples(), [=] (int i) { return row[i] < tinyAmplitude ? 0.0f : row[i]; });
 }
 
-/** state += attack x max (x - state, 0) + release x min (x - state, 0), bin by bin. */
-void followTarget (Signal32& state, const Signal32& target, float attack, float release)
+/** state += attack x max (x - state, 0) + release x min (x - state, 0), then state *= gains
+    (when given) and values below tinyAmplitude become 0, bin by bin. */
+void followTarget (Signal32& state, const Signal32& target, float attack, float release, const Signal32* gains)
 {
     float* s = state.getWritePointer (0);
     const float* x = target.getReadPointer (0);
-    for (int i = 0; i < state.getNumSamples(); ++i)
+    const int count = state.getNumSamples();
+    const auto followed = [=] (int i)
     {
         const float e = x[i] - s[i];
-        s[i] += e > 0.0f ? attack * e : release * e;
+        return s[i] + (attack * std::max (e, 0.0f) + release * std::min (e, 0.0f));
+    };
+    if (gains == nullptr)
+    {
+        platform::writeElements (s, count, [=] (int i) { const float v = followed (i); return v < tinyAmplitude ? 0.0f : v; });
+        return;
     }
+    const float* g = gains->getReadPointer (0);
+    platform::writeElements (s, count, [=] (int i) { const float v = followed (i) * g[i]; return v < tinyAmplitude ? 0.0f : v; });
 }
 
 /** Filters a one-channel signal in place with filter's symmetric kernel of taps samples,
@@ -209,8 +221,7 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     noiseFrame = Signal32 (numOutputs, fftSize);
     paddedInputFrame = Signal32 (numInputs, fftSize, 0.0f);
     inputSpectrum = ComplexSignal32 (numInputs, m);
-    inverseBuffer = Signal32 (numOutputs, fftSize);
-    outputFrame = Signal32 (numOutputs, frameLength);
+    inverseBuffer = Signal32 (1, fftSize);
     for (auto& spectrum : noiseSpectra)
         spectrum = ComplexSignal32 (numOutputs, m);
 
@@ -231,7 +242,7 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     lateralOut = Signal32 (1, m);
     mappedState = Signal32 (1, largestDomain);
     kernelPadded = Signal32 (1, largestDomain + maximumSmoothingTaps - 1);
-    shapedSpectrum = ComplexSignal32 (numOutputs, m);
+    shapedChannel = ComplexSignal32 (1, m);
     lateralSum = ComplexSignal32 (1, m);
     outputBlock = Signal32 (numOutputs, std::max (getMaximumBlockSize(), 0));
     inputQueue.clear(); // lets go of the old chunks, so the pools can start again
@@ -271,6 +282,8 @@ void RandomReverb::reset()
     silence.clear();
     inputQueue.push (silence);
 
+    synthesisChannel = numOutputs; // no frame pending
+    pendingChunk = nullptr;
     numNoiseSpectra = 0;
     oldestNoiseSpectrum = 0;
     for (int i = 0; i < 3; ++i)
@@ -294,7 +307,11 @@ void RandomReverb::queueNoiseSpectrum()
     noiseQueue.skip (hopSize);
     noiseFrame *= noiseWindow;
 
-    if (numNoiseSpectra == noiseSpectrumSlots) // cannot happen with the callers' limits
+    // The callers keep at most two spectra waiting besides the one a pending synthesis reads
+    // (reset queues three with none pending), so a slot is always free.
+    if (numNoiseSpectra == noiseSpectrumSlots - 1 && synthesisChannel < numOutputs)
+        finishSynthesis();
+    if (numNoiseSpectra == noiseSpectrumSlots)
     {
         oldestNoiseSpectrum = (oldestNoiseSpectrum + 1) % noiseSpectrumSlots;
         --numNoiseSpectra;
@@ -326,12 +343,27 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
         inputQueue.push (chunk);
     }
 
-    // Spare blocks prepare noise ahead, so that a frame block transforms less.
-    if (inputQueue.getNumSamples() < frameLength && numNoiseSpectra < 2)
+    // A block that completes a frame analyses it; the frames' synthesis, one output channel a
+    // block, and the noise spectra are spread over the blocks in between, so that no block
+    // carries all the transforms of a hop. The output is the same whichever block does the work:
+    // the synthesis depends only on the shaped frame, and the noise only on its sequence.
+    if (inputQueue.getNumSamples() >= frameLength)
+    {
+        while (inputQueue.getNumSamples() >= frameLength)
+            renderFrame();
+    }
+    else if (synthesisChannel < numOutputs)
+    {
+        synthesiseNextChannel();
+    }
+    else if (numNoiseSpectra < 2)
+    {
         queueNoiseSpectrum();
+    }
 
-    while (inputQueue.getNumSamples() >= frameLength)
-        renderFrame();
+    // What is due now cannot wait.
+    while (synthesisChannel < numOutputs && outputQueue.getNumSamples() < n)
+        synthesiseNextChannel();
 
     if (outputQueue.getNumChannels() < 0)
         return {};
@@ -342,39 +374,64 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
 
 void RandomReverb::renderFrame()
 {
-    // Analysis of the oldest frame of input.
+    // The previous frame's synthesis reads the envelope that this analysis replaces.
+    finishSynthesis();
+
+    // Analysis of the oldest frame of input: windowed into the zero-padded frame.
     inputQueue.peekInto (inputFrame);
     inputQueue.skip (hopSize);
-    inputFrame *= inputWindow;
-    paddedInputFrame.copyFrom (0, inputFrame);
+    for (int k = 0; k < numInputs; ++k)
+        checkVectorStatus (platform::multiply (inputFrame.getReadPointer (k), inputWindow.getReadPointer (k),
+                                               paddedInputFrame.getWritePointer (k), frameLength));
     fft.forward (paddedInputFrame, inputSpectrum);
 
-    // Synthesis: the oldest noise spectrum shaped by the envelope.
+    // The oldest noise spectrum leaves the list; the synthesis reads it until it is done.
     if (numNoiseSpectra == 0)
         queueNoiseSpectrum();
-    shapeSpectrum (inputSpectrum, noiseSpectra[static_cast<std::size_t> (oldestNoiseSpectrum)]);
+    synthesisNoiseSlot = oldestNoiseSpectrum;
     oldestNoiseSpectrum = (oldestNoiseSpectrum + 1) % noiseSpectrumSlots;
     --numNoiseSpectra;
+    shapeSpectrum (inputSpectrum, noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)]);
 
-    fft.inverse (shapedSpectrum, inverseBuffer);
-    outputFrame.copyFrom (0, inverseBuffer, 0, frameLength);
-    outputFrame *= synthesisWindow;
-
-    // Overlap-add: the accumulator moves on by one hop and takes the new frame.
-    for (int i = 0; i < numOutputs; ++i)
-    {
-        float* row = overlapAccumulator.getWritePointer (i);
-        copyFloats (row + hopSize, row, frameLength - hopSize);
-        zeroFloats (row + frameLength - hopSize, hopSize);
-    }
-    overlapAccumulator += outputFrame;
-
+    synthesisChannel = 0;
     Signal32& chunk = outputChunks.acquire (numOutputs, hopSize);
-    chunk.copyFrom (0, overlapAccumulator, 0, hopSize);
-    for (int i = 0; i < numOutputs; ++i)
-        if (! outputIsFullRange[static_cast<std::size_t> (i)])
-            zeroFloats (chunk.getWritePointer (i), hopSize); // the LFE gets no late reverb
-    outputQueue.push (chunk);
+    pendingChunk = &chunk;
+}
+
+void RandomReverb::finishSynthesis()
+{
+    while (synthesisChannel < numOutputs)
+        synthesiseNextChannel();
+}
+
+void RandomReverb::synthesiseNextChannel()
+{
+    const int channel = synthesisChannel++;
+    float* out = pendingChunk->getWritePointer (channel);
+    if (! outputIsFullRange[static_cast<std::size_t> (channel)])
+    {
+        zeroFloats (out, hopSize); // the LFE gets no late reverb
+    }
+    else
+    {
+        shapeChannel (noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)], channel);
+        fft.inverse (shapedChannel, inverseBuffer);
+
+        // Overlap-add with the synthesis window, which is 0 over the frame's second half: the
+        // frame reaches two hops into the accumulator, and only the first two hops of it are
+        // ever non-zero. The accumulator moves on by one hop, takes the frame, and its first
+        // hop is the output.
+        const float* frame = inverseBuffer.getReadPointer (0);
+        const float* window = synthesisWindow.getReadPointer (channel);
+        float* accumulator = overlapAccumulator.getWritePointer (channel);
+        const int H = hopSize;
+        platform::writeElements (out, H, [=] (int i) { return accumulator[H + i] + frame[i] * window[i]; });
+        platform::writeElements (accumulator + H, H, [=] (int i) { return frame[H + i] * window[H + i]; });
+        copyFloats (out, accumulator, H);
+    }
+
+    if (synthesisChannel == numOutputs)
+        outputQueue.push (*std::exchange (pendingChunk, nullptr));
 }
 
 //==============================================================================
@@ -388,36 +445,47 @@ void RandomReverb::computeInputAmplitude (const ComplexSignal32& input)
     {
         if (! inputIsFullRange[static_cast<std::size_t> (k)])
             continue;
-        const auto* bins = input.getReadPointer (k);
-        for (int i = 0; i < m; ++i)
-            a[i] += std::norm (bins[i]);
+        const float* bins = platform::interleaved (input.getReadPointer (k));
+        platform::writeElements (a, m, [=] (int i) { return a[i] + (bins[2 * i] * bins[2 * i] + bins[2 * i + 1] * bins[2 * i + 1]); });
     }
     const float scale = 1.0f / static_cast<float> (numInputs);
-    for (int i = 0; i < m; ++i)
-        a[i] = std::sqrt (a[i] * scale);
+    platform::writeElements (a, m, [=] (int i) { return platform::approximateSquareRoot (a[i] * scale); });
 }
 
 void RandomReverb::shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum)
 {
+    // The envelope A (and B) of this frame, and the noise's lateral direction M; each output
+    // channel's Y is formed when it is synthesised (shapeChannel).
     computeInputAmplitude (input);
-    const bool wide = getSpread() > 100.0f;
-    followEnvelope (wide);
-
-    const int m = getNumLinearBins();
-    const float* a = envelopeOut.getReadPointer (0);
-    for (int c = 0; c < numOutputs; ++c)
-    {
-        const auto* q = noiseSpectrum.getReadPointer (c);
-        auto* y = shapedSpectrum.getWritePointer (c);
-        for (int i = 0; i < m; ++i)
-            y[i] = a[i] * q[i];
-    }
-
-    if (wide)
-        addLateralComponent (noiseSpectrum);
+    wideFrame = getSpread() > 100.0f;
+    followEnvelope (wideFrame);
+    if (wideFrame)
+        sumLateralNoise (noiseSpectrum);
 }
 
-void RandomReverb::addLateralComponent (const ComplexSignal32& noiseSpectrum)
+void RandomReverb::shapeChannel (const ComplexSignal32& noiseSpectrum, int channel)
+{
+    // Y_i = A x Q_i, plus (B - A) x_i M in a wide frame.
+    const int m = getNumLinearBins();
+    const float* a = envelopeOut.getReadPointer (0);
+    const float* q = platform::interleaved (noiseSpectrum.getReadPointer (channel));
+    auto* y = shapedChannel.getWritePointer (0);
+    platform::writeComplexElements (y, m, [=] (int i) { return platform::ComplexParts { a[i] * q[2 * i], a[i] * q[2 * i + 1] }; });
+
+    const float x = outputX[static_cast<std::size_t> (channel)];
+    if (! wideFrame || ! lateralDirectionFound || x == 0.0f)
+        return;
+    const float* b = lateralOut.getReadPointer (0);
+    const float* sum = platform::interleaved (lateralSum.getReadPointer (0));
+    const float* shaped = platform::interleaved (y);
+    platform::writeComplexElements (y, m, [=] (int i)
+    {
+        const float weight = (b[i] - a[i]) * x;
+        return platform::ComplexParts { shaped[2 * i] + weight * sum[2 * i], shaped[2 * i + 1] + weight * sum[2 * i + 1] };
+    });
+}
+
+void RandomReverb::sumLateralNoise (const ComplexSignal32& noiseSpectrum)
 {
     // The lateral direction of the noise, M = 2 / s x sum of x_i Q_i, gets the lateral
     // envelope's excess over the main one: Y_i += (B - A) x_i M. M is taken from the noise, not
@@ -426,7 +494,8 @@ void RandomReverb::addLateralComponent (const ComplexSignal32& noiseSpectrum)
     float spread = 0.0f;
     for (const float x : outputX)
         spread += std::abs (x);
-    if (spread <= 0.0f)
+    lateralDirectionFound = spread > 0.0f;
+    if (! lateralDirectionFound)
         return; // every speaker at x = 0: there is no lateral direction
 
     const int m = getNumLinearBins();
@@ -438,21 +507,9 @@ void RandomReverb::addLateralComponent (const ComplexSignal32& noiseSpectrum)
         const float x = outputX[static_cast<std::size_t> (c)] * scale;
         if (x == 0.0f)
             continue;
-        const auto* q = noiseSpectrum.getReadPointer (c);
-        for (int i = 0; i < m; ++i)
-            sum[i] += x * q[i];
-    }
-
-    const float* a = envelopeOut.getReadPointer (0);
-    const float* b = lateralOut.getReadPointer (0);
-    for (int c = 0; c < numOutputs; ++c)
-    {
-        const float x = outputX[static_cast<std::size_t> (c)];
-        if (x == 0.0f)
-            continue;
-        auto* y = shapedSpectrum.getWritePointer (c);
-        for (int i = 0; i < m; ++i)
-            y[i] += (b[i] - a[i]) * x * sum[i];
+        const float* q = platform::interleaved (noiseSpectrum.getReadPointer (c));
+        const float* s = platform::interleaved (sum);
+        platform::writeComplexElements (sum, m, [=] (int i) { return platform::ComplexParts { s[2 * i] + x * q[2 * i], s[2 * i + 1] + x * q[2 * i + 1] }; });
     }
 }
 
@@ -479,29 +536,23 @@ void RandomReverb::followEnvelope (bool wide)
     if (lateralEnvelope.getNumSamples() != target->getNumSamples())
         copyWithSize (*target, lateralEnvelope);
 
-    const bool gainsFit = decayGains.getNumSamples() == envelope.getNumSamples();
+    const Signal32* gains = decayGains.getNumSamples() == envelope.getNumSamples() ? &decayGains : nullptr;
     if (! isFrozen())
     {
         if (swirlDomainLogarithmic)
             applySwirlSmoothing (envelope);
         if (! wide)
         {
-            followTarget (envelope, *target, attack, release);
+            followTarget (envelope, *target, attack, release, gains);
         }
         else
         {
             const float stretch = std::pow (lateralReleaseBase, std::max ((getSpread() - 100.0f) / 50.0f, 0.0f));
-            followTarget (envelope, *target, attack, 1.0f - powerOf1000 (d / (reverbTime / stretch)));
+            followTarget (envelope, *target, attack, 1.0f - powerOf1000 (d / (reverbTime / stretch)), gains);
             if (swirlDomainLogarithmic)
                 applySwirlSmoothing (lateralEnvelope);
-            followTarget (lateralEnvelope, *target, attack, 1.0f - powerOf1000 (d / (reverbTime * stretch)));
-            if (gainsFit)
-                lateralEnvelope *= decayGains;
-            flushTiny (lateralEnvelope);
+            followTarget (lateralEnvelope, *target, attack, 1.0f - powerOf1000 (d / (reverbTime * stretch)), gains);
         }
-        if (gainsFit)
-            envelope *= decayGains;
-        flushTiny (envelope);
     }
 
     // The decay over one frame.
@@ -518,9 +569,7 @@ void RandomReverb::followEnvelope (bool wide)
         }
         const float* s = linear->getReadPointer (0);
         const float* e = eqMagnitude.getReadPointer (0);
-        float* o = out.getWritePointer (0);
-        for (int i = 0; i < getNumLinearBins(); ++i)
-            o[i] = gain * s[i] * e[i];
+        platform::writeElements (out.getWritePointer (0), getNumLinearBins(), [=] (int i) { return gain * s[i] * e[i]; });
     };
 
     toLinearBins (envelope, envelopeOut, frameDecay);
@@ -544,8 +593,7 @@ void RandomReverb::applySwirlSharpening (Signal32& linearEnvelope)
 {
     filterCentredInPlace (sharpeningFilter, sharpeningLength, kernelPadded, linearEnvelope);
     float* row = linearEnvelope.getWritePointer (0);
-    for (int i = 0; i < linearEnvelope.getNumSamples(); ++i)
-        row[i] = std::max (row[i], 0.0f);
+    platform::writeElements (row, linearEnvelope.getNumSamples(), [=] (int i) { return std::max (row[i], 0.0f); });
 }
 
 //==============================================================================

@@ -32,8 +32,11 @@ namespace kelm::audio
       never concurrently with process); they take the processing mutex (recursive, because
       prepare calls reset). prepare allocates and plans the transforms; reset allocates nothing.
     - process runs on the audio thread and takes the processing mutex only while it updates the
-      envelope. In steady state it allocates nothing: work signals and queue chunks are reused
-      once the first blocks of a block size have run. A parameter change that reshapes the decay
+      envelope. The block that completes a frame analyses it (the input's transforms and the
+      envelope); the frame's inverse transforms, one output channel a block, and the next noise
+      spectra run in the blocks after it, unless their output is due at once, so that no block
+      carries all the transforms of a hop. In steady state it allocates nothing: work signals and
+      queue chunks are reused once the first blocks of a block size have run. A parameter change that reshapes the decay
       gains, the equaliser or the swirl kernel recomputes them on the audio thread (allocating),
       at most once per 0.1 s of audio.
     - getImpulseResponseLength and buildImpulseResponse run on the engine's background worker:
@@ -101,17 +104,26 @@ private:
     Signal32 computeDecayGains (const std::vector<float>& frequenciesHz) const;
     void updateSwirlKernel();
     void queueNoiseSpectrum();
-    /** Shapes noiseSpectrum by the envelope of inputSpectrum into shapedSpectrum. */
+    /** The frame's shaping of noiseSpectrum by the envelope of inputSpectrum: the envelope A (and
+        in a wide frame B and the noise's lateral direction M), from which shapeChannel forms
+        each output channel's Y. */
     void shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum);
     /** From amplitude (one channel, m bins) into envelopeOut (A) and, when wide, lateralOut (B). */
     void followEnvelope (bool wide);
 
+    /** Analyses the oldest input frame and shapes its spectrum; its synthesis is then pending. */
     void renderFrame();
+    /** Inverse transform and overlap-add of the pending frame's next output channel; the last
+        one pushes the frame's hop into the output queue. */
+    void synthesiseNextChannel();
+    void finishSynthesis();
+    /** Y of one output channel into shapedChannel. */
+    void shapeChannel (const ComplexSignal32& noiseSpectrum, int channel);
     void mapEnvelopeDomain (bool toLogarithmic);
     void applySwirlSmoothing (Signal32& state);
     void applySwirlSharpening (Signal32& linearEnvelope);
     void computeInputAmplitude (const ComplexSignal32& input);
-    void addLateralComponent (const ComplexSignal32& noiseSpectrum);
+    void sumLateralNoise (const ComplexSignal32& noiseSpectrum);
     float getSwirl() const;
     float getBloom() const;
     float getSpread() const;
@@ -147,10 +159,9 @@ private:
 
     Signal32 inputFrame;         // nIn x L
     ComplexSignal32 inputSpectrum; // nIn x m
-    Signal32 inverseBuffer;      // nOut x N
-    Signal32 outputFrame;        // nOut x L
+    Signal32 inverseBuffer;      // 1 x N: one output channel's frame, synthesised channel by channel
     Signal32 paddedInputFrame;   // nIn x N, zeros beyond L
-    Signal32 overlapAccumulator; // nOut x L
+    Signal32 overlapAccumulator; // nOut x L; beyond 2 H it stays 0, as the synthesis window is there
 
     FirFilter smoothingFilter;  // "Swirl" above 0: blurs S across logarithmic bins
     FirFilter sharpeningFilter; // "Swirl" below 0: sharpens A on the linear bins
@@ -185,8 +196,18 @@ private:
     Signal32 lateralOut;       // B: 1 x m
     Signal32 mappedState;      // S or S2 mapped to the linear bins, or domain scratch
     Signal32 kernelPadded;     // a signal padded for centred kernel filtering
-    ComplexSignal32 shapedSpectrum; // Y: nOut x m
+    ComplexSignal32 shapedChannel;  // Y of one output channel: 1 x m
     ComplexSignal32 lateralSum;     // M: 1 x m
+    bool wideFrame = false;         // the frame being synthesised has a lateral part
+    bool lateralDirectionFound = false; // some output speaker is off x = 0
+
+    // The frame whose synthesis is pending: the next output channel (numOutputs when none is
+    // pending), the noise spectrum slot it reads (out of the list already, so that queueing
+    // leaves it alone) and the hop it fills (a chunk of outputChunks, pushed when complete;
+    // nothing else takes an output chunk meanwhile).
+    int synthesisChannel = 0;
+    int synthesisNoiseSlot = 0;
+    Signal32* pendingChunk = nullptr;
 
     /** Signals pushed into a queue, reused once the queue has let go of them, so that a steady
         stream of blocks allocates nothing. */

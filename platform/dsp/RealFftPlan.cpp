@@ -16,19 +16,51 @@ struct RealFftPlan::Plans
 {
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
+    bool measured = false;
 };
 
 namespace
 {
-// Estimated plans: planning is instant and does not touch the buffers, so preparing a plug-in
-// instance stays quick, and the same plan (and so the same result, bit for bit) comes out of
-// every run.
-constexpr unsigned plannerFlags = FFTW_ESTIMATE;
+// Plans made on demand (a transform initialised for an order that nobody prepared), and all
+// plans until measured planning is turned on, are estimated: planning is instant and does not
+// run the transforms, and the same plan (so the same result, bit for bit) comes out of every run.
+constexpr unsigned estimatedPlanning = FFTW_ESTIMATE;
+
+// Measured planning times the candidate algorithms on this processor and keeps the fastest (a
+// quarter to a third faster than the estimate for the sizes that stream). FFTW's planner flags
+// beyond the documented ones leave out strategies that do not win for one-dimensional
+// power-of-two transforms (buffering, indirect and rank-splitting plans, slow and fixed-radix
+// large codelets, threaded variants), which makes planning some 2.5 times quicker for the same
+// plans. Up to 8192 points the planner also prunes candidates whose estimated cost is hopeless,
+// which makes planning another five times quicker and finds plans as fast; from 16384 points on
+// the full search finds an inverse transform a quarter faster than the pruned one, and those are
+// the sizes where the time goes. Measured on an x86-64 server core: 7 to 42 ms per order up to
+// 8192 points, 350 ms for 16384, 620 ms for 32768.
+constexpr unsigned measuredPlanning = FFTW_MEASURE | FFTW_NO_BUFFERING | FFTW_NO_INDIRECT_OP | FFTW_NO_RANK_SPLITS
+                                      | FFTW_NO_VRANK_SPLITS | FFTW_NO_NONTHREADED | FFTW_NO_SLOW
+                                      | FFTW_NO_FIXED_RADIX_LARGE_N;
+constexpr int largestPrunedOrder = 13;
+
+std::atomic<bool> measuredPlanningOn { false };
+
+bool shouldMeasure (int order) noexcept
+{
+    return measuredPlanningOn.load() && order <= RealFftPlan::maximumMeasuredOrder;
+}
+
+unsigned measuredPlannerFlags (int order) noexcept
+{
+    return order <= largestPrunedOrder ? measuredPlanning | FFTW_ALLOW_PRUNING : measuredPlanning;
+}
 
 struct PlanCache
 {
     std::mutex plannerLock; // guards every call into FFTW's planner
+    // The best plans of each order so far. A measured plan replaces an estimated one (and is
+    // never replaced itself); the replaced plans stay alive, because transform objects may still
+    // be executing them.
     std::array<std::atomic<const RealFftPlan::Plans*>, RealFftPlan::maximumOrder + 1> plansByOrder {};
+    std::array<const RealFftPlan::Plans*, RealFftPlan::maximumOrder + 1> replacedByOrder {}; // under the lock
 };
 
 PlanCache& getPlanCache()
@@ -49,12 +81,14 @@ bool isAlignedLikePlans (const void* data) noexcept
     return fftwf_alignment_of (static_cast<float*> (const_cast<void*> (data))) == 0;
 }
 
-VectorStatus planOrder (int order) noexcept
+/** Plans the order into the cache unless it holds plans that are good enough: any plans for an
+    on-demand request, measured ones (where measuring is on) for a prepare. */
+VectorStatus planOrder (int order, bool measure) noexcept
 {
     auto& cache = getPlanCache();
     const std::lock_guard<std::mutex> lock (cache.plannerLock);
     auto& slot = cache.plansByOrder[static_cast<std::size_t> (order)];
-    if (slot.load (std::memory_order_acquire) != nullptr)
+    if (const auto* existing = slot.load (std::memory_order_acquire); existing != nullptr && (existing->measured || ! measure))
         return VectorStatus::ok;
 
     const int length = 1 << order;
@@ -68,8 +102,10 @@ VectorStatus planOrder (int order) noexcept
     }
 
     auto* binData = reinterpret_cast<fftwf_complex*> (bins.get());
-    plans->forward = fftwf_plan_dft_r2c_1d (length, samples.get(), binData, plannerFlags);
-    plans->inverse = fftwf_plan_dft_c2r_1d (length, binData, samples.get(), plannerFlags);
+    const unsigned flags = measure ? measuredPlannerFlags (order) : estimatedPlanning;
+    plans->forward = fftwf_plan_dft_r2c_1d (length, samples.get(), binData, flags);
+    plans->inverse = fftwf_plan_dft_c2r_1d (length, binData, samples.get(), flags);
+    plans->measured = measure;
     if (plans->forward == nullptr || plans->inverse == nullptr)
     {
         if (plans->forward != nullptr)
@@ -81,10 +117,21 @@ VectorStatus planOrder (int order) noexcept
     }
 
     // Kept for the life of the process: transform objects on any thread may execute them.
+    cache.replacedByOrder[static_cast<std::size_t> (order)] = slot.load (std::memory_order_acquire);
     slot.store (plans, std::memory_order_release);
     return VectorStatus::ok;
 }
 } // namespace
+
+void RealFftPlan::useMeasuredPlanning() noexcept
+{
+    measuredPlanningOn.store (true);
+}
+
+bool RealFftPlan::isMeasuredPlanningOn() noexcept
+{
+    return measuredPlanningOn.load();
+}
 
 int RealFftPlan::getOrderOfLength (int length) noexcept
 {
@@ -100,14 +147,23 @@ VectorStatus RealFftPlan::prepareOrder (int order) noexcept
 {
     if (order < 0 || order > maximumOrder)
         return VectorStatus::fftOrderError;
-    if (findPlans (order) != nullptr)
+    const bool measure = shouldMeasure (order);
+    if (const auto* existing = findPlans (order); existing != nullptr && (existing->measured || ! measure))
         return VectorStatus::ok;
-    return planOrder (order);
+    return planOrder (order, measure);
 }
 
 bool RealFftPlan::isOrderPrepared (int order) noexcept
 {
     return order >= 0 && order <= maximumOrder && findPlans (order) != nullptr;
+}
+
+bool RealFftPlan::isOrderMeasured (int order) noexcept
+{
+    if (order < 0 || order > maximumOrder)
+        return false;
+    const auto* plans = findPlans (order);
+    return plans != nullptr && plans->measured;
 }
 
 RealFftPlan::RealFftPlan (RealFftPlan&& other) noexcept
@@ -136,8 +192,10 @@ VectorStatus RealFftPlan::initialise (int newLength) noexcept
     if (newOrder < 0)
         return VectorStatus::fftOrderError;
 
-    if (const auto status = prepareOrder (newOrder); status != VectorStatus::ok)
-        return status;
+    // On demand, a missing order is only estimated: measuring could take longer than a block.
+    if (findPlans (newOrder) == nullptr)
+        if (const auto status = planOrder (newOrder, false); status != VectorStatus::ok)
+            return status;
 
     workBins = makeAlignedArray<std::complex<float>> (static_cast<std::size_t> (newLength / 2 + 1));
     if (workBins == nullptr)

@@ -17,6 +17,16 @@ namespace kelm::platform
     executing a cached plan takes no lock and may run on many threads at once. Fill the cache at
     prepare time (prepareOrder); initialise then only allocates its work buffer and never plans.
 
+    Plans are estimated (instant, and the same in every run) until useMeasuredPlanning is called,
+    which the vector library's initialisation does at module load. From then on, prepareOrder
+    plans transforms of up to 2^maximumMeasuredOrder points by timing the candidates on this
+    processor, which takes some 10 to 600 ms per order (about half a second for every size a
+    48 kHz engine uses), once per process, and gives transforms a quarter to a third faster; a
+    measured plan replaces an estimated one of its order for the objects initialised after it.
+    Planning on demand (initialise for an order nobody prepared) always estimates, so that it stays
+    quick wherever it happens. Results of measured plans differ from the estimated plans' in the
+    last bits, and may differ between processes.
+
     A transform object is used by one thread at a time. Its data must be aligned like the plans'
     buffers (16 bytes or better; every signal row is 64-byte aligned). */
 class RealFftPlan
@@ -25,16 +35,29 @@ public:
     /** The longest transform: 2^24 points. */
     static constexpr int maximumOrder = 24;
 
+    /** The longest transform planned by measuring: 2^15 points (the streaming sizes; longer ones
+        serve one-off filter designs, for which measuring would take seconds). */
+    static constexpr int maximumMeasuredOrder = 15;
+
+    /** From now on, prepareOrder plans orders up to maximumMeasuredOrder by measuring (also
+        those that hold estimated plans). Process-wide and lasting; thread-safe. */
+    static void useMeasuredPlanning() noexcept;
+
+    static bool isMeasuredPlanningOn() noexcept;
+
     /** log2 of length for a power of two from 1 to 2^maximumOrder; -1 for anything else. */
     static int getOrderOfLength (int length) noexcept;
 
-    /** Plans the transforms of length 2^order into the cache unless they are there already.
-        Takes the planner lock and allocates: prepare time only. Errors: order outside
-        [0, maximumOrder] fftOrderError; FFTW refusing fftPlanError. */
+    /** Plans the transforms of length 2^order into the cache unless they are there already (and
+        measured, where measuring is on). Takes the planner lock and allocates: prepare time
+        only. Errors: order outside [0, maximumOrder] fftOrderError; FFTW refusing fftPlanError. */
     static VectorStatus prepareOrder (int order) noexcept;
 
-    /** True when prepareOrder succeeded for this order. Lock-free. */
+    /** True when the cache holds plans of this order (prepared or made on demand). Lock-free. */
     static bool isOrderPrepared (int order) noexcept;
+
+    /** True when the cache holds measured plans of this order. Lock-free. */
+    static bool isOrderMeasured (int order) noexcept;
 
     //==============================================================================
     RealFftPlan() = default;
@@ -44,8 +67,9 @@ public:
     RealFftPlan (const RealFftPlan&) = delete;
     RealFftPlan& operator= (const RealFftPlan&) = delete;
 
-    /** Makes this object a transform of the given length. Allocates its work buffer, and plans
-        (under the planner lock) when the order is not in the cache yet. Errors (the object is
+    /** Makes this object a transform of the given length, with the best plans in the cache.
+        Allocates its work buffer, and plans (estimated, under the planner lock) when the order is
+        not in the cache yet. Errors (the object is
         released then): length < 1 sizeError, not a power of two up to 2^maximumOrder
         fftOrderError, allocation memoryAllocationError, planning fftPlanError. */
     VectorStatus initialise (int length) noexcept;

@@ -1,6 +1,7 @@
 #include "platform/vector/ComplexVector.h"
 
 #include "platform/vector/BlockLoops.h"
+#include "platform/vector/ElementMaths.h"
 #include "platform/vector/VectorArguments.h"
 
 #include <cmath>
@@ -13,7 +14,9 @@ VectorStatus magnitude (const std::complex<float>* source, float* dest, int coun
     if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
         return status;
     // sqrt(re^2 + im^2) rather than std::abs, whose overflow-safe scaling is slower; spectra of
-    // audio never come near the float range.
+    // audio never come near the float range. The exact square root, not the vectorising
+    // approximation: magnitudes are taken at prepare time and by displays, where exact values
+    // (|3 + 4i| = 5) matter more than speed.
     const float* z = interleaved (source);
     writeElements (dest, count, [=] (int i) { return std::sqrt (z[2 * i] * z[2 * i] + z[2 * i + 1] * z[2 * i + 1]); });
     return VectorStatus::ok;
@@ -23,8 +26,8 @@ VectorStatus phase (const std::complex<float>* source, float* dest, int count) n
 {
     if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
         return status;
-    for (int i = 0; i < count; ++i)
-        dest[i] = std::atan2 (source[i].imag(), source[i].real());
+    const float* z = interleaved (source);
+    writeElements (dest, count, [=] (int i) { return approximateAtan2 (z[2 * i + 1], z[2 * i]); });
     return VectorStatus::ok;
 }
 
@@ -33,8 +36,13 @@ VectorStatus polarToCartesian (const float* magnitude, const float* phase,
 {
     if (const auto status = checkVectorArguments (count, magnitude, phase, dest); status != VectorStatus::ok)
         return status;
-    for (int i = 0; i < count; ++i)
-        dest[i] = { magnitude[i] * std::cos (phase[i]), magnitude[i] * std::sin (phase[i]) };
+    writeComplexElements (dest, count, [=] (int i)
+    {
+        float sine = 0.0f;
+        float cosine = 0.0f;
+        approximateSinCos (phase[i], sine, cosine);
+        return ComplexParts { magnitude[i] * cosine, magnitude[i] * sine };
+    });
     return VectorStatus::ok;
 }
 

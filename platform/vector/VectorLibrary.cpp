@@ -1,5 +1,7 @@
 #include "platform/vector/VectorLibrary.h"
 
+#include "platform/dsp/RealFftPlan.h"
+
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
@@ -41,6 +43,7 @@ constexpr unsigned int flushModeBits = _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON
 VectorStatus initialiseVectorLibrary() noexcept
 {
     _mm_setcsr (_mm_getcsr() | flushModeBits);
+    RealFftPlan::useMeasuredPlanning();
     return VectorStatus::ok;
 }
 

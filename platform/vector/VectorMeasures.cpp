@@ -53,6 +53,17 @@ VectorStatus normL2 (const float* source, int count, float& result) noexcept
 
 VectorStatus dotProduct (const float* a, const float* b, int count, float& result) noexcept
 {
+    // Short products (the weights of a resampled bin are often one to three) are summed in order
+    // straight away: the same sums as the grouped road gives below a group's width, without its
+    // set-up.
+    if (count > 0 && count < blockWidth && a != nullptr && b != nullptr)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < count; ++i)
+            sum += a[i] * b[i];
+        result = sum;
+        return VectorStatus::ok;
+    }
     return dotProductOf (a, b, count, result);
 }
 

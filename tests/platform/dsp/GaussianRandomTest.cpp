@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace kelm::platform
@@ -71,6 +72,37 @@ TEST (GaussianRandomTest, MomentsAndSpreadMatchTheNormalDistribution)
     EXPECT_NEAR (measuredMean, mean, 0.02);
     EXPECT_NEAR (measuredDeviation, deviation, 0.02);
     EXPECT_NEAR (static_cast<double> (withinOneDeviation) / count, 0.6827, 0.005);
+
+    // The shares within 2, 3 and 4 deviations, and beyond 4, test the logarithm and the square
+    // root that shape the tails.
+    const std::pair<double, double> shares[] = { { 2.0, 0.954500 }, { 3.0, 0.997300 }, { 4.0, 0.999937 } };
+    for (const auto& [deviations, expected] : shares)
+    {
+        int within = 0;
+        for (const float value : values)
+            within += std::abs (value - mean) < deviations * deviation ? 1 : 0;
+        EXPECT_NEAR (static_cast<double> (within) / count, expected, 4.0 * std::sqrt (expected * (1.0 - expected) / count))
+            << deviations << " deviations";
+    }
+}
+
+TEST (GaussianRandomTest, TheSequenceIsFixedBitForBit)
+{
+    // The numbers are computed without the maths library, so these hold on every platform and
+    // compiler (built, like the project, without fused multiply-add). Positions 63 and 64 lie
+    // either side of a batch boundary; the fill is split to cross it in pieces.
+    GaussianRandom generator;
+    ASSERT_EQ (generator.initialise (0.25f, 2.0f, 4242u), VectorStatus::ok);
+    auto values = draw (generator, 17);
+    for (const float value : draw (generator, 183))
+        values.push_back (value);
+
+    const std::pair<int, float> expected[] = {
+        { 0, 0x1.299748p-1f }, { 1, 0x1.16d9b8p+1f }, { 31, -0x1.63a0d4p-2f }, { 32, -0x1.c224ccp-1f },
+        { 63, -0x1.6207dp+2f }, { 64, 0x1.6a1098p+1f }, { 127, 0x1.8992fp+0f }, { 199, 0x1.4975acp-1f },
+    };
+    for (const auto& [position, value] : expected)
+        EXPECT_EQ (values[static_cast<std::size_t> (position)], value) << "position " << position;
 }
 
 TEST (GaussianRandomTest, ZeroDeviationGivesTheMean)

@@ -134,6 +134,53 @@ TEST (RealFftPlanTest, APreparedOrderInitialisesWithoutPlanning)
     EXPECT_EQ (getAlignedAllocationCount(), before + 1);
 }
 
+/** Forward against a direct DFT, then back, on an initialised transform. */
+void expectTransformsCorrectly (RealFftPlan& plan)
+{
+    const int length = plan.getLength();
+    const auto samples = makeSamples (length);
+    auto bins = makeAlignedArray<std::complex<float>> (static_cast<std::size_t> (plan.getNumBins()));
+    ASSERT_EQ (plan.forward (samples.get(), bins.get()), VectorStatus::ok);
+    const auto expected = directDft (samples.get(), length);
+    for (int k = 0; k < plan.getNumBins(); ++k)
+        ASSERT_LT (std::abs (std::complex<double> (bins[static_cast<std::size_t> (k)]) - expected[static_cast<std::size_t> (k)]), 1.0e-4 * length)
+            << length << " bin " << k;
+
+    auto restored = makeAlignedArray<float> (static_cast<std::size_t> (length));
+    ASSERT_EQ (plan.inverse (bins.get(), restored.get()), VectorStatus::ok);
+    for (int n = 0; n < length; ++n)
+        ASSERT_NEAR (restored[static_cast<std::size_t> (n)], samples[static_cast<std::size_t> (n)] * length, 2.0e-5 * length) << length << " " << n;
+}
+
+TEST (RealFftPlanTest, PreparingMeasuresAndOnDemandPlanningEstimates)
+{
+    // Process-wide from here on: later tests in this process prepare by measuring too.
+    RealFftPlan::useMeasuredPlanning();
+    EXPECT_TRUE (RealFftPlan::isMeasuredPlanningOn());
+
+    // An order no other test uses. On demand it is only estimated ...
+    constexpr int order = 11;
+    ASSERT_FALSE (RealFftPlan::isOrderPrepared (order));
+    RealFftPlan onDemand;
+    ASSERT_EQ (onDemand.initialise (1 << order), VectorStatus::ok);
+    EXPECT_TRUE (RealFftPlan::isOrderPrepared (order));
+    EXPECT_FALSE (RealFftPlan::isOrderMeasured (order));
+
+    // ... and preparing measures it; objects before and after both transform correctly.
+    ASSERT_EQ (RealFftPlan::prepareOrder (order), VectorStatus::ok);
+    EXPECT_TRUE (RealFftPlan::isOrderMeasured (order));
+    RealFftPlan prepared;
+    ASSERT_EQ (prepared.initialise (1 << order), VectorStatus::ok);
+    expectTransformsCorrectly (onDemand);
+    expectTransformsCorrectly (prepared);
+
+    // Beyond the measured orders preparing stays an estimate, so a long one-off transform is
+    // planned at once.
+    constexpr int longOrder = RealFftPlan::maximumMeasuredOrder + 3;
+    ASSERT_EQ (RealFftPlan::prepareOrder (longOrder), VectorStatus::ok);
+    EXPECT_FALSE (RealFftPlan::isOrderMeasured (longOrder));
+}
+
 TEST (RealFftPlanTest, ThreadsPlanningTheSameOrderAtOnceAgree)
 {
     constexpr int order = 14;

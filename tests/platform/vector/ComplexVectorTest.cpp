@@ -44,6 +44,53 @@ TEST (ComplexVectorTest, PolarToCartesianInvertsMagnitudeAndPhase)
     EXPECT_EQ (std::abs (values[3]), 0.0f);
 }
 
+TEST (ComplexVectorTest, ConversionsStayWithinTheirStatedErrorsEverywhere)
+{
+    // A spiral of points through every octant and over many magnitudes, with signed zeros and
+    // values next to the axes; the kernels vectorise, so the count is not a multiple of the
+    // vector width.
+    std::vector<std::complex<float>> values { { 0.0f, 0.0f }, { -0.0f, 0.0f }, { 0.0f, -0.0f }, { -0.0f, -0.0f },
+                                              { 1.0e-30f, -1.0f }, { -1.0f, 1.0e-30f }, { 1.0e-20f, 0.0f } }; // the last squares to a subnormal
+    for (int i = 0; i < 4001; ++i)
+    {
+        const double angle = 0.01 * i - 20.0;
+        const double radius = std::pow (10.0, 0.002 * i - 4.0);
+        values.emplace_back (static_cast<float> (radius * std::cos (angle)), static_cast<float> (radius * std::sin (angle)));
+    }
+    const int count = static_cast<int> (values.size());
+    std::vector<float> magnitudes (values.size());
+    std::vector<float> phases (values.size());
+    ASSERT_EQ (magnitude (values.data(), magnitudes.data(), count), VectorStatus::ok);
+    ASSERT_EQ (phase (values.data(), phases.data(), count), VectorStatus::ok);
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        // The square root of the float sum of squares (that sum is the kernel's input; near the
+        // bottom of the float range it has lost bits of its own).
+        const float re = values[i].real();
+        const float im = values[i].imag();
+        const double exactMagnitude = std::sqrt (static_cast<double> (re * re + im * im));
+        ASSERT_NEAR (magnitudes[i], exactMagnitude, 3.0e-7 * exactMagnitude + 1.0e-45) << values[i];
+        ASSERT_NEAR (phases[i], std::atan2 (values[i].imag(), values[i].real()), 3.0e-7) << values[i];
+        ASSERT_EQ (std::signbit (phases[i]), std::signbit (std::atan2 (values[i].imag(), values[i].real()))) << values[i];
+    }
+
+    // Phases far beyond one turn, as accumulated phase responses have them.
+    std::vector<float> unitMagnitudes;
+    std::vector<float> widePhases;
+    for (int i = 0; i < 2001; ++i)
+    {
+        widePhases.push_back (static_cast<float> (0.5 * std::pow (i - 1000.0, 3.0) * 1.0e-5 + 0.37 * i));
+        unitMagnitudes.push_back (2.0f);
+    }
+    std::vector<std::complex<float>> cartesian (widePhases.size());
+    ASSERT_EQ (polarToCartesian (unitMagnitudes.data(), widePhases.data(), cartesian.data(), static_cast<int> (widePhases.size())), VectorStatus::ok);
+    for (std::size_t i = 0; i < widePhases.size(); ++i)
+    {
+        ASSERT_NEAR (cartesian[i].real(), 2.0 * std::cos (static_cast<double> (widePhases[i])), 2.0 * 1.0e-7) << widePhases[i];
+        ASSERT_NEAR (cartesian[i].imag(), 2.0 * std::sin (static_cast<double> (widePhases[i])), 2.0 * 1.0e-7) << widePhases[i];
+    }
+}
+
 TEST (ComplexVectorTest, BadArgumentsFail)
 {
     std::vector<std::complex<float>> values (2);
