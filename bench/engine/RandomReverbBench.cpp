@@ -3,7 +3,8 @@
 // 512-sample blocks. One iteration renders one second of audio, so the reported time is the cost
 // per second of stereo audio. Counters: "rt_percent" is that time as a share of the second;
 // "mean_block_us" and "worst_block_us" time the single blocks (wall clock of the calling thread;
-// the worst is a block that completes an analysis hop: three transforms of the frame size);
+// the worst is usually a block that completes an analysis hop: one transform of the frame size
+// per input channel and the envelope; the inverse and noise transforms go to the blocks after);
 // "worst_rt_percent" is the slowest block as a share of its own real-time budget.
 #include "engine/reverb/RandomReverb.h"
 
