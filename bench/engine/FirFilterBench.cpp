@@ -172,22 +172,31 @@ private:
 };
 
 //==============================================================================
+/** Brings a convolution to its steady state (every partition's queue filled) before timing;
+    false, with the benchmark marked as failed, when zita-convolver could not be configured. */
+template <typename Convolution>
+bool warmUp (benchmark::State& state, Convolution& convolution, int taps, int blockSize)
+{
+    if constexpr (std::is_same_v<Convolution, ZitaConvolution>)
+        if (! convolution.isRunning())
+        {
+            state.SkipWithError ("zita-convolver could not be configured");
+            return false;
+        }
+
+    for (int done = 0; done < 2 * taps; done += blockSize)
+        convolution.processBlock();
+    return true;
+}
+
 template <typename Convolution>
 void BM_Convolution (benchmark::State& state, bool trueStereo)
 {
     const int taps = static_cast<int> (state.range (0));
     const int blockSize = static_cast<int> (state.range (1));
     Convolution convolution (taps, blockSize, trueStereo);
-    if constexpr (std::is_same_v<Convolution, ZitaConvolution>)
-        if (! convolution.isRunning())
-        {
-            state.SkipWithError ("zita-convolver could not be configured");
-            return;
-        }
-
-    // Fill every partition's queue before timing: the steady state is what counts.
-    for (int done = 0; done < 2 * taps; done += blockSize)
-        convolution.processBlock();
+    if (! warmUp (state, convolution, taps, blockSize))
+        return;
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state)
         convolution.processBlock();
@@ -205,15 +214,8 @@ void BM_WorstBlock (benchmark::State& state, bool trueStereo)
     const int taps = static_cast<int> (state.range (0));
     const int blockSize = static_cast<int> (state.range (1));
     Convolution convolution (taps, blockSize, trueStereo);
-    if constexpr (std::is_same_v<Convolution, ZitaConvolution>)
-        if (! convolution.isRunning())
-        {
-            state.SkipWithError ("zita-convolver could not be configured");
-            return;
-        }
-
-    for (int done = 0; done < 2 * taps; done += blockSize)
-        convolution.processBlock();
+    if (! warmUp (state, convolution, taps, blockSize))
+        return;
 
     // Both convolutions repeat their work every scheduleLength samples. Each position in that
     // cycle keeps its cheapest run (what is left when no other process preempted or evicted
