@@ -172,7 +172,7 @@ void FirFilter::Partition::process (const InputHistory& input, std::vector<Signa
                                                   : platform::addProduct (inputBins, responseBins, product, bins));
                 }
             }
-            fft.inverse (productSpectrum, inverseResult);
+            fft.inverseOverwritingInput (productSpectrum, inverseResult);
             queueFrame (outputQueues[output], numChannels);
         }
     }
@@ -208,7 +208,7 @@ void FirFilter::Partition::processSummed (const InputHistory& input, Signal32& r
                     first = false;
                 }
         }
-        fft.inverse (productSpectrum, inverseResult);
+        fft.inverseOverwritingInput (productSpectrum, inverseResult);
         queueFrame (outputQueues.front(), numOutputs);
     }
 

@@ -54,18 +54,30 @@ ComplexSignal32 RealFft::forward (const Signal32& input)
     return output;
 }
 
-void RealFft::inverse (const ComplexSignal32& input, Signal32& output)
+bool RealFft::readyForInverse (const ComplexSignal32& input, const Signal32& output)
 {
     const int numBins = input.getNumSamples();
     if (numBins <= 0)
-        return;
+        return false;
     ensureSizeForBins (numBins);
 
     if (output.getNumChannels() < input.getNumChannels() || output.getNumSamples() < getSize())
         checkVectorStatus (platform::VectorStatus::sizeError);
+    return true;
+}
 
-    for (int channel = 0; channel < input.getNumChannels(); ++channel)
-        checkVectorStatus (plan.inverse (input.getReadPointer (channel), output.getWritePointer (channel)));
+void RealFft::inverse (const ComplexSignal32& input, Signal32& output)
+{
+    if (readyForInverse (input, output))
+        for (int channel = 0; channel < input.getNumChannels(); ++channel)
+            checkVectorStatus (plan.inverse (input.getReadPointer (channel), output.getWritePointer (channel)));
+}
+
+void RealFft::inverseOverwritingInput (ComplexSignal32& input, Signal32& output)
+{
+    if (readyForInverse (input, output))
+        for (int channel = 0; channel < input.getNumChannels(); ++channel)
+            checkVectorStatus (plan.inverseOverwritingSource (input.getWritePointer (channel), output.getWritePointer (channel)));
 }
 
 Signal32 RealFft::inverse (const ComplexSignal32& input)

@@ -56,6 +56,11 @@ public:
         does nothing. */
     void inverse (const ComplexSignal32& input, Signal32& output);
 
+    /** As inverse (the same result), without copying each row into the work buffer first: the
+        transform works in input's rows and leaves them overwritten. For spectra that are scratch
+        anyway. input and output must not share a buffer. */
+    void inverseOverwritingInput (ComplexSignal32& input, Signal32& output);
+
     /** A new signal of the input's channel count and N samples (allocates the result). */
     Signal32 inverse (const ComplexSignal32& input);
 
@@ -73,6 +78,10 @@ public:
 
 private:
     void ensureSizeForBins (int numBins);
+
+    /** Sizes the transform for input's bins and checks that output can take the samples (the
+        size error otherwise); false for an input of no bins, which inverts to nothing. */
+    bool readyForInverse (const ComplexSignal32& input, const Signal32& output);
 
     platform::RealFftPlan plan; // the cached transform and the work buffer of this object
 };

@@ -71,11 +71,14 @@ void followTarget (Signal32& state, const Signal32& target, float attack, float 
     platform::writeElements (s, count, [=] (int i) { const float v = followed (i) * g[i]; return v < tinyAmplitude ? 0.0f : v; });
 }
 
-/** Filters a one-channel signal in place with filter's symmetric kernel of taps samples,
-    centred, the ends extended by the first and last sample. padded is the work signal. */
-void filterCentredInPlace (FirFilter& filter, int taps, Signal32& padded, Signal32& signal)
+/** Filters a one-channel signal in place with a symmetric kernel of odd length, centred, the
+    ends extended by the first and last sample: the centred filtering of a finite signal that the
+    convolution gives, done directly because the kernels have at most a few taps. padded is the
+    work signal. */
+void filterCentredInPlace (const std::vector<float>& kernel, Signal32& padded, Signal32& signal)
 {
     const int count = signal.getNumSamples();
+    const int taps = static_cast<int> (kernel.size());
     if (taps <= 1 || count == 0)
         return;
 
@@ -87,9 +90,15 @@ void filterCentredInPlace (FirFilter& filter, int taps, Signal32& padded, Signal
     padded.fill (row[0], 0, before);
     padded.fill (row[count - 1], before + count, before + count + after);
 
-    filter.reset(); // each envelope is a finite signal of its own
-    const Signal32& result = filter.process (padded).front();
-    signal.copyFrom (0, result, taps - 1, taps - 1 + count);
+    const float* in = padded.getReadPointer (0);
+    const float* k = kernel.data();
+    platform::writeElements (signal.getWritePointer (0), count, [=] (int i)
+    {
+        float sum = 0.0f;
+        for (int j = 0; j < taps; ++j)
+            sum += k[j] * in[i + j];
+        return sum;
+    });
 }
 
 void copyWithSize (const Signal32& source, Signal32& destination)
@@ -136,6 +145,10 @@ Signal32& RandomReverb::ChunkPool::acquire (int numChannels, int numSamples)
 RandomReverb::RandomReverb() : BaseLateReverb (randomReverbIndices())
 {
     getParameterTable().get (P::stereoSpread).setName ("Spread");
+    smoothingKernel.reserve (maximumSmoothingTaps);
+    sharpeningKernel.reserve (maximumSmoothingTaps);
+    smoothingKernel.assign (1, 1.0f);
+    sharpeningKernel.assign (1, 1.0f);
 }
 
 RandomReverb::~RandomReverb() = default;
@@ -254,8 +267,6 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
 
     reset();
     updateSwirlKernel();
-    smoothingFilter.prepare (largestDomain + maximumSmoothingTaps - 1);
-    sharpeningFilter.prepare (largestDomain + maximumSmoothingTaps - 1);
     outputSpeakers = output;
 
     // The decay gains and the equaliser now rather than on the first block, which thereby
@@ -415,7 +426,7 @@ void RandomReverb::synthesiseNextChannel()
     else
     {
         shapeChannel (noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)], channel);
-        fft.inverse (shapedChannel, inverseBuffer);
+        fft.inverseOverwritingInput (shapedChannel, inverseBuffer);
 
         // Overlap-add with the synthesis window, which is 0 over the frame's second half: the
         // frame reaches two hops into the accumulator, and only the first two hops of it are
@@ -586,12 +597,12 @@ void RandomReverb::followEnvelope (bool wide)
 
 void RandomReverb::applySwirlSmoothing (Signal32& state)
 {
-    filterCentredInPlace (smoothingFilter, smoothingLength, kernelPadded, state);
+    filterCentredInPlace (smoothingKernel, kernelPadded, state);
 }
 
 void RandomReverb::applySwirlSharpening (Signal32& linearEnvelope)
 {
-    filterCentredInPlace (sharpeningFilter, sharpeningLength, kernelPadded, linearEnvelope);
+    filterCentredInPlace (sharpeningKernel, kernelPadded, linearEnvelope);
     float* row = linearEnvelope.getWritePointer (0);
     platform::writeElements (row, linearEnvelope.getNumSamples(), [=] (int i) { return std::max (row[i], 0.0f); });
 }
@@ -662,40 +673,30 @@ Signal32 RandomReverb::computeDecayGains (const std::vector<float>& frequenciesH
 void RandomReverb::updateSwirlKernel()
 {
     const float swirl = getSwirl();
-    const Signal32 identity (1, 1, 1.0f);
     if (swirl > 0.0f)
     {
         // A raised-cosine blur over up to 17 logarithmic bins.
         const double reach = 7.0 * (swirl / 100.0) * (swirl / 100.0) + 1.0;
         const int half = static_cast<int> (std::trunc (reach));
-        Signal32 kernel (1, 2 * half + 1);
-        float* taps = kernel.getWritePointer (0);
+        smoothingKernel.resize (static_cast<std::size_t> (2 * half + 1));
         double sum = 0.0;
         for (int j = -half; j <= half; ++j)
         {
             const double tap = j == 0 ? 1.0 : 0.5 + 0.5 * std::cos (std::abs (j) * M_PI / reach);
-            taps[j + half] = static_cast<float> (tap);
+            smoothingKernel[static_cast<std::size_t> (j + half)] = static_cast<float> (tap);
             sum += tap;
         }
-        kernel *= static_cast<float> (1.0 / sum);
-        smoothingFilter.setImpulseResponse (kernel);
-        smoothingLength = kernel.getNumSamples();
-        sharpeningFilter.setImpulseResponse (identity);
-        sharpeningLength = 1;
+        const auto scale = static_cast<float> (1.0 / sum);
+        for (auto& tap : smoothingKernel)
+            tap *= scale;
+        sharpeningKernel.assign (1, 1.0f);
     }
     else
     {
         // Below 0 a peaking kernel of sum 1 sharpens the envelope on the linear bins.
         const float side = swirl / 100.0f;
-        Signal32 kernel (1, 3);
-        float* taps = kernel.getWritePointer (0);
-        taps[0] = side;
-        taps[1] = 1.0f - swirl / 50.0f;
-        taps[2] = side;
-        smoothingFilter.setImpulseResponse (identity);
-        smoothingLength = 1;
-        sharpeningFilter.setImpulseResponse (kernel);
-        sharpeningLength = 3;
+        smoothingKernel.assign (1, 1.0f);
+        sharpeningKernel.assign ({ side, 1.0f - swirl / 50.0f, side });
     }
 }
 

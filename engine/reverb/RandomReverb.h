@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/dsp/FirFilter.h"
 #include "engine/dsp/NoiseGenerator.h"
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseLateReverb.h"
@@ -163,10 +162,10 @@ private:
     Signal32 paddedInputFrame;   // nIn x N, zeros beyond L
     Signal32 overlapAccumulator; // nOut x L; beyond 2 H it stays 0, as the synthesis window is there
 
-    FirFilter smoothingFilter;  // "Swirl" above 0: blurs S across logarithmic bins
-    FirFilter sharpeningFilter; // "Swirl" below 0: sharpens A on the linear bins
-    int smoothingLength = 1;    // taps of each kernel
-    int sharpeningLength = 1;
+    // Symmetric kernels of odd length; {1} leaves a signal as it is. Their capacity is
+    // reserved at construction, so that a new "Swirl" replaces them without allocating.
+    std::vector<float> smoothingKernel;  // "Swirl" above 0: blurs S across logarithmic bins
+    std::vector<float> sharpeningKernel; // "Swirl" below 0: sharpens A on the linear bins
 
     MapScale logToLinear; // u to m bins
     MapScale linearToLog; // m to u bins

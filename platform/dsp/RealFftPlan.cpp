@@ -215,14 +215,21 @@ void RealFftPlan::release() noexcept
     order = -1;
 }
 
-VectorStatus RealFftPlan::forward (const float* source, std::complex<float>* dest) noexcept
+VectorStatus RealFftPlan::checkArguments (const void* source, const void* dest, bool sourceAligned) const noexcept
 {
     if (plans == nullptr)
         return VectorStatus::notInitialisedError;
     if (source == nullptr || dest == nullptr)
         return VectorStatus::nullPointerError;
-    if (! isAlignedLikePlans (source) || ! isAlignedLikePlans (dest))
+    if ((sourceAligned && ! isAlignedLikePlans (source)) || ! isAlignedLikePlans (dest))
         return VectorStatus::alignmentError;
+    return VectorStatus::ok;
+}
+
+VectorStatus RealFftPlan::forward (const float* source, std::complex<float>* dest) noexcept
+{
+    if (const auto status = checkArguments (source, dest, true); status != VectorStatus::ok)
+        return status;
 
     // The out-of-place real-to-complex plan leaves its input untouched.
     fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (source), reinterpret_cast<fftwf_complex*> (dest));
@@ -231,15 +238,29 @@ VectorStatus RealFftPlan::forward (const float* source, std::complex<float>* des
 
 VectorStatus RealFftPlan::inverse (const std::complex<float>* source, float* dest) noexcept
 {
-    if (plans == nullptr)
-        return VectorStatus::notInitialisedError;
-    if (source == nullptr || dest == nullptr)
-        return VectorStatus::nullPointerError;
-    if (! isAlignedLikePlans (dest))
-        return VectorStatus::alignmentError;
+    // The bins go through the work buffer, so source may be anywhere (dest too, even over it).
+    if (const auto status = checkArguments (source, dest, false); status != VectorStatus::ok)
+        return status;
 
     std::memmove (workBins.get(), source, static_cast<std::size_t> (getNumBins()) * sizeof (std::complex<float>));
     fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (workBins.get()), dest);
+    return VectorStatus::ok;
+}
+
+VectorStatus RealFftPlan::inverseOverwritingSource (std::complex<float>* source, float* dest) noexcept
+{
+    if (const auto status = checkArguments (source, dest, true); status != VectorStatus::ok)
+        return status;
+
+    // The plans are out of place: an overlap would break them.
+    const auto* sourceBytes = reinterpret_cast<const char*> (source);
+    const auto* destBytes = reinterpret_cast<const char*> (dest);
+    const auto sourceEnd = sourceBytes + static_cast<std::size_t> (getNumBins()) * sizeof (std::complex<float>);
+    const auto destEnd = destBytes + static_cast<std::size_t> (length) * sizeof (float);
+    if (sourceBytes < destEnd && destBytes < sourceEnd)
+        return VectorStatus::badArgumentError;
+
+    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (source), dest);
     return VectorStatus::ok;
 }
 

@@ -86,6 +86,11 @@ public:
         its input); source and dest may overlap. */
     VectorStatus inverse (const std::complex<float>* source, float* dest) noexcept;
 
+    /** As inverse, without the copy: the transform works in source and leaves it overwritten.
+        For spectra that are scratch anyway; source must be aligned like dest and must not
+        overlap it. */
+    VectorStatus inverseOverwritingSource (std::complex<float>* source, float* dest) noexcept;
+
     bool isInitialised() const noexcept { return plans != nullptr; }
     int getLength() const noexcept { return length; }
     int getOrder() const noexcept { return order; }
@@ -94,6 +99,10 @@ public:
     struct Plans; // the cached FFTW plans of one order
 
 private:
+    /** The checks every transform makes: initialised, no null pointer, dest (and, where asked,
+        source) aligned like the plans' buffers. */
+    VectorStatus checkArguments (const void* source, const void* dest, bool sourceAligned) const noexcept;
+
     const Plans* plans = nullptr;
     AlignedArray<std::complex<float>> workBins; // copy of the inverse transform's input
     int length = 0;

@@ -92,6 +92,26 @@ TEST (RealFftTest, ForwardThenInverseGivesTheInputTimesTheSize)
             ASSERT_NEAR (restored.getReadPointer (c)[n], input.getReadPointer (c)[n] * size, 1.0e-5 * size) << c << " " << n;
 }
 
+TEST (RealFftTest, InverseOverwritingTheInputGivesTheSameSignalAndLeavesCopiesAlone)
+{
+    RealFft fft;
+    const Signal32 input = makeTestSignal (256);
+    const ComplexSignal32 spectrum = fft.forward (input);
+    const Signal32 expected = fft.inverse (spectrum);
+
+    // A copy shares the spectrum's buffer: the transform must not work in the shared rows.
+    ComplexSignal32 scratch = spectrum;
+    const std::vector<std::complex<float>> before (spectrum.getReadPointer (1), spectrum.getReadPointer (1) + spectrum.getNumSamples());
+    Signal32 output (2, 256);
+    fft.inverseOverwritingInput (scratch, output);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (rowOf (output, c), rowOf (expected, c)) << c;
+    EXPECT_EQ (std::vector<std::complex<float>> (spectrum.getReadPointer (1), spectrum.getReadPointer (1) + spectrum.getNumSamples()), before);
+
+    Signal32 shortOutput (2, 255);
+    expectVectorException ([&] { fft.inverseOverwritingInput (scratch, shortOutput); }, "IPP exception: ippStsSizeErr");
+}
+
 TEST (RealFftTest, ANewInputSizeReinitialisesTheTransform)
 {
     RealFft fft;

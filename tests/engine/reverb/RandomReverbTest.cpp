@@ -2,6 +2,7 @@
 
 #include "engine/reverb/EngineParameterTable.h"
 #include "platform/vector/AlignedMemory.h"
+#include "tests/support/AllocationGuard.h"
 #include "tests/support/SignalAssertions.h"
 
 #include <gtest/gtest.h>
@@ -589,6 +590,29 @@ TEST_F (RandomReverbTest, SteadyStateProcessingAllocatesNothing)
         for (int i = 0; i < seconds (1.0) / blockSize; ++i)
             reverb.process (input, false);
         EXPECT_EQ (platform::getAlignedAllocationCount(), before) << "swirl " << swirl << ", block size " << blockSize;
+    }
+}
+
+TEST_F (RandomReverbTest, NewSwirlKernelsAllocateNothing)
+{
+    // A new "Swirl" on the same side of 0 replaces a kernel on the audio thread.
+    for (const auto& [start, changes] : { std::pair { 30.0f, std::vector { 100.0f, 5.0f } },
+                                          std::pair { -30.0f, std::vector { -100.0f, -5.0f } } })
+    {
+        set (P::swirl, start);
+        prepare (2, 2);
+        const Signal32 input = whiteNoise (2, 256, 0.5f, 13u);
+        for (int i = 0; i < seconds (0.5) / 256; ++i)
+            reverb.process (input, false);
+
+        for (const float swirl : changes)
+        {
+            set (P::swirl, swirl);
+            const test::AllocationGuard guard;
+            for (int i = 0; i < seconds (0.25) / 256; ++i)
+                reverb.process (input, false);
+            EXPECT_EQ (guard.getAllocationCount(), 0) << "swirl " << start << " to " << swirl;
+        }
     }
 }
 

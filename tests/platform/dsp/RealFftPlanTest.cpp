@@ -86,6 +86,41 @@ TEST (RealFftPlanTest, ForwardThenInverseScalesByTheLengthAndKeepsTheInputs)
     }
 }
 
+TEST (RealFftPlanTest, InverseOverwritingTheSourceGivesTheSameSamples)
+{
+    for (const int length : { 2, 16, 4096 })
+    {
+        RealFftPlan plan;
+        ASSERT_EQ (plan.initialise (length), VectorStatus::ok);
+        const auto samples = makeSamples (length);
+        auto bins = makeAlignedArray<std::complex<float>> (static_cast<std::size_t> (plan.getNumBins()));
+        ASSERT_EQ (plan.forward (samples.get(), bins.get()), VectorStatus::ok);
+
+        auto copied = makeAlignedArray<float> (static_cast<std::size_t> (length));
+        auto overwriting = makeAlignedArray<float> (static_cast<std::size_t> (length));
+        ASSERT_EQ (plan.inverse (bins.get(), copied.get()), VectorStatus::ok);
+        ASSERT_EQ (plan.inverseOverwritingSource (bins.get(), overwriting.get()), VectorStatus::ok);
+        EXPECT_EQ (std::vector<float> (overwriting.get(), overwriting.get() + length),
+                   std::vector<float> (copied.get(), copied.get() + length)) << length;
+    }
+}
+
+TEST (RealFftPlanTest, InverseOverwritingTheSourceRefusesOverlapsAndBadPointers)
+{
+    RealFftPlan plan;
+    auto buffer = makeAlignedArray<float> (64);
+    auto* bins = reinterpret_cast<std::complex<float>*> (buffer.get());
+    EXPECT_EQ (plan.inverseOverwritingSource (bins, buffer.get() + 32), VectorStatus::notInitialisedError);
+
+    ASSERT_EQ (plan.initialise (16), VectorStatus::ok);
+    // 9 bins take 18 floats: samples from float 16 on overlap them, from float 32 on do not.
+    EXPECT_EQ (plan.inverseOverwritingSource (bins, buffer.get() + 16), VectorStatus::badArgumentError);
+    EXPECT_EQ (plan.inverseOverwritingSource (bins + 4, buffer.get()), VectorStatus::badArgumentError);
+    EXPECT_EQ (plan.inverseOverwritingSource (bins, buffer.get() + 32), VectorStatus::ok);
+    EXPECT_EQ (plan.inverseOverwritingSource (nullptr, buffer.get() + 32), VectorStatus::nullPointerError);
+    EXPECT_EQ (plan.inverseOverwritingSource (bins, buffer.get() + 33), VectorStatus::alignmentError);
+}
+
 TEST (RealFftPlanTest, BadLengthsFailAndLeaveTheObjectReleased)
 {
     RealFftPlan plan;
