@@ -127,6 +127,9 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     wetHistory.allocate (numOutputs, dispersionLength);
     wetPrimeBuffer.setSize (numOutputs, dispersionLength);
 
+    fadeShape = Signal32 (1, capacity);
+    fadeShapeLength = -1;
+
     for (Signal32* work : { &lateWork, &earlyWork, &wet, &dryWork, &routedDry, &crossfadeWork })
         work->setSize (numOutputs, capacity);
     spreadMean.setSize (1, capacity);
@@ -754,9 +757,12 @@ void Reverberation::applyGainRamp (const std::vector<float>& current, const std:
 
 const float* Reverberation::unitFade (int numSamples)
 {
+    // Written into the buffer that prepare sized for the longest block; only a longer block
+    // makes it grow.
     if (fadeShapeLength != numSamples)
     {
-        fadeShape = makeRaisedCosineFade (1, numSamples, 0.0f, 1.0f);
+        fadeShape.setSize (1, numSamples);
+        fillRaisedCosineFade (fadeShape.getWritePointer (0), numSamples, 0.0f, 1.0f);
         fadeShapeLength = numSamples;
     }
     return fadeShape.getReadPointer (0);

@@ -321,7 +321,7 @@ private:
     void updateEarlyReflectionGains();
 
     /** The panner on the output layout: gain and the six values of the pan group at panFirst. */
-    std::vector<float> panGains (float gain, int panFirst) const;
+    void panGains (std::vector<float>& gains, float gain, int panFirst) const;
 
     /** Loads the pending Dispersion response (one channel, copied to every output speaker) into
         filter, and empties the pending response. */

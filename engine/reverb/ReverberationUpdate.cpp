@@ -208,13 +208,13 @@ void Reverberation::loadDispersionResponse (FirFilter& filter)
 void Reverberation::updateDryGains()
 {
     const float gain = getSwitch (EngineParameter::dryMute) ? 0.0f : std::pow (10.0f, getValue (EngineParameter::dryLevel) / 20.0f);
-    dryGains = panGains (gain, EngineParameter::dryPanFirst);
+    panGains (dryGains, gain, EngineParameter::dryPanFirst);
 }
 
 void Reverberation::updateReverbGains()
 {
     const float gain = getSwitch (EngineParameter::reverbMute) ? 0.0f : std::pow (10.0f, getValue (EngineParameter::reverbLevel) / 20.0f);
-    reverbGains = panGains (gain, EngineParameter::reverbPanFirst);
+    panGains (reverbGains, gain, EngineParameter::reverbPanFirst);
 }
 
 void Reverberation::updateEarlyReflectionGains()
@@ -223,19 +223,20 @@ void Reverberation::updateEarlyReflectionGains()
     // holds its tail.
     const bool silenced = getSwitch (EngineParameter::erMute) || getSwitch (EngineParameter::freeze);
     const float gain = silenced ? 0.0f : std::pow (10.0f, getValue (EngineParameter::reverbLevel) / 20.0f);
-    earlyGains = panGains (gain, EngineParameter::erPanFirst);
+    panGains (earlyGains, gain, EngineParameter::erPanFirst);
 }
 
-std::vector<float> Reverberation::panGains (float gain, int panFirst) const
+void Reverberation::panGains (std::vector<float>& gains, float gain, int panFirst) const
 {
+    // Into the vector's own storage, which has the output's size from the first reset on.
     namespace P = EngineParameter;
-    return pannerLayout.getPanningGains (gain,
-                                         getValue (panFirst + P::leftRightPanOffset),
-                                         getValue (panFirst + P::backFrontPanOffset),
-                                         getValue (panFirst + P::bottomTopPanOffset),
-                                         getValue (panFirst + P::leftRightDivergenceOffset),
-                                         getValue (panFirst + P::backFrontDivergenceOffset),
-                                         getValue (panFirst + P::bottomTopDivergenceOffset));
+    pannerLayout.fillPanningGains (gains, gain,
+                                   getValue (panFirst + P::leftRightPanOffset),
+                                   getValue (panFirst + P::backFrontPanOffset),
+                                   getValue (panFirst + P::bottomTopPanOffset),
+                                   getValue (panFirst + P::leftRightDivergenceOffset),
+                                   getValue (panFirst + P::backFrontDivergenceOffset),
+                                   getValue (panFirst + P::bottomTopDivergenceOffset));
 }
 
 //==============================================================================

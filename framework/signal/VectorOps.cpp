@@ -8,6 +8,7 @@
 #include "platform/vector/VectorMeasures.h"
 #include "platform/vector/VectorThreshold.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelm::audio
@@ -116,27 +117,35 @@ ComplexSignal32 makeComplexConstant (int numSamples, std::complex<float> value)
 
 Signal32 makeRaisedCosineFade (int numChannels, int numSamples, float startValue, float endValue)
 {
+    Signal32 ramp (numChannels, numSamples);
+    if (numChannels >= 1 && numSamples >= 1)
+    {
+        fillRaisedCosineFade (ramp.getWritePointer (0), numSamples, startValue, endValue);
+        for (int channel = 1; channel < numChannels; ++channel)
+            copyFloats (ramp.getReadPointer (0), ramp.getWritePointer (channel), numSamples);
+    }
+    return ramp;
+}
+
+void fillRaisedCosineFade (float* dest, int numSamples, float startValue, float endValue)
+{
     // The ramp below needs two samples. A shorter fade holds its start value: one sample of a
     // fade-out (1) and of a fade-in (0) then still sum to 1, as every longer pair does.
     if (numSamples < 2)
-        return Signal32 (numChannels, numSamples, startValue);
+    {
+        std::fill (dest, dest + std::max (numSamples, 0), startValue);
+        return;
+    }
 
     const float half = (endValue - startValue) * 0.5f;
     const float mid = startValue + half;
 
-    // Row 0 of the ramp is -|half| cos(pi n / numSamples): a tone of half a cycle per fade,
-    // started at phase pi; the other rows copy it.
-    Signal32 ramp (numChannels, numSamples);
-    if (numChannels >= 1)
-    {
-        const auto frequency = static_cast<float> (0.5 / static_cast<double> (numSamples));
-        generateTone (std::abs (half), frequency, static_cast<float> (pi), ramp.getWritePointer (0), numSamples);
-        for (int channel = 1; channel < numChannels; ++channel)
-            copyFloats (ramp.getReadPointer (0), ramp.getWritePointer (channel), numSamples);
-    }
-
-    const Signal32 level (numChannels, numSamples, mid);
-    return half > 0.0f ? level + ramp : level - ramp;
+    // -|half| cos(pi n / numSamples): a tone of half a cycle per fade, started at phase pi,
+    // around the middle value.
+    const auto frequency = static_cast<float> (0.5 / static_cast<double> (numSamples));
+    generateTone (std::abs (half), frequency, static_cast<float> (pi), dest, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        dest[i] = half > 0.0f ? mid + dest[i] : mid - dest[i];
 }
 
 } // namespace kelm::audio

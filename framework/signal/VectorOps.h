@@ -57,4 +57,7 @@ ComplexSignal32 makeComplexConstant (int numSamples, std::complex<float> value);
     at every sample at any length; 0 samples give an empty signal of numChannels channels. */
 Signal32 makeRaisedCosineFade (int numChannels, int numSamples, float startValue, float endValue);
 
+/** The same ramp written into one row of numSamples floats, allocating nothing. */
+void fillRaisedCosineFade (float* dest, int numSamples, float startValue, float endValue);
+
 } // namespace kelm::audio

@@ -63,7 +63,8 @@ public:
     //==============================================================================================
     // The speaker panner (SpeakerConfigurationPanning.cpp): a gain, pans and divergences turned into
     // one gain per speaker. Positions come from the descriptions (x left -1 to right +1, y rear -1
-    // to front +1, z ear level 0 to top 1). Any thread; the results allocate.
+    // to front +1, z ear level 0 to top 1). Any thread; the results allocate, except where
+    // fillPanningGains writes into a vector that already has the capacity.
 
     /** One gain per speaker in channel order. The pans are in percent from -100 to 100, the
         divergences in percent from 0 to 100, for the x, y and z axes. A band-limited speaker (the
@@ -72,6 +73,11 @@ public:
         [0, 1], width = max (1 + divergence / 100, the spacing of the speakers on its line). */
     std::vector<float> getPanningGains (float gain, float panX, float panY, float panZ,
                                         float divergenceX, float divergenceY, float divergenceZ) const;
+
+    /** getPanningGains into gains (resized to the speaker count): allocates nothing when gains
+        has the capacity, so the audio thread can follow a changed level or pan. */
+    void fillPanningGains (std::vector<float>& gains, float gain, float panX, float panY, float panZ,
+                           float divergenceX, float divergenceY, float divergenceZ) const;
 
     /** The positions on axis (0 x, 1 y, 2 z) of the full-range speakers whose other two
         coordinates equal exactly those of speaker speakerIndex: sorted ascending, without

@@ -57,31 +57,52 @@ std::vector<float> SpeakerConfiguration::getAxisPositions (int speakerIndex, int
     return positions;
 }
 
-namespace
-{
-/** Distance between the first two speakers on the line, or the whole axis for a lone speaker. */
-float lineSpacing (const std::vector<float>& positions)
-{
-    return positions.size() < 2 ? loneSpeakerSpacing : positions[1] - positions[0];
-}
-} // namespace
-
 float SpeakerConfiguration::getAxisGain (int speakerIndex, int axis, float position, float divergence) const
 {
-    const float spacing = lineSpacing (getAxisPositions (speakerIndex, axis));
-    const float own = coordinate (getSpeakerDescription (speakerIndex).getPosition(), axis);
-    return windowGain (std::max (divergence + 1.0f, spacing), std::abs (own - position));
+    // The spacing of the line: the distance between its two lowest distinct positions, or the
+    // whole axis for a lone speaker. Found in one pass, without the position list, so that the
+    // panner allocates nothing.
+    const auto& own = getSpeakerDescription (speakerIndex).getPosition();
+    const float ownCoordinate = coordinate (own, axis);
+    float lowest = INFINITY;
+    float secondLowest = INFINITY;
+    for (int index = 0; index < getNumSpeakers(); ++index)
+    {
+        const auto& description = getSpeakerDescription (index);
+        if (! description.isFullRange() || ! otherCoordinatesEqual (description.getPosition(), own, axis))
+            continue;
+        const float value = coordinate (description.getPosition(), axis);
+        if (value < lowest)
+        {
+            secondLowest = lowest;
+            lowest = value;
+        }
+        else if (value > lowest && value < secondLowest)
+        {
+            secondLowest = value;
+        }
+    }
+    const float spacing = std::isinf (secondLowest) ? loneSpeakerSpacing : secondLowest - lowest;
+    return windowGain (std::max (divergence + 1.0f, spacing), std::abs (ownCoordinate - position));
 }
 
 std::vector<float> SpeakerConfiguration::getPanningGains (float gain, float panX, float panY, float panZ,
                                                           float divergenceX, float divergenceY,
                                                           float divergenceZ) const
 {
+    std::vector<float> gains;
+    fillPanningGains (gains, gain, panX, panY, panZ, divergenceX, divergenceY, divergenceZ);
+    return gains;
+}
+
+void SpeakerConfiguration::fillPanningGains (std::vector<float>& gains, float gain, float panX, float panY,
+                                             float panZ, float divergenceX, float divergenceY,
+                                             float divergenceZ) const
+{
     const float pans[numAxes] = { panX, panY, panZ };
     const float divergences[numAxes] = { divergenceX, divergenceY, divergenceZ };
 
-    std::vector<float> gains;
-    gains.reserve (static_cast<std::size_t> (getNumSpeakers()));
+    gains.resize (static_cast<std::size_t> (getNumSpeakers()));
     for (int index = 0; index < getNumSpeakers(); ++index)
     {
         const auto& description = getSpeakerDescription (index);
@@ -89,9 +110,8 @@ std::vector<float> SpeakerConfiguration::getPanningGains (float gain, float panX
         if (description.isFullRange())
             for (int axis = 0; axis < numAxes; ++axis)
                 speakerGain *= getAxisGain (index, axis, pans[axis] / 100.0f, divergences[axis] / 100.0f);
-        gains.push_back (speakerGain);
+        gains[static_cast<std::size_t> (index)] = speakerGain;
     }
-    return gains;
 }
 
 } // namespace kelm::audio

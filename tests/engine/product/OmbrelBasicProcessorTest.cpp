@@ -4,15 +4,18 @@
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/streams/MemoryStream.h"
 #include "tests/engine/product/FactoryProgramTable.h"
+#include "tests/support/AllocationGuard.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace kelm::audio
@@ -444,6 +447,34 @@ TEST_F (OmbrelBasicProcessorTest, AudioWritersGoToTheEngine)
     processor->removeAudioWriter (&writer);
     processor->process (input, false);
     EXPECT_EQ (writer.blocks, 1);
+}
+
+TEST_F (OmbrelBasicProcessorTest, MixAutomationWhileRenderingAllocatesNothing)
+{
+    // Hosts send "Mix" automation on the audio thread, between or inside blocks.
+    const SpeakerConfiguration stereo (2, 48000.0);
+    processor->setMaximumBlockSize (256);
+    ASSERT_TRUE (processor->prepare (stereo, stereo));
+    const Signal32 input (2, 256, 0.1f);
+    const auto renderSeconds = [&] (double seconds)
+    {
+        for (int block = 0; block < static_cast<int> (seconds * 48000.0 / 256.0); ++block)
+            processor->process (input, false);
+    };
+
+    // The program's settings are applied and its early reflections rebuilt meanwhile.
+    renderSeconds (0.5);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    renderSeconds (0.5);
+
+    for (const float mix : { 40.0f, 0.0f, 100.0f, 73.5f })
+    {
+        const test::AllocationGuard guard;
+        setMix (mix);
+        renderSeconds (0.25);
+        EXPECT_EQ (guard.getAllocationCount(), 0) << "Mix " << mix;
+    }
+    EXPECT_NEAR (engineValue (P::dryLevel), 20.0f * std::log10 (std::sqrt (0.265f)), 1.0e-4f);
 }
 
 } // namespace

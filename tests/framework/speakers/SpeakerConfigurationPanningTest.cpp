@@ -1,5 +1,7 @@
 #include "framework/speakers/SpeakerConfiguration.h"
 
+#include "tests/support/AllocationGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -45,6 +47,22 @@ TEST_P (SpeakerPanningGainsTest, GivesEachSpeakerItsWindowGain)
     ASSERT_EQ (gains.size(), c.expected.size());
     for (std::size_t i = 0; i < gains.size(); ++i)
         EXPECT_NEAR (gains[i], c.expected[i], 1.0e-6f) << "speaker " << i;
+}
+
+TEST_P (SpeakerPanningGainsTest, FillsAVectorWithRoomWithoutAllocating)
+{
+    // The engine follows level and pan changes on the audio thread with these.
+    const auto& c = GetParam();
+    const SpeakerConfiguration configuration (c.channelCount, 48000.0);
+    std::vector<float> gains (8, -1.0f);
+    {
+        const test::AllocationGuard guard;
+        configuration.fillPanningGains (gains, c.gain, c.pan[0], c.pan[1], c.pan[2],
+                                        c.divergence[0], c.divergence[1], c.divergence[2]);
+        EXPECT_EQ (guard.getAllocationCount(), 0);
+    }
+    EXPECT_EQ (gains, configuration.getPanningGains (c.gain, c.pan[0], c.pan[1], c.pan[2],
+                                                     c.divergence[0], c.divergence[1], c.divergence[2]));
 }
 
 INSTANTIATE_TEST_SUITE_P (
