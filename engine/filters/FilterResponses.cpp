@@ -37,8 +37,10 @@ public:
     /** ratio: cutoff / f for the low cut, f / cutoff for the high cut. */
     float operator() (float ratio) const
     {
+        // x^n as the square of x^(n/2): one power per frequency instead of two.
         const double x = ratio * ratio;
-        return static_cast<float> (1.0 / std::sqrt (std::pow (x, order) + k * std::pow (x, order / 2.0) + 1.0));
+        const double halfPower = std::pow (x, order / 2.0);
+        return static_cast<float> (1.0 / std::sqrt (halfPower * halfPower + k * halfPower + 1.0));
     }
 
 private:

@@ -661,12 +661,14 @@ Signal32 RandomReverb::computeDecayGains (const std::vector<float>& frequenciesH
 {
     // The extra decay per hop of each bin beyond the nominal release, so that the envelope
     // falls by 60 dB in the bin's own decay time.
+    // 1000^(-hop / T) as exp (-hop ln 1000 / T): one exponential per bin.
     const double hop = hopSize / sampleRate;
-    const double nominal = std::pow (1000.0, -hop / getReverbTimeSeconds());
+    const double decayPerTime = -hop * std::log (1000.0);
+    const double nominal = std::exp (decayPerTime / getReverbTimeSeconds());
     Signal32 gains = getDecayTimeCurve (frequenciesHz);
     float* row = gains.getWritePointer (0);
     for (int i = 0; i < gains.getNumSamples(); ++i)
-        row[i] = static_cast<float> (std::pow (1000.0, -hop / row[i]) / nominal);
+        row[i] = static_cast<float> (std::exp (decayPerTime / row[i]) / nominal);
     return gains;
 }
 
