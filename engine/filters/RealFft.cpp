@@ -28,18 +28,31 @@ void RealFft::ensureSizeForBins (int numBins)
 }
 
 //==============================================================================
-void RealFft::forward (const Signal32& input, ComplexSignal32& output)
+bool RealFft::readyForForward (const Signal32& input, const ComplexSignal32& output)
 {
     const int size = input.getNumSamples();
     if (size <= 0)
-        return;
+        return false;
     if (! isInitialised() || getSize() != size)
         setSize (size);
 
     if (output.getNumChannels() < input.getNumChannels() || output.getNumSamples() < getNumBins())
         checkVectorStatus (platform::VectorStatus::sizeError);
+    return true;
+}
 
-    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+void RealFft::forward (const Signal32& input, ComplexSignal32& output)
+{
+    if (readyForForward (input, output))
+        for (int channel = 0; channel < input.getNumChannels(); ++channel)
+            checkVectorStatus (plan.forward (input.getReadPointer (channel), output.getWritePointer (channel)));
+}
+
+void RealFft::forwardChannel (const Signal32& input, int channel, ComplexSignal32& output)
+{
+    if (channel < 0 || channel >= input.getNumChannels())
+        checkVectorStatus (platform::VectorStatus::badArgumentError);
+    if (readyForForward (input, output))
         checkVectorStatus (plan.forward (input.getReadPointer (channel), output.getWritePointer (channel)));
 }
 

@@ -47,6 +47,10 @@ public:
         of 0 samples does nothing. */
     void forward (const Signal32& input, ComplexSignal32& output);
 
+    /** forward for row channel of input only, into the same row of output: for callers that
+        spread a frame's transforms over several blocks. */
+    void forwardChannel (const Signal32& input, int channel, ComplexSignal32& output);
+
     /** A new spectrum of the input's channel count and N / 2 + 1 bins (allocates the result). */
     ComplexSignal32 forward (const Signal32& input);
 
@@ -78,6 +82,10 @@ public:
 
 private:
     void ensureSizeForBins (int numBins);
+
+    /** Sizes the transform for input's samples and checks that output can take the bins (the
+        size error otherwise); false for an input of no samples, which transforms to nothing. */
+    bool readyForForward (const Signal32& input, const ComplexSignal32& output);
 
     /** Sizes the transform for input's bins and checks that output can take the samples (the
         size error otherwise); false for an input of no bins, which inverts to nothing. */

@@ -293,6 +293,7 @@ void RandomReverb::reset()
     silence.clear();
     inputQueue.push (silence);
 
+    analysisChannel = notAnalysing;
     synthesisChannel = numOutputs; // no frame pending
     pendingChunk = nullptr;
     numNoiseSpectra = 0;
@@ -354,27 +355,21 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
         inputQueue.push (chunk);
     }
 
-    // A block that completes a frame analyses it; the frames' synthesis, one output channel a
-    // block, and the noise spectra are spread over the blocks in between, so that no block
-    // carries all the transforms of a hop. The output is the same whichever block does the work:
-    // the synthesis depends only on the shaped frame, and the noise only on its sequence.
-    if (inputQueue.getNumSamples() >= frameLength)
-    {
-        while (inputQueue.getNumSamples() >= frameLength)
-            renderFrame();
-    }
-    else if (synthesisChannel < numOutputs)
-    {
-        synthesiseNextChannel();
-    }
-    else if (numNoiseSpectra < 2)
-    {
-        queueNoiseSpectrum();
-    }
+    // A frame's work is spread over the blocks of its hop, one step a block: the transform of
+    // each input channel, the shaping, the synthesis of each output channel, then the noise
+    // spectra ahead, so that no block carries all the transforms of a hop. The output is the
+    // same whichever block does the work: the synthesis depends only on the shaped frame, and
+    // the noise only on its sequence. A block longer than a hop completes the earlier frames.
+    while (inputQueue.getNumSamples() >= frameLength)
+        beginFrame();
+    advanceFrameWork();
 
     // What is due now cannot wait.
-    while (synthesisChannel < numOutputs && outputQueue.getNumSamples() < n)
+    while (outputQueue.getNumSamples() < n && (isAnalysing() || synthesisChannel < numOutputs))
+    {
+        finishAnalysis();
         synthesiseNextChannel();
+    }
 
     if (outputQueue.getNumChannels() < 0)
         return {};
@@ -383,20 +378,42 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
     return outputBlock;
 }
 
-void RandomReverb::renderFrame()
+void RandomReverb::beginFrame()
 {
-    // The previous frame's synthesis reads the envelope that this analysis replaces.
+    // The previous frame's analysis and synthesis end first: the synthesis reads the envelope
+    // that this frame's shaping replaces.
+    finishAnalysis();
     finishSynthesis();
 
-    // Analysis of the oldest frame of input: windowed into the zero-padded frame.
+    // The oldest frame of input, windowed into the zero-padded frame channel by channel.
     inputQueue.peekInto (inputFrame);
     inputQueue.skip (hopSize);
-    for (int k = 0; k < numInputs; ++k)
+    analysisChannel = 0;
+}
+
+void RandomReverb::advanceFrameWork()
+{
+    if (isAnalysing())
+        analyseNextStep();
+    else if (synthesisChannel < numOutputs)
+        synthesiseNextChannel();
+    else if (numNoiseSpectra < 2)
+        queueNoiseSpectrum();
+}
+
+void RandomReverb::analyseNextStep()
+{
+    if (analysisChannel < numInputs)
+    {
+        const int k = analysisChannel++;
         checkVectorStatus (platform::multiply (inputFrame.getReadPointer (k), inputWindow.getReadPointer (k),
                                                paddedInputFrame.getWritePointer (k), frameLength));
-    fft.forward (paddedInputFrame, inputSpectrum);
+        fft.forwardChannel (paddedInputFrame, k, inputSpectrum);
+        return;
+    }
 
     // The oldest noise spectrum leaves the list; the synthesis reads it until it is done.
+    analysisChannel = notAnalysing;
     if (numNoiseSpectra == 0)
         queueNoiseSpectrum();
     synthesisNoiseSlot = oldestNoiseSpectrum;
@@ -407,6 +424,12 @@ void RandomReverb::renderFrame()
     synthesisChannel = 0;
     Signal32& chunk = outputChunks.acquire (numOutputs, hopSize);
     pendingChunk = &chunk;
+}
+
+void RandomReverb::finishAnalysis()
+{
+    while (isAnalysing())
+        analyseNextStep();
 }
 
 void RandomReverb::finishSynthesis()

@@ -110,8 +110,17 @@ private:
     /** From amplitude (one channel, m bins) into envelopeOut (A) and, when wide, lateralOut (B). */
     void followEnvelope (bool wide);
 
-    /** Analyses the oldest input frame and shapes its spectrum; its synthesis is then pending. */
-    void renderFrame();
+    /** Takes the oldest input frame, once the previous frame's work is done; its analysis is
+        then pending. */
+    void beginFrame();
+    /** One step of pending work: an analysis step, else a synthesis step, else a noise spectrum
+        ahead. */
+    void advanceFrameWork();
+    /** The transform of the frame's next input channel; after the last one, the shaping, which
+        leaves the frame's synthesis pending. */
+    void analyseNextStep();
+    void finishAnalysis();
+    bool isAnalysing() const noexcept { return analysisChannel != notAnalysing; }
     /** Inverse transform and overlap-add of the pending frame's next output channel; the last
         one pushes the frame's hop into the output queue. */
     void synthesiseNextChannel();
@@ -207,6 +216,11 @@ private:
     int synthesisChannel = 0;
     int synthesisNoiseSlot = 0;
     Signal32* pendingChunk = nullptr;
+
+    // The frame whose analysis is pending: the next input channel to transform (numInputs: the
+    // shaping is next), notAnalysing when none is.
+    static constexpr int notAnalysing = -1;
+    int analysisChannel = notAnalysing;
 
     /** Signals pushed into a queue, reused once the queue has let go of them, so that a steady
         stream of blocks allocates nothing. */

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -110,6 +111,23 @@ TEST (RealFftTest, InverseOverwritingTheInputGivesTheSameSignalAndLeavesCopiesAl
 
     Signal32 shortOutput (2, 255);
     expectVectorException ([&] { fft.inverseOverwritingInput (scratch, shortOutput); }, "IPP exception: ippStsSizeErr");
+}
+
+TEST (RealFftTest, ForwardChannelTransformsOneRowLikeForward)
+{
+    RealFft fft;
+    const Signal32 input = makeTestSignal (128);
+    const ComplexSignal32 expected = fft.forward (input);
+
+    ComplexSignal32 spectrum (2, 65);
+    std::fill (spectrum.getWritePointer (0), spectrum.getWritePointer (0) + 65, std::complex<float> {});
+    fft.forwardChannel (input, 1, spectrum);
+    EXPECT_EQ (std::vector<std::complex<float>> (spectrum.getReadPointer (1), spectrum.getReadPointer (1) + 65),
+               std::vector<std::complex<float>> (expected.getReadPointer (1), expected.getReadPointer (1) + 65));
+    EXPECT_EQ (spectrum.getReadPointer (0)[3], std::complex<float> {}) << "only the asked row is written";
+
+    expectVectorException ([&] { fft.forwardChannel (input, 2, spectrum); }, "IPP exception: ippStsBadArgErr");
+    expectVectorException ([&] { fft.forwardChannel (input, -1, spectrum); }, "IPP exception: ippStsBadArgErr");
 }
 
 TEST (RealFftTest, ANewInputSizeReinitialisesTheTransform)
