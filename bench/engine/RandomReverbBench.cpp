@@ -3,8 +3,8 @@
 // 512-sample blocks. One iteration renders one second of audio, so the reported time is the cost
 // per second of stereo audio. Counters: "rt_percent" is that time as a share of the second;
 // "mean_block_us" and "worst_block_us" time the single blocks (wall clock of the calling thread;
-// the worst is usually a block that completes an analysis hop: one transform of the frame size
-// per input channel and the envelope; the inverse and noise transforms go to the blocks after);
+// a frame's transforms of the frame size and its envelope each go to a block of their own, so the
+// worst is usually a block that carries one of them);
 // "worst_rt_percent" is the slowest block as a share of its own real-time budget.
 #include "engine/reverb/RandomReverb.h"
 
