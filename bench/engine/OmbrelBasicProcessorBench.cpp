@@ -3,7 +3,7 @@
 // time per iteration is the cost of a second of stereo audio, measured as CPU time of the whole
 // process (the engine's update worker included; in the steady state it is idle).
 // Counters:
-//   x_realtime     - seconds of audio rendered per CPU second (the target: at least 150 at
+//   x_realtime     - seconds of audio rendered per CPU second (the target: at least 150 at
 //                    48 kHz with 512-sample blocks);
 //   worst_percent  - the dearest single block, by the CPU time of the calling (audio) thread, as a
 //                    share of that block's real-time budget (target: below 50 % at 64 samples);
