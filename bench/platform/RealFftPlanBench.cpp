@@ -12,9 +12,11 @@ using namespace kelm::platform;
 
 void BM_RealFftForwardInverse (benchmark::State& state)
 {
+    // Prepared as the engine prepares its sizes (measured plans), not planned on demand.
     const int length = static_cast<int> (state.range (0));
     RealFftPlan plan;
-    if (plan.initialise (length) != VectorStatus::ok)
+    if (RealFftPlan::prepareOrder (RealFftPlan::getOrderOfLength (length)) != VectorStatus::ok
+        || plan.initialise (length) != VectorStatus::ok)
     {
         state.SkipWithError ("transform could not be initialised");
         return;

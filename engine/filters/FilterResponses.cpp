@@ -10,6 +10,10 @@ namespace
 /** The highest corner level handed from a shelf to its cut shape, in dB. */
 constexpr float maximumShelfCornerDb = 48.0f;
 
+/** The narrowest band a band shape is drawn for, in octaves (the bandwidth parameters' floor):
+    a width of 0 or below makes the shape's q infinite or negative and its magnitudes NaN. */
+constexpr float minimumBandwidthOctaves = 0.01f;
+
 /** One channel of magnitudeAt (f) for every frequency. */
 template <typename MagnitudeAt>
 Signal32 evaluate (const std::vector<float>& frequencies, MagnitudeAt magnitudeAt)
@@ -93,7 +97,7 @@ public:
     BandShape (float centreHz, float bandwidthOctaves, float orderToUse)
         : centre (centreHz), order (orderToUse)
     {
-        const float d = std::pow (2.0f, bandwidthOctaves);
+        const float d = std::pow (2.0f, std::max (bandwidthOctaves, minimumBandwidthOctaves));
         q = std::sqrt (d) / (d - 1.0f);
     }
 

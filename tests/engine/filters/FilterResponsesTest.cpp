@@ -111,5 +111,22 @@ TEST (FilterResponsesTest, AnEmptyFrequencyListGivesAnEmptyCurve)
     EXPECT_EQ (tiltResponse ({}, 3.0f, 100.0f, 1.0f).getNumSamples(), 0);
 }
 
+// A band edge dragged past the centre gives a width of 0, and a wheel step can take a narrow band
+// below 0: the shape stays finite at every frequency, the centre included.
+TEST (FilterResponsesTest, ZeroOrNegativeBandwidthGivesFiniteMagnitudes)
+{
+    const std::vector<float> frequencies { 0.0f, 500.0f, 1000.0f, 2000.0f };
+
+    for (const float width : { 0.0f, -0.25f })
+    {
+        SCOPED_TRACE (width);
+        for (const auto& curve : { peakResponse (frequencies, 6.0f, 1000.0f, width, 2.5f),
+                                   bandPassResponse (frequencies, 1000.0f, width, 2.5f),
+                                   bandStopResponse (frequencies, 1000.0f, width, 2.5f) })
+            for (const float magnitude : rowOf (curve, 0))
+                EXPECT_TRUE (std::isfinite (magnitude)) << magnitude;
+    }
+}
+
 } // namespace
 } // namespace kelm::audio
