@@ -21,3 +21,25 @@ float BaseTheme::getScaleFactor()
 {
     return 1.0f;
 }
+
+BaseTheme::ButtonBody BaseTheme::makeButtonBody (const juce::Button& button, bool highlighted, bool down,
+                                                 float cornerSize)
+{
+    const auto thickness = ! button.isEnabled() ? 0.4f : (down || highlighted ? 1.2f : 0.7f);
+    const auto half = thickness / 2.0f;
+
+    const auto left = button.isConnectedOnLeft() ? 0.1f : half;
+    const auto right = button.isConnectedOnRight() ? 0.1f : half;
+    const auto top = button.isConnectedOnTop() ? 0.1f : half;
+    const auto bottom = button.isConnectedOnBottom() ? 0.1f : half;
+    const juce::Rectangle<float> area (left, top, (float) button.getWidth() - left - right,
+                                       (float) button.getHeight() - top - bottom);
+
+    juce::Path shape;
+    shape.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerSize, cornerSize,
+                               ! (button.isConnectedOnTop() || button.isConnectedOnLeft()),
+                               ! (button.isConnectedOnTop() || button.isConnectedOnRight()),
+                               ! (button.isConnectedOnBottom() || button.isConnectedOnLeft()),
+                               ! (button.isConnectedOnBottom() || button.isConnectedOnRight()));
+    return { thickness, area, shape };
+}

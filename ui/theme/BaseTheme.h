@@ -71,6 +71,20 @@ public:
     /** Stroke and fill colours for a curve drawn in the base colour. */
     virtual void getCurveColours (juce::Colour base, juce::Colour& stroke, juce::Colour& fill) = 0;
 
+protected:
+    /** A button's body: the rounded rectangle its background fills and its outline strokes. The
+        outline is thinner on a disabled button and thicker while it is hovered or pressed; the body
+        is inset by half of it, except that connected edges run to the border, their corners square,
+        so that a row of buttons reads as one strip. */
+    struct ButtonBody
+    {
+        float outlineThickness;
+        juce::Rectangle<float> area;
+        juce::Path shape;
+    };
+
+    static ButtonBody makeButtonBody (const juce::Button& button, bool highlighted, bool down, float cornerSize);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (BaseTheme)
 };

@@ -65,27 +65,13 @@ void DarkTheme::drawButtonBackground (juce::Graphics& g, juce::Button& button, c
     if (width <= 0.0f || height <= 0.0f)
         return;
 
-    const auto enabled = button.isEnabled();
-    const auto thickness = ! enabled ? 0.4f : (shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted ? 1.2f : 0.7f);
-    const auto half = thickness / 2.0f;
-
-    // Connected edges run to the border so that a row of buttons reads as one strip.
-    const auto left = button.isConnectedOnLeft() ? 0.1f : half;
-    const auto right = button.isConnectedOnRight() ? 0.1f : half;
-    const auto top = button.isConnectedOnTop() ? 0.1f : half;
-    const auto bottom = button.isConnectedOnBottom() ? 0.1f : half;
-
     const auto colour = contrastedForState (saturationTinted (backgroundColour, button.hasKeyboardFocus (true)),
                                             shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
-    juce::Path shape;
-    shape.addRoundedRectangle (left, top, width - left - right, height - top - bottom, cornerSize, cornerSize,
-                               ! (button.isConnectedOnTop() || button.isConnectedOnLeft()),
-                               ! (button.isConnectedOnTop() || button.isConnectedOnRight()),
-                               ! (button.isConnectedOnBottom() || button.isConnectedOnLeft()),
-                               ! (button.isConnectedOnBottom() || button.isConnectedOnRight()));
+    auto body = makeButtonBody (button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, cornerSize);
+    auto& shape = body.shape;
 
-    g.setGradientFill (shadedFill (colour, (float) (int) top, (float) (int) (height - top - bottom)));
+    g.setGradientFill (shadedFill (colour, (float) (int) body.area.getY(), (float) (int) body.area.getHeight()));
     g.fillPath (shape);
 
     if (button.hasKeyboardFocus (false))

@@ -134,20 +134,11 @@ void SteelTheme::getCurveColours (juce::Colour base, juce::Colour& stroke, juce:
 void SteelTheme::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                        bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto enabled = button.isEnabled(); // false also when a parent is disabled
-    const auto thickness = ! enabled ? 0.4f : (shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted ? 1.2f : 0.7f);
-    const auto half = thickness / 2.0f;
-
-    // Connected edges run to the border so that a row of buttons reads as one strip.
-    const auto left = button.isConnectedOnLeft() ? 0.1f : half;
-    const auto right = button.isConnectedOnRight() ? 0.1f : half;
-    const auto top = button.isConnectedOnTop() ? 0.1f : half;
-    const auto bottom = button.isConnectedOnBottom() ? 0.1f : half;
-
-    const auto x = left;
-    const auto y = top;
-    const auto w = (float) button.getWidth() - left - right;
-    const auto h = (float) button.getHeight() - top - bottom;
+    const auto body = makeButtonBody (button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, cornerSize);
+    const auto x = body.area.getX();
+    const auto y = body.area.getY();
+    const auto w = body.area.getWidth();
+    const auto h = body.area.getHeight();
     const auto s = (float) (int) juce::jmin (w, h);
 
     // Below one pixel the gradients have no length to run over.
@@ -155,17 +146,13 @@ void SteelTheme::drawButtonBackground (juce::Graphics& g, juce::Button& button, 
         return;
 
     const auto c = buttonColour (backgroundColour, button.hasKeyboardFocus (true),
-                                 shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, enabled);
+                                 shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown,
+                                 button.isEnabled()); // false also when a parent is disabled
     const auto c30 = c.withMultipliedAlpha (0.3f);
     const juce::Colour lightOutline (lightOutlineArgb);
     const juce::Colour darkOutline (darkOutlineArgb);
 
-    juce::Path shape;
-    shape.addRoundedRectangle (x, y, w, h, cornerSize, cornerSize,
-                               ! (button.isConnectedOnTop() || button.isConnectedOnLeft()),
-                               ! (button.isConnectedOnTop() || button.isConnectedOnRight()),
-                               ! (button.isConnectedOnBottom() || button.isConnectedOnLeft()),
-                               ! (button.isConnectedOnBottom() || button.isConnectedOnRight()));
+    const auto& shape = body.shape;
 
     // Two crossing gradients: the full colour gathers at one corner, bottom right at rest and
     // top left while pressed, as if the light moved across brushed metal.
@@ -186,5 +173,5 @@ void SteelTheme::drawButtonBackground (juce::Graphics& g, juce::Button& button, 
         g.setGradientFill (juce::ColourGradient (lightOutline, x, y, darkOutline, x, y + s, false));
     }
 
-    g.strokePath (shape, juce::PathStrokeType (thickness));
+    g.strokePath (shape, juce::PathStrokeType (body.outlineThickness));
 }
