@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace kelm::audio
@@ -192,9 +193,10 @@ TEST_F (OmbrelProcessorTest, EditorComesFromTheInstalledFactory)
 
 TEST_F (OmbrelProcessorTest, DeletingThroughTheSettingsManagerBaseIsComplete)
 {
+    // A virtual destructor is what makes this complete; the sanitizer runs also flag a partial destruction.
+    static_assert (std::has_virtual_destructor_v<ProcessorSettingsManager>);
     std::unique_ptr<ProcessorSettingsManager> manager = std::move (processor);
-    manager.reset(); // the sanitizer runs flag a partial destruction
-    SUCCEED();
+    manager.reset();
 }
 
 //==============================================================================

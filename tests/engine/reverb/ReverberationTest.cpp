@@ -114,6 +114,15 @@ Signal32 join (const std::vector<Signal32>& blocks)
     return joined;
 }
 
+/** The first sample at which either of a stereo signal's channels is not zero; -1 if none is. */
+int firstNonZero (const Signal32& signal)
+{
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+        if (signal.getReadPointer (0)[i] != 0.0f || signal.getReadPointer (1)[i] != 0.0f)
+            return i;
+    return -1;
+}
+
 bool hasNonZeroSample (const Signal32& signal)
 {
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
@@ -329,13 +338,6 @@ TEST (ReverberationTest, PreDelayOf100MsDelaysTheWetOnsetBy4800Samples)
     const Signal32 withoutDelay = join (direct.render (impulse, blockSize));
     const Signal32 withDelay = join (delayed.render (impulse, blockSize));
 
-    auto firstNonZero = [] (const Signal32& signal)
-    {
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            if (signal.getReadPointer (0)[i] != 0.0f || signal.getReadPointer (1)[i] != 0.0f)
-                return i;
-        return -1;
-    };
     const int onset = firstNonZero (withoutDelay);
     ASSERT_GE (onset, 0);
     EXPECT_EQ (firstNonZero (withDelay), onset + delaySamples);
@@ -365,13 +367,6 @@ TEST (ReverberationTest, PreDelayFollowsTheSampleRateOfANewPrepare)
 
     Signal32 impulse (2, blockSize * 40, 0.0f);
     impulse.getWritePointer (0)[0] = 1.0f;
-    auto firstNonZero = [] (const Signal32& signal)
-    {
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            if (signal.getReadPointer (0)[i] != 0.0f || signal.getReadPointer (1)[i] != 0.0f)
-                return i;
-        return -1;
-    };
     const int onset = firstNonZero (join (direct.render (impulse, blockSize)));
     ASSERT_GE (onset, 0);
     EXPECT_EQ (firstNonZero (join (delayed.render (impulse, blockSize))), onset + 9600);
