@@ -8,12 +8,15 @@
 
 #include "host/wrapper/ProcessorWrapper.h"
 
+#include "host/wrapper/LocalisationFile.h"
+
 #include "framework/properties/Translation.h"
 #include "framework/properties/UILanguage.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "host/wrapper/PluginSettingsFile.h"
 #include "platform/system/SystemFolders.h"
 #include "platform/system/UserLanguage.h"
+#include "platform/system/UserShareFolder.h"
 
 #include <cstdio>
 
@@ -42,18 +45,23 @@ juce::File folderFromPlatform (const std::string& path)
     return juce::File (juce::String::fromUTF8 (path.c_str()));
 }
 
-/** Makes the translation file's tables current, or none when there is no usable file. */
-void loadTranslations (const juce::File& file)
+/** <data folder>/Kelm Digital/<name, ":" as " ">/Localization/<name without " " and ":">_<code>.loc */
+juce::File localisationFileUnder (const std::string& dataFolder, const juce::String& name,
+                                  const std::string& languageCode)
 {
-    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maximumTranslationFileBytes)
-    {
-        juce::LocalisedStrings::setCurrentMappings (nullptr);
-        return;
-    }
+    // Only the interface languages' own codes may become part of a path: the code can come from
+    // the settings file, which is outside input.
+    if (! isKnownLanguageCode (languageCode) || name.isEmpty())
+        return {};
 
-    // Keys compare case-sensitively. The tables only translate texts: nothing read from them
-    // ever becomes a path or a command.
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (file.loadFileAsString(), false));
+    const auto folderName = name.replaceCharacter (':', ' ');
+    const auto fileName = name.removeCharacters (" :") + "_" + juce::String (languageCode) + ".loc";
+
+    return folderFromPlatform (dataFolder)
+        .getChildFile (ProcessorWrapper::companyName)
+        .getChildFile (folderName)
+        .getChildFile ("Localization")
+        .getChildFile (fileName);
 }
 } // namespace
 
@@ -80,19 +88,26 @@ bool isKnownLanguageCode (const std::string& code)
 
 juce::File getLocalisationFile (const juce::String& name, const std::string& languageCode)
 {
-    // Only the interface languages' own codes may become part of a path: the code can come from
-    // the settings file, which is outside input.
-    if (! isKnownLanguageCode (languageCode) || name.isEmpty())
-        return {};
+    return localisationFileUnder (platform::getCommonDataFolder(), name, languageCode);
+}
 
-    const auto folderName = name.replaceCharacter (':', ' ');
-    const auto fileName = name.removeCharacters (" :") + "_" + juce::String (languageCode) + ".loc";
+juce::File findLocalisationFile (const juce::String& name, const std::string& languageCode)
+{
+    const auto userFile = localisationFileUnder (platform::getUserShareFolder(), name, languageCode);
+    return userFile.existsAsFile() ? userFile : getLocalisationFile (name, languageCode);
+}
 
-    return folderFromPlatform (platform::getCommonDataFolder())
-        .getChildFile (ProcessorWrapper::companyName)
-        .getChildFile (folderName)
-        .getChildFile ("Localization")
-        .getChildFile (fileName);
+std::unique_ptr<juce::LocalisedStrings> readLocalisationFile (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maximumTranslationFileBytes)
+        return nullptr;
+
+    // The framework's reader takes what it can parse line by line and skips the rest. The tables
+    // only translate texts: nothing read from them ever becomes a path or a command.
+    auto strings = std::make_unique<juce::LocalisedStrings> (file.loadFileAsString(), false);
+    if (strings->getMappings().size() == 0)
+        return nullptr;
+    return strings;
 }
 
 //==============================================================================
@@ -131,15 +146,16 @@ void ProcessorWrapper::initialiseLocalisation()
 
     // The processor's own name first, then the product name it was given, then the shared one.
     constexpr int productNameId = audio::BaseAudioProcessor::productNamePropertyId;
-    auto file = getLocalisationFile (juce::String::fromUTF8 (processor->getName().c_str()), code);
+    auto file = findLocalisationFile (juce::String::fromUTF8 (processor->getName().c_str()), code);
     if (! file.existsAsFile() && processor->holdsType<std::string> (productNameId))
-        file = getLocalisationFile (juce::String::fromUTF8 (processor->get (productNameId).c_str()), code);
+        file = findLocalisationFile (juce::String::fromUTF8 (processor->get (productNameId).c_str()), code);
     if (! file.existsAsFile())
-        file = getLocalisationFile (fallbackTranslationName, code);
+        file = findLocalisationFile (fallbackTranslationName, code);
 
     setUILanguageFromCode (code);
     languageAtStart = getUILanguageCode();
-    loadTranslations (file);
+    // Without a usable file no translation is current: texts stay English.
+    juce::LocalisedStrings::setCurrentMappings (readLocalisationFile (file).release());
     setTranslationHook (translateWithLocalisedStrings);
 }
 

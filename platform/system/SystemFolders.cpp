@@ -29,7 +29,9 @@ std::string withoutTrailingSlashes (std::string path)
     return path;
 }
 
-std::string homeFolder()
+} // namespace
+
+std::string getHomeFolder()
 {
     const auto home = environmentValue ("HOME");
     if (isAbsolutePath (home))
@@ -46,7 +48,12 @@ std::string homeFolder()
 
     return "/tmp";
 }
-} // namespace
+
+std::string absoluteFolderFromEnvironment (const char* variable)
+{
+    const auto value = environmentValue (variable);
+    return isAbsolutePath (value) ? withoutTrailingSlashes (value) : std::string();
+}
 
 std::string getTemporaryFolder()
 {
@@ -66,12 +73,11 @@ std::string getUserDataFolder()
     if (! overridden.empty())
         return withoutTrailingSlashes (overridden);
 
-    // The XDG rules ignore relative values of $XDG_CONFIG_HOME.
-    const auto xdgConfigHome = environmentValue ("XDG_CONFIG_HOME");
-    if (isAbsolutePath (xdgConfigHome))
-        return withoutTrailingSlashes (xdgConfigHome);
+    const auto xdgConfigHome = absoluteFolderFromEnvironment ("XDG_CONFIG_HOME");
+    if (! xdgConfigHome.empty())
+        return xdgConfigHome;
 
-    return withoutTrailingSlashes (homeFolder()) + "/.config";
+    return withoutTrailingSlashes (getHomeFolder()) + "/.config";
 }
 
 std::string getCommonDataFolder()

@@ -23,4 +23,12 @@ std::string getUserDataFolder();
     $KELM_COMMON_DATA_DIR, else /usr/local/share. The folder may not exist. */
 std::string getCommonDataFolder();
 
+/** The user's home folder, UTF-8: $HOME when it is an absolute path, else the password database's
+    entry, else /tmp. Any thread; allocates. */
+std::string getHomeFolder();
+
+/** The folder an environment variable names, UTF-8, without trailing '/'; empty when the
+    variable is unset, empty or relative (the XDG rules ignore relative values). */
+std::string absoluteFolderFromEnvironment (const char* variable);
+
 } // namespace kelm::platform
