@@ -1,0 +1,118 @@
+#include "tests/host/product/LocalisedProduct.h"
+
+#include "editor/OmbrelBasicUI.h"
+#include "engine/product/OmbrelBasicProcessor.h"
+#include "framework/properties/UILanguage.h"
+#include "host/editor/ProcessorEditorWrapper.h"
+#include "host/product/OmbrelBasicWrapper.h"
+#include "ui/preferences/PropertyEditor.h"
+#include "ui/widgets/AboutDialog.h"
+#include "ui/widgets/ProcessorHeaderComponent.h"
+
+#include <stdexcept>
+
+namespace kelm::test
+{
+namespace
+{
+/** The product editor with the restart notice after a language choice kept off the screen: the
+    test display has no window manager to show a message box. The notice's texts are still
+    translated before it would be shown. */
+class EditorWithoutNotice : public OmbrelBasicUI
+{
+public:
+    using OmbrelBasicUI::OmbrelBasicUI;
+
+protected:
+    void showLanguageChangedNotice (const juce::String&, const juce::String&) override {}
+};
+} // namespace
+
+juce::File shippedTranslationFolder()
+{
+    return juce::File (KELM_TRANSLATIONS_DIR);
+}
+
+juce::File shippedTranslationFile (const std::string& languageCode)
+{
+    const juce::String name (OmbrelBasicWrapper::productName);
+    return shippedTranslationFolder().getChildFile (name.removeCharacters (" :") + "_" + juce::String (languageCode) + ".loc");
+}
+
+std::vector<std::string> translatedLanguageCodes()
+{
+    std::vector<std::string> codes;
+    for (int value = 0;; ++value)
+    {
+        const auto language = static_cast<editing::UILanguage> (value);
+        const auto code = editing::getLanguageCode (language);
+        if (editing::getLanguageFromCode (code) != language)
+            break; // past the last language
+        if (language != editing::UILanguage::english)
+            codes.push_back (code);
+    }
+    return codes;
+}
+
+LocalisedProduct::LocalisedProduct (const std::string& languageCode)
+{
+    // Installed as the user's own copies, where an installation without root puts them.
+    const auto installed = juce::File (juce::String (folders.getUserDataFolder().string()))
+                               .getChildFile ("Kelm Digital")
+                               .getChildFile (OmbrelBasicWrapper::productName)
+                               .getChildFile ("Localization");
+    if (! installed.createDirectory() || ! shippedTranslationFolder().copyDirectoryTo (installed))
+        throw std::runtime_error ("LocalisedProduct: cannot install the translation files");
+
+    {
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile settings (ProcessorWrapper::getSettingsFileLocation (OmbrelBasicWrapper::settingsName, 2),
+                                       options);
+        settings.setValue ("UI-Language", juce::String (languageCode));
+        if (! settings.save())
+            throw std::runtime_error ("LocalisedProduct: cannot write the settings file");
+    }
+
+    instance.reset (createPluginFilter());
+
+    // In place of the module's own factory, which another test of this program may have removed.
+    audio::OmbrelBasicProcessor::setEditorFactory (
+        [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new EditorWithoutNotice (&processor); });
+
+    shell.reset (instance->createEditor());
+    if (dynamic_cast<ProcessorEditorWrapper*> (shell.get()) == nullptr
+        || dynamic_cast<OmbrelBasicUI*> (&static_cast<ProcessorEditorWrapper&> (*shell).getUI()) == nullptr)
+        throw std::runtime_error ("LocalisedProduct: the product editor was not made");
+}
+
+LocalisedProduct::~LocalisedProduct()
+{
+    shell.reset();
+    instance.reset();
+}
+
+OmbrelBasicUI& LocalisedProduct::getEditor() const
+{
+    return static_cast<OmbrelBasicUI&> (static_cast<ProcessorEditorWrapper&> (*shell).getUI());
+}
+
+PropertyEditor& LocalisedProduct::showPreferences() const
+{
+    auto& editor = getEditor();
+    editor.showPreferences();
+    auto* page = dynamic_cast<PropertyEditor*> (editor.getPreferencesPage());
+    if (page == nullptr)
+        throw std::runtime_error ("LocalisedProduct: no preferences page");
+    return *page;
+}
+
+std::unique_ptr<AboutDialog> LocalisedProduct::makeAboutBox (juce::String& windowTitle) const
+{
+    juce::DialogWindow::LaunchOptions options;
+    getEditor().getHeader().fillAboutDialogOptions (options);
+    windowTitle = options.dialogTitle;
+    return std::unique_ptr<AboutDialog> (dynamic_cast<AboutDialog*> (options.content.release()));
+}
+
+} // namespace kelm::test

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "tests/support/TempDataFolders.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class AboutDialog;
+class OmbrelBasicUI;
+class PropertyEditor;
+
+namespace kelm::test
+{
+
+/** The folder of the translation files kept in the repository, one per language. */
+juce::File shippedTranslationFolder();
+
+/** The shipped translation file for a language code, named as the product looks for it. */
+juce::File shippedTranslationFile (const std::string& languageCode);
+
+/** The codes of every interface language other than English, from the framework's list. */
+std::vector<std::string> translatedLanguageCodes();
+
+/** The product as a host makes it (through createPluginFilter) in fresh data folders, with the
+    shipped translation files installed for the user and the language code stored as the user's
+    choice, so that it comes up in that language through its own lookup and loader; its editor
+    open. Message thread; the framework's GUI side must be initialised. */
+class LocalisedProduct
+{
+public:
+    explicit LocalisedProduct (const std::string& languageCode);
+    ~LocalisedProduct();
+
+    OmbrelBasicUI& getEditor() const;
+
+    /** Opens the preferences page as the display menu does, and returns it. */
+    PropertyEditor& showPreferences() const;
+
+    /** The about box as the header launches it, and the title of its window. */
+    std::unique_ptr<AboutDialog> makeAboutBox (juce::String& windowTitle) const;
+
+private:
+    TempDataFolders folders;
+    std::unique_ptr<juce::AudioProcessor> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> shell;
+};
+
+} // namespace kelm::test
