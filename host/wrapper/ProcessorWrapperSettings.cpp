@@ -18,7 +18,10 @@
 #include "platform/system/UserLanguage.h"
 #include "platform/system/UserShareFolder.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <cstdio>
+#include <mutex>
 
 namespace kelm
 {
@@ -62,6 +65,20 @@ juce::File localisationFileUnder (const std::string& dataFolder, const juce::Str
         .getChildFile (folderName)
         .getChildFile ("Localization")
         .getChildFile (fileName);
+}
+/** The editors' themes choose the default typeface by interface language (Japanese and Chinese
+    need a face with their glyphs), and the framework caches typefaces by font name: faces chosen
+    for another language must go when an instance starts in a new one. */
+void forgetTypefacesOfOtherLanguages (const std::string& languageCode)
+{
+    static std::mutex mutex;
+    static std::string languageOfCachedTypefaces = "en";
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (languageCode == languageOfCachedTypefaces)
+        return;
+    juce::Typeface::clearTypefaceCache();
+    languageOfCachedTypefaces = languageCode;
 }
 } // namespace
 
@@ -154,6 +171,7 @@ void ProcessorWrapper::initialiseLocalisation()
 
     setUILanguageFromCode (code);
     languageAtStart = getUILanguageCode();
+    forgetTypefacesOfOtherLanguages (languageAtStart);
     // Without a usable file no translation is current: texts stay English.
     juce::LocalisedStrings::setCurrentMappings (readLocalisationFile (file).release());
     setTranslationHook (translateWithLocalisedStrings);

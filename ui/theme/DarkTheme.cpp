@@ -1,6 +1,7 @@
 #include "ui/theme/DarkTheme.h"
 
 #include "UiResources.h"
+#include "ui/theme/LanguageTypeface.h"
 
 #include <cmath>
 
@@ -239,6 +240,10 @@ juce::Typeface::Ptr DarkTheme::getTypefaceForFont (const juce::Font& font)
 {
     if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
     {
+        // Roboto has no CJK glyphs: those interface languages draw in a system face that has them.
+        if (auto face = makeLanguageTypeface (font.getTypefaceStyle().contains ("Bold")))
+            return face;
+
         if (font.getTypefaceStyle().contains ("Bold"))
             return juce::Typeface::createSystemTypefaceFor (UiResources::RobotoBold_ttf,
                                                             (size_t) UiResources::RobotoBold_ttfSize);

@@ -31,8 +31,9 @@ public:
     float getCurveThickness() override;
     void getCurveColours (juce::Colour base, juce::Colour& stroke, juce::Colour& fill) override;
 
-    /** Roboto Bold or Regular (from the embedded data) for the default sans-serif font; every
-        other font as the framework resolves it. Made anew on each call: the framework's
+    /** Roboto Bold or Regular (from the embedded data) for the default sans-serif font, or a
+        system face with the glyphs of a Japanese or Chinese interface language; every other
+        font as the framework resolves it. Made anew on each call: the framework's
         typeface cache keeps the result, so this runs once per distinct font. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 

@@ -61,6 +61,8 @@ public:
     std::pair<double, double> getRange() const noexcept { return { minimum, maximum }; }
     const juce::String& getTitle() const noexcept { return title; }
     int getPlacement() const noexcept { return placement; }
+    /** The font of the tick labels and the title. */
+    const juce::Font& getFont() const noexcept { return font; }
 
     /** The ticks shown now, in order. */
     const std::vector<Tick>& getTicks() const noexcept { return ticks; }

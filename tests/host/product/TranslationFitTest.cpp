@@ -1,0 +1,217 @@
+// The product editor, its preferences page and its About box built in every interface language:
+// every text they show must fit the component that shows it, in the font it is drawn in, and
+// every character of it must have a glyph in that font.
+
+#include "editor/OmbrelBasicUI.h"
+#include "tests/host/product/LocalisedProduct.h"
+#include "ui/preferences/PropertyEditor.h"
+#include "ui/widgets/AboutDialog.h"
+#include "ui/widgets/Axis.h"
+#include "ui/widgets/IconButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace kelm::test
+{
+namespace
+{
+
+/** One text as it is drawn: in which font and in how much room. */
+struct ShownText
+{
+    juce::String where;
+    juce::String text;
+    juce::Font font;
+    juce::Rectangle<float> room;
+};
+
+/** The component's class and name, for messages. */
+juce::String describe (const juce::Component& component)
+{
+    int status = 0;
+    const std::unique_ptr<char, void (*) (void*)> className (
+        abi::__cxa_demangle (typeid (component).name(), nullptr, nullptr, &status), std::free);
+    const auto name = component.getName();
+    return juce::String (status == 0 ? className.get() : typeid (component).name())
+           + (name.isNotEmpty() ? " \"" + name + "\"" : juce::String());
+}
+
+/** A label's text area, as the framework's label drawing finds it. */
+juce::Rectangle<float> labelTextArea (juce::Label& label)
+{
+    return label.getLookAndFeel().getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+}
+
+/** A text button's text area, as the framework's button drawing (LookAndFeel_V2::drawButtonText,
+    which the themes keep) lays it out. */
+juce::Rectangle<float> buttonTextArea (juce::TextButton& button, const juce::Font& font)
+{
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    return juce::Rectangle<int> (leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent,
+                                 button.getHeight() - 2 * yIndent)
+        .toFloat();
+}
+
+/** The texts that the component and its visible children draw. */
+void collectShownTexts (juce::Component& component, std::vector<ShownText>& shown)
+{
+    if (! component.isVisible())
+        return;
+
+    auto& lookAndFeel = component.getLookAndFeel();
+    const auto where = describe (component);
+
+    // Icon, image and drawing buttons draw pictures; their texts are names only.
+    const bool drawsPicture = dynamic_cast<IconButton*> (&component) != nullptr
+                              || dynamic_cast<juce::ImageButton*> (&component) != nullptr
+                              || dynamic_cast<juce::DrawableButton*> (&component) != nullptr;
+
+    if (auto* label = dynamic_cast<juce::Label*> (&component))
+    {
+        shown.push_back ({ where, label->getText(), lookAndFeel.getLabelFont (*label), labelTextArea (*label) });
+    }
+    else if (auto* button = dynamic_cast<juce::TextButton*> (&component); button != nullptr && ! drawsPicture)
+    {
+        const auto font = lookAndFeel.getTextButtonFont (*button, button->getHeight());
+        shown.push_back ({ where, button->getButtonText(), font, buttonTextArea (*button, font) });
+    }
+    else if (auto* box = dynamic_cast<juce::ComboBox*> (&component))
+    {
+        // Every choice appears in the box's own label once it is chosen.
+        for (auto* child : box->getChildren())
+            if (auto* boxLabel = dynamic_cast<juce::Label*> (child))
+                for (int i = 0; i < box->getNumItems(); ++i)
+                    shown.push_back ({ where + " item", box->getItemText (i), lookAndFeel.getLabelFont (*boxLabel),
+                                       labelTextArea (*boxLabel) });
+    }
+    else if (auto* axis = dynamic_cast<Axis*> (&component))
+    {
+        // The title runs along the axis, centred.
+        const bool vertical = axis->getPlacement() == Axis::verticalRight || axis->getPlacement() == Axis::verticalLeft;
+        const auto length = static_cast<float> (vertical ? axis->getHeight() : axis->getWidth());
+        shown.push_back ({ where + " title", axis->getTitle(), axis->getFont(),
+                           { 0.0f, 0.0f, length, axis->getFont().getHeight() } });
+    }
+
+    for (auto* child : component.getChildren())
+        collectShownTexts (*child, shown);
+}
+
+juce::String outlineOf (juce::Typeface& typeface, juce::juce_wchar character)
+{
+    juce::Path outline;
+    typeface.getOutlineForGlyph (static_cast<int> (character), outline);
+    return outline.toString();
+}
+
+/** Characters of the text that the font has no glyph for: they come out as its "missing glyph"
+    box, or as nothing. */
+juce::String charactersWithoutGlyph (const ShownText& shown)
+{
+    auto typeface = shown.font.getTypefacePtr();
+    if (typeface == nullptr)
+        return shown.text;
+
+    // A character of the last private-use plane: no face draws it.
+    const auto missingGlyph = outlineOf (*typeface, 0x10fffd);
+
+    juce::String missing;
+    for (auto characters = shown.text.getCharPointer(); ! characters.isEmpty();)
+    {
+        const auto character = characters.getAndAdvance();
+        if (juce::CharacterFunctions::isWhitespace (character))
+            continue;
+        const auto outline = outlineOf (*typeface, character);
+        if (outline.isEmpty() || outline == missingGlyph)
+            missing += character;
+    }
+    return missing;
+}
+
+void expectEveryTextFits (const std::vector<ShownText>& shown)
+{
+    for (const auto& item : shown)
+    {
+        if (item.text.trim().isEmpty())
+            continue;
+
+        const auto width = item.font.getStringWidthFloat (item.text);
+        EXPECT_LE (width, item.room.getWidth() + 0.5f)
+            << item.where << ": \"" << item.text << "\" is " << width << " px wide in " << item.room.getWidth() << " px";
+        EXPECT_LE (item.font.getHeight(), item.room.getHeight() + 0.5f)
+            << item.where << ": \"" << item.text << "\" is " << item.font.getHeight() << " px high in "
+            << item.room.getHeight() << " px";
+        EXPECT_EQ (charactersWithoutGlyph (item), juce::String()) << item.where << ": \"" << item.text << "\"";
+    }
+}
+
+/** With KELM_SCREENSHOT_DIR set, the component is written there as <name>.png for a look. */
+void saveScreenshot (juce::Component& component, const juce::String& name)
+{
+    const char* folder = std::getenv ("KELM_SCREENSHOT_DIR");
+    if (folder == nullptr || *folder == 0)
+        return;
+
+    const auto file = juce::File (juce::String::fromUTF8 (folder)).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (component.createComponentSnapshot (component.getLocalBounds()), stream);
+}
+
+std::vector<std::string> everyInterfaceLanguage()
+{
+    auto codes = translatedLanguageCodes();
+    codes.insert (codes.begin(), "en");
+    return codes;
+}
+
+TEST (TranslationFitTest, EveryTextFitsInEveryLanguage)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    for (const auto& code : everyInterfaceLanguage())
+    {
+        SCOPED_TRACE (code);
+        const LocalisedProduct product (code);
+        auto& editor = product.getEditor();
+
+        // The product found and loaded the shipped file: the editor's own texts are translated.
+        if (code != "en")
+        {
+            ASSERT_NE (juce::translate ("Reverb mix (%)"), "Reverb mix (%)");
+        }
+
+        std::vector<ShownText> shown;
+        collectShownTexts (editor, shown);
+        saveScreenshot (editor, juce::String (code) + "-editor");
+
+        auto& preferences = product.showPreferences();
+        collectShownTexts (preferences, shown);
+        saveScreenshot (editor, juce::String (code) + "-preferences");
+
+        juce::String aboutTitle;
+        const auto about = product.makeAboutBox (aboutTitle);
+        ASSERT_NE (about, nullptr);
+        collectShownTexts (*about, shown);
+        saveScreenshot (*about, juce::String (code) + "-about");
+
+        ASSERT_GT (shown.size(), 20u); // the walk reached the editor's controls
+        expectEveryTextFits (shown);
+    }
+}
+
+} // namespace
+} // namespace kelm::test
