@@ -67,7 +67,8 @@ LocalisedProduct::LocalisedProduct (const std::string& languageCode)
     {
         juce::PropertiesFile::Options options;
         options.millisecondsBeforeSaving = -1;
-        juce::PropertiesFile settings (ProcessorWrapper::getSettingsFileLocation (OmbrelBasicWrapper::settingsName, 2),
+        juce::PropertiesFile settings (ProcessorWrapper::getSettingsFileLocation (
+                                           OmbrelBasicWrapper::settingsName, juce::String (OmbrelBasicWrapper::versionText).getIntValue()),
                                        options);
         settings.setValue ("UI-Language", juce::String (languageCode));
         if (! settings.save())

@@ -1,5 +1,7 @@
 #include "platform/system/SystemFolders.h"
 
+#include "platform/system/UserShareFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,6 +83,32 @@ TEST_F (SystemFoldersTest, UserDataFolderWithoutHomeStillEndsInConfig)
     ASSERT_FALSE (folder.empty());
     EXPECT_EQ (folder.front(), '/');
     EXPECT_EQ (folder.substr (folder.size() - 8), "/.config");
+}
+
+TEST_F (SystemFoldersTest, UserShareFolderFollowsTheOverrideThenXdgDataHomeThenHome)
+{
+    struct Case
+    {
+        std::optional<std::string> override;
+        std::optional<std::string> xdgDataHome;
+        std::optional<std::string> home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "/tmp/kelm-user/", "/xdg/data", "/home/ann", "/tmp/kelm-user" }, // the tests' override wins
+        { "", "/xdg/data/", "/home/ann", "/xdg/data" },                    // empty override is unset
+        { std::nullopt, "relative/data", "/home/ann", "/home/ann/.local/share" }, // XDG ignores relative
+        { std::nullopt, "", "/home/ann", "/home/ann/.local/share" },
+        { std::nullopt, std::nullopt, "/home/bob", "/home/bob/.local/share" },
+    };
+    for (const auto& c : cases)
+    {
+        set (userDataFolderVariable, c.override);
+        set ("XDG_DATA_HOME", c.xdgDataHome);
+        set ("XDG_CONFIG_HOME", "/xdg/config"); // the settings folder's variable plays no part
+        set ("HOME", c.home);
+        EXPECT_EQ (getUserShareFolder(), c.expected);
+    }
 }
 
 TEST_F (SystemFoldersTest, CommonDataFolder)
