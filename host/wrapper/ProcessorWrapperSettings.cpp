@@ -8,11 +8,10 @@
 
 #include "host/wrapper/ProcessorWrapper.h"
 
-#include "host/wrapper/LocalisationFile.h"
-
 #include "framework/properties/Translation.h"
 #include "framework/properties/UILanguage.h"
 #include "framework/settings/ProcessorSettingsManager.h"
+#include "host/wrapper/LocalisationFile.h"
 #include "host/wrapper/PluginSettingsFile.h"
 #include "platform/system/SystemFolders.h"
 #include "platform/system/UserLanguage.h"
@@ -66,6 +65,7 @@ juce::File localisationFileUnder (const std::string& dataFolder, const juce::Str
         .getChildFile ("Localization")
         .getChildFile (fileName);
 }
+
 /** The editors' themes choose the default typeface by interface language (Japanese and Chinese
     need a face with their glyphs), and the framework caches typefaces by font name: faces chosen
     for another language must go when an instance starts in a new one. */
