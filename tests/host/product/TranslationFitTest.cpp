@@ -25,13 +25,15 @@ namespace kelm::test
 namespace
 {
 
-/** One text as it is drawn: in which font and in how much room. */
+/** One text as it is drawn: in which font, the width it may take before it is squeezed or cut,
+    and the height of the component that clips it. */
 struct ShownText
 {
     juce::String where;
     juce::String text;
     juce::Font font;
-    juce::Rectangle<float> room;
+    float roomWidth = 0.0f;
+    float roomHeight = 0.0f;
 };
 
 /** The component's class and name, for messages. */
@@ -45,32 +47,27 @@ juce::String describe (const juce::Component& component)
            + (name.isNotEmpty() ? " \"" + name + "\"" : juce::String());
 }
 
-/** A label's text area, as the framework's label drawing finds it. */
-juce::Rectangle<float> labelTextArea (juce::Label& label)
+/** The width of a label's text area, as the framework's label drawing finds it. */
+float labelTextWidth (juce::Label& label)
 {
-    return label.getLookAndFeel().getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    return static_cast<float> (label.getLookAndFeel().getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).getWidth());
 }
 
-/** A text button's text area, as the framework's button drawing (LookAndFeel_V2::drawButtonText,
-    which the themes keep) lays it out. */
-juce::Rectangle<float> buttonTextArea (juce::TextButton& button, const juce::Font& font)
+/** The width of a text button's text area, as the framework's button drawing
+    (LookAndFeel_V2::drawButtonText, which the themes keep) lays it out. */
+float buttonTextWidth (juce::TextButton& button, const juce::Font& font)
 {
-    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
     const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
     const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
     const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
     const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    return juce::Rectangle<int> (leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent,
-                                 button.getHeight() - 2 * yIndent)
-        .toFloat();
+    return static_cast<float> (button.getWidth() - leftIndent - rightIndent);
 }
 
-/** The texts that the component and its visible children draw. */
+/** The texts that the component and its visible children draw (the component itself may not be on
+    the screen yet). */
 void collectShownTexts (juce::Component& component, std::vector<ShownText>& shown)
 {
-    if (! component.isVisible())
-        return;
-
     auto& lookAndFeel = component.getLookAndFeel();
     const auto where = describe (component);
 
@@ -81,12 +78,14 @@ void collectShownTexts (juce::Component& component, std::vector<ShownText>& show
 
     if (auto* label = dynamic_cast<juce::Label*> (&component))
     {
-        shown.push_back ({ where, label->getText(), lookAndFeel.getLabelFont (*label), labelTextArea (*label) });
+        shown.push_back ({ where, label->getText(), lookAndFeel.getLabelFont (*label), labelTextWidth (*label),
+                           static_cast<float> (label->getHeight()) });
     }
     else if (auto* button = dynamic_cast<juce::TextButton*> (&component); button != nullptr && ! drawsPicture)
     {
         const auto font = lookAndFeel.getTextButtonFont (*button, button->getHeight());
-        shown.push_back ({ where, button->getButtonText(), font, buttonTextArea (*button, font) });
+        shown.push_back ({ where, button->getButtonText(), font, buttonTextWidth (*button, font),
+                           static_cast<float> (button->getHeight()) });
     }
     else if (auto* box = dynamic_cast<juce::ComboBox*> (&component))
     {
@@ -95,19 +94,20 @@ void collectShownTexts (juce::Component& component, std::vector<ShownText>& show
             if (auto* boxLabel = dynamic_cast<juce::Label*> (child))
                 for (int i = 0; i < box->getNumItems(); ++i)
                     shown.push_back ({ where + " item", box->getItemText (i), lookAndFeel.getLabelFont (*boxLabel),
-                                       labelTextArea (*boxLabel) });
+                                       labelTextWidth (*boxLabel), static_cast<float> (boxLabel->getHeight()) });
     }
     else if (auto* axis = dynamic_cast<Axis*> (&component))
     {
         // The title runs along the axis, centred.
         const bool vertical = axis->getPlacement() == Axis::verticalRight || axis->getPlacement() == Axis::verticalLeft;
         const auto length = static_cast<float> (vertical ? axis->getHeight() : axis->getWidth());
-        shown.push_back ({ where + " title", axis->getTitle(), axis->getFont(),
-                           { 0.0f, 0.0f, length, axis->getFont().getHeight() } });
+        shown.push_back ({ where + " title", axis->getTitle(), axis->getFont(), length,
+                           static_cast<float> (vertical ? axis->getWidth() : axis->getHeight()) });
     }
 
     for (auto* child : component.getChildren())
-        collectShownTexts (*child, shown);
+        if (child->isVisible())
+            collectShownTexts (*child, shown);
 }
 
 juce::String outlineOf (juce::Typeface& typeface, juce::juce_wchar character)
@@ -149,11 +149,11 @@ void expectEveryTextFits (const std::vector<ShownText>& shown)
             continue;
 
         const auto width = item.font.getStringWidthFloat (item.text);
-        EXPECT_LE (width, item.room.getWidth() + 0.5f)
-            << item.where << ": \"" << item.text << "\" is " << width << " px wide in " << item.room.getWidth() << " px";
-        EXPECT_LE (item.font.getHeight(), item.room.getHeight() + 0.5f)
+        EXPECT_LE (width, item.roomWidth + 0.5f)
+            << item.where << ": \"" << item.text << "\" is " << width << " px wide in " << item.roomWidth << " px";
+        EXPECT_LE (item.font.getHeight(), item.roomHeight + 0.5f)
             << item.where << ": \"" << item.text << "\" is " << item.font.getHeight() << " px high in "
-            << item.room.getHeight() << " px";
+            << item.roomHeight << " px";
         EXPECT_EQ (charactersWithoutGlyph (item), juce::String()) << item.where << ": \"" << item.text << "\"";
     }
 }
