@@ -29,7 +29,7 @@ namespace kelm
     Threads: hosts call the juce::AudioProcessorParameter operations from any thread (automation
     on the audio thread). As a processor listener the wrapper runs on the thread that changed the
     parameter: for another index, or its own changes, it returns at once, so host automation on
-    the audio thread costs a comparison here; only gestures (message thread) reach the host's
+    the audio thread costs a comparison here; only changes inside gestures reach the host's
     listeners, which the framework guards with its own lock. Gestures may begin and end on more
     than one thread (an editor on the message thread, a preset loaded elsewhere): the count is
     atomic, and gestureLock keeps each change of the count and its message to the host together,
