@@ -143,7 +143,7 @@ void ProcessorParameterSlider::mouseWheelMove (const juce::MouseEvent& event, co
                 if (wheel.isReversed)
                     direction = -direction;
 
-                stepFinely (direction * step);
+                stepByWheel (direction * step);
             }
 
             lastAdjustTime = getCurrentTimeMs();
@@ -162,7 +162,7 @@ void ProcessorParameterSlider::mouseWheelMove (const juce::MouseEvent& event, co
     juce::Slider::mouseWheelMove (event, wheel);
 }
 
-void ProcessorParameterSlider::stepFinely (double delta)
+void ProcessorParameterSlider::stepByWheel (double delta)
 {
     // A wheel step has no drag end of its own: it becomes a drag, as the framework's plain wheel
     // step is, so that its gesture closes and listeners hear it begin and end (an undo step in

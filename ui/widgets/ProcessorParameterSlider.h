@@ -66,7 +66,7 @@ private:
 
     bool isDraggedHorizontally() const noexcept;
     bool hasFineAdjustInterval() const;
-    void stepFinely (double delta);
+    void stepByWheel (double delta);
     void endOpenGesture();
 
     kelm::audio::BaseAudioProcessor* processor = nullptr;
