@@ -5,7 +5,7 @@
 
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "framework/speakers/SpeakerConfiguration.h"
-#include "host/wrapper/ProcessorWrapper.h"
+#include "tests/editor/StereoHostWrapper.h"
 #include "tests/support/RecordingHostListener.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/widgets/ProcessorParameterSlider.h"
@@ -59,11 +59,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     TempDataFolders folders;
     std::shared_ptr<OmbrelBasicProcessor> processor = std::make_shared<OmbrelBasicProcessor>();
-    std::unique_ptr<ProcessorWrapper> wrapper = std::make_unique<ProcessorWrapper> (
-        processor, "Ombrel Basic Test", "Ombrel Basic Test", 0x4F4D4232, "2.2.1",
-        ProcessorWrapper::BusesProperties()
-            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-            .withOutput ("Output", juce::AudioChannelSet::stereo(), true));
+    std::unique_ptr<ProcessorWrapper> wrapper = makeStereoHostWrapper (processor);
     RecordingHostListener host { *wrapper };
     std::unique_ptr<OmbrelBasicUI> editor;
     juce::int64 eventTime = 1000000;

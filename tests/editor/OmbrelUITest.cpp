@@ -4,8 +4,8 @@
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/speakers/SpeakerConfiguration.h"
 #include "host/wrapper/ParameterWrapper.h"
-#include "host/wrapper/ProcessorWrapper.h"
 #include "tests/host/editor/EditorTestSupport.h"
+#include "tests/editor/StereoHostWrapper.h"
 #include "tests/support/RecordingHostListener.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/widgets/Axis.h"
@@ -676,11 +676,7 @@ protected:
 
     const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 
-    std::unique_ptr<ProcessorWrapper> wrapper = std::make_unique<ProcessorWrapper> (
-        processor, "Ombrel Test", "Ombrel Test", 0x4F4D4232, "2.2.1",
-        ProcessorWrapper::BusesProperties()
-            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-            .withOutput ("Output", juce::AudioChannelSet::stereo(), true));
+    std::unique_ptr<ProcessorWrapper> wrapper = makeStereoHostWrapper (processor);
     RecordingHostListener host { *wrapper };
 };
 
