@@ -217,6 +217,10 @@ OmbrelUI::OmbrelUI (OmbrelProcessor* processor) : ProcessorUI (processor)
 
 OmbrelUI::~OmbrelUI()
 {
+    // A locked fader's drag cut short by closing the editor ends before its fader goes (the
+    // curve editors' held gestures end with their holds).
+    endLedDrag();
+
     // The engine must not hand another block to the meter once it starts going.
     if (auto* ombrelProcessor = dynamic_cast<OmbrelProcessor*> (getProcessor()))
         ombrelProcessor->removeAudioWriter (levelMeter.get());
@@ -475,22 +479,51 @@ void OmbrelUI::propertyChanged (int propertyId, const kelm::Variant::Value& valu
 //==============================================================================
 void OmbrelUI::sliderValueChanged (juce::Slider* slider)
 {
-    if (! lockLevelsButton->getToggleState())
+    // The partner's own change comes back here; it must not move the fader that leads it.
+    if (! lockLevelsButton->getToggleState() || slider == ledSlider)
         return;
 
-    // Asynchronous, so the moved fader sends its own parameter as any fader does.
+    // At once, inside the partner's drag that follows the leading fader's, so the partner sends
+    // its parameter inside a gesture that ends with the leader's.
     if (slider == reverbLevelSlider.get())
-        dryLevelSlider->setValue (reverbLevelSlider->getValue() + levelDifference, juce::sendNotificationAsync);
+        dryLevelSlider->setValue (reverbLevelSlider->getValue() + levelDifference, juce::sendNotificationSync);
     else if (slider == dryLevelSlider.get())
-        reverbLevelSlider->setValue (dryLevelSlider->getValue() - levelDifference, juce::sendNotificationAsync);
+        reverbLevelSlider->setValue (dryLevelSlider->getValue() - levelDifference, juce::sendNotificationSync);
 }
 
 void OmbrelUI::sliderDragStarted (juce::Slider* slider)
 {
-    if (slider == dryLevelSlider.get() || slider == reverbLevelSlider.get())
+    // The partner's drag that follows a leading fader belongs to the leader's undo step.
+    if (slider == ledSlider)
+        return;
+
+    const bool levelFader = slider == dryLevelSlider.get() || slider == reverbLevelSlider.get();
+    if (levelFader)
         levelDifference = static_cast<float> (dryLevelSlider->getValue() - reverbLevelSlider->getValue());
 
     pushUndoState();
+
+    if (levelFader && lockLevelsButton->getToggleState())
+    {
+        endLedDrag();
+        ledSlider = slider == dryLevelSlider.get() ? reverbLevelSlider.get() : dryLevelSlider.get();
+        leadingSlider = slider;
+        ledSliderDrag = std::make_unique<juce::Slider::ScopedDragNotification> (*ledSlider);
+    }
+}
+
+void OmbrelUI::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider == leadingSlider)
+        endLedDrag();
+}
+
+void OmbrelUI::endLedDrag()
+{
+    // The partner's drag end comes back through sliderDragEnded while ledSlider is still set.
+    ledSliderDrag.reset();
+    ledSlider = nullptr;
+    leadingSlider = nullptr;
 }
 
 void OmbrelUI::comboBoxChanged (juce::ComboBox* box)

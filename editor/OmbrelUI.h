@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EqualizerCurveEditor.h"
+#include "editor/HeldGestures.h"
 #include "host/editor/ProcessorUI.h"
 #include "ui/widgets/CurveEditor.h"
 
@@ -30,7 +31,9 @@ class ProcessorParameterSlider;
     Every control is named after the parameter it edits, so the editor base finds it by name.
     Edits push an undo snapshot first and reach the processor only through setParameterValue,
     setParameterValueAsGesture and the parameter sliders; the curve editors' drags and wheel steps
-    run inside change gestures of the band's parameters (OmbrelUIEqualisers.cpp).
+    run inside change gestures of the band's parameters, and only they write a band's parameters:
+    bands shown from the parameters write nothing back (OmbrelUIEqualisers.cpp). An edit nested in
+    another (a wheel step or a double click during a press) runs inside the outer edit's gestures.
 
     Two UI settings of its own: "IgnoreLevels" (presets leave "Dry Level", "Dry Mute" and
     "Reverb Level" alone) and "LockLevels" (the dry and reverb faders move together).
@@ -109,9 +112,13 @@ public:
     void bandGestureChanged (bool starting, EqualizerCurveEditor* editor, int bandId) override;
 
     //==============================================================================
+    /** Under "LockLevels", moves the other level fader along (inside its own drag). */
     void sliderValueChanged (juce::Slider* slider) override;
+    /** An undo snapshot; under "LockLevels" a level fader's drag starts a drag of the other,
+        so that the other fader's values reach the host inside a gesture that lasts as long. */
     void sliderDragStarted (juce::Slider* slider) override;
-    void sliderDragEnded (juce::Slider*) override {}
+    /** Ends the drag of the fader that followed this one under "LockLevels". */
+    void sliderDragEnded (juce::Slider* slider) override;
 
     void comboBoxChanged (juce::ComboBox* box) override;
 
@@ -141,6 +148,7 @@ protected:
 private:
     kelm::audio::OmbrelProcessor& getOmbrelProcessor() const;
     void pushUndoState();
+    void endLedDrag();
 
     std::unique_ptr<ProcessorParameterSlider> makeSlider (const juce::String& name, const juce::String& tooltip,
                                                           bool rotary, int textBoxWidth, double skew);
@@ -172,10 +180,26 @@ private:
         band and sets the parameter to it. */
     void writeBandValue (int index, float& value, ValueConversion conversion);
 
+    /** The gestures that the edits of one equaliser hold: a drag of a handle, a wheel step. */
+    struct EqualiserEdits
+    {
+        HeldGestures drag;
+        HeldGestures wheel;
+    };
+
+    /** The edits of one of the two equalisers; null for another editor. */
+    EqualiserEdits* editsOf (const EqualizerCurveEditor* editor) noexcept;
+
     float minimumFrequency = 20.0f;
     float maximumFrequency = 24000.0f;
     float minimumDecayTime = 50.0f, maximumDecayTime = 200.0f;   ///< percent, "Decay Low Shelf Time"
     float levelDifference = 0.0f;                                 ///< dry minus reverb level, dB
+    EqualiserEdits decayEdits, outputEdits;
+
+    // "LockLevels": the fader being dragged, the fader that follows it, and the follower's drag.
+    juce::Slider* leadingSlider = nullptr;
+    ProcessorParameterSlider* ledSlider = nullptr;
+    std::unique_ptr<juce::Slider::ScopedDragNotification> ledSliderDrag;
 
     // Declaration order is the order of release in the destructor.
     std::unique_ptr<ProcessorHeaderComponent> header;

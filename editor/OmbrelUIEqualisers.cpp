@@ -263,21 +263,42 @@ void OmbrelUI::writeBandValue (int index, float& value, ValueConversion conversi
     processor->setParameterValue (index, parameterValue, nullptr, true);
 }
 
+OmbrelUI::EqualiserEdits* OmbrelUI::editsOf (const EqualizerCurveEditor* editor) noexcept
+{
+    if (isDecayEditor (editor))
+        return &decayEdits;
+    if (isOutputEditor (editor))
+        return &outputEdits;
+    return nullptr;
+}
+
 void OmbrelUI::bandChanged (EqualizerCurveEditor* editor, int bandId, Band& band)
 {
     const int first = equaliserBandFirstParameter (editor);
-    if (first < 0 || bandId < 0 || bandId >= bandCount)
+    auto* edits = editsOf (editor);
+    if (first < 0 || edits == nullptr || bandId < 0 || bandId >= bandCount)
         return;
 
     const bool decay = isDecayEditor (editor);
     const auto& layout = bandLayouts[bandId];
 
-    writeBandValue (first + layout.frequency, band.frequency, ValueConversion::none);
+    // Only a drag or a wheel step of the band writes it, inside the gestures it holds. A band
+    // reported at any other time is the editor showing the parameters (the bands pushed from
+    // them come back here), and writing it would change parameters behind the host's back.
+    const auto write = [this, edits] (int index, float& value, ValueConversion conversion)
+    {
+        if (edits->drag.covers (index) || edits->wheel.covers (index))
+            writeBandValue (index, value, conversion);
+    };
+
+    write (first + layout.frequency, band.frequency, ValueConversion::none);
     if (layout.gain >= 0)
-        writeBandValue (first + layout.gain, band.gain, decay ? ValueConversion::timePercent : ValueConversion::none);
+        write (first + layout.gain, band.gain, decay ? ValueConversion::timePercent : ValueConversion::none);
     if (layout.bandwidth >= 0)
-        writeBandValue (first + layout.bandwidth, band.bandwidth, ValueConversion::none);
-    writeBandValue (first + layout.slope, band.slope, decay ? ValueConversion::slopePercent : ValueConversion::none);
+        write (first + layout.bandwidth, band.bandwidth, ValueConversion::none);
+    // A fixed slope (Legacy Hall's shelves) is the algorithm's, not the stored parameter's.
+    if (! band.fixedSlope)
+        write (first + layout.slope, band.slope, decay ? ValueConversion::slopePercent : ValueConversion::none);
 }
 
 void OmbrelUI::bandResetRequested (EqualizerCurveEditor* editor, int bandId)
@@ -285,9 +306,15 @@ void OmbrelUI::bandResetRequested (EqualizerCurveEditor* editor, int bandId)
     if (! isDecayEditor (editor) && ! isOutputEditor (editor))
         return;
 
+    // A double click on a handle arrives during its press, whose drag holds the band's
+    // gestures: the defaults go inside them. Outside a drag the reset is a gesture of its own.
     auto* processor = getProcessor();
-    for (const int index : getBandParameters (editor, bandId))
-        processor->resetParameterToDefault (index);
+    const auto indices = getBandParameters (editor, bandId);
+    HeldGestures reset;
+    reset.hold (*processor, indices);
+    for (const int index : indices)
+        processor->setParameterValue (index, processor->getParameterInfo (index).defaultValue, nullptr, true);
+    reset.release();
 
     if (isDecayEditor (editor))
         pushDecayBands();
@@ -297,37 +324,37 @@ void OmbrelUI::bandResetRequested (EqualizerCurveEditor* editor, int bandId)
 
 void OmbrelUI::bandGestureChanged (bool starting, EqualizerCurveEditor* editor, int bandId)
 {
-    auto* processor = getProcessor();
-    for (const int index : getBandParameters (editor, bandId))
+    auto* edits = editsOf (editor);
+    if (edits == nullptr)
+        return;
+
+    if (! starting)
     {
-        if (starting)
-            processor->beginParameterGesture (index);
-        else
-            processor->endParameterGesture (index);
+        edits->wheel.release();
+        return;
     }
+
+    // A wheel step is an undo step of its own, as a drag is; during a drag it is part of the
+    // drag's step and of its gestures.
+    if (! edits->drag.isHeld())
+        pushUndoState();
+    edits->wheel.hold (*getProcessor(), getBandParameters (editor, bandId));
 }
 
 void OmbrelUI::curvePointDragStarted (CurveEditor* editor, int, CurveEditor::ControlPoint&)
 {
-    const auto* equaliser = dynamic_cast<EqualizerCurveEditor*> (editor);
-    if (! isDecayEditor (equaliser) && ! isOutputEditor (equaliser))
+    auto* equaliser = dynamic_cast<EqualizerCurveEditor*> (editor);
+    auto* edits = editsOf (equaliser);
+    if (edits == nullptr)
         return;
 
     // One drag is one undo step and one gesture per parameter of the band.
     pushUndoState();
-
-    auto* processor = getProcessor();
-    for (const int index : getBandParameters (equaliser, equaliser->getSelectedBand()))
-        processor->beginParameterGesture (index);
+    edits->drag.hold (*getProcessor(), getBandParameters (equaliser, equaliser->getSelectedBand()));
 }
 
 void OmbrelUI::curvePointDragEnded (CurveEditor* editor, int, CurveEditor::ControlPoint&)
 {
-    const auto* equaliser = dynamic_cast<EqualizerCurveEditor*> (editor);
-    if (! isDecayEditor (equaliser) && ! isOutputEditor (equaliser))
-        return;
-
-    auto* processor = getProcessor();
-    for (const int index : getBandParameters (equaliser, equaliser->getSelectedBand()))
-        processor->endParameterGesture (index);
+    if (auto* edits = editsOf (dynamic_cast<EqualizerCurveEditor*> (editor)))
+        edits->drag.release();
 }

@@ -206,7 +206,7 @@ void ParameterWrapper::parameterChanged (int changedIndex, float value, const vo
 {
     // Host automation arrives here on the audio thread with this wrapper as source: nothing to
     // do, nothing allocated, no lock taken.
-    if (changedIndex != index || source == this || source == processor.get() || ! gestureActive.load())
+    if (changedIndex != index || source == this || source == processor.get() || openGestures.load() == 0)
         return;
 
     sendValueChangedMessageToListeners (clampToUnit (toNormalised (value)));
@@ -216,16 +216,31 @@ void ParameterWrapper::parameterGestureBegan (int changedIndex)
 {
     if (changedIndex != index)
         return;
-    beginChangeGesture();
-    gestureActive.store (true);
+
+    const std::lock_guard<std::mutex> lock (gestureLock);
+    // Only the outermost gesture reaches the host; a nested one (a preset applied during a drag)
+    // runs inside it. The count rises after the begin, so no value reaches the host before it.
+    const int open = openGestures.load();
+    if (open == 0)
+        beginChangeGesture();
+    openGestures.store (open + 1);
 }
 
 void ParameterWrapper::parameterGestureEnded (int changedIndex)
 {
     if (changedIndex != index)
         return;
-    endChangeGesture();
-    gestureActive.store (false);
+
+    const std::lock_guard<std::mutex> lock (gestureLock);
+    const int open = openGestures.load();
+    // An end without a gesture would leave the host with an end it never began.
+    if (open == 0)
+        return;
+
+    // The count falls before the end, so no value reaches the host after it.
+    openGestures.store (open - 1);
+    if (open == 1)
+        endChangeGesture();
 }
 
 void ParameterWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration&,

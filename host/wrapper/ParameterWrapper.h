@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace kelm
 {
@@ -20,12 +21,21 @@ namespace kelm
     host only inside a change gesture (editor controls, preset documents applied as gestures);
     values set outside one (program buttons, state restore) do not.
 
+    Gestures nest at the processor (a preset applied as gestures while an editor control holds
+    one open) but never at the host: the wrapper counts the open gestures of its parameter and
+    tells the host only of the first begin and the last end. An end with no gesture open is
+    dropped, so the host never sees an end without its begin.
+
     Threads: hosts call the juce::AudioProcessorParameter operations from any thread (automation
     on the audio thread). As a processor listener the wrapper runs on the thread that changed the
     parameter: for another index, or its own changes, it returns at once, so host automation on
-    the audio thread costs a comparison here; only gestures (message thread) reach the host's
-    listeners, which the framework guards with its own lock. The cached description is rewritten
-    only when a new layout changed it (ioConfigurationChanged, on the preparing thread). */
+    the audio thread costs a comparison here; only changes inside gestures reach the host's
+    listeners, which the framework guards with its own lock. Gestures may begin and end on more
+    than one thread (an editor on the message thread, a preset loaded elsewhere): the count is
+    atomic, and gestureLock keeps each change of the count and its message to the host together,
+    so the host hears begin and end in the order of the count. The audio thread only reads the
+    count and never takes the lock. The cached description is rewritten only when a new layout
+    changed it (ioConfigurationChanged, on the preparing thread). */
 class ParameterWrapper : public juce::AudioProcessorParameter,
                          public audio::BaseAudioProcessor::Listener
 {
@@ -83,7 +93,9 @@ public:
     //==============================================================================
     // BaseAudioProcessor::Listener
     void parameterChanged (int changedIndex, float value, const void* source) override;
+    /** Any thread but the audio thread; may wait for another gesture change of this parameter. */
     void parameterGestureBegan (int changedIndex) override;
+    /** Any thread but the audio thread; may wait as parameterGestureBegan. */
     void parameterGestureEnded (int changedIndex) override;
     void ioConfigurationChanged (const audio::SpeakerConfiguration& input,
                                  const audio::SpeakerConfiguration& output) override;
@@ -96,7 +108,8 @@ private:
     std::atomic<float> minimum { 0.0f };
     std::atomic<float> maximum { 0.0f };
     audio::ParameterInfo info;
-    std::atomic<bool> gestureActive { false };
+    std::atomic<int> openGestures { 0 };   ///< gestures of this parameter open at the processor
+    std::mutex gestureLock;                ///< orders the count's changes with their messages
 };
 
 } // namespace kelm

@@ -3,7 +3,10 @@
 #include "engine/product/OmbrelProcessor.h"
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/speakers/SpeakerConfiguration.h"
+#include "host/wrapper/ParameterWrapper.h"
 #include "tests/host/editor/EditorTestSupport.h"
+#include "tests/editor/StereoHostWrapper.h"
+#include "tests/support/RecordingHostListener.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/widgets/Axis.h"
 #include "ui/widgets/IconButton.h"
@@ -13,6 +16,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -123,12 +128,20 @@ protected:
         deliverMessages();
     }
 
-    juce::MouseEvent event (juce::Component& target, juce::Point<int> position, juce::Point<int> down)
+    juce::MouseEvent event (juce::Component& target, juce::Point<int> position, juce::Point<int> down,
+                            juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            int clicks = 1)
     {
         const auto time = juce::Time (eventTime += 100);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(),
-                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &target, &target, time, down.toFloat(), time, 1, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, down.toFloat(), time, clicks, false);
+    }
+
+    /** A release of the left button at position. */
+    juce::MouseEvent releaseEvent (juce::Component& target, juce::Point<int> position, juce::Point<int> down,
+                                   int clicks = 1)
+    {
+        return event (target, position, down, {}, clicks);
     }
 
     /** Presses on a band handle of the curve editor, drags it to a normalised position past the drag
@@ -141,11 +154,7 @@ protected:
         curve.mouseDown (event (curve, start, start));
         curve.mouseDrag (event (curve, start + juce::Point<int> (0, start.y > 50 ? -10 : 10), start));
         curve.mouseDrag (event (curve, end, start));
-        const auto releaseTime = juce::Time (eventTime += 100);
-        const auto releaseEvent = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), end.toFloat(), {},
-                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &curve, &curve, releaseTime,
-                                                    start.toFloat(), releaseTime, 1, false);
-        curve.mouseUp (releaseEvent);
+        curve.mouseUp (releaseEvent (curve, end, start));
     }
 
     float value (int index) { return processor->getParameterValue (index); }
@@ -161,7 +170,7 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI gui;
     TempDataFolders folders;
-    std::unique_ptr<OmbrelProcessor> processor = std::make_unique<OmbrelProcessor>();
+    std::shared_ptr<OmbrelProcessor> processor = std::make_shared<OmbrelProcessor>();
     ProcessorLog log { *processor };
     std::unique_ptr<OmbrelUI> editor;
     juce::int64 eventTime = 1000000;
@@ -340,10 +349,32 @@ TEST_F (OmbrelUITest, ChoosingLegacyHallSwitchesTheAlgorithmControlsAtOnce)
     EXPECT_EQ (decay.getBand (4).type, EqualizerCurveEditor::none);
     EXPECT_FALSE (decay.hasPoint (2));
 
-    // The shelves show Legacy Hall's fixed slope, which is written back as a percentage.
+    // The shelves show Legacy Hall's fixed slope; the stored slopes are the user's and stay, so
+    // that Vivid Hall finds them again.
     EXPECT_TRUE (decay.getBand (1).fixedSlope);
     EXPECT_FLOAT_EQ (decay.getBand (1).slope, 18.0f);
-    EXPECT_NEAR (value (P::decayLowShelfSlope), 87.41f, 0.01f);
+    EXPECT_FLOAT_EQ (value (P::decayLowShelfSlope), 50.0f);
+    deliverMessages();
+    EXPECT_FLOAT_EQ (value (P::decayLowShelfSlope), 50.0f);
+    EXPECT_EQ (log.find ("value", P::decayLowShelfSlope), -1);
+    EXPECT_EQ (log.find ("value", P::decayHighShelfSlope), -1);
+}
+
+// Legacy Hall's shelves have no slope of their own: dragging one writes its frequency and time,
+// never its slope.
+TEST_F (OmbrelUITest, DraggingALegacyHallShelfLeavesItsStoredSlope)
+{
+    processor->setParameterValue (P::algorithm, 1.0f, nullptr, true);
+    processor->setParameterValue (P::decayLowShelfEnable, 1.0f, nullptr, true);
+    processor->setParameterValue (P::decayLowShelfSlope, 50.0f, nullptr, true);
+    makeEditor();
+    auto& decay = editor->getReverbTimeEditor();
+    ASSERT_TRUE (decay.getBand (1).fixedSlope);
+
+    dragBand (decay, 1, decay.frequencyToX (400.0f), decay.gainToY (2.0f));
+
+    EXPECT_NEAR (value (P::decayLowShelfFrequency), 400.0f, 10.0f);
+    EXPECT_FLOAT_EQ (value (P::decayLowShelfSlope), 50.0f);
 }
 
 //==============================================================================
@@ -556,6 +587,271 @@ TEST_F (OmbrelUITest, FrequencyRangeEndsAtHalfTheSampleRate)
     EXPECT_FLOAT_EQ (editor->getReverbTimeEditor().getMaximumFrequency(), 48000.0f);
     EXPECT_FLOAT_EQ (editor->getEqualizerEditor().getMaximumFrequency(), 48000.0f);
     EXPECT_EQ (child<Axis> ("eqFrequencyAxis").getRange().second, 48000.0);
+}
+
+//==============================================================================
+// Scripted sessions of the editor under a host that records automation: a processor wrapper
+// stands for the plug-in and a recording listener for the host. Per parameter, the host must see
+// each gesture begin once and end once, never one inside another, and every value between them;
+// the processor must not see gestures nested either.
+class OmbrelUIHostGestureTest : public OmbrelUITest
+{
+protected:
+    using Texts = std::vector<std::string>;
+
+    OmbrelUIHostGestureTest()
+    {
+        processor->setParameterValue (P::eqPeakEnable, 1.0f, nullptr, true);
+        processor->setParameterValue (P::eqPeakGain, 4.0f, nullptr, true);
+        makeEditor();
+        host.clear();
+    }
+
+    /** The host's index of an engine parameter. */
+    int hostIndex (int engineIndex) const
+    {
+        const auto& parameters = wrapper->getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+            if (auto* parameter = dynamic_cast<ParameterWrapper*> (parameters[i]);
+                parameter != nullptr && parameter->getProcessorIndex() == engineIndex)
+                return i;
+        throw std::runtime_error ("no host parameter for " + std::to_string (engineIndex));
+    }
+
+    /** Gestures that begin inside an open one of the same parameter, or end with none open, as
+        the processor reports them. */
+    Texts processorGestureFaults() const
+    {
+        Texts faults;
+        std::map<int, bool> open;
+        for (const auto& entry : log.entries)
+        {
+            auto& isOpen = open[entry.index];
+            if (entry.event == "begin" && isOpen)
+                faults.push_back ("nested begin " + std::to_string (entry.index));
+            if (entry.event == "end" && ! isOpen)
+                faults.push_back ("end without begin " + std::to_string (entry.index));
+            if (entry.event != "value")
+                isOpen = entry.event == "begin";
+        }
+        for (const auto& [index, isOpen] : open)
+            if (isOpen)
+                faults.push_back ("never ended " + std::to_string (index));
+        return faults;
+    }
+
+    void expectGesturesBalanced() const
+    {
+        EXPECT_EQ (host.findFaults(), Texts {});
+        EXPECT_EQ (processorGestureFaults(), Texts {});
+    }
+
+    /** Centre of a child control, in its own coordinates. */
+    static juce::Point<int> centreOf (juce::Component& component) { return component.getLocalBounds().getCentre(); }
+
+    void dragSlider (juce::Slider& slider, int pixelsUp, const std::function<void()>& midway = {})
+    {
+        const auto start = centreOf (slider);
+        slider.mouseDown (event (slider, start, start));
+        slider.mouseDrag (event (slider, start - juce::Point<int> (0, pixelsUp / 2), start));
+        if (midway)
+            midway();
+        slider.mouseDrag (event (slider, start - juce::Point<int> (0, pixelsUp), start));
+        slider.mouseUp (releaseEvent (slider, start - juce::Point<int> (0, pixelsUp), start));
+    }
+
+    void wheel (juce::Component& target, juce::ModifierKeys mods, float deltaY)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        const auto at = centreOf (target);
+        target.mouseWheelMove (event (target, at, at, mods), details);
+    }
+
+    juce::Point<int> handleOf (EqualizerCurveEditor& curve, int bandId) const
+    {
+        const auto point = curve.getPoint (bandId);
+        return curve.toPixels ({ point.x, point.y }).roundToInt();
+    }
+
+    const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+
+    std::unique_ptr<ProcessorWrapper> wrapper = makeStereoHostWrapper (processor);
+    RecordingHostListener host { *wrapper };
+};
+
+TEST_F (OmbrelUIHostGestureTest, SliderDragIsOneGesture)
+{
+    dragSlider (child<juce::Slider> ("Room Size"), 40);
+
+    expectGesturesBalanced();
+    EXPECT_EQ (host.countBegins (hostIndex (P::roomSize)), 1);
+    EXPECT_GE (host.describe (hostIndex (P::roomSize)).size(), 3u);
+}
+
+// Each fine wheel step is a gesture and an undo step of its own; none stays open.
+TEST_F (OmbrelUIHostGestureTest, FineWheelStepsCloseTheirGestures)
+{
+    auto& knob = child<juce::Slider> ("Room Size");
+    const auto undoStatesBefore = processor->getNumUndoStates();
+
+    wheel (knob, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 1.0f);
+    // The fine wheel steps at most every 50 ms of the real clock.
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+    wheel (knob, juce::ModifierKeys (juce::ModifierKeys::altModifier), 1.0f);
+
+    expectGesturesBalanced();
+    EXPECT_EQ (host.countBegins (hostIndex (P::roomSize)), 2);
+    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 2);
+}
+
+// A preset loaded during a drag (by the host or the header) nests its gestures inside the drag's.
+TEST_F (OmbrelUIHostGestureTest, PresetLoadedDuringADragKeepsTheDragsGesture)
+{
+    const auto preset = processor->createPresetXml ("Session");
+    auto& knob = child<juce::Slider> ("Room Size");
+
+    dragSlider (knob, 40, [&] { processor->applyPresetXml (*preset); });
+
+    // The settings manager's gestures do nest at the processor; the host must not see it.
+    EXPECT_EQ (host.findFaults(), Texts {});
+    EXPECT_EQ (host.countBegins (hostIndex (P::roomSize)), 1);
+    EXPECT_EQ (host.describe (hostIndex (P::roomSize)).back(), "end");
+}
+
+// A wheel step during a drag of the same band belongs to the drag: the drag's gestures stay open
+// to its end and there is one undo step.
+TEST_F (OmbrelUIHostGestureTest, CurveWheelDuringADragStaysInTheDragsGestures)
+{
+    auto& curve = editor->getEqualizerEditor();
+    const auto undoStatesBefore = processor->getNumUndoStates();
+    const auto start = handleOf (curve, 2);
+    const auto farther = start + juce::Point<int> (0, -20);
+
+    curve.mouseDown (event (curve, start, start));
+    curve.mouseDrag (event (curve, start + juce::Point<int> (0, -10), start));
+    wheel (curve, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier), 1.0f);
+    curve.mouseDrag (event (curve, farther, start));
+    curve.mouseUp (releaseEvent (curve, farther, start));
+
+    expectGesturesBalanced();
+    for (const int index : { P::eqPeakFrequency, P::eqPeakGain, P::eqPeakBandWidth, P::eqPeakSlope })
+        EXPECT_EQ (host.countBegins (hostIndex (index)), 1) << index;
+    EXPECT_GE (host.describe (hostIndex (P::eqPeakGain)).size(), 3u);
+    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
+}
+
+// Outside a drag, a wheel step is an edit of its own, with its undo step as a drag has.
+TEST_F (OmbrelUIHostGestureTest, CurveWheelAloneIsAGestureAndAnUndoStep)
+{
+    auto& curve = editor->getEqualizerEditor();
+    const auto undoStatesBefore = processor->getNumUndoStates();
+
+    wheel (curve, juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 1.0f);
+
+    expectGesturesBalanced();
+    EXPECT_EQ (host.describe (hostIndex (P::eqPeakGain)), (Texts { "begin", "value 0.71", "end" }));
+    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
+    EXPECT_FLOAT_EQ (value (P::eqPeakGain), 5.0f);
+}
+
+// The reset of a double click runs inside the gestures of its press.
+TEST_F (OmbrelUIHostGestureTest, DoubleClickResetRunsInsideThePress)
+{
+    auto& curve = editor->getEqualizerEditor();
+    const auto at = handleOf (curve, 2);
+
+    curve.mouseDown (event (curve, at, at));
+    curve.mouseUp (releaseEvent (curve, at, at));
+    curve.mouseDown (event (curve, at, at, leftButton, 2));
+    curve.mouseDoubleClick (event (curve, at, at, leftButton, 2));
+    curve.mouseUp (releaseEvent (curve, at, at, 2));
+
+    expectGesturesBalanced();
+    EXPECT_FLOAT_EQ (value (P::eqPeakGain), processor->getParameterInfo (P::eqPeakGain).defaultValue);
+    EXPECT_EQ (host.describe (hostIndex (P::eqPeakGain)), (Texts { "begin", "end", "begin", "value 0.50", "end" }));
+}
+
+// With "LockLevels" on, the other level fader follows inside a gesture of its own that ends with
+// the drag.
+TEST_F (OmbrelUIHostGestureTest, LockedLevelFaderFollowsInsideAGesture)
+{
+    editor->setValue (OmbrelUI::lockLevelsPropertyId, true);
+    const auto differenceBefore = value (P::dryLevel) - value (P::reverbLevel);
+    const auto undoStatesBefore = processor->getNumUndoStates();
+
+    dragSlider (child<juce::Slider> ("Reverb Level"), 30);
+    deliverMessages();
+
+    expectGesturesBalanced();
+    EXPECT_EQ (host.countBegins (hostIndex (P::reverbLevel)), 1);
+    EXPECT_EQ (host.countBegins (hostIndex (P::dryLevel)), 1);
+    EXPECT_GE (host.describe (hostIndex (P::dryLevel)).size(), 3u);
+    EXPECT_NEAR (value (P::dryLevel) - value (P::reverbLevel), differenceBefore, 0.051f);
+    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
+}
+
+// A change of algorithm is one gesture of "Algorithm" and rewrites no stored parameter.
+TEST_F (OmbrelUIHostGestureTest, ChoosingLegacyHallChangesOnlyTheAlgorithm)
+{
+    child<juce::ComboBox> ("Algorithm").setSelectedId (2, juce::sendNotificationSync);
+    deliverMessages();
+
+    expectGesturesBalanced();
+    std::set<int> heardByTheHost;
+    for (const auto& event : host.getEvents())
+        if (event.kind == RecordingHostListener::Kind::value)
+            heardByTheHost.insert (event.parameter);
+    EXPECT_EQ (heardByTheHost, (std::set<int> { hostIndex (P::algorithm) }));
+
+    // Nothing changed where the host cannot hear it either.
+    std::set<int> changed;
+    for (const auto& entry : log.entries)
+        if (entry.event == "value")
+            changed.insert (entry.index);
+    EXPECT_EQ (changed, (std::set<int> { P::algorithm }));
+}
+
+// A host may close the editor while the mouse is still held: no gesture may outlive it.
+TEST_F (OmbrelUIHostGestureTest, ClosingTheEditorDuringADragEndsItsGestures)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> startDrag;
+    };
+    const Case cases[] = {
+        { "curve handle",
+          [this]
+          {
+              auto& curve = editor->getEqualizerEditor();
+              const auto start = handleOf (curve, 2);
+              curve.mouseDown (event (curve, start, start));
+              curve.mouseDrag (event (curve, start + juce::Point<int> (0, -10), start));
+          } },
+        { "locked level fader",
+          [this]
+          {
+              editor->setValue (OmbrelUI::lockLevelsPropertyId, true);
+              auto& fader = child<juce::Slider> ("Dry Level");
+              const auto start = centreOf (fader);
+              fader.mouseDown (event (fader, start, start));
+              fader.mouseDrag (event (fader, start - juce::Point<int> (0, 20), start));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeEditor();
+        host.clear();
+
+        c.startDrag();
+        editor.reset();
+
+        expectGesturesBalanced();
+        EXPECT_FALSE (host.getEvents().empty());
+    }
 }
 
 } // namespace

@@ -51,24 +51,39 @@ void ProcessorParameterSlider::valueChanged()
     if (processor == nullptr)
         return;
 
-    if (! gestureOpen)
+    const auto value = static_cast<float> (getValue());
+
+    if (dragDepth == 0)
     {
-        // Open whatever the processor answers: a gesture left open by an earlier slider of the
-        // same parameter is closed by this slider's drag end.
-        processor->beginParameterGesture (parameterIndex);
-        gestureOpen = true;
+        // No drag end will come to close a gesture: this change is one on its own. A gesture that
+        // someone else holds open is left to them.
+        const bool opened = processor->beginParameterGesture (parameterIndex);
+        processor->setParameterValue (parameterIndex, value, nullptr, true);
+        if (opened)
+            processor->endParameterGesture (parameterIndex);
+        return;
     }
 
-    processor->setParameterValue (parameterIndex, static_cast<float> (getValue()), nullptr, true);
+    // The drag's gesture, opened at its first change; only a gesture this slider opened is
+    // closed by it.
+    if (! gestureOpen)
+        gestureOpen = processor->beginParameterGesture (parameterIndex);
+
+    processor->setParameterValue (parameterIndex, value, nullptr, true);
 }
 
 void ProcessorParameterSlider::startedDragging()
 {
+    ++dragDepth;
 }
 
 void ProcessorParameterSlider::stoppedDragging()
 {
-    endOpenGesture();
+    if (dragDepth > 0)
+        --dragDepth;
+
+    if (dragDepth == 0)
+        endOpenGesture();
 }
 
 void ProcessorParameterSlider::endOpenGesture()
@@ -128,7 +143,7 @@ void ProcessorParameterSlider::mouseWheelMove (const juce::MouseEvent& event, co
                 if (wheel.isReversed)
                     direction = -direction;
 
-                setValue (getValue() + direction * step, juce::sendNotificationSync);
+                stepByWheel (direction * step);
             }
 
             lastAdjustTime = getCurrentTimeMs();
@@ -145,6 +160,21 @@ void ProcessorParameterSlider::mouseWheelMove (const juce::MouseEvent& event, co
 
     // Runs the framework's handling when enabled, else passes the event to the parent.
     juce::Slider::mouseWheelMove (event, wheel);
+}
+
+void ProcessorParameterSlider::stepByWheel (double delta)
+{
+    // A wheel step has no drag end of its own: it becomes a drag, as the framework's plain wheel
+    // step is, so that its gesture closes and listeners hear it begin and end (an undo step in
+    // the editors). During a drag it is part of that drag.
+    if (dragDepth > 0)
+    {
+        setValue (getValue() + delta, juce::sendNotificationSync);
+        return;
+    }
+
+    const juce::Slider::ScopedDragNotification drag (*this);
+    setValue (getValue() + delta, juce::sendNotificationSync);
 }
 
 //==============================================================================

@@ -8,14 +8,16 @@
 
     It takes range, step and default from the parameter (linear over the parameter's range,
     whatever the parameter's own scale) and sends every value change to the processor inside a
-    change gesture, so that the host hears of the gesture and records automation. A gesture opens
-    at the first change and closes when the framework's drag ends; the framework's own changes
-    (press and drag, double-click, Alt-click to default, plain wheel) run inside such a drag.
+    change gesture, so that the host hears of the gesture and records automation. The framework's
+    own changes (press and drag, double-click, Alt-click to default, plain wheel, text entry) run
+    between its drag start and drag end: their gesture opens at the first change and closes when
+    the drag ends. A change outside a drag (a value set by the owner with notification) is a
+    gesture of its own, so no gesture is ever left open for the host.
 
     Fine adjustment: with Ctrl or Alt held, dragging moves the value by a quarter step per pixel
-    and each wheel notch by one step, at most once every 50 ms. A fine wheel change has no drag
-    end, so its gesture stays open until the next drag ends (or the slider is re-attached to
-    another parameter or destroyed).
+    and each wheel notch by one step, at most once every 50 ms. Each fine wheel step is a drag of
+    its own, like a plain wheel step: its listeners hear the drag start and end, and its gesture
+    closes at once; during a drag it joins the drag's gesture.
 
     The slider does not listen to the processor: its owner re-attaches it when the processor's
     values change (preset, program, host automation).
@@ -26,7 +28,8 @@ class ProcessorParameterSlider : public juce::Slider
 {
 public:
     explicit ProcessorParameterSlider (const juce::String& name);
-    /** Closes a gesture that is still open, so the host is never left inside one. */
+    /** Closes a gesture that is still open (a drag cut short), so the host is never left inside
+        one. */
     ~ProcessorParameterSlider() override;
 
     /** Binds the slider to the parameter at index (the processor is not owned) and re-reads its
@@ -46,8 +49,11 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    /** The framework's drag start: changes from now on share one gesture. */
     void startedDragging() override;
+    /** The framework's drag end: closes the drag's gesture. */
     void stoppedDragging() override;
+    /** Sends the value to the processor inside a gesture: the drag's, or one of its own. */
     void valueChanged() override;
 
 protected:
@@ -60,6 +66,7 @@ private:
 
     bool isDraggedHorizontally() const noexcept;
     bool hasFineAdjustInterval() const;
+    void stepByWheel (double delta);
     void endOpenGesture();
 
     kelm::audio::BaseAudioProcessor* processor = nullptr;
@@ -69,7 +76,8 @@ private:
     juce::Point<int> lastMousePosition;
     double lastAdjustTime = 0.0;
     bool fineWheelActive = false;
-    bool gestureOpen = false;
+    bool gestureOpen = false;   ///< this slider opened the parameter's gesture and holds it
+    int dragDepth = 0;          ///< drag starts not yet ended
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorParameterSlider)
 };

@@ -1,8 +1,10 @@
 #include "ui/widgets/ProcessorParameterSlider.h"
 
+#include "tests/host/editor/EditorTestSupport.h"
 #include "tests/support/FakeProcessor.h"
 #include "tests/ui/theme/ThemeTestHelpers.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -108,6 +110,17 @@ protected:
 };
 
 using Events = std::vector<std::string>;
+
+/** Counts the drag starts and ends that the slider's listeners hear. */
+struct DragCounter : juce::Slider::Listener
+{
+    void sliderValueChanged (juce::Slider*) override {}
+    void sliderDragStarted (juce::Slider*) override { ++started; }
+    void sliderDragEnded (juce::Slider*) override { ++ended; }
+
+    int started = 0;
+    int ended = 0;
+};
 
 //==============================================================================
 TEST_F (ProcessorParameterSliderTest, TakesRangeStepDefaultAndValueFromTheParameter)
@@ -381,22 +394,74 @@ TEST_F (ProcessorParameterSliderTest, FineWheelIsLimitedTo20StepsPerSecond)
     EXPECT_NEAR (slider.getValue(), 50.02, 1e-5);
 }
 
-TEST_F (ProcessorParameterSliderTest, FineWheelGestureStaysOpenUntilALaterDragEnds)
+// Each fine wheel step is a drag of its own, as a plain wheel step is: its gesture closes at once
+// and the slider's listeners hear the drag start and end (the editors' undo step).
+TEST_F (ProcessorParameterSliderTest, EachFineWheelStepIsAGestureOfItsOwn)
+{
+    DragCounter drags;
+    slider.addListener (&drags);
+    attach (FakeProcessor::amountIndex);
+    slider.nowMs = 1000.0;
+
+    wheel (1.0f, ctrlKey);
+    slider.nowMs = 1100.0;
+    wheel (1.0f, altKey);
+
+    EXPECT_FALSE (slider.isGestureOpen());
+    EXPECT_EQ (log.events, (Events { "begin 4", "value 4 50.01", "end 4", "begin 4", "value 4 50.02", "end 4" }));
+    EXPECT_EQ (drags.started, 2);
+    EXPECT_EQ (drags.ended, 2);
+    slider.removeListener (&drags);
+}
+
+TEST_F (ProcessorParameterSliderTest, FineWheelDuringADragJoinsTheDragsGesture)
 {
     attach (FakeProcessor::amountIndex);
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.nowMs = 1000.0;
 
-    wheel (1.0f, ctrlKey);
+    press ({ 100, 100 });
     slider.nowMs = 1100.0;
     wheel (1.0f, ctrlKey);
     EXPECT_TRUE (slider.isGestureOpen());
-    EXPECT_EQ (log.events, (Events { "begin 4", "value 4 50.01", "value 4 50.02" }));
-
-    press ({ 100, 100 });
     release ({ 100, 100 });
+
     EXPECT_FALSE (slider.isGestureOpen());
-    EXPECT_EQ (log.events.back(), "end 4");
+    EXPECT_EQ (log.events, (Events { "begin 4", "value 4 50.01", "end 4" }));
+}
+
+// A value that the owner sets with notification has no drag around it.
+TEST_F (ProcessorParameterSliderTest, ValueSetByTheOwnerIsAGestureOfItsOwn)
+{
+    for (const auto notification : { juce::sendNotificationSync, juce::sendNotificationAsync })
+    {
+        SCOPED_TRACE (notification == juce::sendNotificationSync ? "sync" : "async");
+        processor.setParameterValue (FakeProcessor::amountIndex, 50.0f, nullptr, false);
+        attach (FakeProcessor::amountIndex);
+
+        slider.setValue (60.0, notification);
+        kelm::test::deliverMessages();
+
+        EXPECT_EQ (log.events, (Events { "begin 4", "value 4 60.00", "end 4" }));
+        EXPECT_FALSE (slider.isGestureOpen());
+    }
+}
+
+// A gesture that another control holds open is theirs to close.
+TEST_F (ProcessorParameterSliderTest, GestureHeldByAnotherControlIsLeftOpen)
+{
+    attach (FakeProcessor::amountIndex);
+    ASSERT_TRUE (processor.beginParameterGesture (FakeProcessor::amountIndex));
+    log.events.clear();
+
+    slider.setValue (60.0, juce::sendNotificationSync);
+    slider.startedDragging();
+    slider.setValue (70.0, juce::sendNotificationSync);
+    slider.stoppedDragging();
+
+    EXPECT_EQ (log.events, (Events { "value 4 60.00", "value 4 70.00" }));
+    EXPECT_FALSE (processor.beginParameterGesture (FakeProcessor::amountIndex));
+    processor.endParameterGesture (FakeProcessor::amountIndex);
 }
 
 TEST_F (ProcessorParameterSliderTest, PlainWheelOpensAndClosesItsOwnGesture)
@@ -456,12 +521,11 @@ TEST_F (ProcessorParameterSliderTest, OpenGestureIsClosedOnItsOwnParameter)
         processor.setParameterValue (FakeProcessor::gainIndex, 0.0f, nullptr, false);
         auto own = std::make_unique<TimedSlider> ("Gain");
         own->attachToParameter (&processor, FakeProcessor::gainIndex);
-        own->nowMs = 5000.0;
         log.events.clear();
 
-        juce::MouseWheelDetails details {};
-        details.deltaY = 1.0f;
-        own->mouseWheelMove (event ({ 1, 1 }, ctrlKey, { 1, 1 }), details);
+        // A drag cut short: the editor refreshes or closes before the drag ends.
+        own->startedDragging();
+        own->setValue (0.1, juce::sendNotificationSync);
         ASSERT_TRUE (own->isGestureOpen());
 
         if (c.destroy)
@@ -477,15 +541,20 @@ TEST_F (ProcessorParameterSliderTest, OpenGestureIsClosedOnItsOwnParameter)
     }
 }
 
-TEST_F (ProcessorParameterSliderTest, ReattachingTheSameParameterKeepsTheGestureOpen)
+TEST_F (ProcessorParameterSliderTest, ReattachingTheSameParameterKeepsTheDragsGestureOpen)
 {
     attach (FakeProcessor::amountIndex);
-    slider.nowMs = 1000.0;
-    wheel (1.0f, ctrlKey);
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    press ({ 100, 100 });
+    drag ({ 100, 80 });
     slider.attachToParameter (&processor, FakeProcessor::amountIndex);
 
     EXPECT_TRUE (slider.isGestureOpen());
-    EXPECT_EQ (log.events, (Events { "begin 4", "value 4 50.01" }));
+    EXPECT_EQ (log.events.front(), "begin 4");
+    EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "end 4"), 0);
+
+    release ({ 100, 80 });
+    EXPECT_EQ (log.events.back(), "end 4");
 }
 
 } // namespace
