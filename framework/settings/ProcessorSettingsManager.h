@@ -198,10 +198,12 @@ public:
         without its extension (listeners are not told). Returns whether the file was written. */
     bool savePreset (const juce::File& file);
 
-    /** Parses preset text from outside (clipboard, import). Null for text beyond
-        maximumPresetBytes, text with a document type declaration (preset documents have none,
-        and its entities could expand without bound), elements nested absurdly deep, or text that
-        is not well-formed XML. */
+    /** Parses preset text from outside (clipboard, import, files, stored settings) with
+        parseWellFormedXml. Null for text beyond maximumPresetBytes, text with a document type
+        declaration (preset documents have none, and its entities could expand without bound),
+        elements nested more than 64 deep, or text that is not well-formed XML (an attribute
+        given twice, an end tag that names another element, an undeclared entity, ...). The
+        parse never recurses, whatever the text. */
     static std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
 
     /** Reads a preset file as text (UTF-8 with or without byte-order mark, or UTF-16 with one)

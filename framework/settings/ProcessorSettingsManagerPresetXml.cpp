@@ -2,11 +2,11 @@
 
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/processor/BaseCustomData.h"
+#include "framework/settings/PresetXmlParser.h"
 #include "framework/streams/MemoryStream.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -29,7 +29,8 @@ const juce::Identifier valueAttribute { "value" };
 const juce::Identifier nameAttribute { "name" };
 const juce::Identifier binaryDataAttribute { "binaryData" };
 
-// Deeper nesting than this is no preset; the parser recurses once per level.
+// Deeper nesting than this is no preset (ours nest three deep). The element tree is freed and
+// copied recursively, so the bound also keeps those within any thread's stack.
 constexpr int maximumElementDepth = 64;
 
 // The longest number text accepted for an id or a value (the writer needs about 25).
@@ -170,74 +171,6 @@ public:
 private:
     audio::BaseAudioProcessor& processor;
 };
-
-/** True when the text has an element nested deeper than the limit. A rough tag scanner that
-    skips comments, processing instructions, character data, declarations and quoted attribute
-    values; it errs towards depth, which is what guards the recursive parser. */
-bool nestsTooDeep (const juce::String& text)
-{
-    int depth = 0;
-    auto p = text.getCharPointer();
-
-    auto skipPast = [&p] (const char* terminator)
-    {
-        const auto end = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (terminator));
-        p = end.isEmpty() ? end : end + static_cast<int> (std::strlen (terminator));
-    };
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-            skipPast ("-->");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-            skipPast ("]]>");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
-            skipPast ("?>");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<!"), 2) == 0 || p.compareUpTo (juce::CharPointer_ASCII ("</"), 2) == 0)
-        {
-            if (p[1] == '/')
-                --depth;
-            skipPast (">");
-        }
-        else
-        {
-            // A start tag: find its end outside quoted values.
-            juce::juce_wchar quote = 0;
-            juce::juce_wchar previous = 0;
-            for (++p; ! p.isEmpty(); ++p)
-            {
-                const auto c = *p;
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
-                previous = c;
-            }
-
-            if (! p.isEmpty())
-                ++p;
-            if (previous != '/' && ++depth > maximumElementDepth)
-                return true;
-        }
-    }
-
-    return false;
-}
 
 } // namespace
 
@@ -438,13 +371,7 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::parsePresetText (con
     if (static_cast<std::int64_t> (text.getNumBytesAsUTF8()) > maximumPresetBytes)
         return nullptr;
 
-    // Preset documents have no document type; its entity declarations would let a small text
-    // expand without bound, or name files to read.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || nestsTooDeep (text))
-        return nullptr;
-
-    juce::XmlDocument document (text);
-    return document.getDocumentElement();
+    return parseWellFormedXml (text, maximumElementDepth);
 }
 
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::readPresetFile (const juce::File& file)
