@@ -177,6 +177,7 @@ private:
 //==============================================================================
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createPresetXml (const juce::String& presetName)
 {
+    const ScopedSettingsLock lock (*this);
     if (processor == nullptr)
         throw std::logic_error ("ProcessorSettingsManager: no processor attached");
 
@@ -205,6 +206,7 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createPresetXml (con
 
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createCustomDataXml()
 {
+    const ScopedSettingsLock lock (*this);
     auto element = std::make_unique<juce::XmlElement> (customDataTag);
 
     auto* customData = dynamic_cast<audio::BaseCustomData*> (processor);
@@ -277,6 +279,7 @@ bool ProcessorSettingsManager::decodeCustomDataXml (const juce::XmlElement& cust
 
 bool ProcessorSettingsManager::readCustomDataXml (const juce::XmlElement& customDataElement)
 {
+    const ScopedSettingsLock lock (*this);
     auto* customData = dynamic_cast<audio::BaseCustomData*> (processor);
     if (customData == nullptr)
         return false;
@@ -290,6 +293,7 @@ bool ProcessorSettingsManager::readCustomDataXml (const juce::XmlElement& custom
 
 void ProcessorSettingsManager::resetToDefaults()
 {
+    const ScopedSettingsLock lock (*this);
     if (processor == nullptr)
         return;
 
@@ -303,6 +307,7 @@ void ProcessorSettingsManager::resetToDefaults()
 
 bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& presetRoot)
 {
+    const ScopedSettingsLock lock (*this);
     if (processor == nullptr)
         return false;
 
@@ -343,10 +348,10 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& presetRoo
         const SmoothUpdateSuspension suspension (*processor);
         resetToDefaults();
 
-        if (readPresetParameters (presetRoot))
+        if (const auto reading = readPresetParameters (presetRoot); reading != PresetReading::notRead)
         {
             processor->notifyProcessorStateChanged();
-            return true;
+            return reading == PresetReading::applied;
         }
 
         const auto name = settings->getStringAttribute (presetNameAttribute);
@@ -407,18 +412,13 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::readPresetFile (cons
     return parsePresetText (juce::String::fromUTF8 (data + skip, size - skip));
 }
 
-bool ProcessorSettingsManager::loadPreset (const juce::File& file, const juce::String& presetName)
+bool ProcessorSettingsManager::applyPresetFile (const juce::File& file)
 {
     try
     {
         // Read from the full path: the working directory belongs to the host.
         const auto root = readPresetFile (file);
-        if (root == nullptr || ! applyPresetXml (*root))
-            return false;
-
-        currentPresetName = presetName.isNotEmpty() ? presetName : file.getFileNameWithoutExtension();
-        notifyPresetNameChanged();
-        return true;
+        return root != nullptr && applyPresetXml (*root);
     }
     catch (const std::exception&)
     {
@@ -426,8 +426,20 @@ bool ProcessorSettingsManager::loadPreset (const juce::File& file, const juce::S
     }
 }
 
+bool ProcessorSettingsManager::loadPreset (const juce::File& file, const juce::String& presetName)
+{
+    const ScopedSettingsLock lock (*this);
+    if (! applyPresetFile (file))
+        return false;
+
+    currentPresetName = presetName.isNotEmpty() ? presetName : file.getFileNameWithoutExtension();
+    notifyPresetNameChanged();
+    return true;
+}
+
 bool ProcessorSettingsManager::savePreset (const juce::File& file)
 {
+    const ScopedSettingsLock lock (*this);
     try
     {
         const auto document = createPresetXml ({});
