@@ -7,7 +7,10 @@ namespace kelm::audio
 {
 namespace
 {
-/** The highest corner level handed from a shelf to its cut shape, in dB. */
+/** The range of the corner level handed from a shelf to its cut shape, in dB. A shelf corner
+    at or below minus the shelf's gain has no level of its own to map to (the logarithm of a
+    number at or below 0), so it takes the lowest one: no lift at the shelf frequency. */
+constexpr float minimumShelfCornerDb = -48.0f;
 constexpr float maximumShelfCornerDb = 48.0f;
 
 /** The narrowest band a band shape is drawn for, in octaves (the bandwidth parameters' floor):
@@ -77,7 +80,8 @@ float applyGain (float gainDb, float e, float shape)
 
 /** A shelf of gainDb on a cut shape. cornerDb lifts the shelf at its frequency, where the boost
     is 1 + (10^((|gainDb| + cornerDb) / 20) - 1) / sqrt 2 (cornerDb 0: 1 + e / sqrt 2); the
-    corner level handed to the shape for that is limited to 48 dB. */
+    corner level handed to the shape for that is kept within -48 to 48 dB, so that any corner
+    the curve editor offers gives finite magnitudes. */
 template <typename ShapeAt>
 Signal32 shelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, ShapeAt shapeAt)
 {
@@ -85,8 +89,11 @@ Signal32 shelfResponse (const std::vector<float>& frequencies, float gainDb, flo
     const float e = excessGain (gainDb);
     float shapeCornerDb = 0.0f;
     if (e > 0.0f)
-        shapeCornerDb = static_cast<float> (20.0 * std::log10 ((std::pow (10.0, (absoluteGainDb + cornerDb) / 20.0) - 1.0) / e));
-    const CutShape shape (order, std::min (shapeCornerDb, maximumShelfCornerDb));
+    {
+        const double cornerExcess = (std::pow (10.0, (absoluteGainDb + cornerDb) / 20.0) - 1.0) / e;
+        shapeCornerDb = cornerExcess > 0.0 ? static_cast<float> (20.0 * std::log10 (cornerExcess)) : minimumShelfCornerDb;
+    }
+    const CutShape shape (order, std::clamp (shapeCornerDb, minimumShelfCornerDb, maximumShelfCornerDb));
     return evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, shapeAt (shape, f, frequencyHz)); });
 }
 

@@ -23,7 +23,8 @@ Signal32 lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, 
 Signal32 highCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb);
 
 /** 1 + e H above gainDb 0, 1 / (1 + e H) below, with e = 10^(|gainDb| / 20) - 1 and H the
-    low-cut shape at frequencyHz: 1 far below, 10^(gainDb / 20) far above. */
+    low-cut shape at frequencyHz: 1 far below, 10^(gainDb / 20) far above. A cornerDb at or below
+    -|gainDb| leaves the shelf frequency without lift (the lowest corner the shape takes). */
 Signal32 highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb);
 
 /** As highShelfResponse on the high-cut shape: 10^(gainDb / 20) far below, 1 far above. */

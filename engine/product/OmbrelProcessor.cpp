@@ -189,11 +189,11 @@ void OmbrelProcessor::registerSettings (PropertyNameList& settings)
     settings.emplace_back ("Latency", latencyPropertyId);
 }
 
-bool OmbrelProcessor::readPresetParameters (const juce::XmlElement& presetRoot)
+ProcessorSettingsManager::PresetReading OmbrelProcessor::readPresetParameters (const juce::XmlElement& presetRoot)
 {
     const auto* parameterSettings = findParameterSettings (presetRoot);
     if (parameterSettings == nullptr)
-        return false;
+        return PresetReading::notRead;
 
     std::map<int, float> oldValues;
     bool isLegacy = false;
@@ -218,7 +218,7 @@ bool OmbrelProcessor::readPresetParameters (const juce::XmlElement& presetRoot)
     }
 
     if (! isLegacy)
-        return false;
+        return PresetReading::notRead;
 
     // A document of the older set is converted whole or not at all: its ids mean other
     // parameters than today's, so the standard reader must never apply it.
@@ -235,10 +235,11 @@ bool OmbrelProcessor::readPresetParameters (const juce::XmlElement& presetRoot)
         }
     }
 
-    if (! converted)
-        restoreValuesBeforeReset();
+    if (converted)
+        return PresetReading::applied;
 
-    return true;
+    restoreValuesBeforeReset();
+    return PresetReading::refused;
 }
 
 void OmbrelProcessor::restoreValuesBeforeReset()

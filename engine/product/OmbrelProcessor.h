@@ -88,12 +88,12 @@ public:
     void registerSettings (PropertyNameList& settings) override;
 
     /** Converts a document of the older parameter set: one whose "Parameter" with id 1 is named
-        "ReverbLevel". Any other document is left to the standard reader (false). A legacy
+        "ReverbLevel". Any other document is left to the standard reader (notRead). A legacy
         document that cannot be converted (an old id 0 to 22 missing, a value that is not a finite
         number) is rejected whole: the values that the reset before this hook replaced are put
-        back, nothing of the document is applied, and the answer is true so that the standard
-        reader never applies old ids as current ones. */
-    bool readPresetParameters (const juce::XmlElement& presetRoot) override;
+        back, nothing of the document is applied, and the answer is refused, so that the standard
+        reader never applies old ids as current ones and the load reports the failure. */
+    PresetReading readPresetParameters (const juce::XmlElement& presetRoot) override;
 
     //==============================================================================
     /** Sets the engine parameters from the older set (old id -> value), in the documented order,

@@ -63,7 +63,12 @@ void ModulatedDelay::setModulation (float newRateHz, float depthPercent)
     if (! (newRateHz > 0.0f) || ! std::isfinite (newRateHz))
         throw std::invalid_argument ("the modulation rate must be above 0 Hz");
 
+    // While the depth is 0 the engine bypasses the stage, so whatever the buffer and the
+    // interpolation still hold is input from before the bypass: played now it would be a click.
+    const bool wasBypassed = ! (excursionSeconds > 0.0f);
     excursionSeconds = std::max (depthPercent, 0.0f) / 100.0f * (excursionMsAtOneHz / newRateHz) / 1000.0f;
+    if (wasBypassed && excursionSeconds > 0.0f)
+        clearHistory();
     mode = modeNoise;
     baseDelaySeconds = 0.0f;
     rateHz = newRateHz;
@@ -83,8 +88,13 @@ void ModulatedDelay::updateModulation()
 
 void ModulatedDelay::reset()
 {
-    buffered = 0;
+    clearHistory();
     std::fill (currentDelays.begin(), currentDelays.end(), excursion);
+}
+
+void ModulatedDelay::clearHistory()
+{
+    buffered = 0;
     interpolation.reset();
 }
 

@@ -48,8 +48,10 @@ public:
 
     /** Sets the stage up from "Modulation Rate" (Hz) and "Modulation Depth" (%): excursion,
         buffer length and the noise source (restarted from its seed). The buffer keeps its
-        samples; the next block brings it to the new length. Throws std::invalid_argument for a
-        rate that is not a positive number; a negative depth counts as 0. */
+        samples, and the next block brings it to the new length, except when the depth rises from
+        0: the engine bypassed the stage meanwhile, so the buffer and the interpolation are
+        emptied (without allocating). Throws std::invalid_argument for a rate that is not a
+        positive number; a negative depth counts as 0. */
     void setModulation (float rateHz, float depthPercent);
 
     /** Empties the buffer, puts every channel's delay at the centre and clears the convolution. */
@@ -86,6 +88,9 @@ private:
     /** Buffer length, excursion in samples, the channels' delays and the source, from the
         excursion in seconds, the rate and the format. */
     void updateModulation();
+
+    /** Forgets the buffered and interpolated input; allocates nothing. */
+    void clearHistory();
 
     /** Brings the buffer to exactly M samples: zeros added after the newest, or the oldest
         dropped. */

@@ -1,5 +1,6 @@
 #include "engine/reverb/RandomReverb.h"
 
+#include "engine/dsp/NoiseSeed.h"
 #include "engine/filters/FilterDesign.h"
 #include "framework/signal/VectorError.h"
 #include "framework/signal/VectorOps.h"
@@ -195,7 +196,7 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     fftSize = nextPowerOfTwo (frameLength);
     const int m = getNumLinearBins();
 
-    const unsigned int seed = fixedNoiseSeed.value_or (static_cast<unsigned int> (std::rand()));
+    const unsigned int seed = fixedNoiseSeed.has_value() ? *fixedNoiseSeed : drawNoiseSeed();
     noise.setGaussian (numOutputs, static_cast<float> (std::sqrt (1.0 / frameLength)), 0.0f, seed);
 
     overlapAccumulator = Signal32 (numOutputs, frameLength, 0.0f);

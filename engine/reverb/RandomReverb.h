@@ -61,7 +61,7 @@ public:
     void reset() override;
 
     /** Seeds every later prepare's noise with seed, so that renders repeat exactly (tests);
-        std::nullopt returns to a fresh seed from the C library's rand() on each prepare. */
+        std::nullopt returns to a fresh seed on each prepare (drawNoiseSeed). */
     void setNoiseSeed (std::optional<unsigned int> seed);
 
     //==============================================================================

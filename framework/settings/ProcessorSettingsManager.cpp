@@ -17,7 +17,6 @@ ProcessorSettingsManager::ProcessorSettingsManager() = default;
 
 ProcessorSettingsManager::~ProcessorSettingsManager() = default;
 
-//==============================================================================
 void ProcessorSettingsManager::buildSettingsPage (std::list<std::shared_ptr<BasePropertyRepresentation>>&)
 {
 }
@@ -26,14 +25,74 @@ void ProcessorSettingsManager::registerSettings (PropertyNameList&)
 {
 }
 
-bool ProcessorSettingsManager::readPresetParameters (const juce::XmlElement&)
+ProcessorSettingsManager::PresetReading ProcessorSettingsManager::readPresetParameters (const juce::XmlElement&)
 {
-    return false;
+    return PresetReading::notRead;
+}
+
+//==============================================================================
+// A const reader takes the lock too, and the program request it may have held up is the
+// manager's to carry out, whoever held the lock: hence the manager itself, not a const view.
+ProcessorSettingsManager::ScopedSettingsLock::ScopedSettingsLock (const ProcessorSettingsManager& managerToLock)
+    : manager (const_cast<ProcessorSettingsManager&> (managerToLock))
+{
+    manager.settingsLock.lock();
+    ++manager.settingsLockDepth;
+}
+
+ProcessorSettingsManager::ScopedSettingsLock::~ScopedSettingsLock()
+{
+    const bool outermost = --manager.settingsLockDepth == 0;
+    manager.settingsLock.unlock();
+    if (! outermost)
+        return;
+
+    try
+    {
+        manager.selectPendingPreset();
+    }
+    catch (const std::exception&)
+    {
+        // A host's program request carried out for it: nobody waits for its answer, and one that
+        // fails is dropped as a preset that fails to load is.
+    }
+}
+
+void ProcessorSettingsManager::requestPreset (int index)
+{
+    pendingPresetIndex.store (index);
+    selectPendingPreset();
+}
+
+void ProcessorSettingsManager::selectPendingPreset()
+{
+    // A request stored while another thread held the lock is seen by that thread after it lets
+    // go: the request was stored before the try-lock failed, and the holder looks after unlocking.
+    while (pendingPresetIndex.load() != noPendingPreset && settingsLock.try_lock())
+    {
+        // Held as an outermost guard holds it, but let go by this loop, which takes the next
+        // request itself instead of nesting a call per request.
+        struct Release
+        {
+            ProcessorSettingsManager& manager;
+            ~Release()
+            {
+                --manager.settingsLockDepth;
+                manager.settingsLock.unlock();
+            }
+        } const release { *this };
+
+        ++settingsLockDepth;
+        const int index = pendingPresetIndex.exchange (noPendingPreset);
+        if (index != noPendingPreset)
+            selectPreset (index);
+    }
 }
 
 //==============================================================================
 void ProcessorSettingsManager::setProcessor (audio::BaseAudioProcessor* newProcessor)
 {
+    const ScopedSettingsLock lock (*this);
     processor = newProcessor;
     if (processor == nullptr)
         return;
@@ -53,21 +112,37 @@ void ProcessorSettingsManager::setProcessor (audio::BaseAudioProcessor* newProce
 
 void ProcessorSettingsManager::setIgnoredParameters (const std::set<int>& indices)
 {
+    const ScopedSettingsLock lock (*this);
     ignoredParameters = indices;
+}
+
+std::set<int> ProcessorSettingsManager::getIgnoredParameters() const
+{
+    const ScopedSettingsLock lock (*this);
+    return ignoredParameters;
 }
 
 void ProcessorSettingsManager::addListener (Listener* listener)
 {
+    const ScopedSettingsLock lock (*this);
     listeners.push_back (listener);
 }
 
 void ProcessorSettingsManager::removeListener (Listener* listener)
 {
+    const ScopedSettingsLock lock (*this);
     listeners.remove (listener);
+}
+
+juce::String ProcessorSettingsManager::getCurrentPresetName() const
+{
+    const ScopedSettingsLock lock (*this);
+    return currentPresetName;
 }
 
 void ProcessorSettingsManager::setCurrentPresetName (const juce::String& name)
 {
+    const ScopedSettingsLock lock (*this);
     currentPresetName = name;
     notifyPresetNameChanged();
 }
@@ -84,6 +159,7 @@ void ProcessorSettingsManager::notifyPresetNameChanged()
 //==============================================================================
 bool ProcessorSettingsManager::captureState (const std::shared_ptr<files::MemoryStream>& stream)
 {
+    const ScopedSettingsLock lock (*this);
     if (processor == nullptr || stream == nullptr)
         return false;
 
@@ -107,6 +183,7 @@ bool ProcessorSettingsManager::captureState (const std::shared_ptr<files::Memory
 bool ProcessorSettingsManager::restoreState (const std::shared_ptr<files::MemoryStream>& stream)
 {
     constexpr std::int64_t smallestSnapshot = 16;
+    const ScopedSettingsLock lock (*this);
 
     if (processor == nullptr || stream == nullptr || stream->getSize() < smallestSnapshot)
         return false;
@@ -156,18 +233,27 @@ ProcessorSettingsManager::Snapshot ProcessorSettingsManager::captureNewState()
     return snapshot;
 }
 
+void ProcessorSettingsManager::pushCapped (std::list<Snapshot>& snapshots, Snapshot snapshot)
+{
+    snapshots.push_back (std::move (snapshot));
+    while (snapshots.size() > maximumUndoStates)
+        snapshots.pop_front();
+}
+
 void ProcessorSettingsManager::pushUndoState()
 {
-    undoStates.push_back (captureNewState());
+    const ScopedSettingsLock lock (*this);
+    pushCapped (undoStates, captureNewState());
     redoStates.clear();
 }
 
 void ProcessorSettingsManager::undo()
 {
+    const ScopedSettingsLock lock (*this);
     if (undoStates.empty())
         return;
 
-    redoStates.push_back (captureNewState());
+    pushCapped (redoStates, captureNewState());
     const auto snapshot = undoStates.back();
     undoStates.pop_back();
     restoreState (snapshot);
@@ -175,17 +261,31 @@ void ProcessorSettingsManager::undo()
 
 void ProcessorSettingsManager::redo()
 {
+    const ScopedSettingsLock lock (*this);
     if (redoStates.empty())
         return;
 
-    undoStates.push_back (captureNewState());
+    pushCapped (undoStates, captureNewState());
     const auto snapshot = redoStates.back();
     redoStates.pop_back();
     restoreState (snapshot);
 }
 
+std::size_t ProcessorSettingsManager::getNumUndoStates() const
+{
+    const ScopedSettingsLock lock (*this);
+    return undoStates.size();
+}
+
+std::size_t ProcessorSettingsManager::getNumRedoStates() const
+{
+    const ScopedSettingsLock lock (*this);
+    return redoStates.size();
+}
+
 void ProcessorSettingsManager::swapAB()
 {
+    const ScopedSettingsLock lock (*this);
     auto current = captureNewState();
     if (alternateState != nullptr)
         restoreState (alternateState);
@@ -194,6 +294,7 @@ void ProcessorSettingsManager::swapAB()
 
 void ProcessorSettingsManager::copyToAlternate()
 {
+    const ScopedSettingsLock lock (*this);
     if (alternateState == nullptr)
         alternateState = std::make_shared<files::MemoryStream>();
     captureState (alternateState);

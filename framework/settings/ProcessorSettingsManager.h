@@ -6,9 +6,12 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -36,10 +39,17 @@ class MemoryStream;
     A mix-in of a processor: the owner derives it beside BaseAudioProcessor and calls
     setProcessor (this) in its constructor; users find it by a dynamic cast of the processor.
 
-    Threads: the message thread (editor) or, for host program changes, the host's calling thread;
-    one at a time. Nothing here locks. Values reach the audio thread through the processor's
-    atomic parameters. Every operation may allocate and do file I/O; never call one on the audio
-    thread.
+    Threads: the editor calls in on the message thread, the host adapter on the host's threads
+    (program calls, state, names), possibly at the same time. One recursive lock, the settings
+    lock, serialises every member function (the static parsers need none): each takes it for its
+    whole run, so an operation (a preset load, an undo) is never interleaved with another, and
+    the hooks, the processor's listeners and the listeners below are called with it held. A
+    listener or hook may call back into the manager on the same thread, but must not wait for
+    another thread that might be waiting for the manager. Lock order: the settings lock comes
+    first; take it before any lock of the processor, never while holding one.
+    Values reach the audio thread through the processor's atomic parameters. Every operation may
+    wait for the lock, allocate and do file I/O; on the audio thread only getCurrentPresetIndex
+    and requestPreset may be called, which never wait.
 
     Preset files, pasted text and imported documents are outside input: a document is checked as
     a whole before anything is changed, so a foreign, malformed or oversized one fails with false
@@ -64,6 +74,17 @@ public:
 
     /** (file path, name) pairs, as findPresets returns them. */
     using PresetSearchResults = std::vector<std::pair<juce::String, juce::String>>;
+
+    /** What readPresetParameters did with a document. */
+    enum class PresetReading
+    {
+        notRead, // not the owner's kind: the standard reader applies it
+        applied, // the owner applied it
+        refused  // the owner's kind, but it could not be applied: nothing of it stands
+    };
+
+    /** The undo and the redo list each keep at most this many snapshots; the oldest goes. */
+    static constexpr std::size_t maximumUndoStates = 100;
 
     /** Marks the preset name at the end of a settings snapshot. */
     static constexpr std::uint64_t presetNameTag = 0x8704AF4A0943473Eull;
@@ -91,10 +112,11 @@ public:
         name; the base adds nothing. */
     virtual void registerSettings (PropertyNameList& settings);
 
-    /** Lets the owner apply a preset document itself (older formats); true when it did. Called
-        by applyPresetXml after the document was accepted and the parameters were reset. The base
-        answers false. */
-    virtual bool readPresetParameters (const juce::XmlElement& presetRoot);
+    /** Lets the owner apply a preset document itself (older formats). Called by applyPresetXml,
+        under the settings lock, after the document was accepted and the parameters were reset;
+        an owner that refuses a document of its kind puts back what the reset replaced. The base
+        answers notRead. */
+    virtual PresetReading readPresetParameters (const juce::XmlElement& presetRoot);
 
     //==============================================================================
     // Attach and current preset.
@@ -108,15 +130,17 @@ public:
 
     /** Parameter indices that presets and reset leave alone (replaces the set). */
     void setIgnoredParameters (const std::set<int>& indices);
-    const std::set<int>& getIgnoredParameters() const noexcept { return ignoredParameters; }
+    std::set<int> getIgnoredParameters() const;
 
     /** Appends; the same listener may be added more than once. */
     void addListener (Listener* listener);
     /** Removes every registration of the listener. */
     void removeListener (Listener* listener);
 
-    const juce::String& getCurrentPresetName() const noexcept { return currentPresetName; }
-    int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
+    juce::String getCurrentPresetName() const;
+
+    /** Any thread, the audio thread included: never waits. */
+    int getCurrentPresetIndex() const noexcept { return currentPresetIndex.load(); }
 
     /** Stores the name and tells every listener. */
     void setCurrentPresetName (const juce::String& name);
@@ -136,7 +160,7 @@ public:
     bool restoreState (const std::shared_ptr<files::MemoryStream>& stream);
 
     /** Captures the current settings onto the undo list and empties the redo list. Called before
-        every change the user may undo. The lists have no length limit. */
+        every change the user may undo. Beyond maximumUndoStates the oldest snapshot goes. */
     void pushUndoState();
 
     /** Moves back one undo step (the current settings go to the redo list); nothing when there is
@@ -152,8 +176,8 @@ public:
     /** Makes the alternate state equal to the current settings. */
     void copyToAlternate();
 
-    std::size_t getNumUndoStates() const noexcept { return undoStates.size(); }
-    std::size_t getNumRedoStates() const noexcept { return redoStates.size(); }
+    std::size_t getNumUndoStates() const;
+    std::size_t getNumRedoStates() const;
 
     //==============================================================================
     // Preset documents: root "Preset" with "ParameterSettings" ("processor-id", optional
@@ -190,7 +214,9 @@ public:
     /** Reads and applies a preset file; the current preset name then becomes presetName, or the
         file's name without its extension when presetName is empty, and listeners are told.
         False, with nothing changed, for a missing, unreadable, oversized or malformed file or a
-        refused document. Never changes the working directory. */
+        refused document, including an older-format document that its owner could not convert:
+        a load that applied nothing keeps the current name. Never changes the working
+        directory. */
     bool loadPreset (const juce::File& file, const juce::String& presetName);
 
     /** Writes the document of the current settings (without a name) to the file, replacing it,
@@ -198,10 +224,12 @@ public:
         without its extension (listeners are not told). Returns whether the file was written. */
     bool savePreset (const juce::File& file);
 
-    /** Parses preset text from outside (clipboard, import). Null for text beyond
-        maximumPresetBytes, text with a document type declaration (preset documents have none,
-        and its entities could expand without bound), elements nested absurdly deep, or text that
-        is not well-formed XML. */
+    /** Parses preset text from outside (clipboard, import, files, stored settings) with
+        parseWellFormedXml. Null for text beyond maximumPresetBytes, text with a document type
+        declaration (preset documents have none, and its entities could expand without bound),
+        elements nested more than 64 deep, or text that is not well-formed XML (an attribute
+        given twice, an end tag that names another element, an undeclared entity, ...). The
+        parse never recurses, whatever the text. */
     static std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
 
     /** Reads a preset file as text (UTF-8 with or without byte-order mark, or UTF-16 with one)
@@ -231,11 +259,17 @@ public:
         follows, without notification. Nothing for an index outside the list. */
     void renamePreset (int index, const juce::String& name);
 
-    /** Pushes an undo state, makes the index current and loads the entry: Reset sets every
-        parameter to its default and tells all listeners; a preset file is loaded with the entry's
-        name. A file that fails to load (or an index outside the list) leaves the processor as it
-        was while the index already points at it. */
+    /** Loads the entry and makes it current: Reset sets every parameter to its default and tells
+        all listeners; a preset file is loaded with the entry's name. The settings before go onto
+        the undo list. Only what was applied becomes current: an index outside the list, or a
+        file that fails to load, changes nothing (no undo step, the index and name stay). */
     void selectPreset (int index);
+
+    /** selectPreset for a program change from the host, from any thread (the audio thread
+        included): never waits for the settings lock. When the lock is free the preset is
+        selected at once on the calling thread; when another thread holds it, the request is
+        kept (a newer one replaces it) and that thread carries it out as soon as it lets go. */
+    void requestPreset (int index);
 
     /** selectPreset of the previous or next entry, wrapping around through Reset; nothing when
         the list is empty. */
@@ -248,13 +282,14 @@ public:
 
     /** The preset tree: "Root" with the factory and the user "PresetFolder", each holding its
         subfolders' "PresetFolder" nodes, then its "Preset" nodes ("Name", "Index"); the factory
-        folder ends with the Reset node. Shared: a rebuild is seen through the handle. */
-    juce::ValueTree getPresetTree() const { return presetTree; }
+        folder ends with the Reset node. Shared: a rebuild is seen through the handle, so read it
+        on the thread that rebuilds the list (the message thread). */
+    juce::ValueTree getPresetTree() const;
 
-    juce::File getFactoryPresetFolder() const { return factoryPresetFolder; }
+    juce::File getFactoryPresetFolder() const;
 
     /** Where the editor saves new presets. */
-    juce::File getUserPresetFolder() const { return userPresetFolder; }
+    juce::File getUserPresetFolder() const;
 
     /** The file for a preset of that name in the user folder (name + ".xml"), or an invalid
         juce::File () when the name cannot be a file name there (isValidPresetName). */
@@ -281,6 +316,31 @@ protected:
 private:
     using Snapshot = std::shared_ptr<files::MemoryStream>;
 
+    /** Holds the settings lock; the outermost one on a thread carries out a program request
+        that found the lock busy, after letting go. */
+    class ScopedSettingsLock
+    {
+    public:
+        explicit ScopedSettingsLock (const ProcessorSettingsManager& managerToLock);
+        ~ScopedSettingsLock();
+
+        ScopedSettingsLock (const ScopedSettingsLock&) = delete;
+        ScopedSettingsLock& operator= (const ScopedSettingsLock&) = delete;
+
+    private:
+        ProcessorSettingsManager& manager;
+    };
+
+    static constexpr int noPendingPreset = std::numeric_limits<int>::min();
+
+    /** Selects the pending program request, when there is one and the lock is free. */
+    void selectPendingPreset();
+
+    /** Reads and applies a preset file; the name and the listeners are the caller's. */
+    bool applyPresetFile (const juce::File& file);
+
+    static void pushCapped (std::list<Snapshot>& snapshots, Snapshot snapshot);
+
     Snapshot captureNewState();
     void notifyPresetNameChanged();
     void setUpPresetFolders();
@@ -295,7 +355,7 @@ private:
     std::list<Snapshot> redoStates;
     std::list<Guid> acceptedProcessorIds;
     juce::String companyFolderName { "Kelm Digital" };
-    int currentPresetIndex = 0;
+    std::atomic<int> currentPresetIndex { 0 };
     juce::String currentPresetName;
     std::set<int> ignoredParameters;
     std::vector<PresetEntry> presetList;
@@ -303,6 +363,10 @@ private:
     juce::File userPresetFolder;
     juce::ValueTree presetTree;
     int resetEntryIndex = 0;
+
+    mutable std::recursive_mutex settingsLock;
+    mutable int settingsLockDepth = 0;                    // on the thread that holds the lock
+    std::atomic<int> pendingPresetIndex { noPendingPreset }; // a program request that found the lock busy
 };
 
 } // namespace kelm

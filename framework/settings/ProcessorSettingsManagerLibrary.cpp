@@ -86,6 +86,7 @@ void ProcessorSettingsManager::setUpPresetFolders()
 
 void ProcessorSettingsManager::rebuildPresetList()
 {
+    const ScopedSettingsLock lock (*this);
     if (! presetTree.isValid())
         presetTree = juce::ValueTree (rootType);
 
@@ -116,6 +117,7 @@ void ProcessorSettingsManager::rebuildPresetList()
 void ProcessorSettingsManager::addPresetFolder (juce::ValueTree& folderNode, const juce::File& folder,
                                                 int& runningIndex, bool translateNames)
 {
+    const ScopedSettingsLock lock (*this);
     const auto subfolders = sortedChildren (folder, juce::File::findDirectories);
 
     addPresetFiles (folder, folderNode, runningIndex, translateNames);
@@ -132,6 +134,7 @@ void ProcessorSettingsManager::addPresetFolder (juce::ValueTree& folderNode, con
 void ProcessorSettingsManager::addPresetFiles (const juce::File& folder, juce::ValueTree& folderNode,
                                                int& runningIndex, bool translateNames)
 {
+    const ScopedSettingsLock lock (*this);
     auto files = sortedChildren (folder, juce::File::findFiles);
     files.removeIf ([] (const juce::File& file) { return ! isPresetFile (file); });
 
@@ -154,11 +157,13 @@ void ProcessorSettingsManager::addPresetFiles (const juce::File& folder, juce::V
 //==============================================================================
 int ProcessorSettingsManager::getNumPresets() const
 {
+    const ScopedSettingsLock lock (*this);
     return static_cast<int> (presetList.size());
 }
 
 ProcessorSettingsManager::PresetEntry ProcessorSettingsManager::getPresetEntry (int index) const
 {
+    const ScopedSettingsLock lock (*this);
     if (index < 0 || index >= getNumPresets())
         return {};
     return presetList[static_cast<std::size_t> (index)];
@@ -171,52 +176,77 @@ juce::String ProcessorSettingsManager::getPresetName (int index) const
 
 void ProcessorSettingsManager::renamePreset (int index, const juce::String& name)
 {
+    const ScopedSettingsLock lock (*this);
     if (index < 0 || index >= getNumPresets())
         return;
 
     presetList[static_cast<std::size_t> (index)].name = name;
-    if (index == currentPresetIndex)
+    if (index == currentPresetIndex.load())
         currentPresetName = name;
 }
 
 void ProcessorSettingsManager::selectPreset (int index)
 {
-    if (processor == nullptr)
+    const ScopedSettingsLock lock (*this);
+    if (processor == nullptr || index < 0 || index >= getNumPresets())
         return;
 
-    pushUndoState();
-    currentPresetIndex = index;
+    // Taken before anything changes, kept only when the selection is applied: a file that fails
+    // to load leaves nothing to undo and must not empty the redo list either.
+    auto before = captureNewState();
+    const auto entry = getPresetEntry (index);
 
     if (index == resetEntryIndex)
-    {
         resetToDefaults();
-        currentPresetName = getPresetName (resetEntryIndex);
-        notifyPresetNameChanged();
-        processor->notifyProcessorStateChanged();
+    else if (! applyPresetFile (juce::File (entry.filePath)))
         return;
-    }
 
-    const auto entry = getPresetEntry (index);
-    const auto file = entry.filePath.isEmpty() ? juce::File() : juce::File (entry.filePath);
-    loadPreset (file, entry.name);
+    pushCapped (undoStates, std::move (before));
+    redoStates.clear();
+    currentPresetIndex = index;
+    currentPresetName = entry.name;
+    notifyPresetNameChanged();
+    if (index == resetEntryIndex)
+        processor->notifyProcessorStateChanged();
+}
+
+juce::ValueTree ProcessorSettingsManager::getPresetTree() const
+{
+    const ScopedSettingsLock lock (*this);
+    return presetTree;
+}
+
+juce::File ProcessorSettingsManager::getFactoryPresetFolder() const
+{
+    const ScopedSettingsLock lock (*this);
+    return factoryPresetFolder;
+}
+
+juce::File ProcessorSettingsManager::getUserPresetFolder() const
+{
+    const ScopedSettingsLock lock (*this);
+    return userPresetFolder;
 }
 
 void ProcessorSettingsManager::selectPreviousPreset()
 {
+    const ScopedSettingsLock lock (*this);
     const int count = getNumPresets();
     if (count > 0)
-        selectPreset ((currentPresetIndex + count - 1) % count);
+        selectPreset ((currentPresetIndex.load() + count - 1) % count);
 }
 
 void ProcessorSettingsManager::selectNextPreset()
 {
+    const ScopedSettingsLock lock (*this);
     const int count = getNumPresets();
     if (count > 0)
-        selectPreset ((currentPresetIndex + 1) % count);
+        selectPreset ((currentPresetIndex.load() + 1) % count);
 }
 
 void ProcessorSettingsManager::findPresets (const juce::String& text, PresetSearchResults& results) const
 {
+    const ScopedSettingsLock lock (*this);
     results.clear();
     for (const auto& entry : presetList)
         if (text.isEmpty() || entry.name.containsIgnoreCase (text))
@@ -245,6 +275,7 @@ bool ProcessorSettingsManager::isValidPresetName (const juce::String& name)
 
 juce::File ProcessorSettingsManager::getUserPresetFile (const juce::String& presetName) const
 {
+    const ScopedSettingsLock lock (*this);
     if (! isValidPresetName (presetName) || userPresetFolder == juce::File())
         return {};
 

@@ -2,11 +2,11 @@
 
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/processor/BaseCustomData.h"
+#include "framework/settings/PresetXmlParser.h"
 #include "framework/streams/MemoryStream.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -29,7 +29,8 @@ const juce::Identifier valueAttribute { "value" };
 const juce::Identifier nameAttribute { "name" };
 const juce::Identifier binaryDataAttribute { "binaryData" };
 
-// Deeper nesting than this is no preset; the parser recurses once per level.
+// Deeper nesting than this is no preset (ours nest three deep). The element tree is freed and
+// copied recursively, so the bound also keeps those within any thread's stack.
 constexpr int maximumElementDepth = 64;
 
 // The longest number text accepted for an id or a value (the writer needs about 25).
@@ -171,79 +172,12 @@ private:
     audio::BaseAudioProcessor& processor;
 };
 
-/** True when the text has an element nested deeper than the limit. A rough tag scanner that
-    skips comments, processing instructions, character data, declarations and quoted attribute
-    values; it errs towards depth, which is what guards the recursive parser. */
-bool nestsTooDeep (const juce::String& text)
-{
-    int depth = 0;
-    auto p = text.getCharPointer();
-
-    auto skipPast = [&p] (const char* terminator)
-    {
-        const auto end = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (terminator));
-        p = end.isEmpty() ? end : end + static_cast<int> (std::strlen (terminator));
-    };
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-            skipPast ("-->");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-            skipPast ("]]>");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
-            skipPast ("?>");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<!"), 2) == 0 || p.compareUpTo (juce::CharPointer_ASCII ("</"), 2) == 0)
-        {
-            if (p[1] == '/')
-                --depth;
-            skipPast (">");
-        }
-        else
-        {
-            // A start tag: find its end outside quoted values.
-            juce::juce_wchar quote = 0;
-            juce::juce_wchar previous = 0;
-            for (++p; ! p.isEmpty(); ++p)
-            {
-                const auto c = *p;
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
-                previous = c;
-            }
-
-            if (! p.isEmpty())
-                ++p;
-            if (previous != '/' && ++depth > maximumElementDepth)
-                return true;
-        }
-    }
-
-    return false;
-}
-
 } // namespace
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createPresetXml (const juce::String& presetName)
 {
+    const ScopedSettingsLock lock (*this);
     if (processor == nullptr)
         throw std::logic_error ("ProcessorSettingsManager: no processor attached");
 
@@ -272,6 +206,7 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createPresetXml (con
 
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createCustomDataXml()
 {
+    const ScopedSettingsLock lock (*this);
     auto element = std::make_unique<juce::XmlElement> (customDataTag);
 
     auto* customData = dynamic_cast<audio::BaseCustomData*> (processor);
@@ -344,6 +279,7 @@ bool ProcessorSettingsManager::decodeCustomDataXml (const juce::XmlElement& cust
 
 bool ProcessorSettingsManager::readCustomDataXml (const juce::XmlElement& customDataElement)
 {
+    const ScopedSettingsLock lock (*this);
     auto* customData = dynamic_cast<audio::BaseCustomData*> (processor);
     if (customData == nullptr)
         return false;
@@ -357,6 +293,7 @@ bool ProcessorSettingsManager::readCustomDataXml (const juce::XmlElement& custom
 
 void ProcessorSettingsManager::resetToDefaults()
 {
+    const ScopedSettingsLock lock (*this);
     if (processor == nullptr)
         return;
 
@@ -370,6 +307,7 @@ void ProcessorSettingsManager::resetToDefaults()
 
 bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& presetRoot)
 {
+    const ScopedSettingsLock lock (*this);
     if (processor == nullptr)
         return false;
 
@@ -410,10 +348,10 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& presetRoo
         const SmoothUpdateSuspension suspension (*processor);
         resetToDefaults();
 
-        if (readPresetParameters (presetRoot))
+        if (const auto reading = readPresetParameters (presetRoot); reading != PresetReading::notRead)
         {
             processor->notifyProcessorStateChanged();
-            return true;
+            return reading == PresetReading::applied;
         }
 
         const auto name = settings->getStringAttribute (presetNameAttribute);
@@ -438,13 +376,7 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::parsePresetText (con
     if (static_cast<std::int64_t> (text.getNumBytesAsUTF8()) > maximumPresetBytes)
         return nullptr;
 
-    // Preset documents have no document type; its entity declarations would let a small text
-    // expand without bound, or name files to read.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || nestsTooDeep (text))
-        return nullptr;
-
-    juce::XmlDocument document (text);
-    return document.getDocumentElement();
+    return parseWellFormedXml (text, maximumElementDepth);
 }
 
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::readPresetFile (const juce::File& file)
@@ -480,18 +412,13 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::readPresetFile (cons
     return parsePresetText (juce::String::fromUTF8 (data + skip, size - skip));
 }
 
-bool ProcessorSettingsManager::loadPreset (const juce::File& file, const juce::String& presetName)
+bool ProcessorSettingsManager::applyPresetFile (const juce::File& file)
 {
     try
     {
         // Read from the full path: the working directory belongs to the host.
         const auto root = readPresetFile (file);
-        if (root == nullptr || ! applyPresetXml (*root))
-            return false;
-
-        currentPresetName = presetName.isNotEmpty() ? presetName : file.getFileNameWithoutExtension();
-        notifyPresetNameChanged();
-        return true;
+        return root != nullptr && applyPresetXml (*root);
     }
     catch (const std::exception&)
     {
@@ -499,8 +426,20 @@ bool ProcessorSettingsManager::loadPreset (const juce::File& file, const juce::S
     }
 }
 
+bool ProcessorSettingsManager::loadPreset (const juce::File& file, const juce::String& presetName)
+{
+    const ScopedSettingsLock lock (*this);
+    if (! applyPresetFile (file))
+        return false;
+
+    currentPresetName = presetName.isNotEmpty() ? presetName : file.getFileNameWithoutExtension();
+    notifyPresetNameChanged();
+    return true;
+}
+
 bool ProcessorSettingsManager::savePreset (const juce::File& file)
 {
+    const ScopedSettingsLock lock (*this);
     try
     {
         const auto document = createPresetXml ({});

@@ -153,7 +153,8 @@ public:
     int getNumPrograms() override;
     int getCurrentProgram() override;
     /** Selects the preset (with an undo snapshot), unless a state was restored less than
-        programChangeGuardMilliseconds ago. */
+        programChangeGuardMilliseconds ago. Any host thread; never waits: when the settings
+        manager is busy, the thread that holds it selects the preset as soon as it lets go. */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;

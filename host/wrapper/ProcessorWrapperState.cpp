@@ -286,8 +286,11 @@ int ProcessorWrapper::getCurrentProgram()
 
 void ProcessorWrapper::setCurrentProgram (int index)
 {
+    // Hosts call this from any of their threads, some from the audio thread: nothing here may
+    // wait, so the list's own bounds are left to the settings manager, which checks them under
+    // its lock.
     auto* manager = getSettingsManager();
-    if (manager == nullptr || index < 0 || index >= std::min (programCount, manager->getNumPresets()))
+    if (manager == nullptr || index < 0 || index >= programCount)
         return;
 
     // The unsigned difference stays right across a wrap of the counter.
@@ -296,7 +299,8 @@ void ProcessorWrapper::setCurrentProgram (int index)
 
     try
     {
-        manager->selectPreset (index);
+        // Selected at once, or by the thread that holds the settings manager when it lets go.
+        manager->requestPreset (index);
     }
     catch (const std::exception& exception)
     {

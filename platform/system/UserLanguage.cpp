@@ -11,6 +11,11 @@ namespace
 {
 constexpr const char* unknownLanguage = "en";
 
+/** The product names Japanese "jp" (its stored setting and its translation files use that code),
+    not the "ja" of the locale. */
+constexpr const char* localeJapanese = "ja";
+constexpr const char* productJapanese = "jp";
+
 bool isAsciiLetter (char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -45,12 +50,16 @@ std::string userLanguageFromLocaleName (const std::string& localeName)
     if (! languageValid)
         return unknownLanguage;
 
+    auto code = toAsciiCase (language, false);
+    if (code == localeJapanese)
+        code = productJapanese;
+
     const bool regionValid = (region.size() == 2 || region.size() == 3)
                              && std::all_of (region.begin(), region.end(), isAsciiAlphanumeric);
     if (! regionValid)
-        return toAsciiCase (language, false);
+        return code;
 
-    return toAsciiCase (language, false) + "-" + toAsciiCase (region, true);
+    return code + "-" + toAsciiCase (region, true);
 }
 
 std::string getUserLanguage()

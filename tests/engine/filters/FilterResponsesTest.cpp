@@ -128,5 +128,39 @@ TEST (FilterResponsesTest, ZeroOrNegativeBandwidthGivesFiniteMagnitudes)
     }
 }
 
+// The curve editor lets a shelf's corner level go below minus its gain, where the corner has no
+// level of its own: the shelf then stays finite, between 1 and its gain, and takes the shape of
+// the lowest corner (no lift at the shelf frequency).
+TEST (FilterResponsesTest, ShelfCornersAtOrBelowMinusTheGainGiveTheLowestCorner)
+{
+    const std::vector<float> frequencies { 0.0f, 10.0f, 500.0f, 1000.0f, 2000.0f, 1.0e5f };
+    using Shelf = Signal32 (*) (const std::vector<float>&, float, float, float, float);
+
+    struct Case { const char* name; Shelf shelf; float gainDb; float cornerDb; };
+    const Case cases[] = {
+        { "high shelf +6 dB, corner -6 dB", highShelfResponse, 6.0f, -6.0f },
+        { "high shelf +6 dB, corner -12 dB", highShelfResponse, 6.0f, -12.0f },
+        { "high shelf -6 dB, corner -20 dB", highShelfResponse, -6.0f, -20.0f },
+        { "low shelf +12 dB, corner -30 dB", lowShelfResponse, 12.0f, -30.0f },
+        { "low shelf -3 dB, corner -3 dB", lowShelfResponse, -3.0f, -3.0f },
+        { "low shelf +1 dB, corner -48 dB", lowShelfResponse, 1.0f, -48.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const float gain = std::pow (10.0f, c.gainDb / 20.0f);
+        const auto magnitudes = rowOf (c.shelf (frequencies, c.gainDb, 1000.0f, 2.0f, c.cornerDb), 0);
+        // Just inside the range the corner level maps to far below -48 dB, which is clamped too.
+        const auto edge = rowOf (c.shelf (frequencies, c.gainDb, 1000.0f, 2.0f, -std::abs (c.gainDb) + 1.0e-4f), 0);
+        for (std::size_t i = 0; i < frequencies.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (magnitudes[i])) << "at " << frequencies[i] << " Hz";
+            EXPECT_GE (magnitudes[i], std::min (1.0f, gain) - 1.0e-6f) << "at " << frequencies[i] << " Hz";
+            EXPECT_LE (magnitudes[i], std::max (1.0f, gain) + 1.0e-6f) << "at " << frequencies[i] << " Hz";
+            EXPECT_FLOAT_EQ (magnitudes[i], edge[i]) << "at " << frequencies[i] << " Hz";
+        }
+    }
+}
+
 } // namespace
 } // namespace kelm::audio

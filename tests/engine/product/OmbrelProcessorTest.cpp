@@ -406,7 +406,7 @@ TEST_F (OmbrelProcessorTest, PresetOfTheOlderSetThatCannotBeConvertedIsRejectedW
     auto old = legacyValues();
     old.erase (17);
     const auto document = presetDocument (old, "ReverbLevel");
-    processor->applyPresetXml (*document);
+    EXPECT_FALSE (processor->applyPresetXml (*document)); // applied nothing, so no success
 
     // Neither converted in part nor read by today's ids (old id 7 would set "EarlyReflectionsType").
     EXPECT_EQ (values(), before);

@@ -243,6 +243,26 @@ TEST_F (ModulatedDelayTest, ResetLeavesNothingOfThePastInTheOutput)
         EXPECT_LE (delay, 2.0f * stage.getExcursionSamples());
 }
 
+// At depth 0 the engine bypasses the stage; what it held from before must not come out when the
+// depth rises again (a click on the first block).
+TEST_F (ModulatedDelayTest, DepthRisingFromZeroStartsFromSilence)
+{
+    stage.setModulation (2.0f, 80.0f);
+    stage.reset();
+    run (std::vector<float> (5000, 1.0f));
+
+    stage.setModulation (2.0f, 0.0f);
+    stage.setModulation (2.0f, 80.0f);
+    for (const float v : run (std::vector<float> (2000, 0.0f)))
+        ASSERT_EQ (v, 0.0f);
+
+    // A depth that only changes keeps the buffer running: no gap in a signal that goes on.
+    run (std::vector<float> (5000, 1.0f));
+    stage.setModulation (2.0f, 60.0f);
+    const auto carriedOn = run (std::vector<float> (blockSize, 0.0f));
+    EXPECT_GT (*std::max_element (carriedOn.begin(), carriedOn.end()), 0.5f);
+}
+
 TEST_F (ModulatedDelayTest, SteadyStateProcessAllocatesNothing)
 {
     stage.setModulation (1.0f, 100.0f);

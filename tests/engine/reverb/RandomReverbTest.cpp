@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -450,6 +451,27 @@ TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
     prepare (2, 2);
     EXPECT_NE (channelSamples (render (input), 0), fresh);
     EXPECT_NE (fresh, first);
+}
+
+// The C library's generator belongs to the host: our fresh seeds neither shift its sequence nor
+// follow a host's srand.
+TEST_F (RandomReverbTest, FreshSeedsLeaveTheHostsRandomSequenceAlone)
+{
+    reverb.setNoiseSeed (std::nullopt);
+    const Signal32 input = whiteNoise (2, seconds (0.6), 0.5f, 9u);
+
+    std::srand (7u);
+    const int expected = std::rand();
+    std::srand (7u);
+    prepare (2, 2);
+    EXPECT_EQ (std::rand(), expected);
+
+    std::srand (7u);
+    prepare (2, 2);
+    const auto first = channelSamples (render (input), 0);
+    std::srand (7u);
+    prepare (2, 2);
+    EXPECT_NE (channelSamples (render (input), 0), first);
 }
 
 //==============================================================================

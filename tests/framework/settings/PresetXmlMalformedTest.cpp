@@ -4,11 +4,15 @@
 #include "framework/settings/ProcessorSettingsManager.h"
 
 #include "tests/framework/settings/SettingsTestHelpers.h"
+#include "tests/support/SmallStackThread.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelm::test
@@ -188,6 +192,158 @@ TEST_F (PresetXmlMalformedTest, MalformedTextIsRefusedBeforeParsing)
     EXPECT_NE (ProcessorSettingsManager::parsePresetText ("<Preset><!-- <a><a><a> --><ParameterSettings a='>'/></Preset>"), nullptr);
 }
 
+//==============================================================================
+// Nesting hidden from a scan that reads comments, instructions, sections or values other than the
+// parser does: parsed on a thread with a host-sized stack, so that a parse that recursed with the
+// nesting crashes the test instead of passing on the main thread's large stack.
+
+constexpr std::size_t hostStackBytes = 256 * 1024;
+
+std::string repeated (const std::string& piece, int count)
+{
+    std::string text;
+    text.reserve (piece.size() * static_cast<std::size_t> (count));
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+/** The deepest element's level (the root is 1; text is no element), walked without recursion. */
+int treeDepth (const juce::XmlElement& root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
+    while (! pending.empty())
+    {
+        const auto [element, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max (deepest, depth);
+        for (const auto* child : element->getChildIterator())
+            if (! child->isTextElement())
+                pending.emplace_back (child, depth + 1);
+    }
+    return deepest;
+}
+
+TEST (PresetTextNestingTest, HiddenNestingIsRefusedWithoutDeepRecursion)
+{
+    constexpr int n = 30000;
+    const auto deep = repeated ("<a>", n) + repeated ("</a>", n) + "</Preset>";
+    const auto closers = repeated ("</z>", n);
+
+    const std::vector<DocumentCase> cases {
+        { "a comment read from its first character", "<Preset><!--> " + closers + " -->" + deep },
+        { "an instruction read from its first character", "<Preset><?> " + closers + " ?>" + deep },
+        { "an instruction with a target", "<Preset><?pi " + closers + " ?>" + deep },
+        { "a CDATA section", "<Preset><![CDATA[" + closers + "]]>" + deep },
+        { "closing tags in a value", "<Preset x='" + closers + "'>" + deep },
+        { "> in a value", "<Preset x='" + repeated (">", n) + "'>" + deep },
+        { "text that looks like a document type", "<Preset><!DOCTYPE " + closers + ">" + deep },
+        { "an unterminated comment", "<Preset><!-- " + closers + deep },
+        { "elements in an entity name", "<Preset>&" + repeated ("<a>", n) + ";</Preset>" },
+        { "plain nesting", "<Preset>" + deep },
+    };
+
+    std::vector<bool> refused;
+    runWithStackOf (hostStackBytes, [&]
+    {
+        for (const auto& c : cases)
+            refused.push_back (ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (c.document.data(), static_cast<int> (c.document.size())))
+                               == nullptr);
+    });
+
+    ASSERT_EQ (refused.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE (refused[i]) << cases[i].what;
+}
+
+// Random documents that mix the constructs above, well-formed or not, at random nesting: each is
+// read exactly when it is well-formed and no deeper than the limit, and then at its true depth.
+TEST (PresetTextNestingTest, RandomDocumentsAreReadExactlyWhenWellFormedAndShallowEnough)
+{
+    struct Piece
+    {
+        const char* text;
+        bool wellFormed;
+        bool addsElement; // one level below the one it is placed in
+    };
+    const Piece pieces[] = {
+        { "<!-- </z></z><a><a> -->", true, false },
+        { "<!--> </z></z></z> -->", true, false },
+        { "<!---> </z></z> -->", true, false },
+        { "<?pi </z></z> ?>", true, false },
+        { "<![CDATA[</z></z><a><!--]]>", true, false },
+        { "<b x='>' y=\"&lt;/z&gt;\"/>", true, true },
+        { "text &lt;/z&gt; &#60;/z&#62; ]]", true, false },
+        { "<!-- <!DOCTYPE z> -->", true, false },
+        { "<?> </z></z> ?>", false, false },
+        { "<!DOCTYPE z [ </z> ]>", false, false },
+        { "<b x='</z></z>'/>", false, true },
+        { "<!-- -- </z> -->", false, false },
+        { "<b x='1' x='2'/>", false, true },
+        { "&</z>;", false, false },
+        { "</z>", false, false },
+        { "<![CDATA[ </z>", false, false },
+    };
+
+    struct Generated
+    {
+        std::string text;
+        int depth;
+        bool readable;
+    };
+    std::mt19937 random (20240612u);
+    std::vector<Generated> documents;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const bool deep = std::uniform_int_distribution<int> (0, 9) (random) < 3;
+        const int depth = deep ? std::uniform_int_distribution<int> (65, 3000) (random)
+                               : std::uniform_int_distribution<int> (1, 70) (random);
+        bool wellFormed = true;
+        int deepest = depth;
+        std::string text = "<?xml version='1.0'?><Preset>";
+        for (int level = 1; level <= depth; ++level)
+        {
+            if (level > 1)
+                text += "<a>";
+            if (std::uniform_int_distribution<int> (0, 9) (random) == 0)
+            {
+                const auto& piece = pieces[std::uniform_int_distribution<std::size_t> (0, std::size (pieces) - 1) (random)];
+                text += piece.text;
+                wellFormed = wellFormed && piece.wellFormed;
+                if (piece.addsElement)
+                    deepest = std::max (deepest, level + 1);
+            }
+        }
+        for (int level = depth; level > 1; --level)
+            text += "</a>";
+        text += "</Preset>";
+        documents.push_back ({ std::move (text), deepest, wellFormed && deepest <= 64 });
+    }
+
+    std::vector<int> depths; // 0 for a refused document
+    runWithStackOf (hostStackBytes, [&]
+    {
+        for (const auto& document : documents)
+        {
+            const auto root = ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (document.text.data(), static_cast<int> (document.text.size())));
+            depths.push_back (root != nullptr ? treeDepth (*root) : 0);
+        }
+    });
+
+    ASSERT_EQ (depths.size(), documents.size());
+    int readable = 0;
+    for (std::size_t i = 0; i < documents.size(); ++i)
+    {
+        const auto& document = documents[i];
+        readable += document.readable ? 1 : 0;
+        EXPECT_EQ (depths[i], document.readable ? document.depth : 0) << document.text;
+    }
+    EXPECT_GT (readable, 500); // the mix reaches both outcomes
+    EXPECT_LT (readable, 2500);
+}
+
+//==============================================================================
 TEST_F (PresetXmlMalformedTest, UnreadableFilesChangeNothing)
 {
     const auto good = presetWith ("", goodFirst);
@@ -206,6 +362,8 @@ TEST_F (PresetXmlMalformedTest, UnreadableFilesChangeNothing)
         { "binary", "binary.xml", std::string ("\x00\x01\x02\xff\xfe\x00", 6) },
         { "oversized", "huge.xml", good + std::string (ProcessorSettingsManager::maximumPresetBytes, '\n') },
         { "foreign", "foreign.xml", presetWith ("processor-id='00000000-0000-0000-0000000000000001'", goodFirst) },
+        { "an attribute given twice", "twice.xml", presetWith ("", "<Parameter id='0' value='2' value='3'/>") },
+        { "an end tag naming another element", "crossed.xml", presetWith ("", goodFirst + "<Parameter id='1' value='0'></Other>") },
     };
 
     for (const auto& c : cases)

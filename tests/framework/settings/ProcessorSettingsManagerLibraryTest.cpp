@@ -222,7 +222,9 @@ TEST_F (PresetLibraryTest, SelectingResetRestoresDefaultsAndTellsEveryone)
     EXPECT_EQ (events.count ("state"), 1);
 }
 
-TEST_F (PresetLibraryTest, AFileThatFailsToLoadLeavesTheValuesButTakesTheIndex)
+// The host's program number and the editor's header name the current preset: only a preset that
+// was applied may become current, and a selection that applied nothing leaves nothing to undo.
+TEST_F (PresetLibraryTest, ASelectionThatAppliesNothingChangesNothing)
 {
     addFactoryPreset ("Good.xml", 11.0f);
     TempDataFolders::writeFile (factoryFolder() / "Broken.xml", "<Preset><ParameterSettings>");
@@ -230,14 +232,23 @@ TEST_F (PresetLibraryTest, AFileThatFailsToLoadLeavesTheValuesButTakesTheIndex)
     ASSERT_EQ (listedNames(), (std::vector<std::string> { "Reset", "Broken", "Good" }));
 
     p.selectPreset (2);
-    p.selectPreset (1);
-    EXPECT_EQ (p.getCurrentPresetIndex(), 1);
-    EXPECT_FLOAT_EQ (p.getParameterValue (FakeProcessor::amountIndex), 11.0f);
-    EXPECT_EQ (p.getCurrentPresetName(), "Good");
+    p.pushUndoState();
+    p.undo(); // one redo step that a failed selection must keep
+    NameEvents names (p);
+    ProcessorEvents events (p);
 
-    p.selectPreset (17); // outside the list
-    EXPECT_EQ (p.getCurrentPresetIndex(), 17);
-    EXPECT_FLOAT_EQ (p.getParameterValue (FakeProcessor::amountIndex), 11.0f);
+    for (const int index : { 1, 17, -1 }) // a file that does not load; outside the list
+    {
+        SCOPED_TRACE (index);
+        p.selectPreset (index);
+        EXPECT_EQ (p.getCurrentPresetIndex(), 2);
+        EXPECT_EQ (p.getCurrentPresetName(), "Good");
+        EXPECT_FLOAT_EQ (p.getParameterValue (FakeProcessor::amountIndex), 11.0f);
+        EXPECT_EQ (p.getNumUndoStates(), 1u);
+        EXPECT_EQ (p.getNumRedoStates(), 1u);
+    }
+    EXPECT_TRUE (names.names.empty());
+    EXPECT_TRUE (events.events.empty());
 }
 
 TEST_F (PresetLibraryTest, NavigationWrapsAroundThroughReset)

@@ -248,13 +248,13 @@ TEST_F (PresetXmlTest, OwnerHookAppliesTheDocumentItself)
     struct Legacy : FakeProcessor, ProcessorSettingsManager
     {
         Legacy() { setProcessor (this); }
-        bool readPresetParameters (const juce::XmlElement& root) override
+        PresetReading readPresetParameters (const juce::XmlElement& root) override
         {
             sawSmoothUpdate = isSmoothUpdate();
             if (root.getChildByName ("ParameterSettings")->getChildByAttribute ("name", "ReverbLevel") == nullptr)
-                return false;
+                return PresetReading::notRead;
             setParameterValue (4, 99.0f, nullptr, false);
-            return true;
+            return PresetReading::applied;
         }
         bool sawSmoothUpdate = true;
     } legacy;
@@ -271,6 +271,39 @@ TEST_F (PresetXmlTest, OwnerHookAppliesTheDocumentItself)
     EXPECT_EQ (parameterValues (legacy), (std::vector<float> { 0.0f, 1.0f, 1.0f, 1000.0f, 99.0f }));
     EXPECT_EQ (events.count ("state (not smooth)"), 1);
     EXPECT_TRUE (names.names.empty()); // the hook's documents name themselves
+}
+
+// An owner that cannot convert a document of its own kind puts the values back and refuses it:
+// the document, and a load of its file, fail, and the preset keeps its name.
+TEST_F (PresetXmlTest, ADocumentItsOwnerRefusesFailsAndKeepsTheName)
+{
+    struct Refusing : ManagedFakeProcessor
+    {
+        PresetReading readPresetParameters (const juce::XmlElement&) override
+        {
+            setParameterValue (4, kept, nullptr, false);
+            return PresetReading::refused;
+        }
+        float kept = 0.0f;
+    } owner;
+
+    owner.setParameterValue (4, 70.0f, nullptr, false);
+    owner.kept = 70.0f;
+    owner.setCurrentPresetName ("Mine");
+    NameEvents names (owner);
+
+    const auto document = parse ("<Preset><ParameterSettings preset-name='Old'><Parameter id='4' value='1'/>"
+                                 "</ParameterSettings></Preset>");
+    EXPECT_FALSE (owner.applyPresetXml (*document));
+
+    const auto file = presetFile ("Old hall.xml");
+    TempDataFolders::writeFile (file.getFullPathName().toStdString(), document->toString().toStdString());
+    EXPECT_FALSE (owner.loadPreset (file, {}));
+
+    EXPECT_FLOAT_EQ (owner.getParameterValue (4), 70.0f);
+    EXPECT_EQ (owner.getCurrentPresetName(), "Mine");
+    EXPECT_TRUE (names.names.empty());
+    EXPECT_TRUE (owner.isSmoothUpdate());
 }
 
 //==============================================================================

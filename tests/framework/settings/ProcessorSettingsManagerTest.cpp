@@ -229,10 +229,12 @@ TEST_F (ProcessorSettingsManagerTest, RestoreKeepsTheCurrentPresetIndex)
 {
     auto snapshot = std::make_shared<files::MemoryStream>();
     processor.captureState (snapshot);
-    processor.selectPreset (3); // outside the list: the index moves, nothing loads
-    ASSERT_EQ (processor.getCurrentPresetIndex(), 3);
+    ASSERT_TRUE (processor.savePreset (processor.getUserPresetFile ("Saved")));
+    processor.rebuildPresetList();
+    processor.selectPreset (1);
+    ASSERT_EQ (processor.getCurrentPresetIndex(), 1);
     processor.restoreState (snapshot);
-    EXPECT_EQ (processor.getCurrentPresetIndex(), 3);
+    EXPECT_EQ (processor.getCurrentPresetIndex(), 1);
 }
 
 TEST_F (ProcessorSettingsManagerTest, RecapturingIntoALongerStreamStillRestoresTheNewState)
@@ -338,6 +340,35 @@ TEST_F (ProcessorSettingsManagerTest, UndoRedoSequence)
     EXPECT_FLOAT_EQ (processor.getParameterValue (FakeProcessor::gainIndex), 0.0f);
 }
 
+// Each snapshot holds every value: the lists keep the newest steps, and the oldest go.
+TEST_F (ProcessorSettingsManagerTest, UndoAndRedoKeepTheNewestHundredSteps)
+{
+    constexpr int pushes = 150;
+    constexpr auto cap = ProcessorSettingsManager::maximumUndoStates;
+    for (int step = 1; step <= pushes; ++step)
+    {
+        processor.pushUndoState();
+        processor.setParameterValue (FakeProcessor::frequencyIndex, 100.0f * static_cast<float> (step), nullptr, false);
+    }
+    ASSERT_EQ (processor.getNumUndoStates(), cap);
+
+    for (std::size_t i = 0; i < cap; ++i)
+        processor.undo();
+    // The oldest kept step is the state before push 51, that is after step 50 (5000 Hz).
+    EXPECT_EQ (processor.getParameterValue (FakeProcessor::frequencyIndex), 100.0f * static_cast<float> (pushes - static_cast<int> (cap)));
+    EXPECT_EQ (processor.getNumUndoStates(), 0u);
+    EXPECT_EQ (processor.getNumRedoStates(), cap);
+
+    processor.undo(); // nothing older is left
+    EXPECT_EQ (processor.getParameterValue (FakeProcessor::frequencyIndex), 100.0f * static_cast<float> (pushes - static_cast<int> (cap)));
+
+    for (std::size_t i = 0; i < cap; ++i)
+        processor.redo();
+    EXPECT_EQ (processor.getParameterValue (FakeProcessor::frequencyIndex), 100.0f * static_cast<float> (pushes));
+    EXPECT_EQ (processor.getNumUndoStates(), cap);
+    EXPECT_EQ (processor.getNumRedoStates(), 0u);
+}
+
 TEST_F (ProcessorSettingsManagerTest, ThreePushesAndThreeUndosWalkBackEveryStep)
 {
     const float steps[] = { -1.0f, -2.0f, -3.0f };
@@ -424,7 +455,7 @@ TEST_F (ProcessorSettingsManagerTest, BaseHooksDeclareNothing)
     manager.buildSettingsPage (page);
     EXPECT_TRUE (settings.empty());
     EXPECT_TRUE (page.empty());
-    EXPECT_FALSE (manager.readPresetParameters (juce::XmlElement ("Preset")));
+    EXPECT_EQ (manager.readPresetParameters (juce::XmlElement ("Preset")), ProcessorSettingsManager::PresetReading::notRead);
 }
 
 TEST_F (ProcessorSettingsManagerTest, PersistentSettingsAreDeclaredAndEditedThroughTheBase)

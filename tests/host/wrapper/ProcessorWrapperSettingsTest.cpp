@@ -273,7 +273,7 @@ TEST_F (LocalisationTest, TheSystemLanguageSelectsTheInterfaceLanguage)
         { "zh_TW.UTF-8", editing::UILanguage::traditionalChinese },
         { "zh_CN.UTF-8", editing::UILanguage::simplifiedChinese },
         { "de_AT.UTF-8", editing::UILanguage::german },
-        { "ja_JP.UTF-8", editing::UILanguage::english }, // "ja" is not "jp"
+        { "ja_JP.UTF-8", editing::UILanguage::japanese }, // the locale's "ja" is the product's "jp"
         { "C", editing::UILanguage::english },
     };
     for (const auto& [locale, language] : cases)
@@ -334,12 +334,25 @@ TEST_F (LocalisationTest, AStoredLanguageThatIsNoInterfaceLanguageIsIgnored)
 
 TEST_F (LocalisationTest, AnUnknownSystemLanguageLooksForNoTranslation)
 {
-    const ScopedEnvironmentVariable system ("LC_ALL", "ja_JP.UTF-8");
-    writeTranslation (commonFolder().getChildFile ("Kelm Digital/Tamsor/Localization/Tamsor_ja.loc"), "Konnichiwa");
+    const ScopedEnvironmentVariable system ("LC_ALL", "ko_KR.UTF-8");
+    writeTranslation (commonFolder().getChildFile ("Kelm Digital/Tamsor/Localization/Tamsor_ko.loc"), "Annyeong");
 
     makeLocalisedWrapper();
     EXPECT_EQ (getUILanguageCode(), "en");
     EXPECT_EQ (translate ("Hello"), "Hello");
+}
+
+TEST_F (LocalisationTest, AJapaneseSystemReadsTheJapaneseTranslationAndStoresNothing)
+{
+    const ScopedEnvironmentVariable system ("LANG", "ja_JP.UTF-8");
+    const ScopedEnvironmentVariable noMessages ("LC_MESSAGES", "");
+    const ScopedEnvironmentVariable noAll ("LC_ALL", "");
+    writeTranslation (translationFor ("Tamsor", "jp"), "Konnichiwa");
+
+    makeLocalisedWrapper().reset();
+    EXPECT_EQ (getUILanguageCode(), "jp");
+    EXPECT_EQ (translate ("Hello"), "Konnichiwa");
+    EXPECT_FALSE (stored().containsKey ("UI-Language")); // nothing was chosen, so nothing is stored
 }
 
 TEST_F (LocalisationTest, TheLanguageChosenDuringTheInstancesLifeIsStoredForTheNextOne)

@@ -2,8 +2,13 @@
 
 #include "tests/host/support/StateChunkBytes.h"
 #include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/BlockingNameListener.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace kelm::test
 {
@@ -265,6 +270,28 @@ TEST_F (HostProgramTest, ProgramChangesBeforeAnyRestoreAreNotHeldBack)
     clock = 50; // a counter this small would look like "just restored" against 0
     wrapper->setCurrentProgram (1);
     EXPECT_EQ (processor->getCurrentPresetIndex(), 1);
+}
+
+// Hosts may change programs from their audio thread: while the editor holds the settings
+// manager, the call returns at once, and the editor's thread selects the program when it lets go.
+TEST_F (HostProgramTest, AProgramChangeNeverWaitsForTheSettingsManager)
+{
+    BlockingNameListener header;
+    processor->ProcessorSettingsManager::addListener (&header);
+    std::thread editor ([this] { processor->setCurrentPresetName ("Busy"); });
+    header.waitUntilEntered();
+
+    auto change = std::async (std::launch::async, [this] { wrapper->setCurrentProgram (2); });
+    EXPECT_EQ (change.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    EXPECT_EQ (wrapper->getCurrentProgram(), 0);
+
+    header.release();
+    editor.join();
+    change.wait();
+    processor->ProcessorSettingsManager::removeListener (&header);
+
+    EXPECT_EQ (wrapper->getCurrentProgram(), 2);
+    EXPECT_FLOAT_EQ (processor->amount.getTypedValue(), 90.0f);
 }
 
 TEST_F (StateChunkTest, AProcessorWithoutSettingsManagerHasNoPrograms)

@@ -20,7 +20,10 @@ TEST (UserLanguageTest, LocaleNames)
         { "zh_CN", "zh-CN" },
         { "fr_FR@euro", "fr-FR" },
         { "pt_BR.UTF-8@latin", "pt-BR" },
-        { "ja", "ja" },
+        { "ja", "jp" },             // the product's code for Japanese
+        { "ja_JP.UTF-8", "jp-JP" },
+        { "JA_jp", "jp-JP" },
+        { "jav_ID", "jav-ID" },     // Javanese is not Japanese
         { "ast_ES.UTF-8", "ast-ES" },
         { "es_419.UTF-8", "es-419" },
         { "DE_at", "de-AT" },
@@ -76,6 +79,7 @@ TEST_F (UserLanguageEnvironmentTest, FirstSetVariableWins)
         { std::nullopt, "fr_FR.UTF-8", "it_IT.UTF-8", "fr-FR" },
         { "", "fr_CA.UTF-8", "it_IT.UTF-8", "fr-CA" },      // empty counts as unset
         { std::nullopt, std::nullopt, "zh_HK.UTF-8", "zh-HK" },
+        { std::nullopt, std::nullopt, "ja_JP.UTF-8", "jp-JP" },
         { std::nullopt, "", "es_ES", "es-ES" },
         { "C", "fr_FR.UTF-8", "it_IT.UTF-8", "en" },        // a set "C" is still the answer
         { std::nullopt, std::nullopt, std::nullopt, "en" },

@@ -1,0 +1,216 @@
+#include "framework/settings/PresetXmlParser.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kelm::test
+{
+namespace
+{
+
+constexpr int depthLimit = 64;
+
+std::unique_ptr<juce::XmlElement> parse (const std::string& text)
+{
+    return parseWellFormedXml (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), depthLimit);
+}
+
+std::string nested (int depth, const std::string& innermost = {})
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += innermost;
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+struct TextCase
+{
+    const char* what;
+    std::string text;
+};
+
+TEST (PresetXmlParserTest, RefusesWhatIsNotWellFormed)
+{
+    std::string manyAttributes = "<a";
+    for (int i = 0; i <= maximumAttributesPerElement; ++i)
+        manyAttributes += " x" + std::to_string (i) + "='1'";
+    manyAttributes += "/>";
+
+    const std::vector<TextCase> cases {
+        { "empty", "" },
+        { "blanks only", " \r\n" },
+        { "words", "Plate, Room, Hall" },
+        { "an attribute given twice", "<Parameter id='8' value='2' value='3'/>" },
+        { "an end tag naming another element", "<a><b></a></b>" },
+        { "an end tag in another case", "<Preset></preset>" },
+        { "an element left open", "<a><b></b>" },
+        { "an end tag with nothing open", "<a/></a>" },
+        { "two roots", "<a/><b/>" },
+        { "text before the root", "x<a/>" },
+        { "text after the root", "<a/>x" },
+        { "a reference after the root", "<a/>&amp;" },
+        { "attributes without a blank between", "<a x='1'y='2'/>" },
+        { "an attribute without a value", "<a x/>" },
+        { "an unquoted value", "<a x=1/>" },
+        { "an unterminated value", "<a x='1/>" },
+        { "< in a value", "<a x='<b/>'/>" },
+        { "an undeclared entity", "<a>&nbsp;</a>" },
+        { "an entity in another case", "<a>&AMP;</a>" },
+        { "a reference without ;", "<a>&amp</a>" },
+        { "a reference to character 0", "<a>&#0;</a>" },
+        { "a reference to a surrogate", "<a x='&#xD800;'/>" },
+        { "a reference beyond Unicode", "<a>&#x110000;</a>" },
+        { "a reference with no digits", "<a>&#;</a>" },
+        { "a reference with a letter", "<a>&#1a;</a>" },
+        { "]]> in text", "<a>x]]>y</a>" },
+        { "-- inside a comment", "<a><!-- x -- y --></a>" },
+        { "a comment ending in --->", "<a><!-- x ---></a>" },
+        { "an unterminated comment", "<a><!-- </a>" },
+        { "<!--> as a whole comment", "<a><!--></a>" },
+        { "<?> as a whole instruction", "<a><?></a>" },
+        { "an instruction without a target", "<a><? x ?></a>" },
+        { "an unterminated instruction", "<a><?pi </a>" },
+        { "a declaration after the start", "<!-- c --><?xml version='1.0'?><a/>" },
+        { "a declaration in another case", "<?XML version='1.0'?><a/>" },
+        { "a declaration inside the root", "<a><?xml version='1.0'?></a>" },
+        { "a document type", "<!DOCTYPE a><a/>" },
+        { "a document type in another case", "<!doctype a><a/>" },
+        { "a markup declaration inside the root", "<a><!ELEMENT a ANY></a>" },
+        { "an unterminated CDATA section", "<a><![CDATA[x</a>" },
+        { "a CDATA section outside the root", "<![CDATA[x]]><a/>" },
+        { "a name starting with a digit", "<1a/>" },
+        { "a name with a bad character", "<a!b/>" },
+        { "an attribute name with a bad character", "<a x%='1'/>" },
+        { "no name", "< a/>" },
+        { "a control character in text", "<a>\x01</a>" },
+        { "a control character in a value", "<a x='\x02'/>" },
+        { "an element named by an entity", "<a>&<b>;</a>" },
+        { "more attributes than an element may have", manyAttributes },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parse (c.text), nullptr) << c.what;
+}
+
+TEST (PresetXmlParserTest, ReadsTheXmlThatPresetsAndSettingsUse)
+{
+    const auto document = parse ("\xef\xbb\xbf \r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                 "<!-- before --><?pi data?>\r\n"
+                                 "<Preset>\r\n  <ParameterSettings processor-id=\"x\" preset-name=\"A &amp; B &lt;&gt; &quot;&apos; &#10;&#x41;&#1;\">\r\n"
+                                 "    <Parameter id='0' unit='&#176;' value=\"1.5\" name='>'/>\r\n"
+                                 "  </ParameterSettings >\r\n"
+                                 "  <Text>one\r\ntwo<!-- joins -->three &lt;<![CDATA[<raw> & ]]></Text>\r\n"
+                                 "  <CustomData><?inside?></CustomData>\r\n"
+                                 "</Preset>\r\n<!-- after -->\r\n");
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getTagName(), "Preset");
+    ASSERT_EQ (document->getNumChildElements(), 3); // the blank runs between elements are left out
+
+    const auto* settings = document->getChildElement (0);
+    EXPECT_EQ (settings->getTagName(), "ParameterSettings");
+    EXPECT_EQ (settings->getStringAttribute ("preset-name"), juce::String ("A & B <> \"' \nA") + juce::String::charToString (1));
+    const auto* parameter = settings->getChildByName ("Parameter");
+    ASSERT_NE (parameter, nullptr);
+    EXPECT_EQ (parameter->getStringAttribute ("unit"), juce::String::charToString (0xb0));
+    EXPECT_EQ (parameter->getStringAttribute ("name"), ">");
+    EXPECT_EQ (parameter->getDoubleAttribute ("value"), 1.5);
+
+    // Text runs join across comments, with line ends as "\n"; a CDATA section is its own run.
+    const auto* text = document->getChildElement (1);
+    ASSERT_EQ (text->getNumChildElements(), 2);
+    EXPECT_EQ (text->getChildElement (0)->getText(), "one\ntwothree <");
+    EXPECT_EQ (text->getChildElement (1)->getText(), "<raw> & ");
+
+    EXPECT_EQ (document->getChildElement (2)->getNumChildElements(), 0);
+}
+
+TEST (PresetXmlParserTest, NestingUpToTheLimitIsReadAndOneLevelMoreIsRefused)
+{
+    const auto deepest = parse (nested (depthLimit));
+    ASSERT_NE (deepest, nullptr);
+    int depth = 1;
+    for (const auto* element = deepest.get(); element->getFirstChildElement() != nullptr; element = element->getFirstChildElement())
+        ++depth;
+    EXPECT_EQ (depth, depthLimit);
+
+    EXPECT_NE (parse (nested (depthLimit - 1, "<b/>")), nullptr);
+    EXPECT_EQ (parse (nested (depthLimit, "<b/>")), nullptr); // an empty element is nested too
+    EXPECT_EQ (parse (nested (depthLimit + 1)), nullptr);
+    EXPECT_EQ (parseWellFormedXml ("<a/>", 0), nullptr);
+    EXPECT_NE (parseWellFormedXml ("<a/>", 1), nullptr);
+}
+
+/** A random tree of the framework's elements: names, attributes with every kind of character
+    the writer escapes, text and nesting. */
+std::unique_ptr<juce::XmlElement> randomTree (std::mt19937& random, int depth)
+{
+    const char* const names[] = { "Preset", "ParameterSettings", "Parameter", "CustomData", "a", "b.c", "d-e", "_f", "g:h" };
+    const char* const values[] = { "", "0", "-1.5e-7", "<>&\"'", "line\nbreak\r\ttab", "\xe2\x82\xac \xf0\x9f\x8e\xb5", "]]>", "--", "\x01\x1f" };
+    auto pick = [&random] (const auto& list) { return list[std::uniform_int_distribution<std::size_t> (0, std::size (list) - 1) (random)]; };
+
+    auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (pick (names)));
+    const int numAttributes = std::uniform_int_distribution<int> (0, 4) (random);
+    for (int i = 0; i < numAttributes; ++i)
+        element->setAttribute ("x" + juce::String (i), juce::String::fromUTF8 (pick (values)));
+
+    if (depth < 6)
+    {
+        const int numChildren = std::uniform_int_distribution<int> (0, 3) (random);
+        for (int i = 0; i < numChildren; ++i)
+        {
+            if (std::uniform_int_distribution<int> (0, 4) (random) == 0)
+                element->addTextElement ("text " + juce::String (i) + " &<>");
+            else
+                element->addChildElement (randomTree (random, depth + 1).release());
+        }
+    }
+    return element;
+}
+
+// Whatever the framework's writer writes, with or without header and CR LF, reads back as the tree
+// that the framework's own parser makes of it.
+TEST (PresetXmlParserTest, ReadsBackWhatTheFrameworkWrites)
+{
+    auto plainLines = juce::XmlElement::TextFormat().withoutHeader();
+    plainLines.newLineChars = "\n";
+    plainLines.lineWrapLength = 0;
+
+    std::mt19937 random (20240611u);
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto tree = randomTree (random, 1);
+        for (const auto& format : { juce::XmlElement::TextFormat(), plainLines })
+        {
+            const auto text = tree->toString (format);
+            const auto parsed = parseWellFormedXml (text, depthLimit);
+            ASSERT_NE (parsed, nullptr) << text;
+            // The framework's own parser (safe on these shallow, well-formed texts) is the
+            // reference: the writer indents inside mixed content, so text does not round-trip.
+            const auto reference = juce::parseXML (text);
+            ASSERT_NE (reference, nullptr) << text;
+            ASSERT_TRUE (parsed->isEquivalentTo (reference.get(), false)) << text << "\n" << parsed->toString();
+        }
+    }
+}
+
+TEST (PresetXmlParserTest, ManyChildrenAndLongTextAreReadInOnePass)
+{
+    // Quadratic work (appending to a list or a string one at a time) would take minutes here.
+    std::string wide = "<a>";
+    for (int i = 0; i < 200000; ++i)
+        wide += "<b/>x&amp;";
+    wide += "</a>";
+    const auto document = parse (wide);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getNumChildElements(), 400000);
+    EXPECT_EQ (document->getChildElement (399999)->getText(), "x&");
+}
+
+} // namespace
+} // namespace kelm::test
