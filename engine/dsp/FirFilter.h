@@ -26,7 +26,9 @@ namespace kelm::audio
     Every result equals the linear convolution of everything written so far with the responses
     (to float rounding), whatever the block sizes, also straight after a new load: a load drops
     the frames computed with the old responses, and the partitions recompute them from the input
-    history.
+    history. The history keeps what the longest response prepared for (or loaded before) reads;
+    a load of a longer response than that grows the history, and the input older than what it
+    kept counts as silence for the new response until the stream has refilled it.
 
     Threads: none inside. The owner loads, processes and resets from one thread at a time (under
     its own lock when it shares the object). Loading and prepare allocate; process allocates only
@@ -79,9 +81,11 @@ public:
     /** Prepare time, allocates: fills the process-wide transform cache for every head partition
         that a block of up to maximumBlockSize samples can create, and sizes the history and the
         work signals for such blocks, so that no later block up to that size plans a transform or
-        grows the history. Optional: without it, loading caches the transforms for blocks up to
+        grows the history. The history also keeps what a response of maximumResponseLength
+        taps reads, so that a later load of a response up to that length convolves the input
+        written before it. Optional: without it, loading caches the transforms for blocks up to
         defaultMaximumBlockSize and the first block of a new size grows the history. */
-    void prepare (int maximumBlockSize);
+    void prepare (int maximumBlockSize, int maximumResponseLength = 0);
 
     /** setImpulseResponses with one response. Allocates. */
     void setImpulseResponse (const Signal32& response);
@@ -191,6 +195,7 @@ private:
     int headTapCount() const noexcept;
     int layoutReach() const noexcept;
     int historyNeededFor (int blockSize) const noexcept;
+    int preparedReach() const noexcept;
     void prepareWorkSignals (int blockSize);
     void createHistoryIfMissing();
     bool beginBlock (const Signal32& input);
@@ -219,6 +224,7 @@ private:
     int headSize = -1;                                    // size of the head partition; -1 when none
     int coveredLength = directTapCount;                   // taps covered by the direct part and the tail
     int maximumBlockSize = 0;                             // from prepare; 0 when not prepared
+    int maximumResponseLength = 0;                        // from prepare: the longest response the history serves
     std::vector<Signal32> directTaps;                     // per output: the first taps of each channel, reversed
     Signal32 directWindow;                                // the input the direct part reads
     int partitionStep = 1;                                // denser layout: extra partition after every step-th doubling

@@ -476,13 +476,15 @@ INSTANTIATE_TEST_SUITE_P (Shapes, FirFilterSummedTest,
 
 //==============================================================================
 // A new load mid-stream: from the next block on, the output is the convolution of the whole
-// input with the new response.
+// input with the new response. A response longer than any before reaches back past what the
+// first one needed: prepared for its length, the filter still holds that input.
 struct ReloadCase
 {
     int firstLength;
     int secondLength;
     int blockSize;
     bool denser;
+    int preparedLength = 0; // 0: not prepared
 };
 
 class FirFilterReloadTest : public ::testing::TestWithParam<ReloadCase>
@@ -493,13 +495,13 @@ std::string describeReload (const ::testing::TestParamInfo<ReloadCase>& info)
 {
     const auto& c = info.param;
     return "taps" + std::to_string (c.firstLength) + "to" + std::to_string (c.secondLength) + "_" + blockName (c.blockSize)
-         + (c.denser ? "_denser" : "_default");
+         + (c.denser ? "_denser" : "_default") + (c.preparedLength > 0 ? "_prepared" + std::to_string (c.preparedLength) : "");
 }
 
 TEST_P (FirFilterReloadTest, NewResponseAppliesToTheWholeHistoryFromTheNextBlock)
 {
     const auto& param = GetParam();
-    const int before = param.firstLength + 3000;
+    const int before = std::max (param.firstLength, param.secondLength) + 3000;
     const int after = param.secondLength + 3 * std::max (param.blockSize, 512);
     const Channels input = makeNoise (2, before + after, 71);
     const Channels first = makeResponse (2, param.firstLength, 72);
@@ -508,6 +510,8 @@ TEST_P (FirFilterReloadTest, NewResponseAppliesToTheWholeHistoryFromTheNextBlock
     FirFilter filter;
     if (param.denser)
         filter.setDenserPartitioning();
+    if (param.preparedLength > 0)
+        filter.prepare (param.blockSize == randomBlocks ? 4096 : param.blockSize, param.preparedLength);
     filter.setImpulseResponse (toSignal (first));
     std::vector<Channels> outputs;
     const auto blocksBefore = makeBlockSizes (before, param.blockSize, 74);
@@ -527,7 +531,9 @@ TEST_P (FirFilterReloadTest, NewResponseAppliesToTheWholeHistoryFromTheNextBlock
 INSTANTIATE_TEST_SUITE_P (Loads, FirFilterReloadTest,
                           ::testing::Values (ReloadCase { 20000, 700, 64, false }, ReloadCase { 20000, 700, 512, true },
                                              ReloadCase { 20000, 3000, 4096, true }, ReloadCase { 9000, 300, randomBlocks, false },
-                                             ReloadCase { 5000, 5000, 100, true }, ReloadCase { 700, 1000, 128, false }),
+                                             ReloadCase { 5000, 5000, 100, true }, ReloadCase { 700, 1000, 128, false },
+                                             ReloadCase { 65, 20000, 256, false, 20000 }, ReloadCase { 300, 30000, 64, true, 30000 },
+                                             ReloadCase { 1000, 12000, randomBlocks, false, 16000 }),
                           describeReload);
 
 //==============================================================================
