@@ -11,20 +11,17 @@
 // Preset folders go to a temporary folder tree, never to the real home.
 #include "engine/product/OmbrelBasicProcessor.h"
 
-#include "platform/system/SystemFolders.h"
+#include "bench/support/BlockStatistics.h"
+#include "bench/support/TemporaryDataFolders.h"
+#include "platform/dsp/RealFftPlan.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <random>
-#include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -34,29 +31,6 @@ using kelm::audio::Signal32;
 using kelm::audio::SpeakerConfiguration;
 
 constexpr int numChannels = 2;
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
-
-/** Points the data folders at a temporary tree once for the whole run. */
-void useTemporaryDataFolders()
-{
-    static const bool done = []
-    {
-        const auto root = std::filesystem::temp_directory_path() / ("kelm-bench-" + std::to_string (::getpid()));
-        std::filesystem::create_directories (root / "user");
-        std::filesystem::create_directories (root / "common");
-        ::setenv (kelm::platform::userDataFolderVariable, (root / "user").c_str(), 1);
-        ::setenv (kelm::platform::commonDataFolderVariable, (root / "common").c_str(), 1);
-        std::atexit ([] { std::error_code ignored; std::filesystem::remove_all (std::filesystem::temp_directory_path() / ("kelm-bench-" + std::to_string (::getpid())), ignored); });
-        return true;
-    }();
-    (void) done;
-}
 
 /** Blocks of stereo noise at -12 dBFS, enough for one second, cycled. */
 std::vector<Signal32> makeInputBlocks (int blockSize, int sampleRate)
@@ -82,7 +56,7 @@ void BM_OmbrelBasicProcessor (benchmark::State& state)
     const int blockSize = static_cast<int> (state.range (2));
     const int blocksPerSecond = (sampleRate + blockSize - 1) / blockSize;
 
-    useTemporaryDataFolders();
+    kelm::bench::useTemporaryDataFolders();
     OmbrelBasicProcessor processor;
     processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, static_cast<float> (program), nullptr, true);
     processor.setMaximumBlockSize (blockSize);
@@ -94,6 +68,9 @@ void BM_OmbrelBasicProcessor (benchmark::State& state)
     }
 
     const auto input = makeInputBlocks (blockSize, sampleRate);
+    // The steady state renders with the measured transform plans, which a worker makes after
+    // prepare.
+    kelm::platform::RealFftPlan::waitForMeasuredPlans();
 
     // Warm-up: the program's parameters are applied after 0.1 s and post one rebuild of the
     // early reflections, which the update worker builds meanwhile; half a second of audio and a
@@ -109,9 +86,9 @@ void BM_OmbrelBasicProcessor (benchmark::State& state)
     {
         for (int block = 0; block < blocksPerSecond; ++block)
         {
-            const double start = threadCpuSeconds();
+            const double start = kelm::bench::threadCpuSeconds();
             auto output = processor.process (input[static_cast<size_t> (block)], false);
-            worstSeconds = std::max (worstSeconds, threadCpuSeconds() - start);
+            worstSeconds = std::max (worstSeconds, kelm::bench::threadCpuSeconds() - start);
             benchmark::DoNotOptimize (output);
         }
     }

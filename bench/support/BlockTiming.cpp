@@ -1,5 +1,7 @@
 #include "bench/support/BlockTiming.h"
 
+#include "platform/dsp/RealFftPlan.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +29,10 @@ std::vector<audio::Signal32> makeSecondOfNoise (int numChannels, int samplesPerS
 void timeBlocks (benchmark::State& state, const std::vector<audio::Signal32>& blocks, double sampleRate,
                  const std::function<int (const audio::Signal32&)>& renderBlock)
 {
+    // What is timed is the steady state: with the measured transform plans, which a worker
+    // makes after prepare.
+    platform::RealFftPlan::waitForMeasuredPlans();
+
     using Clock = std::chrono::steady_clock;
     double worstBlockSeconds = 0.0;
     double worstBlockBudgetSeconds = 1.0;

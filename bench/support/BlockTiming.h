@@ -13,7 +13,8 @@ namespace kelm::bench
 /** Blocks of uniform noise (-0.5 to 0.5, fixed seed) that together make one second of audio. */
 std::vector<audio::Signal32> makeSecondOfNoise (int numChannels, int samplesPerSecond, int blockSize);
 
-/** Runs renderBlock over the blocks once per benchmark iteration, timing every block on the
+/** Waits for the measured transform plans, then runs renderBlock over the blocks once per
+    benchmark iteration, timing every block on the
     calling thread, and sets the counters the engine benchmarks share: items processed (samples),
     "rt_percent" (the cost of one second of audio as a share of that second), "mean_block_us",
     "worst_block_us" and "worst_rt_percent" (the slowest block as a share of its own real-time

@@ -4,9 +4,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace kelm::platform
@@ -53,6 +56,105 @@ unsigned measuredPlannerFlags (int order) noexcept
     return order <= largestPrunedOrder ? measuredPlanning | FFTW_ALLOW_PRUNING : measuredPlanning;
 }
 
+VectorStatus planOrder (int order, bool measure) noexcept;
+
+/** Measures the plans of the orders it is asked for, one at a time, on a thread of its own, so
+    that preparing never waits for the planner's timing runs: preparing hands out estimated plans
+    at once, and each measured plan replaces its order's estimate when it is ready.
+
+    FFTW has one planner, so a measurement holds up every other planner call for its length. The
+    worker therefore starts an order only once nobody has asked for plans for a while: an engine
+    prepares its transforms in a burst, and the burst runs at full speed before measuring starts. */
+class MeasuringWorker
+{
+public:
+    /** How long the planner must have been left alone before the worker starts an order. */
+    static constexpr std::chrono::milliseconds quietTime { 300 };
+
+    ~MeasuringWorker()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (queueLock);
+            stopping = true;
+        }
+        queueChanged.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    /** Any thread; allocates the first time (the thread). False when the thread cannot start. */
+    bool request (int order) noexcept
+    {
+        const std::lock_guard<std::mutex> lock (queueLock);
+        pendingOrders |= 1u << order;
+        lastRequest = Clock::now();
+        if (! thread.joinable())
+        {
+            try
+            {
+                thread = std::thread ([this] { run(); });
+            }
+            catch (...)
+            {
+                pendingOrders &= ~(1u << order);
+                return false;
+            }
+        }
+        queueChanged.notify_all();
+        return true;
+    }
+
+    /** Any thread: notes that the planner is in use now, which delays the next measurement. */
+    void notePlannerUse() noexcept
+    {
+        const std::lock_guard<std::mutex> lock (queueLock);
+        lastRequest = Clock::now();
+    }
+
+    /** Any thread but the audio thread: waits until every order asked for is measured. */
+    void waitUntilIdle()
+    {
+        std::unique_lock<std::mutex> lock (queueLock);
+        queueChanged.wait (lock, [this] { return (pendingOrders == 0 && ! measuring) || stopping; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock (queueLock);
+        for (;;)
+        {
+            queueChanged.wait (lock, [this] { return pendingOrders != 0 || stopping; });
+            // Wait for a quiet planner: a new request (or estimate) restarts the wait.
+            while (! stopping && Clock::now() - lastRequest < quietTime)
+                queueChanged.wait_until (lock, lastRequest + quietTime);
+            if (stopping)
+                return;
+            // The short orders first: they are quick to measure and the most used.
+            int order = 0;
+            while ((pendingOrders & (1u << order)) == 0)
+                ++order;
+            pendingOrders &= ~(1u << order);
+            measuring = true;
+            lock.unlock();
+            planOrder (order, true); // a failure keeps the estimate, which works as well
+            lock.lock();
+            measuring = false;
+            queueChanged.notify_all();
+        }
+    }
+
+    using Clock = std::chrono::steady_clock;
+
+    std::mutex queueLock;                  // guards the members below
+    Clock::time_point lastRequest;         // the last request or estimate
+    std::condition_variable queueChanged;  // a request, a finished order, or stopping
+    unsigned pendingOrders = 0;            // bit per order waiting to be measured
+    bool measuring = false;                // an order is being measured now
+    bool stopping = false;
+    std::thread thread;                    // started by the first request
+};
+
 struct PlanCache
 {
     std::mutex plannerLock; // guards every call into FFTW's planner
@@ -61,6 +163,7 @@ struct PlanCache
     // be executing them.
     std::array<std::atomic<const RealFftPlan::Plans*>, RealFftPlan::maximumOrder + 1> plansByOrder {};
     std::array<const RealFftPlan::Plans*, RealFftPlan::maximumOrder + 1> replacedByOrder {}; // under the lock
+    MeasuringWorker worker; // last: stops before the plans it fills go away
 };
 
 PlanCache& getPlanCache()
@@ -81,14 +184,29 @@ bool isAlignedLikePlans (const void* data) noexcept
     return fftwf_alignment_of (static_cast<float*> (const_cast<void*> (data))) == 0;
 }
 
+bool isGoodEnough (const RealFftPlan::Plans* existing, bool measure) noexcept
+{
+    return existing != nullptr && (existing->measured || ! measure);
+}
+
+void destroyPlans (RealFftPlan::Plans* plans) noexcept
+{
+    if (plans->forward != nullptr)
+        fftwf_destroy_plan (plans->forward);
+    if (plans->inverse != nullptr)
+        fftwf_destroy_plan (plans->inverse);
+    delete plans;
+}
+
 /** Plans the order into the cache unless it holds plans that are good enough: any plans for an
-    on-demand request, measured ones (where measuring is on) for a prepare. */
+    on-demand request, measured ones for the worker. The two directions are planned under the
+    planner lock one at a time, so that a measurement in progress holds up another thread's
+    quick estimate for one timing run at most. */
 VectorStatus planOrder (int order, bool measure) noexcept
 {
     auto& cache = getPlanCache();
-    const std::lock_guard<std::mutex> lock (cache.plannerLock);
     auto& slot = cache.plansByOrder[static_cast<std::size_t> (order)];
-    if (const auto* existing = slot.load (std::memory_order_acquire); existing != nullptr && (existing->measured || ! measure))
+    if (isGoodEnough (slot.load (std::memory_order_acquire), measure))
         return VectorStatus::ok;
 
     const int length = 1 << order;
@@ -103,17 +221,24 @@ VectorStatus planOrder (int order, bool measure) noexcept
 
     auto* binData = reinterpret_cast<fftwf_complex*> (bins.get());
     const unsigned flags = measure ? measuredPlannerFlags (order) : estimatedPlanning;
-    plans->forward = fftwf_plan_dft_r2c_1d (length, samples.get(), binData, flags);
-    plans->inverse = fftwf_plan_dft_c2r_1d (length, binData, samples.get(), flags);
     plans->measured = measure;
+    {
+        const std::lock_guard<std::mutex> lock (cache.plannerLock);
+        plans->forward = fftwf_plan_dft_r2c_1d (length, samples.get(), binData, flags);
+    }
+    const std::lock_guard<std::mutex> lock (cache.plannerLock);
+    if (plans->forward != nullptr)
+        plans->inverse = fftwf_plan_dft_c2r_1d (length, binData, samples.get(), flags);
     if (plans->forward == nullptr || plans->inverse == nullptr)
     {
-        if (plans->forward != nullptr)
-            fftwf_destroy_plan (plans->forward);
-        if (plans->inverse != nullptr)
-            fftwf_destroy_plan (plans->inverse);
-        delete plans;
+        destroyPlans (plans);
         return VectorStatus::fftPlanError;
+    }
+    // Another thread may have planned the order meanwhile; a measured plan is never replaced.
+    if (isGoodEnough (slot.load (std::memory_order_acquire), measure))
+    {
+        destroyPlans (plans);
+        return VectorStatus::ok;
     }
 
     // Kept for the life of the process: transform objects on any thread may execute them.
@@ -147,10 +272,23 @@ VectorStatus RealFftPlan::prepareOrder (int order) noexcept
 {
     if (order < 0 || order > maximumOrder)
         return VectorStatus::fftOrderError;
-    const bool measure = shouldMeasure (order);
-    if (const auto* existing = findPlans (order); existing != nullptr && (existing->measured || ! measure))
-        return VectorStatus::ok;
-    return planOrder (order, measure);
+    auto& worker = getPlanCache().worker;
+    if (shouldMeasure (order))
+        worker.notePlannerUse();
+    const auto* existing = findPlans (order);
+    if (existing == nullptr)
+        if (const auto status = planOrder (order, false); status != VectorStatus::ok)
+            return status;
+    // Measuring takes far longer than the estimate (up to seconds for all the sizes an engine
+    // uses): the worker does it while the estimate already serves.
+    if (shouldMeasure (order) && (existing == nullptr || ! existing->measured))
+        worker.request (order);
+    return VectorStatus::ok;
+}
+
+void RealFftPlan::waitForMeasuredPlans()
+{
+    getPlanCache().worker.waitUntilIdle();
 }
 
 bool RealFftPlan::isOrderPrepared (int order) noexcept
@@ -215,6 +353,13 @@ void RealFftPlan::release() noexcept
     order = -1;
 }
 
+const RealFftPlan::Plans& RealFftPlan::currentPlans() const noexcept
+{
+    // The cache's entry for the order, which a measured plan may have replaced since initialise
+    // (the older plans stay alive); one atomic load, no lock.
+    return *findPlans (order);
+}
+
 VectorStatus RealFftPlan::checkArguments (const void* source, const void* dest, bool sourceAligned) const noexcept
 {
     if (plans == nullptr)
@@ -232,7 +377,7 @@ VectorStatus RealFftPlan::forward (const float* source, std::complex<float>* des
         return status;
 
     // The out-of-place real-to-complex plan leaves its input untouched.
-    fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (source), reinterpret_cast<fftwf_complex*> (dest));
+    fftwf_execute_dft_r2c (currentPlans().forward, const_cast<float*> (source), reinterpret_cast<fftwf_complex*> (dest));
     return VectorStatus::ok;
 }
 
@@ -243,7 +388,7 @@ VectorStatus RealFftPlan::inverse (const std::complex<float>* source, float* des
         return status;
 
     std::memmove (workBins.get(), source, static_cast<std::size_t> (getNumBins()) * sizeof (std::complex<float>));
-    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (workBins.get()), dest);
+    fftwf_execute_dft_c2r (currentPlans().inverse, reinterpret_cast<fftwf_complex*> (workBins.get()), dest);
     return VectorStatus::ok;
 }
 
@@ -260,7 +405,7 @@ VectorStatus RealFftPlan::inverseOverwritingSource (std::complex<float>* source,
     if (sourceBytes < destEnd && destBytes < sourceEnd)
         return VectorStatus::badArgumentError;
 
-    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (source), dest);
+    fftwf_execute_dft_c2r (currentPlans().inverse, reinterpret_cast<fftwf_complex*> (source), dest);
     return VectorStatus::ok;
 }
 
