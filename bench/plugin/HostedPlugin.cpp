@@ -10,17 +10,22 @@ namespace kelm::bench
 namespace
 {
 constexpr int numChannels = 2;
+
+std::string modulePathFrom (const char* variable, const char* builtIn)
+{
+    const char* overridden = std::getenv (variable);
+    return overridden != nullptr && *overridden != '\0' ? std::string (overridden) : std::string (builtIn);
+}
 } // namespace
 
 std::string productModulePath()
 {
-    return KELM_VST3_MODULE_PATH;
+    return modulePathFrom ("KELM_PRODUCT_MODULE", KELM_VST3_MODULE_PATH);
 }
 
 std::string peerModulePath()
 {
-    const char* overridden = std::getenv ("KELM_PEER_MODULE");
-    return overridden != nullptr && *overridden != '\0' ? std::string (overridden) : std::string (KELM_PEER_MODULE_PATH);
+    return modulePathFrom ("KELM_PEER_MODULE", KELM_PEER_MODULE_PATH);
 }
 
 HostedPlugin::HostedPlugin (const std::string& modulePath, double sampleRate, int newBlockSize)

@@ -9,7 +9,7 @@
 namespace kelm::bench
 {
 
-/** The built VST3 module of the product. */
+/** The built VST3 module of the product (KELM_PRODUCT_MODULE overrides it, to compare builds). */
 std::string productModulePath();
 
 /** The peer the product is measured against: Dragonfly Hall's VST2 module, from the system's

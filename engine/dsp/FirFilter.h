@@ -241,9 +241,15 @@ private:
     line), and every output frame is one sum of products and one inverse transform, however many
     segments there are.
 
-    It computes every P-sample output frame as soon as the input history holds that frame's input
-    and queues the frames until they are due. The frames live in a pool of buffers that the queues
-    share, so that in a steady state computing and queueing a frame allocates nothing. */
+    It starts every P-sample output frame as soon as the input history holds that frame's input
+    and queues the frames until they are due. A frame's work is a series of steps of one transform
+    each (the newest input segment's, channel by channel, then one inverse per output row); when
+    the frame is due some blocks after its input is complete (a partition that starts well past
+    its own size into the response), the steps are spread evenly over those blocks, so that the
+    blocks in which the large partitions complete their input carry a share of the work rather
+    than all of it. The result is the same either way. The frames live in a pool of buffers that
+    the queues share, so that in a steady state computing and queueing a frame allocates
+    nothing. */
 class FirFilter::Partition
 {
 public:
@@ -293,16 +299,36 @@ public:
 
     const std::vector<Segment>& getSegments() const noexcept { return segments; }
 
-    /** Output samples queued and not yet due. */
+    /** Output samples queued and not yet due, counting the frame in progress. */
     int getQueuedSamples() const noexcept;
+
+    /** Steps of the frame in progress that later blocks will run; 0 when no frame is. */
+    int getPendingSteps() const noexcept { return pendingSteps - pendingStep; }
 
 private:
     int countDueFrames (int blockSize, int& lag) const noexcept;
     const ComplexSignal32& inputSpectrum (const InputHistory& input, std::int64_t frame, int start);
-    void gatherInputSpectra (const InputHistory& input, int start);
     Signal32& acquireFrame (int channels);
-    void queueFrame (SignalFifo& queue, int channels);
     void useQueuesFor (bool summedFrames);
+
+    /** Advances the frame in progress and starts (and advances) every frame whose input the
+        block completes; the frames that this block needs are finished. */
+    void computeFrames (const InputHistory& input, int blockSize);
+    /** Takes the frame whose newest input segment starts at history position start: gathers the
+        older segments' spectra and copies the newest segment; its steps are pending then. */
+    void startFrame (const InputHistory& input, int start);
+    /** Output samples queued before the frame in progress. */
+    int samplesBeforePendingFrame() const noexcept;
+    /** The steps of the frame in progress that this block takes: all that are left when the
+        block needs the frame, else this block's share of an even spread over the blocks from
+        the frame's start until it is due. */
+    int stepsForBlock (int blockSize) noexcept;
+    void runFrameSteps (int count);
+    void forwardStep (int channel);
+    void inverseStep (int output, int channel);
+    /** The sum over the segments (and, summed, over the channels) of input times response
+        spectrum for one frame row, into rowSpectrum. */
+    void sumProducts (int output, int channel);
 
     int numOutputs;                           // as the filter's
     int numChannels;                          // as the filter's
@@ -315,8 +341,15 @@ private:
     std::vector<std::int64_t> spectrumFrames; // per delay-line slot: the frame it holds; -1 none
     std::vector<const ComplexSignal32*> frameSpectra; // per segment: its input spectrum for the frame at hand
     std::int64_t nextFrame = 0;               // index of the next frame on the partition's grid
-    ComplexSignal32 productSpectrum;          // sum of products, max(numChannels, numOutputs) x (P + 1)
-    Signal32 inverseResult;                   // max(numChannels, numOutputs) x 2P
+    ComplexSignal32 rowSpectrum;              // one row's sum of products, 1 x (P + 1)
+    Signal32 rowResult;                       // one row's inverse transform, 1 x 2P
+    int pendingStep = 0;                      // next step of the frame in progress
+    int pendingSteps = 0;                     // steps of that frame; 0 when none is in progress
+    int pendingBlock = 0;                     // blocks the frame in progress has been given so far
+    int pendingBlocks = 1;                    // blocks it spreads over (set at its first block)
+    std::size_t newestSlot = 0;               // delay-line slot of the frame's newest input spectrum
+    std::int64_t newestFrame = 0;             // its frame number
+    Signal32* frameBeingFilled = nullptr;     // pool buffer of the row being filled, not queued yet
     std::vector<SignalFifo> outputQueues;     // per output: frames computed ahead
     std::vector<std::vector<ComplexSignal32>> irSpectra; // per segment, per output: numChannels x (P + 1), scaled
     std::vector<Signal32> framePool;          // frame buffers; a buffer no queue holds is free

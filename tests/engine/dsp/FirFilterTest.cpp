@@ -537,6 +537,58 @@ INSTANTIATE_TEST_SUITE_P (Loads, FirFilterReloadTest,
                           describeReload);
 
 //==============================================================================
+// Spreading: a partition that starts well past its own size into the response has its frame due
+// some blocks after the frame's input is complete, and spreads the frame's transforms over those
+// blocks instead of running them all in the block that completes the input.
+TEST (FirFilterSpreading, APartitionWithRoomBeforeItsFrameIsDueSpreadsItOverTheBlocksAndStaysExact)
+{
+    // Denser layout of 20000 taps: 128 ... 2048 at 2048, each frame due in the block after the
+    // one that completes its input; then 4096-sample partitions from 5120 on, whose frames are
+    // due 1024 samples (16 blocks) after their input is complete.
+    const Channels input = makeNoise (2, 30000, 91);
+    std::vector<Channels> responses { makeResponse (2, 20000, 92), makeResponse (2, 20000, 93) };
+    FirFilter filter;
+    filter.setDenserPartitioning();
+    filter.setImpulseResponses ({ toSignal (responses[0]), toSignal (responses[1]) });
+
+    constexpr int blockSize = 64;
+    std::map<int, int> longestRun, run; // by partition size: consecutive blocks with a frame in progress
+    Channels outputs (2);
+    for (int start = 0; start + blockSize <= 30000; start += blockSize)
+    {
+        const Signal32 result = filter.processSummed (toSignal (input, start, blockSize));
+        for (std::size_t j = 0; j < 2; ++j)
+            outputs[j].insert (outputs[j].end(), result.getReadPointer (static_cast<int> (j)), result.getReadPointer (static_cast<int> (j)) + blockSize);
+        for (const auto& partition : filter.getPartitions())
+        {
+            const int size = partition->getSize();
+            run[size] = partition->getPendingSteps() > 0 ? run[size] + 1 : 0;
+            longestRun[size] = std::max (longestRun[size], run[size]);
+        }
+    }
+    // Two forward and two inverse transforms spread over the 17 blocks until the frame is due:
+    // the frame stays in progress through most of them. A frame due in the next block is done
+    // there.
+    EXPECT_GE (longestRun[4096], 12);
+    EXPECT_LE (longestRun[4096], 16);
+    for (const int size : { 128, 256, 512, 1024, 2048 })
+        EXPECT_LE (longestRun[size], 1) << size;
+
+    const int length = static_cast<int> (outputs[0].size());
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+        Samples expected (static_cast<std::size_t> (length), 0.0);
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const Samples part = convolve (Samples (input[c].begin(), input[c].begin() + length), responses[j][c]);
+            for (int n = 0; n < length; ++n)
+                expected[static_cast<std::size_t> (n)] += part[static_cast<std::size_t> (n)];
+        }
+        expectMatches (outputs[j], expected, 0, 2.0 * tolerance, "output " + std::to_string (j));
+    }
+}
+
+//==============================================================================
 // Reset, priming, centred filtering.
 TEST (FirFilterReset, OutputContinuesInStepFromSilence)
 {
