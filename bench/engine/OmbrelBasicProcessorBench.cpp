@@ -12,8 +12,7 @@
 #include "engine/product/OmbrelBasicProcessor.h"
 
 #include "bench/support/BlockStatistics.h"
-#include "bench/support/TemporaryDataFolders.h"
-#include "platform/dsp/RealFftPlan.h"
+#include "bench/support/ProductSetUp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +27,6 @@ namespace
 {
 using kelm::audio::OmbrelBasicProcessor;
 using kelm::audio::Signal32;
-using kelm::audio::SpeakerConfiguration;
 
 constexpr int numChannels = 2;
 
@@ -56,21 +54,14 @@ void BM_OmbrelBasicProcessor (benchmark::State& state)
     const int blockSize = static_cast<int> (state.range (2));
     const int blocksPerSecond = (sampleRate + blockSize - 1) / blockSize;
 
-    kelm::bench::useTemporaryDataFolders();
-    OmbrelBasicProcessor processor;
-    processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, static_cast<float> (program), nullptr, true);
-    processor.setMaximumBlockSize (blockSize);
-    const SpeakerConfiguration stereo (numChannels, static_cast<double> (sampleRate));
-    if (! processor.prepare (stereo, stereo))
+    const auto product = kelm::bench::makePreparedProduct (program, sampleRate, blockSize);
+    if (product == nullptr)
     {
         state.SkipWithError ("prepare failed");
         return;
     }
-
+    OmbrelBasicProcessor& processor = *product;
     const auto input = makeInputBlocks (blockSize, sampleRate);
-    // The steady state renders with the measured transform plans, which a worker makes after
-    // prepare.
-    kelm::platform::RealFftPlan::waitForMeasuredPlans();
 
     // Warm-up: the program's parameters are applied after 0.1 s and post one rebuild of the
     // early reflections, which the update worker builds meanwhile; half a second of audio and a

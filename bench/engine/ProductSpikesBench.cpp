@@ -19,8 +19,7 @@
 
 #include "bench/support/BlockStatistics.h"
 #include "bench/support/BlockTiming.h"
-#include "bench/support/TemporaryDataFolders.h"
-#include "platform/dsp/RealFftPlan.h"
+#include "bench/support/ProductSetUp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +32,6 @@
 namespace
 {
 using kelm::audio::OmbrelBasicProcessor;
-using kelm::audio::SpeakerConfiguration;
 namespace P = kelm::audio::EngineParameter;
 
 constexpr int numChannels = 2;
@@ -53,18 +51,14 @@ void BM_ProductSpikes (benchmark::State& state)
     const int blocksPerSecond = (sampleRate + blockSize - 1) / blockSize;
     const double budgetSeconds = static_cast<double> (blockSize) / sampleRate;
 
-    kelm::bench::useTemporaryDataFolders();
-    OmbrelBasicProcessor processor;
-    processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, static_cast<float> (program), nullptr, true);
-    processor.setMaximumBlockSize (blockSize);
-    const SpeakerConfiguration stereo (numChannels, static_cast<double> (sampleRate));
-    if (! processor.prepare (stereo, stereo))
+    const auto product = kelm::bench::makePreparedProduct (program, sampleRate, blockSize);
+    if (product == nullptr)
     {
         state.SkipWithError ("prepare failed");
         return;
     }
+    OmbrelBasicProcessor& processor = *product;
     const auto input = kelm::bench::makeSecondOfNoise (numChannels, sampleRate, blockSize);
-    kelm::platform::RealFftPlan::waitForMeasuredPlans();
 
     // The program applies its values after a moment and the engine's worker rebuilds; a second
     // of audio and a pause take that in.
