@@ -184,6 +184,20 @@ bool isAlignedLikePlans (const void* data) noexcept
     return fftwf_alignment_of (static_cast<float*> (const_cast<void*> (data))) == 0;
 }
 
+/** Memory from FFTW's allocator for the planner to work in; freed with the object. */
+class PlannerBuffer
+{
+public:
+    explicit PlannerBuffer (std::size_t bytes) noexcept : data (fftwf_malloc (bytes)) {}
+    ~PlannerBuffer() { fftwf_free (data); }
+    PlannerBuffer (const PlannerBuffer&) = delete;
+    PlannerBuffer& operator= (const PlannerBuffer&) = delete;
+    void* get() const noexcept { return data; }
+
+private:
+    void* data;
+};
+
 bool isGoodEnough (const RealFftPlan::Plans* existing, bool measure) noexcept
 {
     return existing != nullptr && (existing->measured || ! measure);
@@ -209,26 +223,30 @@ VectorStatus planOrder (int order, bool measure) noexcept
     if (isGoodEnough (slot.load (std::memory_order_acquire), measure))
         return VectorStatus::ok;
 
+    // The planner's scratch comes from FFTW's own allocator (aligned for its vector code like our
+    // signals' rows), not from the vector library's: the worker plans while the audio thread
+    // runs, and the vector library's blocks are what allocation checks on that thread count.
     const int length = 1 << order;
-    const auto samples = makeAlignedArray<float> (static_cast<std::size_t> (length));
-    const auto bins = makeAlignedArray<std::complex<float>> (static_cast<std::size_t> (length / 2 + 1));
+    const PlannerBuffer samples (sizeof (float) * static_cast<std::size_t> (length));
+    const PlannerBuffer bins (sizeof (fftwf_complex) * static_cast<std::size_t> (length / 2 + 1));
     auto* plans = new (std::nothrow) RealFftPlan::Plans();
-    if (samples == nullptr || bins == nullptr || plans == nullptr)
+    if (samples.get() == nullptr || bins.get() == nullptr || plans == nullptr)
     {
         delete plans;
         return VectorStatus::memoryAllocationError;
     }
 
-    auto* binData = reinterpret_cast<fftwf_complex*> (bins.get());
+    auto* binData = static_cast<fftwf_complex*> (bins.get());
+    auto* sampleData = static_cast<float*> (samples.get());
     const unsigned flags = measure ? measuredPlannerFlags (order) : estimatedPlanning;
     plans->measured = measure;
     {
         const std::lock_guard<std::mutex> lock (cache.plannerLock);
-        plans->forward = fftwf_plan_dft_r2c_1d (length, samples.get(), binData, flags);
+        plans->forward = fftwf_plan_dft_r2c_1d (length, sampleData, binData, flags);
     }
     const std::lock_guard<std::mutex> lock (cache.plannerLock);
     if (plans->forward != nullptr)
-        plans->inverse = fftwf_plan_dft_c2r_1d (length, binData, samples.get(), flags);
+        plans->inverse = fftwf_plan_dft_c2r_1d (length, binData, sampleData, flags);
     if (plans->forward == nullptr || plans->inverse == nullptr)
     {
         destroyPlans (plans);
