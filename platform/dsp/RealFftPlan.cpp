@@ -1,15 +1,14 @@
 #include "platform/dsp/RealFftPlan.h"
 
+#include "platform/dsp/PlanMeasuringWorker.h"
+
 #include <fftw3.h>
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 
 namespace kelm::platform
@@ -58,103 +57,6 @@ unsigned measuredPlannerFlags (int order) noexcept
 
 VectorStatus planOrder (int order, bool measure) noexcept;
 
-/** Measures the plans of the orders it is asked for, one at a time, on a thread of its own, so
-    that preparing never waits for the planner's timing runs: preparing hands out estimated plans
-    at once, and each measured plan replaces its order's estimate when it is ready.
-
-    FFTW has one planner, so a measurement holds up every other planner call for its length. The
-    worker therefore starts an order only once nobody has asked for plans for a while: an engine
-    prepares its transforms in a burst, and the burst runs at full speed before measuring starts. */
-class MeasuringWorker
-{
-public:
-    /** How long the planner must have been left alone before the worker starts an order. */
-    static constexpr std::chrono::milliseconds quietTime { 300 };
-
-    ~MeasuringWorker()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (queueLock);
-            stopping = true;
-        }
-        queueChanged.notify_all();
-        if (thread.joinable())
-            thread.join();
-    }
-
-    /** Any thread; allocates the first time (the thread). False when the thread cannot start. */
-    bool request (int order) noexcept
-    {
-        const std::lock_guard<std::mutex> lock (queueLock);
-        pendingOrders |= 1u << order;
-        lastRequest = Clock::now();
-        if (! thread.joinable())
-        {
-            try
-            {
-                thread = std::thread ([this] { run(); });
-            }
-            catch (...)
-            {
-                pendingOrders &= ~(1u << order);
-                return false;
-            }
-        }
-        queueChanged.notify_all();
-        return true;
-    }
-
-    /** Any thread: notes that the planner is in use now, which delays the next measurement. */
-    void notePlannerUse() noexcept
-    {
-        const std::lock_guard<std::mutex> lock (queueLock);
-        lastRequest = Clock::now();
-    }
-
-    /** Any thread but the audio thread: waits until every order asked for is measured. */
-    void waitUntilIdle()
-    {
-        std::unique_lock<std::mutex> lock (queueLock);
-        queueChanged.wait (lock, [this] { return (pendingOrders == 0 && ! measuring) || stopping; });
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock<std::mutex> lock (queueLock);
-        for (;;)
-        {
-            queueChanged.wait (lock, [this] { return pendingOrders != 0 || stopping; });
-            // Wait for a quiet planner: a new request (or estimate) restarts the wait.
-            while (! stopping && Clock::now() - lastRequest < quietTime)
-                queueChanged.wait_until (lock, lastRequest + quietTime);
-            if (stopping)
-                return;
-            // The short orders first: they are quick to measure and the most used.
-            int order = 0;
-            while ((pendingOrders & (1u << order)) == 0)
-                ++order;
-            pendingOrders &= ~(1u << order);
-            measuring = true;
-            lock.unlock();
-            planOrder (order, true); // a failure keeps the estimate, which works as well
-            lock.lock();
-            measuring = false;
-            queueChanged.notify_all();
-        }
-    }
-
-    using Clock = std::chrono::steady_clock;
-
-    std::mutex queueLock;                  // guards the members below
-    Clock::time_point lastRequest;         // the last request or estimate
-    std::condition_variable queueChanged;  // a request, a finished order, or stopping
-    unsigned pendingOrders = 0;            // bit per order waiting to be measured
-    bool measuring = false;                // an order is being measured now
-    bool stopping = false;
-    std::thread thread;                    // started by the first request
-};
-
 struct PlanCache
 {
     std::mutex plannerLock; // guards every call into FFTW's planner
@@ -163,7 +65,9 @@ struct PlanCache
     // be executing them.
     std::array<std::atomic<const RealFftPlan::Plans*>, RealFftPlan::maximumOrder + 1> plansByOrder {};
     std::array<const RealFftPlan::Plans*, RealFftPlan::maximumOrder + 1> replacedByOrder {}; // under the lock
-    MeasuringWorker worker; // last: stops before the plans it fills go away
+    // Last: stops before the plans it fills go away. A failed measurement keeps the estimate,
+    // which works as well.
+    PlanMeasuringWorker worker { [] (int order) { planOrder (order, true); } };
 };
 
 PlanCache& getPlanCache()
