@@ -14,6 +14,7 @@
 // take its longer partitions off it), and report the dearest block as a share of its real-time
 // budget.
 #include "engine/dsp/FirFilter.h"
+#include "platform/dsp/RealFftPlan.h"
 
 #include <zita-convolver.h>
 
@@ -102,6 +103,7 @@ public:
             filter.setDenserPartitioning();
         filter.setImpulseResponses (responses);
         filter.prepare (blockSize);
+        kelm::platform::RealFftPlan::waitForMeasuredPlans(); // the steady state's plans
     }
 
     void processBlock()

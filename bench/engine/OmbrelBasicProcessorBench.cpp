@@ -11,52 +11,24 @@
 // Preset folders go to a temporary folder tree, never to the real home.
 #include "engine/product/OmbrelBasicProcessor.h"
 
-#include "platform/system/SystemFolders.h"
+#include "bench/support/BlockStatistics.h"
+#include "bench/support/ProductSetUp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <random>
-#include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 using kelm::audio::OmbrelBasicProcessor;
 using kelm::audio::Signal32;
-using kelm::audio::SpeakerConfiguration;
 
 constexpr int numChannels = 2;
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
-
-/** Points the data folders at a temporary tree once for the whole run. */
-void useTemporaryDataFolders()
-{
-    static const bool done = []
-    {
-        const auto root = std::filesystem::temp_directory_path() / ("kelm-bench-" + std::to_string (::getpid()));
-        std::filesystem::create_directories (root / "user");
-        std::filesystem::create_directories (root / "common");
-        ::setenv (kelm::platform::userDataFolderVariable, (root / "user").c_str(), 1);
-        ::setenv (kelm::platform::commonDataFolderVariable, (root / "common").c_str(), 1);
-        std::atexit ([] { std::error_code ignored; std::filesystem::remove_all (std::filesystem::temp_directory_path() / ("kelm-bench-" + std::to_string (::getpid())), ignored); });
-        return true;
-    }();
-    (void) done;
-}
 
 /** Blocks of stereo noise at -12 dBFS, enough for one second, cycled. */
 std::vector<Signal32> makeInputBlocks (int blockSize, int sampleRate)
@@ -82,17 +54,13 @@ void BM_OmbrelBasicProcessor (benchmark::State& state)
     const int blockSize = static_cast<int> (state.range (2));
     const int blocksPerSecond = (sampleRate + blockSize - 1) / blockSize;
 
-    useTemporaryDataFolders();
-    OmbrelBasicProcessor processor;
-    processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, static_cast<float> (program), nullptr, true);
-    processor.setMaximumBlockSize (blockSize);
-    const SpeakerConfiguration stereo (numChannels, static_cast<double> (sampleRate));
-    if (! processor.prepare (stereo, stereo))
+    const auto product = kelm::bench::makePreparedProduct (program, sampleRate, blockSize);
+    if (product == nullptr)
     {
         state.SkipWithError ("prepare failed");
         return;
     }
-
+    OmbrelBasicProcessor& processor = *product;
     const auto input = makeInputBlocks (blockSize, sampleRate);
 
     // Warm-up: the program's parameters are applied after 0.1 s and post one rebuild of the
@@ -109,9 +77,9 @@ void BM_OmbrelBasicProcessor (benchmark::State& state)
     {
         for (int block = 0; block < blocksPerSecond; ++block)
         {
-            const double start = threadCpuSeconds();
+            const double start = kelm::bench::threadCpuSeconds();
             auto output = processor.process (input[static_cast<size_t> (block)], false);
-            worstSeconds = std::max (worstSeconds, threadCpuSeconds() - start);
+            worstSeconds = std::max (worstSeconds, kelm::bench::threadCpuSeconds() - start);
             benchmark::DoNotOptimize (output);
         }
     }

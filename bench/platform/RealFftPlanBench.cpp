@@ -21,6 +21,7 @@ void BM_RealFftForwardInverse (benchmark::State& state)
         state.SkipWithError ("transform could not be initialised");
         return;
     }
+    RealFftPlan::waitForMeasuredPlans();
 
     auto samples = makeAlignedArray<float> (static_cast<std::size_t> (length));
     auto restored = makeAlignedArray<float> (static_cast<std::size_t> (length));

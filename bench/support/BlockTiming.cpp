@@ -1,5 +1,8 @@
 #include "bench/support/BlockTiming.h"
 
+#include "bench/support/BlockStatistics.h"
+#include "platform/dsp/RealFftPlan.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +30,10 @@ std::vector<audio::Signal32> makeSecondOfNoise (int numChannels, int samplesPerS
 void timeBlocks (benchmark::State& state, const std::vector<audio::Signal32>& blocks, double sampleRate,
                  const std::function<int (const audio::Signal32&)>& renderBlock)
 {
+    // What is timed is the steady state: with the measured transform plans, which a worker
+    // makes after prepare.
+    platform::RealFftPlan::waitForMeasuredPlans();
+
     using Clock = std::chrono::steady_clock;
     double worstBlockSeconds = 0.0;
     double worstBlockBudgetSeconds = 1.0;
@@ -36,11 +43,15 @@ void timeBlocks (benchmark::State& state, const std::vector<audio::Signal32>& bl
     for (const auto& block : blocks)
         samplesPerIteration += block.getNumSamples();
 
+    std::vector<double> blockCpuShares; // each block's CPU time over its real-time budget
+    blockCpuShares.reserve (static_cast<std::size_t> (state.max_iterations) * blocks.size());
     for (auto _ : state)
         for (const auto& block : blocks)
         {
             const auto start = Clock::now();
+            const double startCpu = threadCpuSeconds();
             benchmark::DoNotOptimize (renderBlock (block));
+            blockCpuShares.push_back ((threadCpuSeconds() - startCpu) * sampleRate / std::max (block.getNumSamples(), 1));
             const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
             if (seconds > worstBlockSeconds)
             {
@@ -58,6 +69,9 @@ void timeBlocks (benchmark::State& state, const std::vector<audio::Signal32>& bl
     state.counters["mean_block_us"] = 1.0e6 * totalBlockSeconds / static_cast<double> (std::max<std::int64_t> (timedBlocks, 1));
     state.counters["worst_block_us"] = 1.0e6 * worstBlockSeconds;
     state.counters["worst_rt_percent"] = 100.0 * worstBlockSeconds / worstBlockBudgetSeconds;
+    const auto cpu = summarise (std::move (blockCpuShares));
+    state.counters["cpu_p999_x_mean"] = cpu.mean > 0.0 ? cpu.percentile999 / cpu.mean : 0.0;
+    state.counters["cpu_p999_rt_percent"] = 100.0 * cpu.percentile999;
 }
 
 } // namespace kelm::bench

@@ -52,9 +52,10 @@ void FirFilter::setDenserPartitioning()
     partitionStep = denserPartitionStep;
 }
 
-void FirFilter::prepare (int newMaximumBlockSize)
+void FirFilter::prepare (int newMaximumBlockSize, int newMaximumResponseLength)
 {
     maximumBlockSize = std::max (newMaximumBlockSize, 0);
+    maximumResponseLength = std::max (newMaximumResponseLength, 0);
     prepareTransforms();
 
     headroom = std::max (headroom, maximumBlockSize);
@@ -99,7 +100,7 @@ void FirFilter::setImpulseResponses (const std::vector<Signal32>& responses)
     prepareTransforms();
     arrangePartitions (true);
 
-    resizeHistory (layoutReach() + std::max (headSize, directTapCount) + headroom);
+    resizeHistory (std::max (layoutReach() + std::max (headSize, directTapCount), preparedReach()) + headroom);
     if (maximumBlockSize > 0)
         resizeHistory (historyNeededFor (maximumBlockSize) + headroom);
     createHistoryIfMissing();
@@ -277,7 +278,14 @@ int FirFilter::historyNeededFor (int blockSize) const noexcept
     // A tail partition reads back (offset + P) samples before the block, the head one block, the
     // direct part directTapCount - 1 samples; the block itself comes on top.
     const int headReach = isHeadBlockSize (blockSize) ? blockSize : 0;
-    return std::max ({ layoutReach(), headReach, directTapCount }) + blockSize;
+    return std::max ({ layoutReach(), preparedReach(), headReach, directTapCount }) + blockSize;
+}
+
+int FirFilter::preparedReach() const noexcept
+{
+    // Every partition but the last ends within the response, and the last carries at most half
+    // a partition of zeros past it: no layout of maximumResponseLength taps reads further back.
+    return maximumResponseLength > 0 ? maximumResponseLength + maximumPartitionSize / 2 : 0;
 }
 
 void FirFilter::prepareWorkSignals (int blockSize)

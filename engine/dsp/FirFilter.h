@@ -26,7 +26,9 @@ namespace kelm::audio
     Every result equals the linear convolution of everything written so far with the responses
     (to float rounding), whatever the block sizes, also straight after a new load: a load drops
     the frames computed with the old responses, and the partitions recompute them from the input
-    history.
+    history. The history keeps what the longest response prepared for (or loaded before) reads;
+    a load of a longer response than that grows the history, and the input older than what it
+    kept counts as silence for the new response until the stream has refilled it.
 
     Threads: none inside. The owner loads, processes and resets from one thread at a time (under
     its own lock when it shares the object). Loading and prepare allocate; process allocates only
@@ -79,9 +81,11 @@ public:
     /** Prepare time, allocates: fills the process-wide transform cache for every head partition
         that a block of up to maximumBlockSize samples can create, and sizes the history and the
         work signals for such blocks, so that no later block up to that size plans a transform or
-        grows the history. Optional: without it, loading caches the transforms for blocks up to
+        grows the history. The history also keeps what a response of maximumResponseLength
+        taps reads, so that a later load of a response up to that length convolves the input
+        written before it. Optional: without it, loading caches the transforms for blocks up to
         defaultMaximumBlockSize and the first block of a new size grows the history. */
-    void prepare (int maximumBlockSize);
+    void prepare (int maximumBlockSize, int maximumResponseLength = 0);
 
     /** setImpulseResponses with one response. Allocates. */
     void setImpulseResponse (const Signal32& response);
@@ -191,6 +195,7 @@ private:
     int headTapCount() const noexcept;
     int layoutReach() const noexcept;
     int historyNeededFor (int blockSize) const noexcept;
+    int preparedReach() const noexcept;
     void prepareWorkSignals (int blockSize);
     void createHistoryIfMissing();
     bool beginBlock (const Signal32& input);
@@ -219,6 +224,7 @@ private:
     int headSize = -1;                                    // size of the head partition; -1 when none
     int coveredLength = directTapCount;                   // taps covered by the direct part and the tail
     int maximumBlockSize = 0;                             // from prepare; 0 when not prepared
+    int maximumResponseLength = 0;                        // from prepare: the longest response the history serves
     std::vector<Signal32> directTaps;                     // per output: the first taps of each channel, reversed
     Signal32 directWindow;                                // the input the direct part reads
     int partitionStep = 1;                                // denser layout: extra partition after every step-th doubling
@@ -235,9 +241,15 @@ private:
     line), and every output frame is one sum of products and one inverse transform, however many
     segments there are.
 
-    It computes every P-sample output frame as soon as the input history holds that frame's input
-    and queues the frames until they are due. The frames live in a pool of buffers that the queues
-    share, so that in a steady state computing and queueing a frame allocates nothing. */
+    It starts every P-sample output frame as soon as the input history holds that frame's input
+    and queues the frames until they are due. A frame's work is a series of steps of one transform
+    each (the newest input segment's, channel by channel, then one inverse per output row); when
+    the frame is due some blocks after its input is complete (a partition that starts well past
+    its own size into the response), the steps are spread evenly over those blocks, so that the
+    blocks in which the large partitions complete their input carry a share of the work rather
+    than all of it. The result is the same either way. The frames live in a pool of buffers that
+    the queues share, so that in a steady state computing and queueing a frame allocates
+    nothing. */
 class FirFilter::Partition
 {
 public:
@@ -287,16 +299,36 @@ public:
 
     const std::vector<Segment>& getSegments() const noexcept { return segments; }
 
-    /** Output samples queued and not yet due. */
+    /** Output samples queued and not yet due, counting the frame in progress. */
     int getQueuedSamples() const noexcept;
+
+    /** Steps of the frame in progress that later blocks will run; 0 when no frame is. */
+    int getPendingSteps() const noexcept { return pendingSteps - pendingStep; }
 
 private:
     int countDueFrames (int blockSize, int& lag) const noexcept;
     const ComplexSignal32& inputSpectrum (const InputHistory& input, std::int64_t frame, int start);
-    void gatherInputSpectra (const InputHistory& input, int start);
     Signal32& acquireFrame (int channels);
-    void queueFrame (SignalFifo& queue, int channels);
     void useQueuesFor (bool summedFrames);
+
+    /** Advances the frame in progress and starts (and advances) every frame whose input the
+        block completes; the frames that this block needs are finished. */
+    void computeFrames (const InputHistory& input, int blockSize);
+    /** Takes the frame whose newest input segment starts at history position start: gathers the
+        older segments' spectra and copies the newest segment; its steps are pending then. */
+    void startFrame (const InputHistory& input, int start);
+    /** Output samples queued before the frame in progress. */
+    int samplesBeforePendingFrame() const noexcept;
+    /** The steps of the frame in progress that this block takes: all that are left when the
+        block needs the frame, else this block's share of an even spread over the blocks from
+        the frame's start until it is due. */
+    int stepsForBlock (int blockSize) noexcept;
+    void runFrameSteps (int count);
+    void forwardStep (int channel);
+    void inverseStep (int output, int channel);
+    /** The sum over the segments (and, summed, over the channels) of input times response
+        spectrum for one frame row, into rowSpectrum. */
+    void sumProducts (int output, int channel);
 
     int numOutputs;                           // as the filter's
     int numChannels;                          // as the filter's
@@ -309,8 +341,15 @@ private:
     std::vector<std::int64_t> spectrumFrames; // per delay-line slot: the frame it holds; -1 none
     std::vector<const ComplexSignal32*> frameSpectra; // per segment: its input spectrum for the frame at hand
     std::int64_t nextFrame = 0;               // index of the next frame on the partition's grid
-    ComplexSignal32 productSpectrum;          // sum of products, max(numChannels, numOutputs) x (P + 1)
-    Signal32 inverseResult;                   // max(numChannels, numOutputs) x 2P
+    ComplexSignal32 rowSpectrum;              // one row's sum of products, 1 x (P + 1)
+    Signal32 rowResult;                       // one row's inverse transform, 1 x 2P
+    int pendingStep = 0;                      // next step of the frame in progress
+    int pendingSteps = 0;                     // steps of that frame; 0 when none is in progress
+    int pendingBlock = 0;                     // blocks the frame in progress has been given so far
+    int pendingBlocks = 1;                    // blocks it spreads over (set at its first block)
+    std::size_t newestSlot = 0;               // delay-line slot of the frame's newest input spectrum
+    std::int64_t newestFrame = 0;             // its frame number
+    Signal32* frameBeingFilled = nullptr;     // pool buffer of the row being filled, not queued yet
     std::vector<SignalFifo> outputQueues;     // per output: frames computed ahead
     std::vector<std::vector<ComplexSignal32>> irSpectra; // per segment, per output: numChannels x (P + 1), scaled
     std::vector<Signal32> framePool;          // frame buffers; a buffer no queue holds is free

@@ -2,6 +2,7 @@
 
 #include "framework/signal/VectorError.h"
 #include "platform/vector/VectorArithmetic.h"
+#include "platform/vector/VectorCopy.h"
 
 #include <algorithm>
 
@@ -14,8 +15,8 @@ FirFilter::Partition::Partition (int channels, int outputs, int size, std::vecto
       fftSize (2 * size),
       segments (std::move (partitionSegments)),
       segment (channels, 2 * size),
-      productSpectrum (std::max (channels, outputs), size + 1),
-      inverseResult (std::max (channels, outputs), 2 * size),
+      rowSpectrum (1, size + 1),
+      rowResult (1, 2 * size),
       outputQueues (static_cast<std::size_t> (outputs)),
       irSpectra (segments.size())
 {
@@ -68,14 +69,22 @@ void FirFilter::Partition::setImpulseResponses (const std::vector<Signal32>& res
 //==============================================================================
 int FirFilter::Partition::getQueuedSamples() const noexcept
 {
-    return static_cast<int> (outputQueues.front().getNumSamples());
+    return samplesBeforePendingFrame() + (pendingSteps > 0 ? getSize() : 0);
+}
+
+int FirFilter::Partition::samplesBeforePendingFrame() const noexcept
+{
+    // Summed frames go to the first queue whole; otherwise the last queue gets its share of a
+    // frame last. Either way that queue never holds the frame in progress.
+    const auto& queue = queuesHoldSummedFrames ? outputQueues.front() : outputQueues.back();
+    return static_cast<int> (queue.getNumSamples());
 }
 
 int FirFilter::Partition::countDueFrames (int blockSize, int& lag) const noexcept
 {
-    // The next frame to compute starts where the queue ends; the first segment's input for it
-    // starts lag samples before the block. Every frame whose input lies within what the history
-    // holds (up to the end of this block) is computed now.
+    // The next frame to start begins where the queue (with the frame in progress) ends; the
+    // first segment's input for it starts lag samples before the block. Every frame whose input
+    // lies within what the history holds (up to the end of this block) is started now.
     const int size = getSize();
     lag = getOffset() + size - getQueuedSamples();
     return (lag + blockSize) / size - 1;
@@ -93,18 +102,6 @@ const ComplexSignal32& FirFilter::Partition::inputSpectrum (const InputHistory& 
         spectrumFrames[slot] = frame;
     }
     return inputSpectra[slot];
-}
-
-void FirFilter::Partition::gatherInputSpectra (const InputHistory& input, int start)
-{
-    // A segment that lags d frames behind the first reads the input of d frames earlier.
-    const int size = getSize();
-    for (std::size_t index = 0; index < segments.size(); ++index)
-    {
-        const int delay = segmentDelays[index];
-        frameSpectra[index] = &inputSpectrum (input, nextFrame - delay, start - delay * size);
-    }
-    ++nextFrame;
 }
 
 Signal32& FirFilter::Partition::acquireFrame (int channels)
@@ -128,14 +125,6 @@ Signal32& FirFilter::Partition::acquireFrame (int channels)
     return framePool.back();
 }
 
-void FirFilter::Partition::queueFrame (SignalFifo& queue, int channels)
-{
-    // Overlap-save: the second half of the inverse transform is the frame.
-    Signal32& frame = acquireFrame (channels);
-    inverseResult.copyTo (getSize(), frame);
-    queue.push (frame);
-}
-
 void FirFilter::Partition::useQueuesFor (bool summedFrames)
 {
     if (summedFrames != queuesHoldSummedFrames)
@@ -146,37 +135,128 @@ void FirFilter::Partition::useQueuesFor (bool summedFrames)
 }
 
 //==============================================================================
+void FirFilter::Partition::startFrame (const InputHistory& input, int start)
+{
+    // A segment that lags d frames behind the first reads the input of d frames earlier; those
+    // spectra were transformed for earlier frames (unless a reset dropped them).
+    const int size = getSize();
+    newestFrame = nextFrame++;
+    for (std::size_t index = 1; index < segments.size(); ++index)
+    {
+        const int delay = segmentDelays[index];
+        frameSpectra[index] = &inputSpectrum (input, newestFrame - delay, start - delay * size);
+    }
+    // The newest segment waits in the segment buffer for its transforms, a channel a step.
+    newestSlot = static_cast<std::size_t> (newestFrame % static_cast<std::int64_t> (inputSpectra.size()));
+    spectrumFrames[newestSlot] = -1;
+    input.copyTo (start, segment);
+    frameSpectra.front() = &inputSpectra[newestSlot];
+
+    pendingStep = pendingBlock = 0;
+    pendingSteps = numChannels + (queuesHoldSummedFrames ? numOutputs : numOutputs * numChannels);
+}
+
+int FirFilter::Partition::stepsForBlock (int blockSize) noexcept
+{
+    const int before = samplesBeforePendingFrame();
+    if (before < blockSize || blockSize <= 0)
+        return pendingSteps - pendingStep; // this block needs the frame
+    // The steps spread evenly over the blocks from the frame's start to the one that needs it,
+    // each placed in the middle of its share, away from the frame's first and last blocks (where
+    // the frames of the partitions of the sizes below complete too).
+    if (pendingBlock == 0)
+        pendingBlocks = before / blockSize + 1;
+    const int target = (2 * pendingSteps * (pendingBlock + 1) + pendingBlocks) / (2 * pendingBlocks);
+    ++pendingBlock;
+    return std::clamp (target, pendingStep, pendingSteps) - pendingStep;
+}
+
+void FirFilter::Partition::runFrameSteps (int count)
+{
+    for (; count > 0 && pendingStep < pendingSteps; --count, ++pendingStep)
+    {
+        if (pendingStep < numChannels)
+        {
+            forwardStep (pendingStep);
+            continue;
+        }
+        const int row = pendingStep - numChannels;
+        if (queuesHoldSummedFrames)
+            inverseStep (row, 0);
+        else
+            inverseStep (row / numChannels, row % numChannels);
+    }
+    if (pendingStep >= pendingSteps)
+        pendingSteps = pendingStep = 0;
+}
+
+void FirFilter::Partition::forwardStep (int channel)
+{
+    fft.forwardChannel (segment, channel, inputSpectra[newestSlot]);
+    if (channel == numChannels - 1)
+        spectrumFrames[newestSlot] = newestFrame;
+}
+
+void FirFilter::Partition::inverseStep (int output, int channel)
+{
+    // Summed, a frame is one numOutputs-row buffer in the one queue, a row per output; else each
+    // output's queue gets a numChannels-row frame, a row per channel.
+    const int rows = queuesHoldSummedFrames ? numOutputs : numChannels;
+    const int row = queuesHoldSummedFrames ? output : channel;
+    if (row == 0)
+        frameBeingFilled = &acquireFrame (rows);
+
+    sumProducts (output, channel);
+    fft.inverseOverwritingInput (rowSpectrum, rowResult);
+    // Overlap-save: the second half of the inverse transform is the frame.
+    checkVectorStatus (platform::moveBytes (rowResult.getReadPointer (0) + getSize(), frameBeingFilled->getWritePointer (row),
+                                            getSize() * static_cast<int> (sizeof (float))));
+
+    if (row == rows - 1)
+    {
+        outputQueues[queuesHoldSummedFrames ? 0 : static_cast<std::size_t> (output)].push (*frameBeingFilled);
+        frameBeingFilled = nullptr;
+    }
+}
+
+void FirFilter::Partition::sumProducts (int output, int channel)
+{
+    const int bins = getSize() + 1;
+    auto* product = rowSpectrum.getWritePointer (0);
+    const int firstChannel = queuesHoldSummedFrames ? 0 : channel;
+    const int endChannel = queuesHoldSummedFrames ? numChannels : channel + 1;
+    bool first = true;
+    for (std::size_t index = 0; index < segments.size(); ++index)
+        for (int c = firstChannel; c < endChannel; ++c)
+        {
+            const auto* inputBins = frameSpectra[index]->getReadPointer (c);
+            const auto* responseBins = irSpectra[index][static_cast<std::size_t> (output)].getReadPointer (c);
+            checkVectorStatus (first ? platform::multiply (inputBins, responseBins, product, bins)
+                                     : platform::addProduct (inputBins, responseBins, product, bins));
+            first = false;
+        }
+}
+
+void FirFilter::Partition::computeFrames (const InputHistory& input, int blockSize)
+{
+    if (pendingSteps > 0)
+        runFrameSteps (stepsForBlock (blockSize));
+
+    int lag = 0;
+    const int frames = countDueFrames (blockSize, lag);
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        runFrameSteps (pendingSteps); // a frame still in progress goes first
+        startFrame (input, input.blockStart + frame * getSize() - lag);
+        runFrameSteps (frame == frames - 1 ? stepsForBlock (blockSize) : pendingSteps);
+    }
+}
+
+//==============================================================================
 void FirFilter::Partition::process (const InputHistory& input, std::vector<Signal32>& results)
 {
     useQueuesFor (false);
-    const int size = getSize();
-    const int bins = size + 1;
-    int lag = 0;
-    const int frames = countDueFrames (results.front().getNumSamples(), lag);
-    productSpectrum.setSize (numChannels, bins);
-    inverseResult.setSize (numChannels, fftSize);
-
-    for (int frame = 0; frame < frames; ++frame)
-    {
-        gatherInputSpectra (input, input.blockStart + frame * size - lag);
-        for (std::size_t output = 0; output < outputQueues.size(); ++output)
-        {
-            for (int channel = 0; channel < numChannels; ++channel)
-            {
-                auto* product = productSpectrum.getWritePointer (channel);
-                for (std::size_t index = 0; index < segments.size(); ++index)
-                {
-                    const auto* inputBins = frameSpectra[index]->getReadPointer (channel);
-                    const auto* responseBins = irSpectra[index][output].getReadPointer (channel);
-                    checkVectorStatus (index == 0 ? platform::multiply (inputBins, responseBins, product, bins)
-                                                  : platform::addProduct (inputBins, responseBins, product, bins));
-                }
-            }
-            fft.inverseOverwritingInput (productSpectrum, inverseResult);
-            queueFrame (outputQueues[output], numChannels);
-        }
-    }
-
+    computeFrames (input, results.front().getNumSamples());
     for (std::size_t output = 0; output < outputQueues.size(); ++output)
         outputQueues[output].popInto (results[output]);
 }
@@ -184,34 +264,7 @@ void FirFilter::Partition::process (const InputHistory& input, std::vector<Signa
 void FirFilter::Partition::processSummed (const InputHistory& input, Signal32& result)
 {
     useQueuesFor (true);
-    const int size = getSize();
-    const int bins = size + 1;
-    int lag = 0;
-    const int frames = countDueFrames (result.getNumSamples(), lag);
-    productSpectrum.setSize (numOutputs, bins);
-    inverseResult.setSize (numOutputs, fftSize);
-
-    for (int frame = 0; frame < frames; ++frame)
-    {
-        gatherInputSpectra (input, input.blockStart + frame * size - lag);
-        for (int output = 0; output < numOutputs; ++output)
-        {
-            auto* product = productSpectrum.getWritePointer (output);
-            bool first = true;
-            for (std::size_t index = 0; index < segments.size(); ++index)
-                for (int channel = 0; channel < numChannels; ++channel)
-                {
-                    const auto* inputBins = frameSpectra[index]->getReadPointer (channel);
-                    const auto* responseBins = irSpectra[index][static_cast<std::size_t> (output)].getReadPointer (channel);
-                    checkVectorStatus (first ? platform::multiply (inputBins, responseBins, product, bins)
-                                             : platform::addProduct (inputBins, responseBins, product, bins));
-                    first = false;
-                }
-        }
-        fft.inverseOverwritingInput (productSpectrum, inverseResult);
-        queueFrame (outputQueues.front(), numOutputs);
-    }
-
+    computeFrames (input, result.getNumSamples());
     outputQueues.front().popInto (result);
 }
 
@@ -221,6 +274,8 @@ void FirFilter::Partition::reset()
     for (auto& queue : outputQueues)
         queue.clear();
     std::fill (spectrumFrames.begin(), spectrumFrames.end(), -1);
+    pendingSteps = pendingStep = pendingBlock = 0;
+    frameBeingFilled = nullptr;
 }
 
 } // namespace kelm::audio

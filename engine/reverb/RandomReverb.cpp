@@ -307,7 +307,12 @@ void RandomReverb::reset()
 }
 
 //==============================================================================
-void RandomReverb::queueNoiseSpectrum()
+bool RandomReverb::needsFreshNoise() const noexcept
+{
+    return noiseQueue.getNumSamples() < fftSize;
+}
+
+void RandomReverb::queueFreshNoise()
 {
     const auto queued = noiseQueue.getNumSamples();
     if (queued < fftSize)
@@ -316,6 +321,11 @@ void RandomReverb::queueNoiseSpectrum()
         noise.fill (fresh);
         noiseQueue.push (fresh);
     }
+}
+
+void RandomReverb::queueNoiseSpectrum()
+{
+    queueFreshNoise();
     noiseQueue.peekInto (noiseFrame);
     noiseQueue.skip (hopSize);
     noiseFrame *= noiseWindow;
@@ -358,7 +368,8 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
 
     // A frame's work is spread over the blocks of its hop, one step a block: the transform of
     // each input channel, the shaping, the synthesis of each output channel, then the noise
-    // spectra ahead, so that no block carries all the transforms of a hop. The output is the
+    // spectra ahead (the fresh noise and its transform in separate steps), so that no block
+    // carries all the transforms of a hop. The output is the
     // same whichever block does the work: the synthesis depends only on the shaped frame, and
     // the noise only on its sequence. A block longer than a hop completes the earlier frames.
     while (inputQueue.getNumSamples() >= frameLength)
@@ -398,6 +409,8 @@ void RandomReverb::advanceFrameWork()
         analyseNextStep();
     else if (synthesisChannel < numOutputs)
         synthesiseNextChannel();
+    else if (numNoiseSpectra < 2 && needsFreshNoise())
+        queueFreshNoise(); // the noise's draws in one block, its transform in a later one
     else if (numNoiseSpectra < 2)
         queueNoiseSpectrum();
 }

@@ -102,6 +102,10 @@ private:
     void updateSpectralData();
     Signal32 computeDecayGains (const std::vector<float>& frequenciesHz) const;
     void updateSwirlKernel();
+    /** Draws the noise that the next noise spectrum still lacks (one hop in steady state). */
+    void queueFreshNoise();
+    bool needsFreshNoise() const noexcept;
+    /** Windows the next frame of noise (drawing what is missing first) and queues its spectrum. */
     void queueNoiseSpectrum();
     /** The frame's shaping of noiseSpectrum by the envelope of inputSpectrum: the envelope A (and
         in a wide frame B and the noise's lateral direction M), from which shapeChannel forms

@@ -1,5 +1,7 @@
 #include "platform/dsp/RealFftPlan.h"
 
+#include "platform/dsp/PlanMeasuringWorker.h"
+
 #include <fftw3.h>
 
 #include <array>
@@ -53,6 +55,8 @@ unsigned measuredPlannerFlags (int order) noexcept
     return order <= largestPrunedOrder ? measuredPlanning | FFTW_ALLOW_PRUNING : measuredPlanning;
 }
 
+VectorStatus planOrder (int order, bool measure) noexcept;
+
 struct PlanCache
 {
     std::mutex plannerLock; // guards every call into FFTW's planner
@@ -61,6 +65,9 @@ struct PlanCache
     // be executing them.
     std::array<std::atomic<const RealFftPlan::Plans*>, RealFftPlan::maximumOrder + 1> plansByOrder {};
     std::array<const RealFftPlan::Plans*, RealFftPlan::maximumOrder + 1> replacedByOrder {}; // under the lock
+    // Last: stops before the plans it fills go away. A failed measurement keeps the estimate,
+    // which works as well.
+    PlanMeasuringWorker worker { [] (int order) { planOrder (order, true); } };
 };
 
 PlanCache& getPlanCache()
@@ -81,39 +88,79 @@ bool isAlignedLikePlans (const void* data) noexcept
     return fftwf_alignment_of (static_cast<float*> (const_cast<void*> (data))) == 0;
 }
 
+/** Memory from FFTW's allocator for the planner to work in; freed with the object. */
+class PlannerBuffer
+{
+public:
+    explicit PlannerBuffer (std::size_t bytes) noexcept : data (fftwf_malloc (bytes)) {}
+    ~PlannerBuffer() { fftwf_free (data); }
+    PlannerBuffer (const PlannerBuffer&) = delete;
+    PlannerBuffer& operator= (const PlannerBuffer&) = delete;
+    void* get() const noexcept { return data; }
+
+private:
+    void* data;
+};
+
+bool isGoodEnough (const RealFftPlan::Plans* existing, bool measure) noexcept
+{
+    return existing != nullptr && (existing->measured || ! measure);
+}
+
+void destroyPlans (RealFftPlan::Plans* plans) noexcept
+{
+    if (plans->forward != nullptr)
+        fftwf_destroy_plan (plans->forward);
+    if (plans->inverse != nullptr)
+        fftwf_destroy_plan (plans->inverse);
+    delete plans;
+}
+
 /** Plans the order into the cache unless it holds plans that are good enough: any plans for an
-    on-demand request, measured ones (where measuring is on) for a prepare. */
+    on-demand request, measured ones for the worker. The two directions are planned under the
+    planner lock one at a time, so that a measurement in progress holds up another thread's
+    quick estimate for one timing run at most. */
 VectorStatus planOrder (int order, bool measure) noexcept
 {
     auto& cache = getPlanCache();
-    const std::lock_guard<std::mutex> lock (cache.plannerLock);
     auto& slot = cache.plansByOrder[static_cast<std::size_t> (order)];
-    if (const auto* existing = slot.load (std::memory_order_acquire); existing != nullptr && (existing->measured || ! measure))
+    if (isGoodEnough (slot.load (std::memory_order_acquire), measure))
         return VectorStatus::ok;
 
+    // The planner's scratch comes from FFTW's own allocator (aligned for its vector code like our
+    // signals' rows), not from the vector library's: the worker plans while the audio thread
+    // runs, and the vector library's blocks are what allocation checks on that thread count.
     const int length = 1 << order;
-    const auto samples = makeAlignedArray<float> (static_cast<std::size_t> (length));
-    const auto bins = makeAlignedArray<std::complex<float>> (static_cast<std::size_t> (length / 2 + 1));
+    const PlannerBuffer samples (sizeof (float) * static_cast<std::size_t> (length));
+    const PlannerBuffer bins (sizeof (fftwf_complex) * static_cast<std::size_t> (length / 2 + 1));
     auto* plans = new (std::nothrow) RealFftPlan::Plans();
-    if (samples == nullptr || bins == nullptr || plans == nullptr)
+    if (samples.get() == nullptr || bins.get() == nullptr || plans == nullptr)
     {
         delete plans;
         return VectorStatus::memoryAllocationError;
     }
 
-    auto* binData = reinterpret_cast<fftwf_complex*> (bins.get());
+    auto* binData = static_cast<fftwf_complex*> (bins.get());
+    auto* sampleData = static_cast<float*> (samples.get());
     const unsigned flags = measure ? measuredPlannerFlags (order) : estimatedPlanning;
-    plans->forward = fftwf_plan_dft_r2c_1d (length, samples.get(), binData, flags);
-    plans->inverse = fftwf_plan_dft_c2r_1d (length, binData, samples.get(), flags);
     plans->measured = measure;
+    {
+        const std::lock_guard<std::mutex> lock (cache.plannerLock);
+        plans->forward = fftwf_plan_dft_r2c_1d (length, sampleData, binData, flags);
+    }
+    const std::lock_guard<std::mutex> lock (cache.plannerLock);
+    if (plans->forward != nullptr)
+        plans->inverse = fftwf_plan_dft_c2r_1d (length, binData, sampleData, flags);
     if (plans->forward == nullptr || plans->inverse == nullptr)
     {
-        if (plans->forward != nullptr)
-            fftwf_destroy_plan (plans->forward);
-        if (plans->inverse != nullptr)
-            fftwf_destroy_plan (plans->inverse);
-        delete plans;
+        destroyPlans (plans);
         return VectorStatus::fftPlanError;
+    }
+    // Another thread may have planned the order meanwhile; a measured plan is never replaced.
+    if (isGoodEnough (slot.load (std::memory_order_acquire), measure))
+    {
+        destroyPlans (plans);
+        return VectorStatus::ok;
     }
 
     // Kept for the life of the process: transform objects on any thread may execute them.
@@ -147,10 +194,23 @@ VectorStatus RealFftPlan::prepareOrder (int order) noexcept
 {
     if (order < 0 || order > maximumOrder)
         return VectorStatus::fftOrderError;
-    const bool measure = shouldMeasure (order);
-    if (const auto* existing = findPlans (order); existing != nullptr && (existing->measured || ! measure))
-        return VectorStatus::ok;
-    return planOrder (order, measure);
+    auto& worker = getPlanCache().worker;
+    if (shouldMeasure (order))
+        worker.notePlannerUse();
+    const auto* existing = findPlans (order);
+    if (existing == nullptr)
+        if (const auto status = planOrder (order, false); status != VectorStatus::ok)
+            return status;
+    // Measuring takes far longer than the estimate (up to seconds for all the sizes an engine
+    // uses): the worker does it while the estimate already serves.
+    if (shouldMeasure (order) && (existing == nullptr || ! existing->measured))
+        worker.request (order);
+    return VectorStatus::ok;
+}
+
+void RealFftPlan::waitForMeasuredPlans()
+{
+    getPlanCache().worker.waitUntilIdle();
 }
 
 bool RealFftPlan::isOrderPrepared (int order) noexcept
@@ -215,6 +275,13 @@ void RealFftPlan::release() noexcept
     order = -1;
 }
 
+const RealFftPlan::Plans& RealFftPlan::currentPlans() const noexcept
+{
+    // The cache's entry for the order, which a measured plan may have replaced since initialise
+    // (the older plans stay alive); one atomic load, no lock.
+    return *findPlans (order);
+}
+
 VectorStatus RealFftPlan::checkArguments (const void* source, const void* dest, bool sourceAligned) const noexcept
 {
     if (plans == nullptr)
@@ -232,7 +299,7 @@ VectorStatus RealFftPlan::forward (const float* source, std::complex<float>* des
         return status;
 
     // The out-of-place real-to-complex plan leaves its input untouched.
-    fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (source), reinterpret_cast<fftwf_complex*> (dest));
+    fftwf_execute_dft_r2c (currentPlans().forward, const_cast<float*> (source), reinterpret_cast<fftwf_complex*> (dest));
     return VectorStatus::ok;
 }
 
@@ -243,7 +310,7 @@ VectorStatus RealFftPlan::inverse (const std::complex<float>* source, float* des
         return status;
 
     std::memmove (workBins.get(), source, static_cast<std::size_t> (getNumBins()) * sizeof (std::complex<float>));
-    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (workBins.get()), dest);
+    fftwf_execute_dft_c2r (currentPlans().inverse, reinterpret_cast<fftwf_complex*> (workBins.get()), dest);
     return VectorStatus::ok;
 }
 
@@ -260,7 +327,7 @@ VectorStatus RealFftPlan::inverseOverwritingSource (std::complex<float>* source,
     if (sourceBytes < destEnd && destBytes < sourceEnd)
         return VectorStatus::badArgumentError;
 
-    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (source), dest);
+    fftwf_execute_dft_c2r (currentPlans().inverse, reinterpret_cast<fftwf_complex*> (source), dest);
     return VectorStatus::ok;
 }
 

@@ -19,13 +19,15 @@ namespace kelm::platform
 
     Plans are estimated (instant, and the same in every run) until useMeasuredPlanning is called,
     which the vector library's initialisation does at module load. From then on, prepareOrder
-    plans transforms of up to 2^maximumMeasuredOrder points by timing the candidates on this
-    processor, which takes some 10 to 600 ms per order (about half a second for every size a
-    48 kHz engine uses), once per process, and gives transforms a quarter to a third faster; a
-    measured plan replaces an estimated one of its order for the objects initialised after it.
-    Planning on demand (initialise for an order nobody prepared) always estimates, so that it stays
-    quick wherever it happens. Results of measured plans differ from the estimated plans' in the
-    last bits, and may differ between processes.
+    also has transforms of up to 2^maximumMeasuredOrder points planned by timing the candidates
+    on this processor, which takes some 10 to 600 ms per order (seconds for every size an engine
+    uses), once per process, and gives transforms a quarter to a third faster. Measuring runs on
+    a worker thread of the cache, so that preparing returns at once with estimated plans; each
+    measured plan replaces the estimate of its order when it is ready, for every transform object
+    at its next transform (no object waits for it). Planning on demand (initialise for an order
+    nobody prepared) always estimates, so that it stays quick wherever it happens. Results of
+    measured plans differ from the estimated plans' in the last bits, and may differ between
+    processes.
 
     A transform object is used by one thread at a time. Its data must be aligned like the plans'
     buffers (16 bytes or better; every signal row is 64-byte aligned). */
@@ -48,10 +50,16 @@ public:
     /** log2 of length for a power of two from 1 to 2^maximumOrder; -1 for anything else. */
     static int getOrderOfLength (int length) noexcept;
 
-    /** Plans the transforms of length 2^order into the cache unless they are there already (and
-        measured, where measuring is on). Takes the planner lock and allocates: prepare time
-        only. Errors: order outside [0, maximumOrder] fftOrderError; FFTW refusing fftPlanError. */
+    /** Plans the transforms of length 2^order into the cache unless they are there already, and
+        where measuring is on and they are not measured yet, asks the worker to measure them.
+        Takes the planner lock and allocates (the first call also starts the worker): prepare
+        time only. Errors: order outside [0, maximumOrder] fftOrderError; FFTW refusing the
+        estimate fftPlanError (a failed measurement keeps the estimate). */
     static VectorStatus prepareOrder (int order) noexcept;
+
+    /** Waits until the worker has measured every order asked for so far. For benchmarks and
+        tests that want the measured plans in place; never on the audio thread. */
+    static void waitForMeasuredPlans();
 
     /** True when the cache holds plans of this order (prepared or made on demand). Lock-free. */
     static bool isOrderPrepared (int order) noexcept;
@@ -102,6 +110,7 @@ private:
     /** The checks every transform makes: initialised, no null pointer, dest (and, where asked,
         source) aligned like the plans' buffers. */
     VectorStatus checkArguments (const void* source, const void* dest, bool sourceAligned) const noexcept;
+    const Plans& currentPlans() const noexcept;
 
     const Plans* plans = nullptr;
     AlignedArray<std::complex<float>> workBins; // copy of the inverse transform's input

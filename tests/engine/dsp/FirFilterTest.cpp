@@ -476,13 +476,15 @@ INSTANTIATE_TEST_SUITE_P (Shapes, FirFilterSummedTest,
 
 //==============================================================================
 // A new load mid-stream: from the next block on, the output is the convolution of the whole
-// input with the new response.
+// input with the new response. A response longer than any before reaches back past what the
+// first one needed: prepared for its length, the filter still holds that input.
 struct ReloadCase
 {
     int firstLength;
     int secondLength;
     int blockSize;
     bool denser;
+    int preparedLength = 0; // 0: not prepared
 };
 
 class FirFilterReloadTest : public ::testing::TestWithParam<ReloadCase>
@@ -493,13 +495,13 @@ std::string describeReload (const ::testing::TestParamInfo<ReloadCase>& info)
 {
     const auto& c = info.param;
     return "taps" + std::to_string (c.firstLength) + "to" + std::to_string (c.secondLength) + "_" + blockName (c.blockSize)
-         + (c.denser ? "_denser" : "_default");
+         + (c.denser ? "_denser" : "_default") + (c.preparedLength > 0 ? "_prepared" + std::to_string (c.preparedLength) : "");
 }
 
 TEST_P (FirFilterReloadTest, NewResponseAppliesToTheWholeHistoryFromTheNextBlock)
 {
     const auto& param = GetParam();
-    const int before = param.firstLength + 3000;
+    const int before = std::max (param.firstLength, param.secondLength) + 3000;
     const int after = param.secondLength + 3 * std::max (param.blockSize, 512);
     const Channels input = makeNoise (2, before + after, 71);
     const Channels first = makeResponse (2, param.firstLength, 72);
@@ -508,6 +510,8 @@ TEST_P (FirFilterReloadTest, NewResponseAppliesToTheWholeHistoryFromTheNextBlock
     FirFilter filter;
     if (param.denser)
         filter.setDenserPartitioning();
+    if (param.preparedLength > 0)
+        filter.prepare (param.blockSize == randomBlocks ? 4096 : param.blockSize, param.preparedLength);
     filter.setImpulseResponse (toSignal (first));
     std::vector<Channels> outputs;
     const auto blocksBefore = makeBlockSizes (before, param.blockSize, 74);
@@ -527,8 +531,62 @@ TEST_P (FirFilterReloadTest, NewResponseAppliesToTheWholeHistoryFromTheNextBlock
 INSTANTIATE_TEST_SUITE_P (Loads, FirFilterReloadTest,
                           ::testing::Values (ReloadCase { 20000, 700, 64, false }, ReloadCase { 20000, 700, 512, true },
                                              ReloadCase { 20000, 3000, 4096, true }, ReloadCase { 9000, 300, randomBlocks, false },
-                                             ReloadCase { 5000, 5000, 100, true }, ReloadCase { 700, 1000, 128, false }),
+                                             ReloadCase { 5000, 5000, 100, true }, ReloadCase { 700, 1000, 128, false },
+                                             ReloadCase { 65, 20000, 256, false, 20000 }, ReloadCase { 300, 30000, 64, true, 30000 },
+                                             ReloadCase { 1000, 12000, randomBlocks, false, 16000 }),
                           describeReload);
+
+//==============================================================================
+// Spreading: a partition that starts well past its own size into the response has its frame due
+// some blocks after the frame's input is complete, and spreads the frame's transforms over those
+// blocks instead of running them all in the block that completes the input.
+TEST (FirFilterSpreading, APartitionWithRoomBeforeItsFrameIsDueSpreadsItOverTheBlocksAndStaysExact)
+{
+    // Denser layout of 20000 taps: 128 ... 2048 at 2048, each frame due in the block after the
+    // one that completes its input; then 4096-sample partitions from 5120 on, whose frames are
+    // due 1024 samples (16 blocks) after their input is complete.
+    const Channels input = makeNoise (2, 30000, 91);
+    std::vector<Channels> responses { makeResponse (2, 20000, 92), makeResponse (2, 20000, 93) };
+    FirFilter filter;
+    filter.setDenserPartitioning();
+    filter.setImpulseResponses ({ toSignal (responses[0]), toSignal (responses[1]) });
+
+    constexpr int blockSize = 64;
+    std::map<int, int> longestRun, run; // by partition size: consecutive blocks with a frame in progress
+    Channels outputs (2);
+    for (int start = 0; start + blockSize <= 30000; start += blockSize)
+    {
+        const Signal32 result = filter.processSummed (toSignal (input, start, blockSize));
+        for (std::size_t j = 0; j < 2; ++j)
+            outputs[j].insert (outputs[j].end(), result.getReadPointer (static_cast<int> (j)), result.getReadPointer (static_cast<int> (j)) + blockSize);
+        for (const auto& partition : filter.getPartitions())
+        {
+            const int size = partition->getSize();
+            run[size] = partition->getPendingSteps() > 0 ? run[size] + 1 : 0;
+            longestRun[size] = std::max (longestRun[size], run[size]);
+        }
+    }
+    // Two forward and two inverse transforms spread over the 17 blocks until the frame is due:
+    // the frame stays in progress through most of them. A frame due in the next block is done
+    // there.
+    EXPECT_GE (longestRun[4096], 12);
+    EXPECT_LE (longestRun[4096], 16);
+    for (const int size : { 128, 256, 512, 1024, 2048 })
+        EXPECT_LE (longestRun[size], 1) << size;
+
+    const int length = static_cast<int> (outputs[0].size());
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+        Samples expected (static_cast<std::size_t> (length), 0.0);
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const Samples part = convolve (Samples (input[c].begin(), input[c].begin() + length), responses[j][c]);
+            for (int n = 0; n < length; ++n)
+                expected[static_cast<std::size_t> (n)] += part[static_cast<std::size_t> (n)];
+        }
+        expectMatches (outputs[j], expected, 0, 2.0 * tolerance, "output " + std::to_string (j));
+    }
+}
 
 //==============================================================================
 // Reset, priming, centred filtering.

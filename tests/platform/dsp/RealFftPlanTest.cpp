@@ -201,8 +201,10 @@ TEST (RealFftPlanTest, PreparingMeasuresAndOnDemandPlanningEstimates)
     EXPECT_TRUE (RealFftPlan::isOrderPrepared (order));
     EXPECT_FALSE (RealFftPlan::isOrderMeasured (order));
 
-    // ... and preparing measures it; objects before and after both transform correctly.
+    // ... and preparing has the worker measure it; objects before and after both transform
+    // correctly, the one from before through the measured plan that replaced its estimate.
     ASSERT_EQ (RealFftPlan::prepareOrder (order), VectorStatus::ok);
+    RealFftPlan::waitForMeasuredPlans();
     EXPECT_TRUE (RealFftPlan::isOrderMeasured (order));
     RealFftPlan prepared;
     ASSERT_EQ (prepared.initialise (1 << order), VectorStatus::ok);
@@ -213,6 +215,7 @@ TEST (RealFftPlanTest, PreparingMeasuresAndOnDemandPlanningEstimates)
     // planned at once.
     constexpr int longOrder = RealFftPlan::maximumMeasuredOrder + 3;
     ASSERT_EQ (RealFftPlan::prepareOrder (longOrder), VectorStatus::ok);
+    RealFftPlan::waitForMeasuredPlans();
     EXPECT_FALSE (RealFftPlan::isOrderMeasured (longOrder));
 }
 
