@@ -10,7 +10,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kelm::test
 {
@@ -105,13 +110,14 @@ TEST_P (PluginEditorWindowsTest, NothingTheEditorOpenedOutlivesIt)
     }
 }
 
-// With the help page installed for the user, "Help..." leads the menu and hands the page to the
-// desktop's opener (which shows an HTML page in the browser).
+// With the shipped help page installed for the user (where the install script puts it),
+// "Help..." leads the menu and hands the page to the desktop's opener (which shows an HTML page in
+// the browser).
 TEST_P (PluginEditorWindowsTest, HelpItemOpensTheInstalledHelpPage)
 {
     const auto page = session.file ("data/Kelm Digital/Ombrel Dizez 2/Help/OmbrelDizez2_en.html");
     std::filesystem::create_directories (page.parent_path());
-    std::ofstream (page) << "<html><body>Help</body></html>\n";
+    std::filesystem::copy_file (KELM_HELP_PAGE_PATH, page);
 
     const auto record = session.file ("opened");
     const auto opener = session.file ("opener");
@@ -136,6 +142,23 @@ TEST_P (PluginEditorWindowsTest, HelpItemOpensTheInstalledHelpPage)
     const auto lists = windowLists (result.output);
     ASSERT_EQ (lists.size(), 1u);
     EXPECT_THAT (lists[0], Not (Contains (menuWindow)));
+}
+
+// The page opens from a local file in any browser: nothing it needs lies elsewhere, and it runs
+// nothing.
+TEST (PluginHelpPageTest, ShippedHelpPageIsSelfContained)
+{
+    std::ifstream file (KELM_HELP_PAGE_PATH);
+    ASSERT_TRUE (file.good());
+    const std::string page { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+
+    EXPECT_THAT (page, ::testing::StartsWith ("<!DOCTYPE html>"));
+    EXPECT_THAT (page, ::testing::HasSubstr ("<meta charset=\"utf-8\">"));
+    for (const char* outside : { "<script", "<link", "<img", "<iframe", "@import", "src=", "url(", "http:", "https:" })
+        EXPECT_EQ (page.find (outside), std::string::npos) << outside;
+    for (const char* topic : { "Plate", "Room", "Hall", "Lush hall", "Mix", "Undo", "A/B", "copies", "Preferences",
+                               "meter" })
+        EXPECT_NE (page.find (topic), std::string::npos) << topic;
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, PluginEditorWindowsTest, ::testing::ValuesIn (bothModules()), moduleName);
