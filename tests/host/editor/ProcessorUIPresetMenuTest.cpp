@@ -4,9 +4,11 @@
 
 #include "tests/host/editor/EditorTestSupport.h"
 #include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/DisplayErrors.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,48 @@ TEST_F (ProcessorUIPresetMenuTest, DismissedMenuDoesNothing)
 }
 
 //==============================================================================
+// A host may close the editor while the preset menu or a file chooser is open: both go with the
+// UI at once, and nothing of theirs acts afterwards. The framework would otherwise delete them
+// later, possibly at module shutdown, when that is no longer safe.
+TEST_F (ProcessorUIPresetMenuTest, MenuAndFileChooserGoWithTheUI)
+{
+    ignoreDisplayErrors(); // both go on the desktop
+    const auto isFileChooser = [] (juce::Component& window)
+    { return dynamic_cast<juce::FileChooserDialogBox*> (&window) != nullptr; };
+    const auto valuesBefore = parameterValues (*processor);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (TestUI&)> open;
+        std::function<int()> countOpen;
+    };
+    const Case cases[] = {
+        { "preset menu", [] (TestUI& editor) { editor.showPresetMenu (&editor); }, [] { return countDesktopWindows ("menu"); } },
+        { "export chooser", [] (TestUI& editor) { editor.exportPresetFile ({}); },
+          [&] { return countDesktopWindowsWhere (isFileChooser); } },
+        { "import chooser", [] (TestUI& editor) { editor.importPresetFile ({}); },
+          [&] { return countDesktopWindowsWhere (isFileChooser); } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        auto editor = std::make_unique<TestUI> (processor.get());
+        editor->setSize (400, 300);
+        editor->addToDesktop (0);
+        testCase.open (*editor);
+        ASSERT_EQ (testCase.countOpen(), 1);
+
+        editor.reset();
+
+        EXPECT_EQ (testCase.countOpen(), 0);
+        deliverMessages();
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        EXPECT_EQ (parameterValues (*processor), valuesBefore);
+    }
+}
+
 TEST_F (ProcessorUIPresetMenuTest, ExportStoresTheFileAndMakesItsNameTheCurrentPreset)
 {
     NameEvents names (*processor);

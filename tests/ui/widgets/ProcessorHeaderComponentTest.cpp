@@ -111,17 +111,6 @@ private:
     std::optional<std::string> saved;
 };
 
-/** The desktop's windows (top-level components) with this name. */
-int countDesktopWindows (const juce::String& name)
-{
-    int count = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != nullptr && window->getName() == name)
-            ++count;
-    return count;
-}
-
 /** Runs the framework's message loop until nothing is queued, and at least for the time given
     (timers post their callbacks from their own thread). */
 void pumpMessages (int milliseconds = 0)
