@@ -211,8 +211,8 @@ protected:
     /** Whether the preferences offer "Show tooltips" (they do unless a derived editor hides it). */
     void setTooltipOptionShown (bool shouldShow) noexcept { tooltipOptionShown = shouldShow; }
 
-    /** The notice that a new interface language takes effect after a restart: an asynchronous
-        message box over the UI. Replaceable so that tests need no window. */
+    /** The notice that a new interface language takes effect after a restart: a message box
+        over the UI, which the UI owns ("OK" hides it). Replaceable so that tests need no window. */
     virtual void showLanguageChangedNotice (const juce::String& title, const juce::String& message);
 
     /** The text of the system clipboard, and putting text there. Replaceable so that tests need
@@ -250,6 +250,7 @@ private:
     // shutdown, when that is no longer safe).
     EditorPopupMenu openPresetMenu;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<juce::AlertWindow> languageNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)
 };
