@@ -38,6 +38,17 @@ struct EditorDriver::Impl
 {
     explicit Impl (PluginHost& pluginHost) : host (pluginHost) {}
 
+    /** Moves the pointer to the screen point, clicks there and lets the click take effect. */
+    void clickOnScreen (juce::Point<int> point, EditorDriver& driver)
+    {
+        input.movePointer (point.x, point.y);
+        driver.pump (pointerSettleMs);
+        input.setLeftButton (true);
+        driver.pump (pointerSettleMs / 3);
+        input.setLeftButton (false);
+        driver.pump (afterClickMs);
+    }
+
     juce::Point<int> toScreen (int x, int y) const
     {
         if (editor == nullptr)
@@ -85,13 +96,7 @@ void EditorDriver::close()
 
 void EditorDriver::click (int x, int y)
 {
-    const auto point = impl->toScreen (x, y);
-    impl->input.movePointer (point.x, point.y);
-    pump (pointerSettleMs);
-    impl->input.setLeftButton (true);
-    pump (pointerSettleMs / 3);
-    impl->input.setLeftButton (false);
-    pump (afterClickMs);
+    impl->clickOnScreen (impl->toScreen (x, y), *this);
 }
 
 void EditorDriver::clickMenuItem (bool last)
@@ -102,14 +107,8 @@ void EditorDriver::clickMenuItem (bool last)
         if (window->name != "menu")
             continue;
 
-        const auto x = window->x + window->width / 2;
         const auto y = last ? window->y + window->height - menuItemInset : window->y + menuItemInset;
-        impl->input.movePointer (x, y);
-        pump (pointerSettleMs);
-        impl->input.setLeftButton (true);
-        pump (pointerSettleMs / 3);
-        impl->input.setLeftButton (false);
-        pump (afterClickMs);
+        impl->clickOnScreen ({ window->x + window->width / 2, y }, *this);
         return;
     }
     throw std::runtime_error ("no popup menu is open");
@@ -121,6 +120,12 @@ void EditorDriver::pump (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (2);
+}
+
+void EditorDriver::writeScreenshot (const std::string& path)
+{
+    const auto origin = impl->toScreen (0, 0);
+    impl->input.writeScreenshot (origin.x, origin.y, impl->editor->getWidth(), impl->editor->getHeight(), path);
 }
 
 std::vector<std::string> EditorDriver::listWindows()

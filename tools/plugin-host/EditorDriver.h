@@ -47,6 +47,9 @@ public:
     /** The names of the top-level windows on the screen, the newest last. */
     std::vector<std::string> listWindows();
 
+    /** Writes what the screen shows of the editor as a binary PPM image. */
+    void writeScreenshot (const std::string& path);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -31,6 +31,7 @@ if it is still open and releases the plug-in. Needs an X display with the XTEST 
   wait:MS              run the message loop for MS milliseconds
   windows              print the names of the top-level windows on the screen, one
                        "window: NAME" a line, the newest last
+  screenshot:FILE      write what the screen shows of the editor to FILE (binary PPM)
   close                delete the editor, as a host does when its window is closed
 
 Prints "released" once the plug-in is released. Exit status: 0 done, 1 bad arguments, 2 failure
@@ -67,6 +68,8 @@ void runStep (EditorDriver& driver, const std::string& step)
             std::cout << "window: " << window << '\n';
         std::cout.flush();
     }
+    else if (name == "screenshot" && ! argument.empty())
+        driver.writeScreenshot (argument);
     else if (name == "wait")
         driver.pump (parseNumber (argument, step));
     else if (name == "menu-item" && (argument == "first" || argument == "last"))

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace kelm::pluginhost
@@ -93,6 +94,33 @@ std::vector<ScreenWindow> XDisplayInput::listWindows()
     if (children != nullptr)
         XFree (children);
     return windows;
+}
+
+void XDisplayInput::writeScreenshot (int x, int y, int width, int height, const std::string& path)
+{
+    auto* const connection = asDisplay (display);
+    XSync (connection, False);
+    XImage* image = XGetImage (connection, DefaultRootWindow (connection), x, y, static_cast<unsigned int> (width),
+                               static_cast<unsigned int> (height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        throw std::runtime_error ("cannot read the screen");
+
+    std::ofstream file (path, std::ios::binary | std::ios::trunc);
+    file << "P6\n" << width << ' ' << height << "\n255\n";
+    for (int row = 0; row < height; ++row)
+    {
+        for (int column = 0; column < width; ++column)
+        {
+            const auto pixel = XGetPixel (image, column, row);
+            const char rgb[] = { static_cast<char> ((pixel >> 16) & 0xff), static_cast<char> ((pixel >> 8) & 0xff),
+                                 static_cast<char> (pixel & 0xff) };
+            file.write (rgb, sizeof (rgb));
+        }
+    }
+    XDestroyImage (image);
+
+    if (! file)
+        throw std::runtime_error ("cannot write " + path);
 }
 
 } // namespace kelm::pluginhost

@@ -40,6 +40,10 @@ public:
     /** The mapped top-level windows, bottom first, with their names (empty without one). */
     std::vector<ScreenWindow> listWindows();
 
+    /** Writes what the screen shows in the rectangle as a binary PPM image (8-bit RGB); throws
+        std::runtime_error when it cannot. */
+    void writeScreenshot (int x, int y, int width, int height, const std::string& path);
+
 private:
     void* display = nullptr;
 };
