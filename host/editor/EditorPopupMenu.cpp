@@ -33,14 +33,20 @@ void EditorPopupMenu::show (juce::PopupMenu menu, const juce::PopupMenu::Options
     menu.showMenuAsync (options,
                         [this, choice] (int itemId)
                         {
-                            // Called by the modal manager after it deleted the menu's window;
-                            // a choice that close() cancelled leaves nothing to call.
-                            const auto callback = choice.lock();
-                            if (callback == nullptr)
+                            // Called by the modal manager once it has deleted the menu's window;
+                            // after close() this object may be gone and nothing is called.
+                            if (choice.expired())
                                 return;
-                            pendingChoice.reset();
                             window = nullptr;
-                            (*callback) (itemId);
+
+                            // The item acts on the next turn of the message loop, when the host
+                            // has taken the menu off the screen: what it opens (a dialog, the
+                            // browser) then never shows with the menu still drawn above the editor.
+                            juce::MessageManager::callAsync ([choice, itemId]
+                                                             {
+                                                                 if (const auto callback = choice.lock())
+                                                                     (*callback) (itemId);
+                                                             });
                         });
 
     // The window just shown is the topmost modal component; an empty menu shows none.

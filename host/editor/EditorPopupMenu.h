@@ -31,8 +31,8 @@ public:
     EditorPopupMenu& operator= (const EditorPopupMenu&) = delete;
 
     /** Shows the menu, closing one this object still shows. onChosen gets the chosen item id
-        (0 when the menu was dismissed) once the menu's window is gone, never after close().
-        Allocates. */
+        (0 when the menu was dismissed) on the message loop's next turn after the menu's window
+        is gone, never after close() or another show(). Allocates. */
     void show (juce::PopupMenu menu, const juce::PopupMenu::Options& options, ChoiceCallback onChosen);
 
     /** Takes the menu down and deletes its window now; its choice reaches nobody. Nothing when

@@ -245,9 +245,9 @@ private:
     juce::PopupMenu presetMenu;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<PropertyPageComponent> preferencesPage;
-    // The preset menu while it is open, and the file chooser while it is open: both go with the
-    // UI at the latest (the framework would otherwise delete them later, possibly at module
-    // shutdown, when that is no longer safe).
+    // What the UI opens (the preset menu, a file chooser, the language notice) goes with the UI
+    // at the latest: the framework would otherwise delete it later, possibly at module shutdown,
+    // when that is no longer safe.
     EditorPopupMenu openPresetMenu;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::AlertWindow> languageNotice;
