@@ -209,7 +209,7 @@ void OmbrelBasicUI::buttonClicked (juce::Button* button)
     else if (button == lushHallButton.get())
         setProgram (ReverbProgram::lushHall);
     else if (button == imageButton.get())
-        openWebPage (juce::translate (upgradePageAddress));
+        openWebPage (juce::translate (getUpgradePageAddress()));
 }
 
 void OmbrelBasicUI::sliderDragStarted (juce::Slider*)
@@ -227,6 +227,11 @@ juce::TextButton& OmbrelBasicUI::getProgramButton (int program) const
         case ReverbProgram::lushHall: return *lushHallButton;
     }
     throw std::out_of_range ("Program");
+}
+
+juce::String OmbrelBasicUI::getUpgradePageAddress()
+{
+    return juce::String (ProcessorHeaderComponent::makerWebAddress) + upgradePagePath;
 }
 
 void OmbrelBasicUI::openWebPage (const juce::String& address)

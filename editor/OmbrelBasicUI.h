@@ -37,9 +37,12 @@ class OmbrelBasicUI : public kelm::audio::ProcessorUI,
                       public juce::Slider::Listener
 {
 public:
-    /** Where the image button leads; passed through the translation function, so a language may
-        give its own address. */
-    static constexpr const char* upgradePageAddress = "https://kelm-digital.example/ombrel-dizez-2";
+    /** The product's page below the maker's web site (the header's makerWebAddress), where the
+        image button leads.
+
+        The full address passes the translation function, so a language may give its own. */
+    static constexpr const char* upgradePagePath = "ombrel-dizez-2";
+    static juce::String getUpgradePageAddress();
 
     static constexpr int editorWidth = 512;
     static constexpr int editorHeight = 456;

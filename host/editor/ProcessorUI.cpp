@@ -347,8 +347,22 @@ void ProcessorUI::handleLanguageChange (const Variant::Value& value)
 
 void ProcessorUI::showLanguageChangedNotice (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message,
-                                            juce::translate ("OK"), this);
+    // Owned here and not modal: the framework's modal manager would delete the box only when the
+    // message loop next runs, or at module shutdown, when that is no longer safe; and a VST2
+    // plug-in's framework puts off deleting an editor while anything is modal.
+    languageNotice = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::InfoIcon, this);
+    languageNotice->addButton (juce::translate ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey),
+                               juce::KeyPress (juce::KeyPress::escapeKey));
+    for (auto* child : languageNotice->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->onClick = [notice = juce::Component::SafePointer<juce::AlertWindow> (languageNotice.get())]
+            {
+                if (notice != nullptr)
+                    notice->setVisible (false);
+            };
+    languageNotice->setAlwaysOnTop (true);
+    languageNotice->setVisible (true);
+    languageNotice->toFront (true);
 }
 
 } // namespace kelm::audio

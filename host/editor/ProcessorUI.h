@@ -3,6 +3,7 @@
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/properties/PropertyContainer.h"
 #include "framework/properties/PropertyNameList.h"
+#include "host/editor/EditorPopupMenu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,7 +46,7 @@ namespace kelm::audio
     thread notifies the processor's listeners; they only allocate and post a message to this UI.
     Everything else runs on the message thread. A message still queued when the UI is deleted is
     dropped on delivery. Menus and file choosers are asynchronous: a host may close the editor
-    while one is open, and their results are then ignored. */
+    while one is open; they then go with the UI, and their results are ignored. */
 class ProcessorUI : public juce::Component,
                     public PropertyContainer,
                     public BaseAudioProcessor::Listener,
@@ -159,7 +160,7 @@ public:
     const juce::PopupMenu& getPresetMenu() const noexcept { return presetMenu; }
 
     /** Rebuilds the menu and shows it at the component; the choice is handled when the menu
-        closes (handlePresetMenuResult), unless the UI is gone by then. */
+        closes (handlePresetMenuResult). The menu goes with the UI. */
     void showPresetMenu (juce::Component* target);
 
     /** Acts on a choice of the preset menu: export, import, copy, paste or a preset (selected
@@ -210,8 +211,8 @@ protected:
     /** Whether the preferences offer "Show tooltips" (they do unless a derived editor hides it). */
     void setTooltipOptionShown (bool shouldShow) noexcept { tooltipOptionShown = shouldShow; }
 
-    /** The notice that a new interface language takes effect after a restart: an asynchronous
-        message box over the UI. Replaceable so that tests need no window. */
+    /** The notice that a new interface language takes effect after a restart: a message box
+        over the UI, which the UI owns ("OK" hides it). Replaceable so that tests need no window. */
     virtual void showLanguageChangedNotice (const juce::String& title, const juce::String& message);
 
     /** The text of the system clipboard, and putting text there. Replaceable so that tests need
@@ -244,8 +245,12 @@ private:
     juce::PopupMenu presetMenu;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<PropertyPageComponent> preferencesPage;
-    // Kept while an asynchronous file chooser is open.
+    // What the UI opens (the preset menu, a file chooser, the language notice) goes with the UI
+    // at the latest: the framework would otherwise delete it later, possibly at module shutdown,
+    // when that is no longer safe.
+    EditorPopupMenu openPresetMenu;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<juce::AlertWindow> languageNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)
 };

@@ -93,14 +93,10 @@ void ProcessorUI::showPresetMenu (juce::Component* target)
 
     rebuildPresetMenu();
 
-    // Asynchronous: the host may close the editor while the menu is open, and then the choice
-    // has nobody to act on.
-    presetMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
-                              [ui = juce::Component::SafePointer<ProcessorUI> (this)] (int itemId)
-                              {
-                                  if (ui != nullptr)
-                                      ui->handlePresetMenuResult (itemId);
-                              });
+    // Asynchronous: the host may close the editor while the menu is open; the menu then goes
+    // with the UI, and its choice reaches nobody.
+    openPresetMenu.show (presetMenu, juce::PopupMenu::Options().withTargetComponent (target),
+                         [this] (int itemId) { handlePresetMenuResult (itemId); });
 }
 
 void ProcessorUI::handlePresetMenuResult (int itemId)

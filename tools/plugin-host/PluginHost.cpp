@@ -205,6 +205,11 @@ PluginHost::PluginHost (const std::string& modulePath)
 
 PluginHost::~PluginHost() = default;
 
+juce::AudioPluginInstance& PluginHost::getInstance() const
+{
+    return *impl->instance;
+}
+
 PluginInfo PluginHost::getInfo() const
 {
     const auto& instance = *impl->instance;

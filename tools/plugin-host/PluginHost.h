@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace juce
+{
+class AudioPluginInstance;
+}
+
 namespace kelm::pluginhost
 {
 
@@ -114,6 +119,10 @@ public:
     //==============================================================================
     /** VST2 only: the plug-in's answer to a can-do query (1 yes, -1 no, 0 does not know). */
     int vst2CanDo (const std::string& text) const;
+
+    /** JUCE's instance of the plug-in, for tools on the host's JUCE build that drive more than
+        this class offers (its editor). */
+    juce::AudioPluginInstance& getInstance() const;
 
 private:
     struct Impl;

@@ -103,8 +103,7 @@ void AboutDialog::buttonClicked (juce::Button* button)
     if (button != &okButton)
         return;
 
-    // Hiding the window is what dismisses it: the window launched for the box is deleted by the
-    // framework once it stops showing.
+    // Hiding the window closes the box; whoever owns the window deletes it.
     if (auto* parent = getParentComponent())
         parent->setVisible (false);
 }

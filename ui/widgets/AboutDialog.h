@@ -10,8 +10,8 @@
     a copyright notice, a logo drawing and an "OK" button on a white 400 x 240 card.
 
     The box draws through its own SteelTheme, so it looks the same whatever theme the editor
-    uses and does not depend on the editor staying open: the header hands it to a dialog window
-    launched asynchronously, which owns it and may outlive the editor.
+    uses. The header hands it to a dialog window that owns it; the header owns that window and
+    deletes it no later than itself.
 
     Every text passes juce::translate when the box is built. Message thread only. */
 class AboutDialog : public juce::Component,
@@ -32,7 +32,7 @@ public:
         constructor places every child once. */
     void paint (juce::Graphics& g) override;
 
-    /** "OK" hides the dialog's parent (the window showing the box), which dismisses that window;
+    /** "OK" hides the dialog's parent (the window showing the box), which closes the box;
         nothing happens while the box has no parent. */
     void buttonClicked (juce::Button* button) override;
 

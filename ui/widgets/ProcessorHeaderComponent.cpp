@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 
 namespace
@@ -71,15 +72,25 @@ void reportFailure (const char* operation, const char* what)
     std::fflush (stderr);
 }
 
-/** The help file of one name: <common>/Kelm Digital/<name, ":" as " ">/Help/<name without " "
-    and ":">_<code>.chm. */
-juce::File helpFileCandidate (const juce::String& name, const std::string& languageCode)
+/** The help file of one name in one data folder: <folder>/Kelm Digital/<name, ":" as " ">/Help/
+    <name without " " and ":">_<code>.html. */
+juce::File helpFileCandidate (const juce::File& dataFolder, const juce::String& name, const std::string& languageCode)
 {
-    return juce::File (fromUtf8 (kelm::platform::getCommonDataFolder()))
-        .getChildFile (kelm::ProcessorWrapper::companyName)
+    return dataFolder.getChildFile (kelm::ProcessorWrapper::companyName)
         .getChildFile (name.replaceCharacter (':', ' '))
         .getChildFile ("Help")
-        .getChildFile (name.removeCharacters (" :") + "_" + fromUtf8 (languageCode) + ".chm");
+        .getChildFile (name.removeCharacters (" :") + "_" + fromUtf8 (languageCode) + ".html");
+}
+
+/** The per-user data folder (XDG): $XDG_DATA_HOME when it is an absolute path, else
+    ~/.local/share; an invalid file without either. */
+juce::File userDataFolder()
+{
+    if (const char* dataHome = std::getenv ("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
+        return juce::File (fromUtf8 (dataHome));
+    if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] == '/')
+        return juce::File (fromUtf8 (home)).getChildFile (".local/share");
+    return {};
 }
 } // namespace
 
@@ -159,12 +170,20 @@ ProcessorHeaderComponent::ProcessorHeaderComponent()
     setSize (800, 200);
     // The bar itself is no target: clicks go to its buttons or through to the editor.
     setInterceptsMouseClicks (false, true);
+
+    startTimer (presetNamePollIntervalMs);
 }
 
 ProcessorHeaderComponent::~ProcessorHeaderComponent()
 {
+    stopTimer();
     if (settingsManager != nullptr)
         settingsManager->removeListener (this);
+
+    // Nothing the header opened may outlive it: once the editor is gone, the module may be
+    // unloaded before the message loop runs again.
+    openDisplayMenu.close();
+    aboutWindow.reset();
 
     // The list lives in the parent; deleting it takes it out of there.
     searchResultsList.reset();
@@ -403,7 +422,18 @@ void ProcessorHeaderComponent::selectNeighbourPreset (int step)
 
 void ProcessorHeaderComponent::presetNameChanged (const juce::String& name)
 {
-    currentPresetButton->setButtonText (name);
+    // Components belong to the message thread; elsewhere only an atomic store, which neither
+    // allocates nor waits.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        currentPresetButton->setButtonText (name);
+    else
+        presetNamePending.store (true, std::memory_order_release);
+}
+
+void ProcessorHeaderComponent::timerCallback()
+{
+    if (presetNamePending.exchange (false, std::memory_order_acq_rel) && settingsManager != nullptr)
+        currentPresetButton->setButtonText (settingsManager->getCurrentPresetName());
 }
 
 //==============================================================================
@@ -418,7 +448,7 @@ juce::PopupMenu ProcessorHeaderComponent::buildDisplayMenu()
         menu.addSeparator();
     }
 
-    if (helpItemVisible)
+    if (helpItemVisible && findHelpFile() != juce::File())
         menu.addItem (helpItemId, juce::translate ("Help..."));
 
     std::list<std::shared_ptr<kelm::BasePropertyRepresentation>> preferences;
@@ -437,12 +467,9 @@ juce::PopupMenu ProcessorHeaderComponent::buildDisplayMenu()
 void ProcessorHeaderComponent::showDisplayMenu()
 {
     displayMenu = buildDisplayMenu();
-    displayMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton.get()),
-                               [header = juce::Component::SafePointer<ProcessorHeaderComponent> (this)] (int itemId)
-                               {
-                                   if (header != nullptr)
-                                       header->handleDisplayMenuResult (itemId);
-                               });
+    // The menu goes with the header, and its choice is never handled after that.
+    openDisplayMenu.show (displayMenu, juce::PopupMenu::Options().withTargetComponent (menuButton.get()),
+                          [this] (int itemId) { handleDisplayMenuResult (itemId); });
 }
 
 void ProcessorHeaderComponent::handleDisplayMenuResult (int itemId)
@@ -474,10 +501,25 @@ void ProcessorHeaderComponent::showAbout()
     if (handled)
         return;
 
+    if (aboutWindow != nullptr && aboutWindow->isVisible())
+    {
+        aboutWindow->toFront (true);
+        return;
+    }
+
+    // The header, not the framework's modal manager, owns the window: the manager deletes what
+    // it owns only when the message loop next runs, or at module shutdown when that is no
+    // longer safe. Nor is the box modal: a VST2 plug-in's framework puts off deleting an editor
+    // while anything is modal, and the box would stay on screen after the host closed the
+    // editor. Closing the box hides it; the header deletes it when it shows another one or goes
+    // itself.
     juce::DialogWindow::LaunchOptions options;
     fillAboutDialogOptions (options);
-    if (auto* window = options.launchAsync())
-        window->setAlwaysOnTop (true);
+    aboutWindow.reset();
+    aboutWindow.reset (options.create());
+    aboutWindow->setAlwaysOnTop (true);
+    aboutWindow->setVisible (true);
+    aboutWindow->toFront (true);
 }
 
 void ProcessorHeaderComponent::fillAboutDialogOptions (juce::DialogWindow::LaunchOptions& options)
@@ -502,18 +544,30 @@ juce::File ProcessorHeaderComponent::getHelpFile (kelm::audio::BaseAudioProcesso
         return {};
 
     const auto processorName = fromUtf8 (helpProcessor.getName());
-    if (const auto file = helpFileCandidate (processorName, languageCode); file.existsAsFile())
-        return file;
-
     constexpr int productNameId = kelm::audio::BaseAudioProcessor::productNamePropertyId;
     auto productName = helpProcessor.holdsType<std::string> (productNameId) ? fromUtf8 (helpProcessor.get (productNameId))
                                                                             : juce::String();
     if (productName.isEmpty())
         productName = processorName;
-    if (const auto file = helpFileCandidate (productName, languageCode); file.existsAsFile())
-        return file;
 
-    return helpFileCandidate (fallbackHelpName, languageCode);
+    juce::StringArray names { processorName, productName, fallbackHelpName };
+    names.removeDuplicates (false);
+
+    // A per-user install (made without root) comes first.
+    for (const auto& folder : getHelpDataFolders())
+        for (const auto& name : names)
+            if (const auto file = helpFileCandidate (folder, name, languageCode); file.existsAsFile())
+                return file;
+    return {};
+}
+
+std::vector<juce::File> ProcessorHeaderComponent::getHelpDataFolders()
+{
+    std::vector<juce::File> folders;
+    if (auto user = userDataFolder(); user != juce::File())
+        folders.push_back (std::move (user));
+    folders.emplace_back (fromUtf8 (kelm::platform::getCommonDataFolder()));
+    return folders;
 }
 
 juce::File ProcessorHeaderComponent::findHelpFile() const
@@ -521,8 +575,7 @@ juce::File ProcessorHeaderComponent::findHelpFile() const
     if (processor == nullptr)
         return {};
 
-    const auto file = getHelpFile (*processor, kelm::getUILanguageCode());
-    if (file != juce::File() && file.existsAsFile())
+    if (auto file = getHelpFile (*processor, kelm::getUILanguageCode()); file != juce::File())
         return file;
     return getHelpFile (*processor, fallbackHelpLanguage);
 }
@@ -534,7 +587,7 @@ juce::String ProcessorHeaderComponent::getHelpTopic() const
 
 void ProcessorHeaderComponent::showHelp()
 {
-    // A file that does not exist is still handed over: the viewer tells the user.
+    // The desktop's opener shows an HTML page in the browser.
     if (const auto file = findHelpFile(); file != juce::File())
         kelm::platform::openHelpFile (file.getFullPathName().toStdString(), getHelpTopic().toStdString());
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "framework/settings/ProcessorSettingsManager.h"
+#include "host/editor/EditorPopupMenu.h"
 #include "ui/widgets/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,13 +28,16 @@ class ProcessorUI;
     preset name it follows. A processor without a settings manager leaves the preset, undo and
     A/B buttons without effect.
 
-    Message thread only. Menus and the about box are asynchronous: a host may close the editor
-    while they are open, and a menu's choice then reaches nobody. */
+    Message thread only, except presetNameChanged. Menus and the about box are asynchronous and
+    belong to the header: a host may close the editor while they are open, and the header then
+    takes them down with itself (a menu's choice reaches nobody), so that nothing of the editor's
+    is left for the framework to delete at module shutdown. */
 class ProcessorHeaderComponent : public juce::Component,
                                  public juce::Button::Listener,
                                  public juce::TextEditor::Listener,
                                  public juce::ListBoxModel,
-                                 public kelm::ProcessorSettingsManager::Listener
+                                 public kelm::ProcessorSettingsManager::Listener,
+                                 private juce::Timer
 {
 public:
     /** An extra item of the display menu. */
@@ -64,13 +69,18 @@ public:
 
     static constexpr int barHeight = 40;
 
-    /** The maker's web page, opened by the logo. It passes the translation function first, so a
-        translation file may give another address per language (only http and https addresses
-        are opened). */
-    static constexpr const char* makerWebAddress = "https://www.kelm-digital.com/";
+    /** The maker's web site, opened by the logo; every page of ours that an editor opens lies
+        below it. The logo's address passes the translation function first, so a translation
+        file may give another address per language (only http and https addresses are opened). */
+    static constexpr const char* makerWebAddress = "https://kelm-digital.example/";
+
+    /** How often the message thread looks for a preset name changed on another thread. */
+    static constexpr int presetNamePollIntervalMs = 50;
 
     /** Builds every child; the header is bound to an editor afterwards. */
     ProcessorHeaderComponent();
+
+    /** Closes the display menu and the about box first: they go with the header. */
     ~ProcessorHeaderComponent() override;
 
     //==============================================================================
@@ -99,33 +109,48 @@ public:
     virtual void displayMenuItemChosen (int itemId);
 
     //==============================================================================
-    /** The display menu as it is shown: custom items, "Help...", "Show Preferences..." when
-        there are preferences, and "About <title>...". */
+    /** The display menu as it is shown: custom items, "Help..." when there is a help file,
+        "Show Preferences..." when there are preferences, and "About <title>...". */
     juce::PopupMenu buildDisplayMenu();
+
+    /** Shows the display menu at the menu button; the choice is handled once the menu is gone. */
+    void showDisplayMenu();
+
+    /** True while the display menu is open. */
+    bool isDisplayMenuOpen() const noexcept { return openDisplayMenu.isOpen(); }
 
     /** Acts on a display-menu choice: about, help, preferences, or displayMenuItemChosen. */
     void handleDisplayMenuResult (int itemId);
 
-    /** The about box: a listener's own, or the toolkit's about dialog in a window of its own. */
+    /** The about box: a listener's own, or the toolkit's about dialog in a window that the
+        header owns (shown again, not duplicated, while it is open). */
     void showAbout();
+
+    /** The about window while the header holds one (it stays, hidden, after it was closed). */
+    juce::DialogWindow* getAboutWindow() const noexcept { return aboutWindow.get(); }
 
     /** Sets up what the about window is launched with: a new about dialog (owned by the window)
         showing the processor's title, centred on the header's parent. */
     void fillAboutDialogOptions (juce::DialogWindow::LaunchOptions& options);
 
-    /** Opens the processor's help file in the current interface language (English when there is
-        none) with the system's viewer. */
+    /** Opens the processor's help page in the current interface language (English when there is
+        none) in the browser; nothing when there is no help file. */
     void showHelp();
 
     /** The help file showHelp opens: the one for the interface language when it exists, else the
-        one for English (which need not exist). */
+        one for English; an invalid file when neither exists. */
     juce::File findHelpFile() const;
 
-    /** The help file for a language code: <common data>/Kelm Digital/<N>/Help/<N'>_<code>.chm for
-        the processor's name N, then its product name, the first that exists; else the one for
-        "Tamsor". In the folder a colon of N becomes a blank; in the file name blanks and colons
-        are left out. An invalid file for a code that is not an interface language's. */
+    /** The help file for a language code, looked for in the per-user data folder, then in the
+        common one: <folder>/Kelm Digital/<N>/Help/<N'>_<code>.html for N the processor's name,
+        then its product name, then "Tamsor"; the first that exists. In the folder a colon of N
+        becomes a blank; in the file name blanks and colons are left out. An invalid file when
+        none exists, or for a code that is not an interface language's. */
     static juce::File getHelpFile (kelm::audio::BaseAudioProcessor& processor, const std::string& languageCode);
+
+    /** The data folders searched for help files, in order: the per-user one ($XDG_DATA_HOME
+        when it is an absolute path, else ~/.local/share), then the common one. */
+    static std::vector<juce::File> getHelpDataFolders();
 
     /** The help page of the processor: its name without blanks and colons, then ".html". */
     juce::String getHelpTopic() const;
@@ -147,13 +172,17 @@ public:
     void paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
 
+    /** Any thread, never waits. On the message thread the current-preset button shows the name
+        at once; elsewhere (a host changing the program from its audio thread) only the fact is
+        noted, allocation-free, and the message thread shows the settings manager's current
+        name within presetNamePollIntervalMs. */
     void presetNameChanged (const juce::String& name) override;
 
 private:
+    void timerCallback() override;
     void layoutPresetArea();
     void setCopyGlyph (juce::juce_wchar glyph);
     void handleButton (juce::Button* button);
-    void showDisplayMenu();
     void selectNeighbourPreset (int step);
     void openSearch();
     void closeSearch();
@@ -191,6 +220,13 @@ private:
     juce::juce_wchar copyGlyph = 0;
     juce::PopupMenu displayMenu;
     juce::HashMap<int, MenuItem> customMenuItems;
+
+    // Windows the header opens; closed and deleted with it at the latest.
+    kelm::EditorPopupMenu openDisplayMenu;
+    std::unique_ptr<juce::DialogWindow> aboutWindow;
+
+    // Set by presetNameChanged off the message thread, cleared by the timer that shows the name.
+    std::atomic<bool> presetNamePending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorHeaderComponent)
 };

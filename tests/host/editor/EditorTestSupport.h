@@ -177,6 +177,24 @@ protected:
     void writeClipboardText (const juce::String& text) override { clipboard = text; }
 };
 
+/** The desktop's windows (top-level components) for which matches (juce::Component&) holds. */
+template <typename Predicate>
+int countDesktopWindowsWhere (Predicate&& matches)
+{
+    int count = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && matches (*window))
+            ++count;
+    return count;
+}
+
+/** The desktop's windows of that name (a popup menu's window is called "menu"). */
+inline int countDesktopWindows (const juce::String& name)
+{
+    return countDesktopWindowsWhere ([&name] (juce::Component& window) { return window.getName() == name; });
+}
+
 /** Delivers the messages waiting in the message queue (at most a few hundred). */
 inline void deliverMessages()
 {

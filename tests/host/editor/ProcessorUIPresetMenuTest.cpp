@@ -4,9 +4,11 @@
 
 #include "tests/host/editor/EditorTestSupport.h"
 #include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/DisplayErrors.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,93 @@ TEST_F (ProcessorUIPresetMenuTest, DismissedMenuDoesNothing)
 }
 
 //==============================================================================
+/** A test editor that shows the real language notice. */
+class NoticeUI : public TestUI
+{
+public:
+    using TestUI::TestUI;
+
+    void showRealNotice() { ProcessorUI::showLanguageChangedNotice ("Language changed", "Restart to use it."); }
+};
+
+bool isShownNotice (juce::Component& window)
+{
+    return dynamic_cast<juce::AlertWindow*> (&window) != nullptr && window.isVisible();
+}
+
+// A host may close the editor while the preset menu, a file chooser or the language notice is
+// open: each goes with the UI at once, and nothing of theirs acts afterwards. The framework would
+// otherwise delete them later, possibly at module shutdown, when that is no longer safe.
+TEST_F (ProcessorUIPresetMenuTest, MenuFileChooserAndNoticeGoWithTheUI)
+{
+    ignoreDisplayErrors(); // they go on the desktop
+    const auto isFileChooser = [] (juce::Component& window)
+    { return dynamic_cast<juce::FileChooserDialogBox*> (&window) != nullptr; };
+    const auto valuesBefore = parameterValues (*processor);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (NoticeUI&)> open;
+        std::function<int()> countOpen;
+    };
+    const Case cases[] = {
+        { "preset menu", [] (NoticeUI& editor) { editor.showPresetMenu (&editor); }, [] { return countDesktopWindows ("menu"); } },
+        { "export chooser", [] (NoticeUI& editor) { editor.exportPresetFile ({}); },
+          [&] { return countDesktopWindowsWhere (isFileChooser); } },
+        { "import chooser", [] (NoticeUI& editor) { editor.importPresetFile ({}); },
+          [&] { return countDesktopWindowsWhere (isFileChooser); } },
+        { "language notice", [] (NoticeUI& editor) { editor.showRealNotice(); },
+          [] { return countDesktopWindowsWhere (isShownNotice); } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        auto editor = std::make_unique<NoticeUI> (processor.get());
+        editor->setSize (400, 300);
+        editor->addToDesktop (0);
+        testCase.open (*editor);
+        ASSERT_EQ (testCase.countOpen(), 1);
+
+        editor.reset();
+
+        EXPECT_EQ (testCase.countOpen(), 0);
+        deliverMessages();
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        EXPECT_EQ (parameterValues (*processor), valuesBefore);
+    }
+}
+
+// "OK" closes the notice; a second notice replaces the first.
+TEST_F (ProcessorUIPresetMenuTest, LanguageNoticeClosesWithOk)
+{
+    ignoreDisplayErrors();
+    NoticeUI editor (processor.get());
+    editor.setSize (400, 300);
+    editor.addToDesktop (0);
+
+    editor.showRealNotice();
+    editor.showRealNotice();
+    ASSERT_EQ (countDesktopWindowsWhere (isShownNotice), 1);
+
+    juce::Button* ok = nullptr;
+    countDesktopWindowsWhere ([&ok] (juce::Component& window)
+    {
+        if (isShownNotice (window))
+            for (auto* child : window.getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child))
+                    ok = button;
+        return false;
+    });
+    ASSERT_NE (ok, nullptr);
+    EXPECT_EQ (ok->getButtonText(), "OK");
+
+    ok->triggerClick();
+    deliverMessages();
+    EXPECT_EQ (countDesktopWindowsWhere (isShownNotice), 0);
+}
+
 TEST_F (ProcessorUIPresetMenuTest, ExportStoresTheFileAndMakesItsNameTheCurrentPreset)
 {
     NameEvents names (*processor);

@@ -1,5 +1,7 @@
 #include "platform/system/DesktopOpener.h"
 
+#include "tests/support/FakeOpener.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -48,72 +50,7 @@ TEST (DesktopOpenerTest, OnlyHttpAndHttpsAddressesAreWebPages)
         EXPECT_EQ (isWebPageAddress (testCase.address), testCase.accepted) << "\"" << testCase.address << "\"";
 }
 
-/** Points the opener at a script that records its arguments (count, then one per line) in a file,
-    for the life of the object. */
-class FakeOpener
-{
-public:
-    FakeOpener()
-    {
-        folder = fs::temp_directory_path() / ("kelm-opener-" + std::to_string (::getpid()) + "-"
-                                              + std::to_string (std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories (folder);
-
-        const auto script = folder / "fake-opener";
-        std::ofstream (script) << "#!/bin/sh\n"
-                               << "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
-                               << (folder / "arguments.tmp").string() << "'\n"
-                               << "/bin/mv '" << (folder / "arguments.tmp").string() << "' '" << recordFile().string() << "'\n";
-        fs::permissions (script, fs::perms::owner_all);
-
-        if (const char* old = std::getenv (desktopOpenerVariable))
-            saved = old;
-        ::setenv (desktopOpenerVariable, script.c_str(), 1);
-    }
-
-    ~FakeOpener()
-    {
-        if (saved.has_value())
-            ::setenv (desktopOpenerVariable, saved->c_str(), 1);
-        else
-            ::unsetenv (desktopOpenerVariable);
-        std::error_code ignored;
-        fs::remove_all (folder, ignored);
-    }
-
-    fs::path recordFile() const { return folder / "arguments"; }
-    const fs::path& getFolder() const { return folder; }
-
-    /** The recorded arguments (without the count line), waiting up to five seconds for the
-        detached opener; nothing when it never ran. */
-    std::optional<std::vector<std::string>> waitForArguments() const
-    {
-        for (int attempt = 0; attempt < 500 && ! fs::exists (recordFile()); ++attempt)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        if (! fs::exists (recordFile()))
-            return std::nullopt;
-
-        std::ifstream input (recordFile());
-        std::string line;
-        std::getline (input, line);
-        const auto count = std::stoi (line);
-        std::vector<std::string> arguments;
-        for (int i = 0; i < count && std::getline (input, line); ++i)
-            arguments.push_back (line);
-        return arguments;
-    }
-
-    /** True when nothing was recorded within a short while. */
-    bool staysIdle() const
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
-        return ! fs::exists (recordFile());
-    }
-
-private:
-    fs::path folder;
-    std::optional<std::string> saved;
-};
+using test::FakeOpener;
 
 TEST (DesktopOpenerTest, HelpFilePathReachesTheOpenerAsOneArgumentWithoutAShell)
 {

@@ -8,10 +8,15 @@
 #include "ui/widgets/AboutDialog.h"
 #include "tests/framework/settings/SettingsTestHelpers.h"
 #include "tests/host/editor/EditorTestSupport.h"
+#include "tests/support/AllocationGuard.h"
+#include "tests/support/DisplayErrors.h"
+#include "tests/support/FakeOpener.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -82,11 +87,52 @@ private:
     std::string name;
 };
 
+/** Sets an environment variable for the life of the object. */
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* variableName, const std::string& value) : name (variableName)
+    {
+        if (const char* old = std::getenv (name))
+            saved = old;
+        ::setenv (name, value.c_str(), 1);
+    }
+
+    ~ScopedEnvironmentVariable()
+    {
+        if (saved)
+            ::setenv (name, saved->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+/** Runs the framework's message loop until nothing is queued, and at least for the time given
+    (timers post their callbacks from their own thread). */
+void pumpMessages (int milliseconds = 0)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
 class ProcessorHeaderComponentTest : public ::testing::Test
 {
 protected:
     ProcessorHeaderComponentTest()
     {
+        // The about box and the menus go on the desktop.
+        ignoreDisplayErrors();
+
         // Reset and four user presets: five entries.
         for (const auto& [presetName, gainDb] : { std::pair<const char*, float> { "P1", -1.0f }, { "P2", -2.0f },
                                                   { "P3", -3.0f }, { "P4", -4.0f } })
@@ -148,6 +194,8 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI gui;
     TempDataFolders folders;
+    // Help files are looked for in the user's data folder too: never the real one.
+    ScopedEnvironmentVariable userData { "XDG_DATA_HOME", (folders.getRoot() / "data").string() };
     std::unique_ptr<ManagedFakeProcessor> processor;
     std::unique_ptr<TestUI> ui;
     ProcessorHeaderComponent header;
@@ -225,6 +273,44 @@ TEST_F (ProcessorHeaderComponentTest, CurrentPresetButtonFollowsThePresetName)
     ProcessorHeaderComponent other;
     other.setProcessorUI (ui.get());
     EXPECT_EQ (dynamic_cast<juce::Button*> (other.getChildComponent (10))->getButtonText(), "Evening");
+}
+
+// A host may change the program, and with it the preset name, from its audio thread: the header
+// only notes the change there, allocation-free, and the message thread shows the name.
+TEST_F (ProcessorHeaderComponentTest, PresetNameFromAnotherThreadReachesTheButtonOnTheMessageThread)
+{
+    auto& presetButton = button ("currentPresetButton");
+    const auto before = presetButton.getButtonText();
+
+    // The settings manager already holds the new name; the other thread only notifies.
+    auto& manager = static_cast<ProcessorSettingsManager&> (*processor);
+    manager.removeListener (&header);
+    manager.setCurrentPresetName ("From the host");
+    manager.addListener (&header);
+    const juce::String name ("From the host");
+
+    std::atomic<bool> done { false };
+    std::int64_t allocations = -1;
+    std::thread notifier ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            const AllocationGuard guard;
+            header.presetNameChanged (name);
+            allocations = std::max (allocations, guard.getAllocationCount());
+        }
+        done = true;
+    });
+    // The header keeps painting meanwhile.
+    while (! done)
+        header.createComponentSnapshot (header.getLocalBounds());
+    notifier.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (presetButton.getButtonText(), before);
+
+    pumpMessages (4 * ProcessorHeaderComponent::presetNamePollIntervalMs);
+    EXPECT_EQ (presetButton.getButtonText(), "From the host");
 }
 
 TEST_F (ProcessorHeaderComponentTest, HeaderStopsListeningWhenItGoes)
@@ -455,8 +541,15 @@ std::vector<std::string> menuLines (const juce::PopupMenu& menu)
     return lines;
 }
 
-TEST_F (ProcessorHeaderComponentTest, DisplayMenuOffersHelpPreferencesAndAbout)
+TEST_F (ProcessorHeaderComponentTest, DisplayMenuOffersHelpOnlyWithAHelpFile)
 {
+    EXPECT_EQ (menuLines (header.buildDisplayMenu()),
+               (std::vector<std::string> { "8196 Show Preferences...", "---", "8193 About Fake Processor..." }));
+
+    const auto help = folders.getRoot() / "data/Kelm Digital/Fake Processor/Help/FakeProcessor_en.html";
+    std::filesystem::create_directories (help.parent_path());
+    std::ofstream (help) << "<html></html>";
+
     EXPECT_EQ (menuLines (header.buildDisplayMenu()),
                (std::vector<std::string> { "8194 Help...", "8196 Show Preferences...", "---", "8193 About Fake Processor..." }));
 }
@@ -468,11 +561,11 @@ TEST_F (ProcessorHeaderComponentTest, CustomItemsComeFirst)
     header.setCustomMenuItem (1, { "Compact layout", true, true }); // replaces
 
     const auto lines = menuLines (header.buildDisplayMenu());
-    ASSERT_EQ (lines.size(), 7u);
+    ASSERT_EQ (lines.size(), 6u);
     EXPECT_EQ (lines[0], "1 Compact layout (ticked)");
     EXPECT_EQ (lines[1], "2 Expert mode (disabled)");
     EXPECT_EQ (lines[2], "---");
-    EXPECT_EQ (lines[3], "8194 Help...");
+    EXPECT_EQ (lines[3], "8196 Show Preferences...");
 }
 
 TEST_F (ProcessorHeaderComponentTest, OtherChoicesReachTheListenersLastAddedFirst)
@@ -533,13 +626,104 @@ TEST_F (ProcessorHeaderComponentTest, AboutWindowShowsTheAboutDialogWithTheTitle
     EXPECT_FALSE (options.resizable);
 }
 
+// The about box is shown once, on top, and a second request brings the same box forward; "OK"
+// hides it, and the next request shows a fresh one.
+TEST_F (ProcessorHeaderComponentTest, AboutBoxIsShownOnceAndHiddenByOk)
+{
+    ui->addToDesktop (0); // the box is centred on the editor's window
+    header.handleDisplayMenuResult (ProcessorHeaderComponent::aboutItemId);
+    auto* window = header.getAboutWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (window->isOnDesktop());
+
+    header.showAbout();
+    EXPECT_EQ (header.getAboutWindow(), window);
+    EXPECT_EQ (countDesktopWindows ("About Fake Processor"), 1);
+
+    auto* dialog = dynamic_cast<AboutDialog*> (window->getContentComponent());
+    ASSERT_NE (dialog, nullptr);
+    juce::Button* ok = nullptr;
+    for (auto* component : dialog->getChildren())
+        if (component->getName() == "okButton")
+            ok = dynamic_cast<juce::Button*> (component);
+    ASSERT_NE (ok, nullptr);
+    dialog->buttonClicked (ok);
+    EXPECT_FALSE (window->isVisible());
+
+    header.showAbout();
+    ASSERT_NE (header.getAboutWindow(), nullptr);
+    EXPECT_TRUE (header.getAboutWindow()->isVisible());
+    EXPECT_EQ (countDesktopWindows ("About Fake Processor"), 1);
+}
+
+// When the host closes the editor, the about box and the display menu go with the header at
+// once: the framework would otherwise delete them later, possibly at module shutdown, which is
+// no longer safe.
+TEST_F (ProcessorHeaderComponentTest, AboutBoxAndDisplayMenuGoWithTheHeader)
+{
+    ui->addToDesktop (0); // the box is centred on the editor's window
+    auto owned = std::make_unique<ProcessorHeaderComponent>();
+    ui->addAndMakeVisible (*owned);
+    owned->setProcessorUI (ui.get());
+    owned->setBounds (0, 0, 800, 48);
+    std::vector<std::string> events;
+    HeaderEvents listener (events, "listener");
+    owned->addListener (&listener);
+
+    owned->showAbout();
+    owned->showDisplayMenu();
+    ASSERT_TRUE (owned->isDisplayMenuOpen());
+    ASSERT_EQ (countDesktopWindows ("About Fake Processor"), 1);
+    ASSERT_EQ (countDesktopWindows ("menu"), 1);
+
+    owned.reset();
+
+    EXPECT_EQ (countDesktopWindows ("About Fake Processor"), 0);
+    EXPECT_EQ (countDesktopWindows ("menu"), 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    // The dismissed menu's choice reaches nobody.
+    pumpMessages();
+    EXPECT_EQ (events, std::vector<std::string> { "listener about" });
+}
+
+// Choosing an item takes the menu down before the item acts.
+TEST_F (ProcessorHeaderComponentTest, ChoosingAnItemClosesTheDisplayMenu)
+{
+    std::vector<std::string> events;
+    HeaderEvents listener (events, "listener");
+    header.addListener (&listener);
+    header.setCustomMenuItem (5, { "Custom", true, false });
+
+    header.showDisplayMenu();
+    juce::Component* menu = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (desktop.getComponent (i)->getName() == "menu")
+            menu = desktop.getComponent (i);
+    ASSERT_NE (menu, nullptr);
+
+    // The keyboard: the first item (the custom one), then Return.
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+
+    EXPECT_EQ (events, std::vector<std::string> { "listener chose 5" });
+    EXPECT_FALSE (header.isDisplayMenuOpen());
+    EXPECT_EQ (countDesktopWindows ("menu"), 0);
+    header.removeListener (&listener);
+}
+
 //==============================================================================
 class ProcessorHeaderHelpTest : public ProcessorHeaderComponentTest
 {
 protected:
-    juce::File helpFile (const juce::String& folderName, const juce::String& fileName) const
+    /** A help file in the per-user data folder (user) or the common one. */
+    juce::File helpFile (bool user, const juce::String& folderName, const juce::String& fileName) const
     {
-        return juce::File (folders.getCommonDataFolder().string())
+        return juce::File ((user ? folders.getRoot() / "data" : folders.getCommonDataFolder()).string())
             .getChildFile ("Kelm Digital")
             .getChildFile (folderName)
             .getChildFile ("Help")
@@ -549,44 +733,58 @@ protected:
     static void create (const juce::File& file)
     {
         file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (file.replaceWithText ("help"));
+        ASSERT_TRUE (file.replaceWithText ("<html></html>"));
     }
 };
 
-TEST_F (ProcessorHeaderHelpTest, HelpFileInTheInterfaceLanguageOrElseEnglishOrElseTheSharedOne)
+TEST_F (ProcessorHeaderHelpTest, HelpFileInTheInterfaceLanguageOrElseEnglish)
 {
     setUILanguageFromCode ("de");
-    const auto german = helpFile ("Fake Processor", "FakeProcessor_de.chm");
-    const auto english = helpFile ("Fake Processor", "FakeProcessor_en.chm");
+    const auto german = helpFile (false, "Fake Processor", "FakeProcessor_de.html");
+    const auto english = helpFile (false, "Fake Processor", "FakeProcessor_en.html");
 
-    // Neither: the shared help file in English, whether it exists or not.
-    EXPECT_EQ (header.findHelpFile(), helpFile ("Tamsor", "Tamsor_en.chm"));
+    // Neither: no help at all, and nothing is offered.
+    EXPECT_EQ (header.findHelpFile(), juce::File());
 
     create (english);
     EXPECT_EQ (header.findHelpFile(), english);
 
     create (german);
     EXPECT_EQ (header.findHelpFile(), german);
-
-    EXPECT_EQ (header.getHelpTopic(), "FakeProcessor.html");
 }
 
-TEST_F (ProcessorHeaderHelpTest, ProductNameIsTriedAfterTheProcessorsName)
+// Per user first (an install without root), then common; in each folder the processor's name,
+// its product name, then the shared help.
+TEST_F (ProcessorHeaderHelpTest, HelpFilesAreLookedForPerUserThenInCommon)
 {
     processor->setValue (audio::BaseAudioProcessor::productNamePropertyId, std::string ("Fake Product"));
-    const auto productHelp = helpFile ("Fake Product", "FakeProduct_en.chm");
-    create (productHelp);
-
-    EXPECT_EQ (ProcessorHeaderComponent::getHelpFile (*processor, "en"), productHelp);
-
-    create (helpFile ("Fake Processor", "FakeProcessor_en.chm"));
-    EXPECT_EQ (ProcessorHeaderComponent::getHelpFile (*processor, "en"), helpFile ("Fake Processor", "FakeProcessor_en.chm"));
+    struct Step
+    {
+        bool user;
+        const char* folder;
+        const char* file;
+    };
+    // Each file created takes precedence over the ones before it.
+    const Step steps[] = {
+        { false, "Tamsor", "Tamsor_en.html" },
+        { false, "Fake Product", "FakeProduct_en.html" },
+        { false, "Fake Processor", "FakeProcessor_en.html" },
+        { true, "Tamsor", "Tamsor_en.html" },
+        { true, "Fake Product", "FakeProduct_en.html" },
+        { true, "Fake Processor", "FakeProcessor_en.html" },
+    };
+    for (const auto& step : steps)
+    {
+        const auto file = helpFile (step.user, step.folder, step.file);
+        create (file);
+        EXPECT_EQ (ProcessorHeaderComponent::getHelpFile (*processor, "en"), file) << file.getFullPathName();
+    }
 }
 
 TEST_F (ProcessorHeaderHelpTest, ColonsAndBlanksOfTheNameAndUnknownLanguageCodes)
 {
     NamedProcessor named ("A: B");
-    const auto file = helpFile ("A  B", "AB_en.chm");
+    const auto file = helpFile (false, "A  B", "AB_en.html");
     create (file);
 
     EXPECT_EQ (ProcessorHeaderComponent::getHelpFile (named, "en"), file);
@@ -597,25 +795,40 @@ TEST_F (ProcessorHeaderHelpTest, ColonsAndBlanksOfTheNameAndUnknownLanguageCodes
 
 TEST_F (ProcessorHeaderHelpTest, HelpItemHandsTheFileToTheDesktopOpener)
 {
-    const auto english = helpFile ("Fake Processor", "FakeProcessor_en.chm");
+    const auto english = helpFile (true, "Fake Processor", "FakeProcessor_en.html");
     create (english);
-
-    // A stand-in opener that records its arguments.
-    const auto record = std::filesystem::path (folders.getRoot()) / "opened";
-    const auto script = std::filesystem::path (folders.getRoot()) / "opener";
-    std::ofstream (script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << ".tmp'\n/bin/mv '"
-                           << record.string() << ".tmp' '" << record.string() << "'\n";
-    std::filesystem::permissions (script, std::filesystem::perms::owner_all);
-    ::setenv (platform::desktopOpenerVariable, script.c_str(), 1);
+    const FakeOpener opener;
 
     header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
 
-    for (int attempt = 0; attempt < 500 && ! std::filesystem::exists (record); ++attempt)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    ::unsetenv (platform::desktopOpenerVariable);
+    const auto arguments = opener.waitForArguments();
+    ASSERT_TRUE (arguments.has_value()) << "the opener never ran";
+    EXPECT_EQ (*arguments, std::vector<std::string> { english.getFullPathName().toStdString() });
+}
 
-    ASSERT_TRUE (std::filesystem::exists (record));
-    EXPECT_EQ (TempDataFolders::readFile (record), english.getFullPathName().toStdString() + "\n");
+TEST_F (ProcessorHeaderHelpTest, WithoutAHelpFileNothingIsOpened)
+{
+    const FakeOpener opener;
+    header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
+    EXPECT_TRUE (opener.staysIdle());
+}
+
+// The logo leads to the maker's site, which every page the editors open lies below.
+TEST_F (ProcessorHeaderComponentTest, LogoOpensTheMakersSite)
+{
+    juce::Button* logo = nullptr;
+    for (auto* component : header.getChildren())
+        if (auto* drawableButton = dynamic_cast<juce::DrawableButton*> (component))
+            logo = drawableButton;
+    ASSERT_NE (logo, nullptr);
+    const FakeOpener opener;
+
+    header.buttonClicked (logo);
+
+    const auto arguments = opener.waitForArguments();
+    ASSERT_TRUE (arguments.has_value()) << "the opener never ran";
+    EXPECT_EQ (*arguments, std::vector<std::string> { "https://kelm-digital.example/" });
+    EXPECT_EQ ((*arguments)[0], ProcessorHeaderComponent::makerWebAddress);
 }
 
 //==============================================================================

@@ -1,0 +1,130 @@
+// kelm-editor-host: loads a built VST3 or VST2 module, opens the plug-in's editor on the X
+// display and works it through a list of steps, then deletes the editor and releases the
+// plug-in as a host closing a project does. Run it with --help for the steps.
+
+#include "tools/plugin-host/EditorDriver.h"
+#include "tools/plugin-host/PluginHost.h"
+#include "tools/plugin-host/XDisplayInput.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace kelm::pluginhost;
+
+constexpr int exitBadArguments = 1;
+constexpr int exitFailure = 2;
+
+const char* const usage = R"(Usage: kelm-editor-host MODULE STEP...
+
+Loads MODULE (a .vst3 bundle or a VST2 .so), runs the steps in order, then deletes the editor
+if it is still open and releases the plug-in. Needs an X display with the XTEST extension.
+
+  open                 create the editor and show it on the screen
+  click:X,Y            click at X,Y in the editor (a negative X counts from its right edge)
+  menu-item:first      click the first item of the open popup menu
+  menu-item:last       click its last item
+  wait:MS              run the message loop for MS milliseconds
+  windows              print the names of the top-level windows on the screen, one
+                       "window: NAME" a line, the newest last
+  screenshot:FILE      write what the screen shows of the editor to FILE (binary PPM)
+  close                delete the editor, as a host does when its window is closed
+
+Prints "released" once the plug-in is released. Exit status: 0 done, 1 bad arguments, 2 failure
+(with a message on the standard error stream).
+)";
+
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+int parseNumber (const std::string& text, const std::string& step)
+{
+    char* end = nullptr;
+    const auto value = std::strtol (text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0')
+        throw UsageError (step + ": not a number: \"" + text + "\"");
+    return static_cast<int> (value);
+}
+
+void runStep (EditorDriver& driver, const std::string& step)
+{
+    const auto colon = step.find (':');
+    const auto name = step.substr (0, colon);
+    const auto argument = colon == std::string::npos ? std::string() : step.substr (colon + 1);
+
+    if (step == "open")
+        driver.open();
+    else if (step == "close")
+        driver.close();
+    else if (step == "windows")
+    {
+        for (const auto& window : driver.listWindows())
+            std::cout << "window: " << window << '\n';
+        std::cout.flush();
+    }
+    else if (name == "screenshot" && ! argument.empty())
+        driver.writeScreenshot (argument);
+    else if (name == "wait")
+        driver.pump (parseNumber (argument, step));
+    else if (name == "menu-item" && (argument == "first" || argument == "last"))
+        driver.clickMenuItem (argument == "last");
+    else if (name == "click" && argument.find (',') != std::string::npos)
+    {
+        const auto comma = argument.find (',');
+        driver.click (parseNumber (argument.substr (0, comma), step), parseNumber (argument.substr (comma + 1), step));
+    }
+    else
+        throw UsageError ("unknown step " + step);
+}
+
+int run (const std::string& modulePath, const std::vector<std::string>& steps)
+{
+    {
+        PluginHost host (modulePath);
+        EditorDriver driver (host);
+
+        for (const auto& step : steps)
+        {
+            std::cout << "step: " << step << std::endl;
+            runStep (driver, step);
+        }
+    }
+
+    std::cout << "released" << std::endl;
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const std::vector<std::string> args (argv + 1, argv + argc);
+
+    if (args.empty() || args[0] == "--help" || args[0] == "-h")
+    {
+        std::cout << usage;
+        return args.empty() ? exitBadArguments : 0;
+    }
+
+    XDisplayInput::prepareProcess();
+
+    try
+    {
+        return run (args[0], { args.begin() + 1, args.end() });
+    }
+    catch (const UsageError& error)
+    {
+        std::cerr << "kelm-editor-host: " << error.what() << "\n(kelm-editor-host --help lists the steps)\n";
+        return exitBadArguments;
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "kelm-editor-host: " << error.what() << '\n';
+        return exitFailure;
+    }
+}
