@@ -123,7 +123,7 @@ public:
     /** The engine; the product editor registers its level meter there. */
     OmbrelProcessor& getEngine() noexcept { return *engine; }
 
-    /** Forward to the engine's writer list. Message thread; wait for a block in progress. */
+    /** Forward to the engine's writer list. Message thread; removal waits for a block being handed out. */
     void addAudioWriter (BaseAudioWriter* writer);
     void removeAudioWriter (BaseAudioWriter* writer);
 

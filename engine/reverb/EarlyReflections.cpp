@@ -142,7 +142,6 @@ void EarlyReflections::reset()
 
 Signal32 EarlyReflections::process (const Signal32& input, bool bypassed)
 {
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
     // A block of another channel count than the build's (a layout change racing a rebuild) is
     // answered with silence rather than an exception on the audio thread.
     if (bypassed || length == 0 || input.getNumChannels() != convolution.getNumChannels())
@@ -157,7 +156,6 @@ Signal32 EarlyReflections::process (const Signal32& input, bool bypassed)
 
 void EarlyReflections::primeHistory (const Signal32& input)
 {
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
     convolution.primeHistory (input);
 }
 

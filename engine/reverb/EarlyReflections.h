@@ -35,7 +35,9 @@ class BaseLateReverb;
       that late reverb meanwhile.
     - process runs on the audio thread; reset and primeHistory under the engine's processor
       mutex. process allocates nothing once the first blocks of a block size have run.
-    - prepare, reset, process and primeHistory take this object's recursive mutex.
+    - prepare and reset take this object's recursive mutex, which serialises them with each
+      other; process and primeHistory take no lock, since nothing prepares or resets the
+      object that renders while it renders (the engine's processor mutex sees to that).
     Lock order: the engine's processor mutex, then this object's mutex; nothing is locked while
     this one is held except inside the late reverb's build operations (which take no lock).
 
@@ -101,14 +103,14 @@ public:
         of channel k convolved with row k of that speaker's impulse response. With bypassed set,
         silence of that shape, and the convolution is left alone; the same silence when nothing
         is built (no channels before the first build) or when the input's channel count is not
-        the input speaker count of the build. Audio thread; takes the mutex. The result shares a
+        the input speaker count of the build. Audio thread; takes no lock. The result shares a
         buffer that the next call reuses. */
     Signal32 process (const Signal32& input, bool bypassed) override;
 
     /** Resets the convolution, then writes input (one channel per input speaker) into its
         history as if it had been processed, so that the next block continues the stream after
-        it. Used to start a freshly swapped-in object from the recent input. Takes the mutex;
-        allocates only when input is longer than the history's spare room. */
+        it. Used to start a freshly swapped-in object from the recent input. Rendering thread;
+        takes no lock; allocates only when input is longer than the history's spare room. */
     void primeHistory (const Signal32& input);
 
     /** Length of the impulse responses in samples; 0 until built. Any thread after the build. */

@@ -246,7 +246,6 @@ void FdnReverb::reset()
 //==============================================================================
 Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
 {
-    const std::lock_guard<std::recursive_mutex> lock (processingMutex);
     if (numNetworkChannels == 0)
         return {};
     if (input.getNumChannels() != numInputSpeakers.load())

@@ -26,8 +26,9 @@ namespace kelm::audio
     The delay lines are circular buffers sized at prepare for the largest "Room Size", so that a
     change of room size (which restarts the tail) allocates nothing.
 
-    Threads and locks: prepare, reset and process take the processing mutex (recursive: prepare
-    calls reset); the engine calls them under its processor mutex, which is always taken first.
+    Threads and locks: prepare and reset take the processing mutex (recursive: prepare calls
+    reset), which serialises them with each other; process takes no lock, because the engine
+    never prepares or resets the reverb while it renders (its processor mutex, taken first).
     prepare allocates; reset allocates nothing; process allocates nothing in a steady state, but
     a block that applies a changed "Room Size", reverb time, freeze or decay shelf redesigns
     filters (small allocations) and a changed equaliser rebuilds the output filter.

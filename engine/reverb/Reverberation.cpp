@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 namespace kelm::audio
 {
@@ -105,10 +106,12 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
 
     for (BaseLateReverb* lateReverb : { static_cast<BaseLateReverb*> (&vividHall), static_cast<BaseLateReverb*> (&legacyHall) })
     {
+        copyChangedValues (*lateReverb);
         lateReverb->setMaximumBlockSize (capacity);
         lateReverb->prepare (input, output);
     }
 
+    copyChangedValues (*earlyReflections);
     earlyReflections->setLateReverb (activeLateReverb.load());
     earlyReflections->setMaximumBlockSize (capacity);
     earlyReflections->prepare (input, output);
@@ -126,6 +129,14 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     incomingDispersion.prepare (capacity);
     wetHistory.allocate (numOutputs, dispersionLength);
     wetPrimeBuffer.setSize (numOutputs, dispersionLength);
+
+    // The pre-delay lines hold the longest "Pre-Delay" and a block, so that automating it
+    // allocates nothing.
+    float shortestPreDelayMs = 0.0f, longestPreDelayMs = 0.0f;
+    getParameterRange (EngineParameter::preDelay, shortestPreDelayMs, longestPreDelayMs);
+    const auto longestPreDelaySamples = static_cast<int> (std::ceil (longestPreDelayMs * sampleRateHz / 1000.0));
+    latePreDelay.prepare (numOutputs, longestPreDelaySamples, capacity);
+    earlyPreDelay.prepare (numOutputs, longestPreDelaySamples, capacity);
 
     fadeShape = Signal32 (1, capacity);
     fadeShapeLength = -1;
@@ -182,8 +193,8 @@ void Reverberation::resetRendering()
     wetHistory.clear();
     dispersionActive = getValue (EngineParameter::dispersion) > 0.0f;
 
-    latePreDelay = Delay<float>();
-    earlyPreDelay = Delay<float>();
+    latePreDelay.clear();
+    earlyPreDelay.clear();
     updatePreDelay();
 
     earlyReflections->reset();
@@ -209,21 +220,6 @@ std::string Reverberation::getName()
 }
 
 //==============================================================================
-void Reverberation::setParameterValue (int index, float value, const void* source, bool notify)
-{
-    BaseAudioProcessor::setParameterValue (index, value, source, notify);
-
-    {
-        const std::lock_guard<std::mutex> lock (currentObjectMutex);
-        if (earlyReflections != nullptr && earlyReflections->hasParameter (index))
-            earlyReflections->setParameterValue (index, value, this, false);
-    }
-
-    BaseLateReverb* const lateReverb = activeLateReverb.load();
-    if (lateReverb->hasParameter (index))
-        lateReverb->setParameterValue (index, value, this, false);
-}
-
 std::shared_ptr<EarlyReflections> Reverberation::getEarlyReflections()
 {
     const std::lock_guard<std::mutex> lock (currentObjectMutex);
@@ -233,14 +229,31 @@ std::shared_ptr<EarlyReflections> Reverberation::getEarlyReflections()
 //==============================================================================
 void Reverberation::addAudioWriter (BaseAudioWriter* writer)
 {
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
-    writers.push_back (writer);
+    const std::lock_guard<std::mutex> lock (writersMutex);
+    for (auto& slot : writers)
+    {
+        if (slot.load() == nullptr)
+        {
+            slot.store (writer);
+            return;
+        }
+    }
+    throw std::length_error ("Reverberation: too many audio writers");
 }
 
 void Reverberation::removeAudioWriter (BaseAudioWriter* writer)
 {
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
-    writers.remove (writer);
+    const std::lock_guard<std::mutex> lock (writersMutex);
+    for (auto& slot : writers)
+        if (slot.load() == writer)
+            slot.store (nullptr);
+
+    // A block being handed out may have read the pointer before it was cleared: wait for that
+    // block only. Later blocks no longer see the writer.
+    const unsigned pass = writerPasses.load();
+    if (pass % 2 != 0)
+        while (writerPasses.load() == pass)
+            std::this_thread::yield();
 }
 
 //==============================================================================
@@ -328,13 +341,18 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
 
     const int numSamples = input.getNumSamples();
 
+    // Only prepare and reset, which the host never runs while it renders, hold this lock for
+    // long; the writer list and the parameters have locks of their own. Should either run
+    // anyway, the block passes the dry signal rather than wait.
+    const std::unique_lock<std::recursive_mutex> lock (processorMutex, std::try_to_lock);
+    if (! lock.owns_lock())
+        return routeDry (input);
+
     updateParameters();
     playTimeSeconds += numSamples / inputLayout.getSampleRate();
 
     if (bypassed && wasBypassed)
         return renderBypassed (input);
-
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
 
     if (updateSilenceGate (input, numSamples))
         return renderSilence (numSamples);
@@ -364,7 +382,6 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
 //==============================================================================
 Signal32 Reverberation::renderBypassed (const Signal32& input)
 {
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
     const Signal32 output = routeDry (input);
     handToWriters (output);
     return output;
@@ -585,8 +602,11 @@ void Reverberation::addDry (const Signal32& input)
 
 void Reverberation::handToWriters (const Signal32& output)
 {
-    for (BaseAudioWriter* writer : writers)
-        writer->write (output);
+    writerPasses.fetch_add (1);
+    for (auto& slot : writers)
+        if (BaseAudioWriter* const writer = slot.load())
+            writer->write (output);
+    writerPasses.fetch_add (1);
 }
 
 void Reverberation::recordInputHistory (const Signal32& input)

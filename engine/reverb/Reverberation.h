@@ -46,8 +46,11 @@ namespace kelm::audio
       the latency mutex and waits for older results.
     - prepare, reset, setLatencyMode and destruction: the host's or the message thread, never
       concurrently with each other.
-    - setParameterValue: any thread, any time.
-    - addAudioWriter and removeAudioWriter: the message thread; they wait for a block in progress.
+    - setParameterValue: any thread, any time. The values reach the late reverb and the early
+      reflections only at block boundaries on the rendering thread, and never while a parameter
+      batch is open, so that a preset or program is rendered whole or not at all.
+    - addAudioWriter and removeAudioWriter: the message thread; removal waits for a block being
+      handed out.
     - The update worker builds early-reflection objects; it reads parameter values, layouts and
       the late reverbs' build operations, never the rendering state.
 
@@ -58,13 +61,17 @@ namespace kelm::audio
     2. rebuild mutex: held by the update worker for a whole rebuild, and by prepare and the
        destructor while they change or release what a rebuild reads (layouts, late reverbs), so
        that neither races a rebuild already running. Never taken on the rendering thread.
-    3. processor mutex (recursive): rendering, reset, prepare and the writer list.
-    4. the early reflections' and the late reverbs' own recursive mutexes.
+    3. processor mutex (recursive): rendering, reset and prepare. The rendering thread only
+       tries it: a block that finds it held (prepare or reset running on another thread, which
+       hosts do not do while they render) passes the dry signal instead of waiting.
+    4. the early reflections' and the late reverbs' own recursive mutexes (prepare and reset
+       only; their process takes none).
     5. each of these short leaf locks, never held together and never while waiting: the update
        sequencer's job lock and result lock; the current-object lock (the pointer to the current
-       early reflections, so that setParameterValue on another thread can reach it); the retired
-       lock (swapped-out early reflections waiting for the worker). The rendering thread only
-       ever tries the last two.
+       early reflections, for readers off the rendering thread); the retired lock (swapped-out
+       early reflections waiting for the worker); the writers lock (between addAudioWriter and
+       removeAudioWriter only). The rendering thread only ever tries the current-object and
+       retired locks, and never takes the writers lock.
     The processor mutex is never held while waiting for the pool.
 
     Allocation: prepare allocates. In a steady state (no parameter change, no rebuild arriving)
@@ -85,6 +92,9 @@ public:
 
     /** An input block whose peak magnitude is at most this counts as silence. */
     static constexpr float silenceThreshold = 2.5e-6f;
+
+    /** Audio writers that may be registered at once. */
+    static constexpr int maximumAudioWriters = 16;
 
     /** The largest chunk a latency mode renders: half the largest mode. */
     static constexpr int largestLatencyChunk = 1024;
@@ -129,14 +139,6 @@ public:
     std::string getName() override;
 
     //==============================================================================
-    // Parameters: any thread.
-
-    /** The framework's update; then the same index and value on the current early reflections
-        and on the active late reverb, where they have that index (engine as source, no
-        notification). Lock-free but for the short current-object lock; allocates nothing. */
-    void setParameterValue (int index, float value, const void* source, bool notify) override;
-
-    //==============================================================================
     // Rendering.
 
     /** Latency mode 0: renderBlock. Otherwise the input joins the latency queue, every complete
@@ -158,13 +160,16 @@ public:
     Signal32 renderBlock (const Signal32& input, bool bypassed);
 
     //==============================================================================
-    // Audio writers: message thread; wait for a block in progress (processor mutex). Allocate.
+    // Audio writers: message thread (never from inside a writer's write). The rendering thread
+    // reads the list without a lock; neither call allocates.
 
-    /** Appends the non-owning pointer; from the next block on the writer receives every output
-        block. */
+    /** Registers the non-owning pointer in a free slot (the same pointer may be registered more
+        than once); from the next block on the writer receives every output block. Throws
+        std::length_error when maximumAudioWriters are registered. */
     void addAudioWriter (BaseAudioWriter* writer);
 
-    /** Removes every entry of the pointer; after the call the writer receives nothing. */
+    /** Removes every entry of the pointer; after the call the writer receives nothing. Waits
+        for a block being handed out at that moment, never for later ones. */
     void removeAudioWriter (BaseAudioWriter* writer);
 
     //==============================================================================
@@ -299,6 +304,18 @@ private:
         values into it and gives it to the current early reflections. */
     void switchLateReverb();
 
+    /** Sets every engine value (0 to 55) that target holds and that differs from its own on
+        target (engine as source, no notification). The rendering thread at a block boundary,
+        the update worker on a new object, or prepare; allocates nothing. */
+    void copyChangedValues (BaseAudioProcessor& target);
+
+    /** Ends a successful tryBeginParameterApplication when it goes out of scope. */
+    struct ParameterApplicationScope
+    {
+        BaseAudioProcessor& processor;
+        ~ParameterApplicationScope() { processor.endParameterApplication(); }
+    };
+
     /** Posts the rebuild of the early reflections for the active late reverb. */
     void postRebuild();
 
@@ -334,6 +351,7 @@ private:
     std::recursive_mutex processorMutex;
     std::recursive_mutex latencyMutex;
     std::mutex rebuildMutex;
+    std::mutex writersMutex;       // serialises addAudioWriter and removeAudioWriter; never the rendering thread
     std::mutex currentObjectMutex; // guards assignments of earlyReflections and reads off the rendering thread
     std::mutex retiredMutex;       // guards retiredEarlyReflections
     std::array<EarlyReflectionsPointer, 4> retiredEarlyReflections;
@@ -342,7 +360,9 @@ private:
     History inputHistory;          // recent input, to prime swapped-in early reflections
     SignalFifo latencyInputQueue;  // input waiting to be cut into chunks (latency mutex)
     SignalFifo latencyOutputQueue; // finished chunks gathered by one process call (latency mutex)
-    std::list<BaseAudioWriter*> writers;
+    // The writers, read by the rendering thread without a lock; a free slot is null.
+    std::array<std::atomic<BaseAudioWriter*>, maximumAudioWriters> writers {};
+    std::atomic<unsigned> writerPasses { 0 }; // odd while the rendering thread hands a block out
 
     // One gain per output speaker; the previous block's vectors are where the ramps start.
     std::vector<float> dryGains;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <thread>
 
 namespace kelm::audio
 {
@@ -41,6 +42,17 @@ void Reverberation::updateParameters()
 {
     namespace P = EngineParameter;
 
+    // While a batch of values is being written (a preset or program) nothing is taken: the
+    // block renders with what it has and the next block catches up with the whole set.
+    if (! tryBeginParameterApplication())
+        return;
+    const ParameterApplicationScope application { *this };
+
+    // The late reverb and the current early reflections read their own copies of the values;
+    // they follow the engine's at every block boundary, and only here.
+    copyChangedValues (*activeLateReverb.load());
+    copyChangedValues (*earlyReflections);
+
     if (playTimeSeconds - lastUpdateTimeSeconds <= updateIntervalSeconds)
         return;
     if (updateSequencer.isPending())
@@ -53,10 +65,7 @@ void Reverberation::updateParameters()
             changed[static_cast<std::size_t> (index)] = parameters.get (index).clearChanged();
 
     if (changed[P::algorithm])
-    {
-        const std::lock_guard<std::recursive_mutex> lock (processorMutex);
         switchLateReverb();
-    }
 
     for (int index = 0; index < P::totalCount; ++index)
     {
@@ -66,8 +75,6 @@ void Reverberation::updateParameters()
             break;
         }
     }
-
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
 
     if (changed[P::preDelay])
         updatePreDelay();
@@ -104,11 +111,21 @@ void Reverberation::switchLateReverb()
     activeLateReverb.store (next);
     next->reset();
 
-    for (int index = 0; index < EngineParameter::registeredCount; ++index)
-        if (next->hasParameter (index))
-            next->setParameterValue (index, getParameterValue (index), this, false);
-
+    copyChangedValues (*next);
     earlyReflections->setLateReverb (next);
+}
+
+void Reverberation::copyChangedValues (BaseAudioProcessor& target)
+{
+    // Only values that differ are set, so that a steady block touches no changed flag.
+    for (int index = 0; index < EngineParameter::registeredCount; ++index)
+    {
+        if (! target.hasParameter (index))
+            continue;
+        const float value = getValue (index);
+        if (target.getParameterValue (index) != value)
+            target.setParameterValue (index, value, this, false);
+    }
 }
 
 void Reverberation::postRebuild()
@@ -130,10 +147,13 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
     auto object = std::make_shared<EarlyReflections>();
     object->setLateReverb (lateReverb);
 
-    const int numParameters = getNumParameters();
-    for (int index = 0; index < numParameters; ++index)
-        if (object->hasParameter (index) && hasParameter (index))
-            object->setParameterValue (index, getParameterValue (index), this, false);
+    {
+        // The values are copied as one set: never half of a preset that is being written.
+        while (! tryBeginParameterApplication())
+            std::this_thread::yield();
+        const ParameterApplicationScope application { *this };
+        copyChangedValues (*object);
+    }
 
     object->setMaximumBlockSize (renderBlockCapacity.load());
     if (! object->prepare (getInputConfiguration(), getOutputConfiguration()))

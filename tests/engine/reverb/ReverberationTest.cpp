@@ -146,11 +146,16 @@ TEST (ReverberationTest, DescribesItselfAndForwardsParametersToItsParts)
     EXPECT_EQ (&engine.getActiveLateReverb(), &engine.getVividHall());
 
     // "ER Boost" reaches the early reflections' "EarlyReflectionsLevel"; "Stereo Spread" the
-    // Vivid Hall's "Spread"; "Modulation Rate" stays in the engine.
+    // Vivid Hall's "Spread"; "Modulation Rate" stays in the engine. The parts are rendering
+    // state: they take the values at the next block boundary on the rendering thread, not from
+    // the thread that sets them.
+    ASSERT_TRUE (fixture.prepare (2, 2, 64));
     fixture.set (P::erBoost, -7.5f);
     fixture.set (P::stereoSpread, 42.0f);
     fixture.set (P::modulationRate, 3.0f);
     EXPECT_FLOAT_EQ (engine.getParameterValue (P::erBoost), -7.5f);
+    EXPECT_NE (engine.getVividHall().getParameterValue (P::stereoSpread), 42.0f);
+    engine.process (Signal32 (2, 64, 0.0f), false);
     EXPECT_FLOAT_EQ (engine.getEarlyReflections()->getParameterValue (P::erBoost), -7.5f);
     EXPECT_FLOAT_EQ (engine.getVividHall().getParameterValue (P::stereoSpread), 42.0f);
     EXPECT_FALSE (engine.getEarlyReflections()->hasParameter (P::modulationRate));
