@@ -2,6 +2,7 @@
 
 #include "engine/dsp/Delay.h"
 #include "engine/dsp/FirFilter.h"
+#include "engine/dsp/SignalHistory.h"
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseAudioWriter.h"
 #include "engine/reverb/EarlyReflections.h"
@@ -212,36 +213,6 @@ protected:
     void drainPool();
 
 private:
-    //==============================================================================
-    /** The most recent samples of a stream in a ring of fixed capacity, for priming a
-        convolution that takes over mid-stream. Recording copies samples and allocates nothing.
-        Rendering thread. */
-    class History
-    {
-    public:
-        /** Room for the newest capacity samples of numChannels channels; empty. Allocates. */
-        void allocate (int numChannels, int capacity);
-
-        /** Forgets everything recorded. */
-        void clear() noexcept;
-
-        /** Appends a block (its first numChannels channels; missing channels record silence). */
-        void write (const Signal32& block);
-
-        /** Samples held: those recorded, at most the capacity. */
-        int getNumSamples() const noexcept { return numStored; }
-
-        /** The newest count samples (at most getNumSamples()), oldest first, into destination,
-            which is resized (allocates only when it is too small). */
-        void copyNewest (int count, Signal32& destination) const;
-
-    private:
-        Signal32 ring;         // numChannels x capacity
-        int numChannels = 0;
-        int capacity = 0;
-        int writePosition = 0; // where the next sample goes
-        int numStored = 0;     // samples recorded, at most capacity
-    };
 
     using EarlyReflectionsPointer = std::shared_ptr<EarlyReflections>;
 
@@ -357,7 +328,7 @@ private:
     std::array<EarlyReflectionsPointer, 4> retiredEarlyReflections;
     UpdateSequencer<EarlyReflectionsPointer> updateSequencer;
 
-    History inputHistory;          // recent input, to prime swapped-in early reflections
+    SignalHistory inputHistory;          // recent input, to prime swapped-in early reflections
     SignalFifo latencyInputQueue;  // input waiting to be cut into chunks (latency mutex)
     SignalFifo latencyOutputQueue; // finished chunks gathered by one process call (latency mutex)
     // The writers, read by the rendering thread without a lock; a free slot is null.
@@ -392,7 +363,7 @@ private:
     FirFilter dispersion;               // the all-pass that renders
     FirFilter incomingDispersion;       // takes over with a newly loaded response
     bool dispersionActive = false;      // the last block ran the all-pass
-    History wetHistory;                 // recent wet signal, to prime a taking-over all-pass
+    SignalHistory wetHistory;                 // recent wet signal, to prime a taking-over all-pass
     RealFft dispersionFft;
 
     ModulatedDelay modulation;

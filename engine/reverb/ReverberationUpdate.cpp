@@ -144,6 +144,9 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
     if (! prepared.load())
         return nullptr;
 
+    // The late reverb's own off-thread work first (the output filter for a new equaliser).
+    lateReverb->buildPendingState();
+
     auto object = std::make_shared<EarlyReflections>();
     object->setLateReverb (lateReverb);
 
