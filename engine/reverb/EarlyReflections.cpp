@@ -136,7 +136,6 @@ void EarlyReflections::setMaximumBlockSize (int samples)
 
 void EarlyReflections::reset()
 {
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
     convolution.reset();
 }
 
@@ -157,6 +156,25 @@ Signal32 EarlyReflections::process (const Signal32& input, bool bypassed)
 void EarlyReflections::primeHistory (const Signal32& input)
 {
     convolution.primeHistory (input);
+}
+
+void EarlyReflections::warmUp (int blockSize, int primeLength)
+{
+    if (length == 0 || blockSize <= 0)
+        return;
+
+    // Silence through the convolution as long as its longest response and more brings every
+    // queue to its steady length; priming it once grows the history as the swap's priming will.
+    const int numInputs = convolution.getNumChannels();
+    const Signal32 silentBlock (numInputs, blockSize, 0.0f);
+    const int blocks = (length + 2 * FirFilter::maximumPartitionSize) / blockSize + 2;
+    for (int block = 0; block < blocks; ++block)
+        convolution.processSummed (silentBlock);
+    if (primeLength > 0)
+        convolution.primeHistory (Signal32 (numInputs, primeLength, 0.0f));
+    for (int block = 0; block < 2; ++block)
+        convolution.processSummed (silentBlock);
+    convolution.reset();
 }
 
 //==============================================================================

@@ -33,11 +33,12 @@ class BaseLateReverb;
       again. It allocates. The build reads the late reverb only through its three build
       operations and its atomic parameter values, so the audio thread may be rendering with
       that late reverb meanwhile.
-    - process runs on the audio thread; reset and primeHistory under the engine's processor
-      mutex. process allocates nothing once the first blocks of a block size have run.
-    - prepare and reset take this object's recursive mutex, which serialises them with each
-      other; process and primeHistory take no lock, since nothing prepares or resets the
-      object that renders while it renders (the engine's processor mutex sees to that).
+    - process runs on the audio thread; reset and primeHistory on the rendering thread or under
+      the engine's processor mutex. process allocates nothing once the first blocks of a block
+      size have run.
+    - prepare and setMaximumBlockSize take this object's recursive mutex, which serialises
+      them; process, reset and primeHistory take no lock, since nothing prepares the object
+      that renders while it renders (the engine's processor mutex sees to that).
     Lock order: the engine's processor mutex, then this object's mutex; nothing is locked while
     this one is held except inside the late reverb's build operations (which take no lock).
 
@@ -96,7 +97,7 @@ public:
     //==============================================================================
     // Rendering.
 
-    /** Clears the convolution's history and queued output. Allocates nothing; takes the mutex. */
+    /** Clears the convolution's history and queued output. Allocates nothing; takes no lock. */
     void reset() override;
 
     /** One output channel per output speaker, the input's length: the sum over input channels k
@@ -113,6 +114,12 @@ public:
         takes no lock; allocates only when input is longer than the history's spare room. */
     void primeHistory (const Signal32& input);
 
+    /** Runs silence through the built convolution in blocks of blockSize, and primes it once
+        with primeLength samples, so that a swapped-in object primed with up to primeLength
+        samples and then given blocks of that size allocates nothing on the audio thread; ends
+        reset. The update worker, before the object is handed over; allocates. */
+    void warmUp (int blockSize, int primeLength);
+
     /** Length of the impulse responses in samples; 0 until built. Any thread after the build. */
     int getLength() const noexcept { return length; }
 
@@ -125,7 +132,7 @@ private:
         configurations, and loads them into the convolution. Allocates. */
     void buildImpulseResponses();
 
-    std::recursive_mutex mutex;          // serialises prepare, reset, process and primeHistory
+    std::recursive_mutex mutex;          // serialises prepare and setMaximumBlockSize
     BaseLateReverb* lateReverb = nullptr; // the active late reverb; not owned
     FirFilter convolution;               // denser partition layout
     int length = 0;                      // impulse-response length in samples; 0 until built

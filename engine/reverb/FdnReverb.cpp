@@ -240,7 +240,6 @@ bool FdnReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfigu
 
 void FdnReverb::reset()
 {
-    const std::lock_guard<std::recursive_mutex> lock (processingMutex);
     for (auto& bank : lowShelves)
         bank.reset();
     for (auto& bank : highShelves)

@@ -27,9 +27,10 @@ namespace kelm::audio
     The delay lines are circular buffers sized at prepare for the largest "Room Size", so that a
     change of room size (which restarts the tail) allocates nothing.
 
-    Threads and locks: prepare and reset take the processing mutex (recursive: prepare calls
-    reset), which serialises them with each other; process takes no lock, because the engine
-    never prepares or resets the reverb while it renders (its processor mutex, taken first).
+    Threads and locks: prepare and buildPendingState's hand-over are serialised by their own
+    mutexes; reset and process take no lock, because the engine never prepares the reverb while
+    it renders (its processor mutex, taken first) and resets it only on the rendering thread or
+    with rendering stopped.
     prepare allocates; reset allocates nothing; process allocates nothing, also in a block that
     applies a changed "Room Size", reverb time, freeze or decay shelf (the shelves are
     redesigned in place). A changed equaliser needs a new output filter, which is built off the

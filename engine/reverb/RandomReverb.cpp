@@ -277,7 +277,6 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
 
 void RandomReverb::reset()
 {
-    std::lock_guard<std::recursive_mutex> lock (processingMutex);
     if (hopSize == 0)
         return; // not prepared
 

@@ -121,6 +121,7 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     const int historyCapacity = std::max (earlyReflections->getLength(),
                                           static_cast<int> (std::ceil (sampleRateHz * inputHistorySeconds)));
     inputHistory.allocate (numInputs, historyCapacity);
+    inputHistoryCapacity.store (historyCapacity);
     inputPrimeBuffer.setSize (numInputs, historyCapacity);
 
     dispersionLength = nextPowerOfTwo (static_cast<int> (sampleRateHz / 25.0));
@@ -340,6 +341,7 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
         throw std::invalid_argument ("Reverberation: the input's channel count differs from the prepared layout");
 
     const int numSamples = input.getNumSamples();
+    lastBlockSize.store (numSamples);
 
     // Only prepare and reset, which the host never runs while it renders, hold this lock for
     // long; the writer list and the parameters have locks of their own. Should either run
@@ -439,8 +441,7 @@ void Reverberation::swapEarlyReflections (const Signal32& input, Signal32& early
         return;
 
     // Built for layouts that have changed since: dropped, the current object stays.
-    if (incomingEarlyReflections->getInputConfiguration() != inputLayout
-        || incomingEarlyReflections->getOutputConfiguration() != pannerLayout)
+    if (! incomingEarlyReflections->hasConfigurations (inputLayout, pannerLayout))
     {
         retireEarlyReflections (std::move (incomingEarlyReflections));
         incomingEarlyReflections.reset();

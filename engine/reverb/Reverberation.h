@@ -203,7 +203,7 @@ public:
     FdnReverb& getLegacyHall() noexcept { return legacyHall; }
 
     /** True while a rebuild of the early reflections is posted and not yet started. */
-    bool isRebuildPending() { return updateSequencer.isPending(); }
+    bool isRebuildPending() const noexcept { return rebuildWaiting.load(); }
 
 protected:
     /** Waits under the latency mutex for every pending pool chunk, in order, and discards it.
@@ -347,6 +347,8 @@ private:
     std::unique_ptr<ThreadPool> threadPool;             // created at the first non-zero mode
     std::list<std::future<Signal32>> pendingResults;    // oldest first (latency mutex)
 
+    std::atomic<bool> rebuildWaiting { false }; // posted, not yet taken by the worker
+    bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
     bool wasBypassed = false;
     float silentTimeSeconds = 0.0f;
     double lastUpdateTimeSeconds = 0.0;
@@ -374,6 +376,8 @@ private:
     SpeakerConfiguration inputLayout;
     std::atomic<bool> prepared { false };
     std::atomic<int> renderBlockCapacity { 0 }; // the largest block the work buffers are sized for
+    std::atomic<int> lastBlockSize { 0 };       // samples of the last rendered block
+    std::atomic<int> inputHistoryCapacity { 0 };
     int dispersionLength = 0;                   // samples of the Dispersion response
 
     // Dry routing, fixed at prepare: output speaker j gets the sum of input k x weight (j, k).

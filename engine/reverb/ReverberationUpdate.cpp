@@ -4,6 +4,7 @@
 #include "framework/signal/VectorOps.h"
 #include "framework/util/MathHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <thread>
@@ -55,7 +56,7 @@ void Reverberation::updateParameters()
 
     if (playTimeSeconds - lastUpdateTimeSeconds <= updateIntervalSeconds)
         return;
-    if (updateSequencer.isPending())
+    if (rebuildWaiting.load())
         return;
 
     // Each flag is cleared as it is read: a value set from now on is applied at a later block.
@@ -68,13 +69,10 @@ void Reverberation::updateParameters()
         switchLateReverb();
 
     for (int index = 0; index < P::totalCount; ++index)
-    {
         if (changed[static_cast<std::size_t> (index)] && shapesEarlyReflections (index))
-        {
-            postRebuild();
-            break;
-        }
-    }
+            rebuildWanted = true;
+    if (rebuildWanted)
+        postRebuild();
 
     if (changed[P::preDelay])
         updatePreDelay();
@@ -130,12 +128,20 @@ void Reverberation::copyChangedValues (BaseAudioProcessor& target)
 
 void Reverberation::postRebuild()
 {
+    // The worker holds the job lock only for a moment; should it hold it now, the rebuild is
+    // posted at the next application instead of waiting here.
     BaseLateReverb* const lateReverb = activeLateReverb.load();
-    updateSequencer.post ([this, lateReverb] { return buildEarlyReflections (lateReverb); });
+    rebuildWaiting.store (true);
+    if (updateSequencer.tryPost ([this, lateReverb] { return buildEarlyReflections (lateReverb); }))
+        rebuildWanted = false;
+    else
+        rebuildWaiting.store (false);
 }
 
 Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (BaseLateReverb* lateReverb)
 {
+    // Taken by the worker: parameter application may go on (a newer job replaces this one).
+    rebuildWaiting.store (false);
     releaseRetiredEarlyReflections();
 
     // Held for the whole build: prepare and the destructor wait for it before they change or
@@ -161,6 +167,10 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
     object->setMaximumBlockSize (renderBlockCapacity.load());
     if (! object->prepare (getInputConfiguration(), getOutputConfiguration()))
         return nullptr;
+
+    // The audio thread primes it with the recent input and then renders host blocks: whatever
+    // that needs to grow is grown here.
+    object->warmUp (lastBlockSize.load(), std::min (object->getLength(), inputHistoryCapacity.load()));
     return object;
 }
 
@@ -180,6 +190,8 @@ std::unique_lock<std::mutex> Reverberation::stopRebuilds()
     std::unique_lock<std::mutex> lock (rebuildMutex);
     // What a rebuild that was running stored meanwhile was built for the old state.
     updateSequencer.cancel();
+    rebuildWaiting.store (false);
+    rebuildWanted = false;
     return lock;
 }
 

@@ -131,6 +131,11 @@ SpeakerConfiguration BaseAudioProcessor::getOutputConfiguration() const
     return outputConfiguration;
 }
 
+bool BaseAudioProcessor::hasConfigurations (const SpeakerConfiguration& input, const SpeakerConfiguration& output) const
+{
+    return inputConfiguration == input && outputConfiguration == output;
+}
+
 //==============================================================================
 ProcessorParameter* BaseAudioProcessor::findParameter (int index) const noexcept
 {

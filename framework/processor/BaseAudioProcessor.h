@@ -117,6 +117,10 @@ public:
     SpeakerConfiguration getInputConfiguration() const;
     SpeakerConfiguration getOutputConfiguration() const;
 
+    /** True when the stored configurations equal these; copies nothing, so it allocates
+        nothing (the audio thread compares this way). Not concurrently with prepare. */
+    bool hasConfigurations (const SpeakerConfiguration& input, const SpeakerConfiguration& output) const;
+
     //==============================================================================
     // Parameters. The accessors that take an index throw std::out_of_range "Parameter index" for
     // an index below 0 or at or beyond getNumParameters(), unless their comment says otherwise.

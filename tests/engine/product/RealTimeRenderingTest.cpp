@@ -1,0 +1,141 @@
+#include "engine/product/OmbrelBasicProcessor.h"
+#include "engine/product/OmbrelProcessor.h"
+#include "engine/reverb/EngineParameterTable.h"
+#include "framework/streams/MemoryStream.h"
+#include "tests/support/AllocationGuard.h"
+#include "tests/support/BlockingLockCounter.h"
+#include "tests/support/TempDataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelm::audio
+{
+namespace
+{
+
+namespace P = EngineParameter;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int programIndex = OmbrelBasicProcessor::programParameterIndex;
+constexpr int mixIndex = OmbrelBasicProcessor::mixParameterIndex;
+
+/** One of the two processors that render the engine: the full reverb processor, or the product
+    processor around it. */
+struct Rig
+{
+    std::unique_ptr<OmbrelProcessor> full;
+    std::unique_ptr<OmbrelBasicProcessor> product;
+
+    explicit Rig (bool useProduct)
+    {
+        if (useProduct)
+            product = std::make_unique<OmbrelBasicProcessor>();
+        else
+            full = std::make_unique<OmbrelProcessor>();
+    }
+
+    BaseAudioProcessor& processor() { return product != nullptr ? static_cast<BaseAudioProcessor&> (*product) : *full; }
+    Reverberation& engine() { return product != nullptr ? static_cast<Reverberation&> (product->getEngine()) : *full; }
+
+    /** Prepared for stereo blocks, with the given algorithm, Dispersion and modulation on, and
+        rendered until the early reflections for these settings have arrived, and 1 s more. */
+    void prepare (int algorithm)
+    {
+        engine().setParameterValue (P::algorithm, static_cast<float> (algorithm), nullptr, false);
+        engine().setParameterValue (P::dispersion, 50.0f, nullptr, false);
+        engine().setParameterValue (P::modulationDepth, 50.0f, nullptr, false);
+        engine().setParameterValue (P::preDelay, 40.0f, nullptr, false);
+        engine().setParameterValue (P::roomSize, 60.0f, nullptr, false);
+        processor().setMaximumBlockSize (blockSize);
+        ASSERT_TRUE (processor().prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
+
+        const auto before = engine().getEarlyReflections();
+        for (int block = 0; block < 2000 && engine().getEarlyReflections() == before; ++block)
+        {
+            render();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        ASSERT_NE (engine().getEarlyReflections(), before) << "the early reflections were never rebuilt";
+        for (int block = 0; block < static_cast<int> (sampleRate) / blockSize; ++block)
+            render();
+    }
+
+    void render() { processor().process (input, false); }
+
+    Signal32 input = makeInput();
+
+    static Signal32 makeInput()
+    {
+        Signal32 signal (2, blockSize);
+        std::minstd_rand generator (5u);
+        std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                signal.getWritePointer (channel)[i] = sample (generator);
+        return signal;
+    }
+};
+
+TEST (RealTimeRenderingTest, TheRenderingThreadNeverWaitsWhileAnotherThreadRestoresStateAndSetsParameters)
+{
+    const test::TempDataFolders folders;
+    for (const bool useProduct : { false, true })
+    {
+        SCOPED_TRACE (useProduct ? "product processor" : "full processor");
+        Rig rig (useProduct);
+        ASSERT_NO_FATAL_FAILURE (rig.prepare (1));
+        BaseAudioProcessor& processor = rig.processor();
+
+        auto state = std::make_shared<files::MemoryStream>();
+        ASSERT_TRUE (processor.writeState (state));
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> rounds { 0 };
+        std::thread message ([&]
+        {
+            std::minstd_rand generator (9u);
+            while (! stop.load())
+            {
+                state->setPosition (0);
+                processor.readState (state);
+                for (int i = 0; i < 8; ++i)
+                {
+                    const int index = static_cast<int> (generator() % static_cast<unsigned> (processor.getNumParameters()));
+                    float minimum = 0.0f, maximum = 0.0f;
+                    processor.getParameterRange (index, minimum, maximum);
+                    processor.setParameterValue (index, generator() % 2 == 0 ? minimum : maximum, nullptr, true);
+                }
+                rounds.fetch_add (1);
+            }
+        });
+
+        std::int64_t locks = 0;
+        std::int64_t waits = 0;
+        for (int block = 0; block < 3000 && (block < 500 || rounds.load() < 50); ++block)
+        {
+            const test::BlockingLockCounter counter;
+            rig.render();
+            locks += counter.getLockCount();
+            waits += counter.getWaitCount();
+        }
+        stop.store (true);
+        message.join();
+
+        EXPECT_GE (rounds.load(), 50) << "the other thread hardly ran";
+        EXPECT_EQ (waits, 0);
+        EXPECT_EQ (locks, 0);
+    }
+}
+
+} // namespace
+} // namespace kelm::audio
