@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -26,6 +27,51 @@ std::vector<int> engineParameterIndices()
     const auto pans = EngineParameterTable::indexRange (EngineParameter::dryPanFirst, EngineParameter::totalCount - 1);
     indices.insert (indices.end(), pans.begin(), pans.end());
     return indices;
+}
+
+/** The reverb takes no input louder than this (+24 dB over full scale, beyond any real mix): a
+    broken source upstream sending huge values gives a loud tail, never an overflow inside the
+    network. The dry path is not limited. */
+constexpr float largestReverbInput = 16.0f;
+
+constexpr float largestFinite = std::numeric_limits<float>::max();
+
+/** True when every sample of every channel is a number of at most limit in magnitude. */
+bool isWithin (const Signal32& signal, float limit)
+{
+    bool within = true;
+    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+    {
+        const float* const samples = signal.getReadPointer (channel);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            within &= std::abs (samples[i]) <= limit; // false for a NaN
+    }
+    return within;
+}
+
+/** destination = source with every sample that is not a number or infinite set to 0 and the
+    rest clamped to +-limit. */
+void limitInto (const Signal32& source, float limit, Signal32& destination)
+{
+    destination.setSize (source.getNumChannels(), source.getNumSamples());
+    for (int channel = 0; channel < source.getNumChannels(); ++channel)
+    {
+        const float* const in = source.getReadPointer (channel);
+        float* const out = destination.getWritePointer (channel);
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            out[i] = std::abs (in[i]) <= largestFinite ? std::clamp (in[i], -limit, limit) : 0.0f;
+    }
+}
+
+/** Every sample of signal that is not a finite number becomes 0, in place. */
+void clearNonFinite (Signal32& signal)
+{
+    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+    {
+        float* const samples = signal.getWritePointer (channel);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            samples[i] = std::abs (samples[i]) <= largestFinite ? samples[i] : 0.0f;
+    }
 }
 
 /** The largest magnitude of any sample of any channel. */
@@ -144,6 +190,8 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
 
     for (Signal32* work : { &lateWork, &earlyWork, &wet, &dryWork, &routedDry, &crossfadeWork })
         work->setSize (numOutputs, capacity);
+    for (Signal32* work : { &reverbInput, &dryInput })
+        work->setSize (numInputs, capacity);
     spreadMean.setSize (1, capacity);
     silentBlock.setSize (numOutputs, capacity);
     silentBlock.clear();
@@ -353,26 +401,39 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
     updateParameters();
     playTimeSeconds += numSamples / inputLayout.getSampleRate();
 
-    if (bypassed && wasBypassed)
-        return renderBypassed (input);
+    // A sample that is no number counts as silence everywhere; the reverb also takes no
+    // absurdly loud sample. Clean input (the usual case) is used as it is.
+    const bool inputIsClean = isWithin (input, largestReverbInput);
+    if (! inputIsClean)
+    {
+        limitInto (input, largestReverbInput, reverbInput);
+        limitInto (input, largestFinite, dryInput);
+    }
+    const Signal32& source = inputIsClean ? input : reverbInput;
+    const Signal32& dry = inputIsClean ? input : dryInput;
 
-    if (updateSilenceGate (input, numSamples))
+    if (bypassed && wasBypassed)
+        return renderBypassed (dry);
+
+    if (updateSilenceGate (source, numSamples))
         return renderSilence (numSamples);
 
     {
         // The two parts share their renderers' buffers: they go before anything renders again.
-        const Signal32 latePart = renderLatePart (input);
-        Signal32 earlyPart = renderEarlyPart (input);
-        swapEarlyReflections (input, earlyPart);
+        const Signal32 latePart = renderLatePart (source);
+        Signal32 earlyPart = renderEarlyPart (source);
+        swapEarlyReflections (source, earlyPart);
         applyPreDelay (latePart, earlyPart);
     }
 
     applyStereoSpread();
     mixWet();
     applyDispersion();
-    addDry (input);
+    recoverFromNonFiniteState();
+    addDry (dry);
+    clearNonFinite (wet); // a huge dry sample times a gain above 1
     handToWriters (wet);
-    recordInputHistory (input);
+    recordInputHistory (source);
 
     if (bypassed)
         resetRendering();
@@ -403,9 +464,23 @@ bool Reverberation::updateSilenceGate (const Signal32& input, int numSamples)
     else
         silentTimeSeconds += static_cast<float> (numSamples / inputLayout.getSampleRate());
 
-    const float gateTimeSeconds = getValue (EngineParameter::reverbTime) * 4.0f + 1.0f
+    const float gateTimeSeconds = longestDecaySeconds() * 4.0f + 1.0f
                                   + getValue (EngineParameter::preDelay) / 1000.0f;
     return silentTimeSeconds > gateTimeSeconds;
+}
+
+float Reverberation::longestDecaySeconds() const
+{
+    // The decay equaliser's shelves and peak may hold a band up to twice "Reverb Time": the tail
+    // lasts as long as its slowest band.
+    namespace P = EngineParameter;
+    float longestFactor = 1.0f;
+    for (const auto& [enableOffset, timeOffset] : { std::pair { P::lowShelfEnableOffset, P::lowShelfGainOrTimeOffset },
+                                                    std::pair { P::peakEnableOffset, P::peakGainOrTimeOffset },
+                                                    std::pair { P::highShelfEnableOffset, P::highShelfGainOrTimeOffset } })
+        if (getSwitch (P::decayFirst + enableOffset))
+            longestFactor = std::max (longestFactor, getValue (P::decayFirst + timeOffset) / 100.0f);
+    return getValue (P::reverbTime) * longestFactor;
 }
 
 Signal32 Reverberation::renderSilence (int numSamples)
@@ -585,6 +660,25 @@ void Reverberation::applyDispersion()
     if (incomingFilter == &incomingDispersion)
         std::swap (dispersion, incomingDispersion);
     dispersionActive = wanted;
+}
+
+void Reverberation::recoverFromNonFiniteState()
+{
+    if (isWithin (wet, largestFinite))
+        return;
+
+    // Whatever made the state non-finite, it would stay so as long as input keeps coming: the
+    // block's wet part is dropped and the signal state starts again from silence.
+    wet.clear();
+    activeLateReverb.load()->reset();
+    earlyReflections->reset();
+    modulation.reset();
+    latePreDelay.clear();
+    earlyPreDelay.clear();
+    dispersion.reset();
+    incomingDispersion.reset();
+    wetHistory.clear();
+    inputHistory.clear();
 }
 
 void Reverberation::addDry (const Signal32& input)

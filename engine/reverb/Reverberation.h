@@ -229,6 +229,7 @@ private:
     void applyStereoSpread();
     void mixWet();
     void applyDispersion();
+    void recoverFromNonFiniteState();
     void addDry (const Signal32& input);
     void handToWriters (const Signal32& output);
     void recordInputHistory (const Signal32& input);
@@ -315,6 +316,10 @@ private:
         filter, and empties the pending response. */
     void loadDispersionResponse (FirFilter& filter);
 
+    /** "Reverb Time" times the longest factor of the decay equaliser's enabled bands (at least
+        1): how long the slowest band of the tail takes to fade. */
+    float longestDecaySeconds() const;
+
     float getValue (int index) const;
     bool getSwitch (int index) const;
 
@@ -386,6 +391,8 @@ private:
     std::vector<bool> outputIsFullRange;  // per output speaker
 
     // Work buffers of a block.
+    Signal32 reverbInput; // the input as the reverb takes it, when it needed cleaning
+    Signal32 dryInput;    // the input as the dry path takes it, when it needed cleaning
     Signal32 lateWork;
     Signal32 earlyWork;
     Signal32 wet;
