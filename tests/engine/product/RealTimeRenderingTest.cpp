@@ -1,4 +1,5 @@
 #include "engine/product/OmbrelBasicProcessor.h"
+#include "engine/product/FactoryPrograms.h"
 #include "engine/product/OmbrelProcessor.h"
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/streams/MemoryStream.h"
@@ -7,10 +8,13 @@
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -135,6 +139,89 @@ TEST (RealTimeRenderingTest, TheRenderingThreadNeverWaitsWhileAnotherThreadResto
         EXPECT_EQ (waits, 0);
         EXPECT_EQ (locks, 0);
     }
+}
+
+
+/** The values (indices 4 to 55) that processor holds, with those it lacks as NaN. */
+std::vector<float> heldValues (BaseAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (int index = P::erBoost; index < P::registeredCount; ++index)
+        values.push_back (processor.hasParameter (index) ? processor.getParameterValue (index)
+                                                         : std::numeric_limits<float>::quiet_NaN());
+    return values;
+}
+
+/** True when every value held (not NaN) equals the program's. */
+bool matches (const std::vector<float>& held, const std::vector<float>& program)
+{
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (! std::isnan (held[i]) && held[i] != program[i])
+            return false;
+    return true;
+}
+
+TEST (RealTimeRenderingTest, ProgramsAndPresetsLoadedOnAnotherThreadAreRenderedWholeOrNotAtAll)
+{
+    // Every block boundary, the late reverb and the early reflections that render hold the
+    // values of one whole program: never defaults mixed with a program's values, never half of
+    // one and half of another. Programs come through "Program" and, as preset documents, through
+    // the engine's settings manager.
+    const test::TempDataFolders folders;
+    Rig rig (true);
+    ASSERT_NO_FATAL_FAILURE (rig.prepare (0));
+    OmbrelBasicProcessor& product = *rig.product;
+    OmbrelProcessor& engine = product.getEngine();
+
+    std::vector<std::vector<float>> programs;
+    std::vector<std::unique_ptr<juce::XmlElement>> documents;
+    for (int program = 0; program < factoryProgramCount; ++program)
+    {
+        product.setParameterValue (programIndex, static_cast<float> (program), nullptr, true);
+        std::vector<float> values;
+        for (int index = P::erBoost; index < P::registeredCount; ++index)
+            values.push_back (engine.getParameterValue (index));
+        programs.push_back (values);
+        documents.push_back (ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (getFactoryProgramDocument (program).c_str())));
+        ASSERT_NE (documents.back(), nullptr);
+    }
+    for (int block = 0; block < 40; ++block)
+        rig.render();
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> loads { 0 };
+    std::thread loader ([&]
+    {
+        for (int round = 0; ! stop.load(); ++round)
+        {
+            const int program = round % factoryProgramCount;
+            if (round % 2 == 0)
+                product.setParameterValue (programIndex, static_cast<float> (program), nullptr, true);
+            else
+                engine.applyPresetXml (*documents[static_cast<std::size_t> ((program + 1) % factoryProgramCount)]);
+            loads.fetch_add (1);
+        }
+    });
+
+    int mixedBlocks = 0;
+    int block = 0;
+    for (; block < 4000 && (block < 1000 || loads.load() < 200); ++block)
+    {
+        rig.render();
+        const auto lateValues = heldValues (engine.getActiveLateReverb());
+        const auto earlyValues = heldValues (*engine.getEarlyReflections());
+        const auto isProgram = [&] (const std::vector<float>& held)
+        {
+            return std::any_of (programs.begin(), programs.end(), [&] (const auto& program) { return matches (held, program); });
+        };
+        if (! isProgram (lateValues) || ! isProgram (earlyValues))
+            ++mixedBlocks;
+    }
+    stop.store (true);
+    loader.join();
+
+    EXPECT_GE (loads.load(), 200) << "the loader hardly ran";
+    EXPECT_EQ (mixedBlocks, 0) << "of " << block << " blocks";
 }
 
 } // namespace
