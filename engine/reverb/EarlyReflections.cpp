@@ -1,5 +1,6 @@
 #include "engine/reverb/EarlyReflections.h"
 
+#include "engine/dsp/ConvolutionWarmUp.h"
 #include "engine/dsp/NoiseGenerator.h"
 #include "engine/reverb/BaseLateReverb.h"
 
@@ -163,18 +164,7 @@ void EarlyReflections::warmUp (int blockSize, int primeLength)
     if (length == 0 || blockSize <= 0)
         return;
 
-    // Silence through the convolution as long as its longest response and more brings every
-    // queue to its steady length; priming it once grows the history as the swap's priming will.
-    const int numInputs = convolution.getNumChannels();
-    const Signal32 silentBlock (numInputs, blockSize, 0.0f);
-    const int blocks = (length + 2 * FirFilter::maximumPartitionSize) / blockSize + 2;
-    for (int block = 0; block < blocks; ++block)
-        convolution.processSummed (silentBlock);
-    if (primeLength > 0)
-        convolution.primeHistory (Signal32 (numInputs, primeLength, 0.0f));
-    for (int block = 0; block < 2; ++block)
-        convolution.processSummed (silentBlock);
-    convolution.reset();
+    warmUpConvolution (convolution, { convolution.getNumChannels(), blockSize, primeLength, true });
 }
 
 //==============================================================================

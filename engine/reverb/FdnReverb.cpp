@@ -1,5 +1,6 @@
 #include "engine/reverb/FdnReverb.h"
 
+#include "engine/dsp/ConvolutionWarmUp.h"
 #include "engine/filters/FilterDesign.h"
 #include "framework/signal/VectorOps.h"
 
@@ -320,19 +321,19 @@ void FdnReverb::takeStandbyOutputFilter()
     standbyReady = false;
 }
 
-void FdnReverb::buildPendingState()
+void FdnReverb::buildPendingState (int blockSize)
 {
     const std::lock_guard<std::mutex> lock (standbyMutex);
-    if (numOutputSpeakers.load() == 0)
+    const int numOutputs = numOutputSpeakers.load();
+    if (numOutputs == 0)
         return;
     loadOutputResponse (standbyOutputFilter);
 
-    // One silent block brings the convolution to its steady layout for the host's block size,
-    // here rather than on the audio thread.
+    // The audio thread primes it with the recent network output and then gives it blocks of
+    // this size: whatever that needs to grow is grown here.
     const int maximumBlock = getMaximumBlockSize();
-    standbyOutputFilter.reset();
-    if (maximumBlock > 0)
-        standbyOutputFilter.process (Signal32 (numOutputSpeakers.load(), maximumBlock, 0.0f));
+    const int renderedBlock = blockSize > 0 ? blockSize : maximumBlock;
+    warmUpConvolution (standbyOutputFilter, { numOutputs, renderedBlock, 2 * (decorrelation.getNumBins() - 1), false });
     standbyReady = true;
 }
 

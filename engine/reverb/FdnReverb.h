@@ -80,7 +80,7 @@ public:
         block that finds it ready takes it over, continuing the stream. A change of the
         equaliser is heard only after this ran. Background worker (the engine's rebuild job) or
         the message thread, never concurrently with prepare; allocates. */
-    void buildPendingState() override;
+    void buildPendingState (int blockSize) override;
 
     /** 0: the network produces its whole response. */
     int getImpulseResponseLength() override;

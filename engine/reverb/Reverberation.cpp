@@ -197,7 +197,13 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     silentBlock.clear();
 
     prepared.store (true);
-    resetRendering();
+    {
+        const std::lock_guard<std::mutex> dispersionLock (dispersionMutex);
+        standbyDispersion.prepare (capacity);
+        standbyDispersionReady = false;
+        loadedDispersionPercent = -1.0f;
+    }
+    resetRendering (true);
     return true;
 }
 
@@ -223,10 +229,10 @@ void Reverberation::reset()
         latencyInputQueue.clear();
         latencyOutputQueue.clear();
     }
-    resetRendering();
+    resetRendering (true);
 }
 
-void Reverberation::resetRendering()
+void Reverberation::resetRendering (bool mayWait)
 {
     const std::lock_guard<std::recursive_mutex> lock (processorMutex);
     if (! prepared.load())
@@ -235,8 +241,21 @@ void Reverberation::resetRendering()
     updateModulation();
     modulation.reset();
 
-    rebuildDispersion();
-    loadDispersionResponse (dispersion);
+    // The running all-pass is redesigned only when "Dispersion" moved since it was designed; on
+    // the rendering thread only when the worker is not designing one right now (it then brings
+    // the new response to the standby filter itself).
+    if (loadedDispersionPercent != getValue (EngineParameter::dispersion))
+    {
+        std::unique_lock<std::mutex> dispersionLock (dispersionMutex, std::defer_lock);
+        if (mayWait)
+            dispersionLock.lock();
+        if (dispersionLock.owns_lock() || dispersionLock.try_lock())
+        {
+            rebuildDispersion();
+            loadedDispersionPercent = pendingDispersionPercent;
+            loadDispersionResponse (dispersion);
+        }
+    }
     dispersion.reset();
     incomingDispersion.reset();
     wetHistory.clear();
@@ -436,7 +455,7 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
     recordInputHistory (source);
 
     if (bypassed)
-        resetRendering();
+        resetRendering (false);
 
     endBlock (bypassed);
     return wet;
@@ -599,7 +618,7 @@ void Reverberation::mixWet()
 void Reverberation::applyDispersion()
 {
     const bool wanted = getValue (EngineParameter::dispersion) > 0.0f;
-    const bool responsePending = ! pendingDispersionResponse.isEmpty();
+    const bool responsePending = wanted && takeStandbyDispersion();
 
     if (! wanted && ! dispersionActive)
     {
@@ -610,9 +629,8 @@ void Reverberation::applyDispersion()
     // A filter taking over starts from the wet signal before this block, then gets this block
     // once: a new response in the standby filter, or the running filter after it sat idle.
     FirFilter* incomingFilter = nullptr;
-    if (wanted && responsePending)
+    if (responsePending)
     {
-        loadDispersionResponse (incomingDispersion);
         incomingFilter = &incomingDispersion;
     }
     else if (wanted && ! dispersionActive)

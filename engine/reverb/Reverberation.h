@@ -71,8 +71,9 @@ namespace kelm::audio
        sequencer's job lock and result lock; the current-object lock (the pointer to the current
        early reflections, for readers off the rendering thread); the retired lock (swapped-out
        early reflections waiting for the worker); the writers lock (between addAudioWriter and
-       removeAudioWriter only). The rendering thread only ever tries the current-object and
-       retired locks, and never takes the writers lock.
+       removeAudioWriter only); the dispersion lock (the pending Dispersion response and the
+       standby all-pass the worker designs). The rendering thread only ever tries the job,
+       result, current-object, retired and dispersion locks, and never takes the writers lock.
     The processor mutex is never held while waiting for the pool.
 
     Allocation: prepare allocates. In a steady state (no parameter change, no rebuild arriving)
@@ -238,7 +239,7 @@ private:
     /** Clears all signal state and recomputes the derived state; the body of reset, and the
         step that ends the first bypassed block (it leaves the latency queue alone, which
         belongs to the audio thread while the pool renders). Processor mutex. */
-    void resetRendering();
+    void resetRendering (bool mayWait);
 
     //==============================================================================
     // Block helpers.
@@ -304,7 +305,16 @@ private:
 
     void updatePreDelay();
     void updateModulation();
+    /** Computes the Dispersion response for the current value as the pending response. The
+        update worker or a reset, under the dispersion lock; allocates. */
     void rebuildDispersion();
+
+    /** Designs the pending response into the standby all-pass and readies it for the rendering
+        thread. The update worker; allocates. */
+    void buildStandbyDispersion();
+
+    /** Swaps a ready standby all-pass into incomingDispersion. Rendering thread; never waits. */
+    bool takeStandbyDispersion();
     void updateDryGains();
     void updateReverbGains();
     void updateEarlyReflectionGains();
@@ -366,7 +376,13 @@ private:
     RandomReverb vividHall;
     FdnReverb legacyHall;
 
-    Signal32 pendingDispersionResponse; // one channel; empty when none is pending
+    Signal32 pendingDispersionResponse; // one channel; empty when none is pending (dispersion lock)
+    float pendingDispersionPercent = 0.0f; // the value it was designed for (dispersion lock)
+    float loadedDispersionPercent = -1.0f; // the value the running all-pass was designed for
+    std::atomic<bool> dispersionWanted { false }; // a new all-pass is due from the worker
+    std::mutex dispersionMutex;         // the pending response and the standby all-pass
+    FirFilter standbyDispersion;        // designed by the worker, swapped in by the renderer
+    bool standbyDispersionReady = false; // dispersion lock
     FirFilter dispersion;               // the all-pass that renders
     FirFilter incomingDispersion;       // takes over with a newly loaded response
     bool dispersionActive = false;      // the last block ran the all-pass

@@ -1,5 +1,7 @@
 #include "engine/reverb/Reverberation.h"
 
+#include "engine/dsp/ConvolutionWarmUp.h"
+
 #include "framework/signal/ComplexSignal32.h"
 #include "framework/signal/VectorOps.h"
 #include "framework/util/MathHelpers.h"
@@ -79,7 +81,11 @@ void Reverberation::updateParameters()
     if (changed[P::modulationDepth] || changed[P::modulationRate])
         updateModulation();
     if (changed[P::dispersion])
-        rebuildDispersion();
+    {
+        // Designed by the update worker, like the early reflections, and taken over from it.
+        dispersionWanted.store (true);
+        postRebuild();
+    }
 
     if (changed[P::dryMute] || changed[P::dryLevel]
         || anyOf (changed, P::dryPanFirst, P::dryPanFirst + P::panParameterCount - 1))
@@ -150,8 +156,11 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
     if (! prepared.load())
         return nullptr;
 
-    // The late reverb's own off-thread work first (the output filter for a new equaliser).
-    lateReverb->buildPendingState();
+    // The off-thread work of the rendering state first: a new Dispersion all-pass, the late
+    // reverb's own (the output filter for a new equaliser).
+    if (dispersionWanted.exchange (false))
+        buildStandbyDispersion();
+    lateReverb->buildPendingState (lastBlockSize.load());
 
     auto object = std::make_shared<EarlyReflections>();
     object->setLateReverb (lateReverb);
@@ -215,7 +224,8 @@ void Reverberation::rebuildDispersion()
 
     // A phase whose slope (the group delay) grows towards low frequencies: an all-pass that
     // smears the low end in time by up to "Dispersion" % of the response length.
-    const double c = -getValue (EngineParameter::dispersion) * twoPi
+    pendingDispersionPercent = getValue (EngineParameter::dispersion);
+    const double c = -pendingDispersionPercent * twoPi
                      / (static_cast<double> (std::log (1.0f / static_cast<float> (numBins))) * 100.0);
     Signal32 phase (1, numBins);
     float* const phases = phase.getWritePointer (0);
@@ -230,6 +240,29 @@ void Reverberation::rebuildDispersion()
     const Signal32 magnitude (1, numBins, 1.0f / static_cast<float> (length));
     dispersionFft.setSize (length);
     pendingDispersionResponse = dispersionFft.inverse (polarToComplex (magnitude, phase));
+}
+
+void Reverberation::buildStandbyDispersion()
+{
+    const std::lock_guard<std::mutex> lock (dispersionMutex);
+    rebuildDispersion();
+    loadDispersionResponse (standbyDispersion);
+
+    // The rendering thread primes it with up to dispersionLength samples of the wet signal and
+    // then renders host blocks: whatever that needs to grow is grown here.
+    warmUpConvolution (standbyDispersion, { pannerLayout.getNumSpeakers(), lastBlockSize.load(), dispersionLength, false });
+    standbyDispersionReady = true;
+}
+
+bool Reverberation::takeStandbyDispersion()
+{
+    const std::unique_lock<std::mutex> lock (dispersionMutex, std::try_to_lock);
+    if (! lock.owns_lock() || ! standbyDispersionReady)
+        return false;
+    std::swap (incomingDispersion, standbyDispersion);
+    standbyDispersionReady = false;
+    loadedDispersionPercent = pendingDispersionPercent;
+    return true;
 }
 
 void Reverberation::loadDispersionResponse (FirFilter& filter)

@@ -90,6 +90,108 @@ struct Rig
     }
 };
 
+/** The value of block `block` of an automation pass over [minimum, maximum]: a sweep up, then
+    jumps between the ends. */
+float automatedValue (int block, int sweepBlocks, float minimum, float maximum)
+{
+    if (block < sweepBlocks)
+        return minimum + (maximum - minimum) * static_cast<float> (block) / static_cast<float> (sweepBlocks - 1);
+    return block % 2 == 0 ? minimum : maximum;
+}
+
+struct AutomationCase
+{
+    const char* name;
+    bool product;
+    int algorithm;
+};
+
+const AutomationCase automationCases[] {
+    { "full processor, Vivid Hall", false, 0 },
+    { "full processor, Legacy Hall", false, 1 },
+    { "product processor, Vivid Hall", true, 0 },
+    { "product processor, Legacy Hall", true, 1 },
+};
+
+/** Whether the blocks rendered while index is automated are counted. Three stages of a block
+    belong to classes outside the engine, which still allocate when their settings change: the
+    modulation stage's set-up ("Modulation Rate", "Modulation Depth") and the Vivid Hall's reset
+    on an algorithm switch and its spectral data for its own parameters (which a program change
+    sets too). The setters are counted for every parameter. */
+bool rendersWithinTheEngine (Rig& rig, BaseAudioProcessor* processor, int index, int algorithm)
+{
+    if (processor == rig.product.get())
+        return index == mixIndex;
+    if (index == P::algorithm || index == P::modulationRate || index == P::modulationDepth)
+        return false;
+    return algorithm != 0 || ! rig.engine().getVividHall().hasParameter (index);
+}
+
+TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocksNothingOnTheRenderingThread)
+{
+    // Each parameter in turn is set on the rendering thread before every block, as a host's
+    // automation does: a sweep long enough for several 0.1 s applications and rebuilds, then
+    // jumps. Setting the value and rendering the block are both counted.
+    constexpr int sweepBlocks = 40;
+    constexpr int blocksPerParameter = 80;
+
+    const test::TempDataFolders folders;
+    for (const auto& automation : automationCases)
+    {
+        SCOPED_TRACE (automation.name);
+        Rig rig (automation.product);
+        ASSERT_NO_FATAL_FAILURE (rig.prepare (automation.algorithm));
+        Reverberation& engine = rig.engine();
+
+        // (processor, index): every engine parameter, then the product's own "Program" and "Mix".
+        std::vector<std::pair<BaseAudioProcessor*, int>> targets;
+        for (int index = 0; index < P::registeredCount; ++index)
+            targets.emplace_back (&engine, index);
+        if (automation.product)
+            for (const int index : { programIndex, mixIndex })
+                targets.emplace_back (&rig.processor(), index);
+
+        for (const auto& [processor, index] : targets)
+        {
+            SCOPED_TRACE ((processor == &engine ? "engine parameter " : "product parameter ") + std::to_string (index));
+            const bool countRendering = rendersWithinTheEngine (rig, processor, index, automation.algorithm);
+            const float before = processor->getParameterValue (index);
+            float minimum = 0.0f, maximum = 0.0f;
+            processor->getParameterRange (index, minimum, maximum);
+
+            std::int64_t allocations = 0;
+            std::int64_t locks = 0;
+            for (int block = 0; block < blocksPerParameter; ++block)
+            {
+                const float value = automatedValue (block, sweepBlocks, minimum, maximum);
+                {
+                    const test::AllocationGuard guard;
+                    const test::BlockingLockCounter counter;
+                    processor->setParameterValue (index, value, nullptr, true);
+                    allocations += guard.getThreadAllocationCount();
+                    locks += counter.getLockCount();
+                }
+                const test::AllocationGuard guard;
+                const test::BlockingLockCounter counter;
+                rig.render();
+                if (countRendering)
+                    allocations += guard.getThreadAllocationCount();
+                locks += counter.getLockCount();
+            }
+            EXPECT_EQ (allocations, 0);
+            EXPECT_EQ (locks, 0);
+
+            // Back to where it was, and time for the worker to catch up before the next one.
+            processor->setParameterValue (index, before, nullptr, true);
+            for (int block = 0; block < 40; ++block)
+            {
+                rig.render();
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+    }
+}
+
 TEST (RealTimeRenderingTest, TheRenderingThreadNeverWaitsWhileAnotherThreadRestoresStateAndSetsParameters)
 {
     const test::TempDataFolders folders;

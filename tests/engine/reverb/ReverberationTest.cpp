@@ -603,15 +603,19 @@ TEST (ReverberationTest, ANewDispersionResponseTakesOverFromTheWetHistoryAfterOn
         const Signal32 a = EngineFixture::copyOf (target.engine.process (slice, false));
         const Signal32 b = EngineFixture::copyOf (changed.engine.process (slice, false));
         different.push_back (differs (a, b));
+        // The update worker designs the new all-pass: blocks come at a pace it can follow.
+        if (block >= 60)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
     ASSERT_TRUE (different[59]) << "the two settings sound alike";
     const auto lastDifferent = std::find (different.rbegin(), different.rend(), true);
     const auto takeOver = static_cast<int> (different.rend() - lastDifferent) - 1;
-    // Applied within 0.1 s (19 blocks of 256), crossfaded over one more block; an all-pass that
-    // started from an empty history would still differ for its length (8 blocks) after that.
+    // Applied within 0.1 s (19 blocks of 256), designed by the worker within a few blocks at
+    // this pace and crossfaded over one more block; an all-pass that started from an empty
+    // history would still differ for its length (8 blocks) after that.
     EXPECT_GE (takeOver, 60);
-    EXPECT_LE (takeOver, 60 + 19 + 1) << "the change took " << takeOver - 60 << " blocks";
+    EXPECT_LE (takeOver, 60 + 19 + 4) << "the change took " << takeOver - 60 << " blocks";
 }
 
 //==============================================================================
