@@ -1,5 +1,6 @@
 #include "engine/dsp/Delay.h"
 
+#include "engine/dsp/RingCopy.h"
 #include "framework/signal/VectorOps.h"
 
 #include <algorithm>
@@ -176,14 +177,7 @@ void Delay<Sample>::push (const Signal32& input, int numSamples)
 template <typename Sample>
 void Delay<Sample>::pop (Signal32& output, int numSamples)
 {
-    const int firstRun = std::min (numSamples, capacity - readPosition);
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const float* const row = ring.getReadPointer (channel);
-        float* const destination = output.getWritePointer (channel);
-        copyFloats (row + readPosition, destination, firstRun);
-        copyFloats (row, destination + firstRun, numSamples - firstRun);
-    }
+    copyFromRing (ring, readPosition, numSamples, numChannels, output);
     readPosition = (readPosition + numSamples) % capacity;
     queued -= numSamples;
 }

@@ -1,5 +1,6 @@
 #include "engine/dsp/SignalHistory.h"
 
+#include "engine/dsp/RingCopy.h"
 #include "framework/signal/VectorOps.h"
 
 #include <algorithm>
@@ -56,15 +57,7 @@ void SignalHistory::copyNewest (int count, Signal32& destination) const
         return;
 
     // The newest count samples end at the write position, wrapping round the ring.
-    const int start = (writePosition - count + capacity) % capacity;
-    const int firstRun = std::min (count, capacity - start);
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const float* const source = ring.getReadPointer (channel);
-        float* const out = destination.getWritePointer (channel);
-        copyFloats (source + start, out, firstRun);
-        copyFloats (source, out + firstRun, count - firstRun);
-    }
+    copyFromRing (ring, (writePosition - count + capacity) % capacity, count, numChannels, destination);
 }
 
 } // namespace kelm::audio

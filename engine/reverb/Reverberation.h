@@ -36,8 +36,9 @@ namespace kelm::audio
     parameters 75 to 92 unregistered at their defaults.
 
     Parameter changes become rendering state only at block boundaries on the rendering thread,
-    at most once per 0.1 s of audio and never while a posted early-reflection rebuild waits to
-    be started. The early reflections are rebuilt whole on the update worker and swapped in with
+    at most once per 0.1 s of audio, never while a posted early-reflection rebuild waits to be
+    started and never while a parameter batch is open (a preset or program being written), so
+    that a set is taken whole. The early reflections are rebuilt whole on the update worker and swapped in with
     a one-block half-cosine crossfade; the object swapped out is parked and released by the
     worker at its next job, never on the audio thread.
 
@@ -76,11 +77,19 @@ namespace kelm::audio
        result, current-object, retired and dispersion locks, and never takes the writers lock.
     The processor mutex is never held while waiting for the pool.
 
-    Allocation: prepare allocates. In a steady state (no parameter change, no rebuild arriving)
-    a block with latency mode 0 allocates nothing, provided the caller drops the returned block
-    before the next call and no writer keeps it; a block that applies parameter changes, swaps
-    in early reflections or loads a Dispersion response may allocate. The latency modes
-    allocate every chunk (the pool's task and future).
+    Allocation: prepare allocates. With latency mode 0 a block allocates nothing, provided the
+    caller drops the returned block before the next call and no writer keeps it: parameter
+    changes are applied in place, and whatever must be designed (the early reflections, a new
+    Dispersion all-pass, the Legacy Hall's output filter) is built and warmed up by the update
+    worker and swapped in without waiting. Two stages outside the engine still allocate when
+    their settings change: the modulation stage's set-up and the Vivid Hall's recomputation of
+    its own parameters (and its reset on an algorithm switch). The latency modes allocate every
+    chunk (the pool's task and future).
+
+    Input: a sample that is not a number or infinite is taken as silence, and the reverb takes
+    no sample louder than +24 dB over full scale (the dry path passes finite samples as they
+    are); should the wet signal still turn non-finite, the block's wet part is dropped and the
+    signal state restarts from silence. The output is always finite.
 
     Not copyable. */
 class Reverberation : public BaseAudioProcessor
