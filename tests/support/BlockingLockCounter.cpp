@@ -17,6 +17,9 @@ thread_local std::int64_t lockCalls = 0;
 thread_local std::int64_t waitingLockCalls = 0;
 } // namespace
 
+// ThreadSanitizer intercepts the same function to follow the locks; there, nothing is counted
+// (isAvailable says so) rather than hide every lock from it.
+#if ! defined (__SANITIZE_THREAD__)
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     if (activeCounters == 0)
@@ -31,6 +34,7 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     ++waitingLockCalls;
     return libraryMutexLock (mutex);
 }
+#endif
 
 namespace kelm::test
 {
@@ -45,6 +49,15 @@ BlockingLockCounter::BlockingLockCounter() noexcept
 BlockingLockCounter::~BlockingLockCounter()
 {
     --activeCounters;
+}
+
+bool BlockingLockCounter::isAvailable() noexcept
+{
+#if defined (__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
 }
 
 std::int64_t BlockingLockCounter::getLockCount() const noexcept

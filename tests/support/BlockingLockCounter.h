@@ -21,6 +21,10 @@ public:
     BlockingLockCounter (const BlockingLockCounter&) = delete;
     BlockingLockCounter& operator= (const BlockingLockCounter&) = delete;
 
+    /** False where the lock calls cannot be counted (under ThreadSanitizer, which intercepts
+        them itself): the counts stay 0 there. */
+    static bool isAvailable() noexcept;
+
     /** Blocking lock calls on this thread since construction, whether or not they waited. */
     std::int64_t getLockCount() const noexcept;
 

@@ -194,6 +194,9 @@ TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocks
 
 TEST (RealTimeRenderingTest, TheRenderingThreadNeverWaitsWhileAnotherThreadRestoresStateAndSetsParameters)
 {
+    if (! test::BlockingLockCounter::isAvailable())
+        GTEST_SKIP() << "lock calls cannot be counted in this build";
+
     const test::TempDataFolders folders;
     for (const bool useProduct : { false, true })
     {
