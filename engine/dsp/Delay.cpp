@@ -1,20 +1,31 @@
 #include "engine/dsp/Delay.h"
 
+#include "engine/dsp/RingCopy.h"
 #include "framework/signal/VectorOps.h"
 
 #include <algorithm>
 
 namespace kelm::audio
 {
-namespace
+
+template <typename Sample>
+void Delay<Sample>::prepare (int channels, int maximumDelay, int maximumBlockSize)
 {
-/** dest[i] += source[i] * fade[i] for i < count. */
-void addFaded (const float* source, const float* fade, float* dest, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        dest[i] += source[i] * fade[i];
+    channels = std::max (channels, 0);
+    const int samples = std::max (maximumDelay, 0) + std::max (maximumBlockSize, 0);
+    ring = Signal32 (channels, samples);
+    ringChannels = channels;
+    capacity = samples;
+    fades = Signal32 (2, std::max (maximumDelay, 1));
+    clear();
 }
-} // namespace
+
+template <typename Sample>
+void Delay<Sample>::clear() noexcept
+{
+    readPosition = 0;
+    queued = 0;
+}
 
 template <typename Sample>
 void Delay<Sample>::setDelay (int samples) noexcept
@@ -33,112 +44,142 @@ Signal32 Delay<Sample>::process (const Signal32& input)
 template <typename Sample>
 void Delay<Sample>::process (const Signal32& input, Signal32& output)
 {
+    const int numSamples = input.isEmpty() ? 0 : input.getNumSamples();
     if (input.getNumChannels() != numChannels)
     {
         numChannels = input.getNumChannels();
-        queue.clear();
+        clear();
     }
+
+    reserve (numChannels, std::max (delay, queued) + numSamples);
     applyDelayChange();
-
-    const int numSamples = input.isEmpty() ? 0 : input.getNumSamples();
-    if (numSamples > 0)
-        pushCopy (input);
-
-    if (queue.getNumChannels() < 0)
+    if (numSamples == 0)
     {
-        output.setSize (0, 0);
+        output.setSize (numChannels, 0);
         return;
     }
-    output.setSize (queue.getNumChannels(), numSamples);
-    queue.popInto (output);
+
+    push (input, numSamples);
+    output.setSize (numChannels, numSamples);
+    pop (output, numSamples);
 }
 
 //==============================================================================
 template <typename Sample>
+void Delay<Sample>::reserve (int channels, int samples)
+{
+    if (channels <= ringChannels && samples <= capacity)
+        return;
+
+    // Grows keeping the queue (a line used without prepare), oldest sample first.
+    Signal32 grown (std::max (channels, ringChannels), std::max (samples, capacity));
+    for (int channel = 0; channel < std::min (ringChannels, numChannels); ++channel)
+        for (int i = 0; i < queued; ++i)
+            grown.getWritePointer (channel)[i] = queuedSample (channel, i);
+    ring = std::move (grown);
+    ringChannels = ring.getNumChannels();
+    capacity = ring.getNumSamples();
+    readPosition = 0;
+}
+
+template <typename Sample>
+void Delay<Sample>::fillFades (int length)
+{
+    if (fades.getNumSamples() < length)
+        fades = Signal32 (2, length);
+    fillRaisedCosineFade (fades.getWritePointer (0), length, 1.0f, 0.0f);
+    fillRaisedCosineFade (fades.getWritePointer (1), length, 0.0f, 1.0f);
+}
+
+template <typename Sample>
+float& Delay<Sample>::queuedSample (int channel, int i) noexcept
+{
+    int position = readPosition + i;
+    if (position >= capacity)
+        position -= capacity;
+    return ring.getWritePointer (channel)[position];
+}
+
+template <typename Sample>
 void Delay<Sample>::applyDelayChange()
 {
-    const int queued = getNumQueuedSamples();
     if (delay < queued)
-        shortenTo (queued);
+        shortenTo (delay);
     else if (delay > queued)
-        lengthenFrom (queued);
+        lengthenTo (delay);
 }
 
 template <typename Sample>
-void Delay<Sample>::shortenTo (int queued)
+void Delay<Sample>::shortenTo (int newLength)
 {
-    // The next delay samples crossfade from where the old delay would read (the front of the
-    // queue) to where the new one reads (its last delay samples): time-aligned, over delay samples.
-    if (delay == 0)
+    // The next newLength samples crossfade from where the old delay would read (the front of
+    // the queue) to where the new one reads (its last newLength samples): time-aligned. The
+    // result takes the place of those last samples; running backwards, every sample is read
+    // before it is overwritten.
+    const int dropped = queued - newLength;
+    if (newLength > 0)
     {
-        queue.skip (queued);
-        return;
+        fillFades (newLength);
+        const float* const fadeOut = fades.getReadPointer (0);
+        const float* const fadeIn = fades.getReadPointer (1);
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int n = newLength - 1; n >= 0; --n)
+                queuedSample (channel, dropped + n) = queuedSample (channel, n) * fadeOut[n]
+                                                      + queuedSample (channel, dropped + n) * fadeIn[n];
     }
+    readPosition = (readPosition + dropped) % std::max (capacity, 1);
+    queued = newLength;
+}
 
-    Signal32 oldPosition (numChannels, delay);
-    queue.peekInto (oldPosition);
-    queue.skip (queued - delay);
-    Signal32 newPosition (numChannels, delay);
-    queue.popInto (newPosition);
-
-    const Signal32 fadeOut = makeRaisedCosineFade (1, delay, 1.0f, 0.0f);
-    const Signal32 fadeIn = makeRaisedCosineFade (1, delay, 0.0f, 1.0f);
-    Signal32 crossfade (numChannels, delay, 0.0f);
+template <typename Sample>
+void Delay<Sample>::lengthenTo (int newLength)
+{
+    // Only the queued samples exist to fade, so both fades are queued samples long: each runs
+    // its whole course, and neither the old content nor the new one is cut at full level. The
+    // queue grows in place from its oldest sample; running backwards, each sample is read
+    // before it is overwritten.
+    const int old = queued;
+    const int shift = newLength - old;
+    if (old > 0)
+        fillFades (old);
+    const float* const fadeOut = fades.getReadPointer (0);
+    const float* const fadeIn = fades.getReadPointer (1);
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        float* const dest = crossfade.getWritePointer (channel);
-        addFaded (oldPosition.getReadPointer (channel), fadeOut.getReadPointer (0), dest, delay);
-        addFaded (newPosition.getReadPointer (channel), fadeIn.getReadPointer (0), dest, delay);
-    }
-    queue.push (crossfade);
-}
-
-template <typename Sample>
-void Delay<Sample>::lengthenFrom (int queued)
-{
-    Signal32 grown (numChannels, delay, 0.0f);
-    if (queued > 0)
-    {
-        // Only the queued samples exist to fade, so both fades are queued samples long: each runs
-        // its whole course, and neither the old content nor the new one is cut at full level.
-        const Signal32 queuedAudio = queue.pop (queued);
-        const Signal32 fadeOut = makeRaisedCosineFade (1, queued, 1.0f, 0.0f);
-        const Signal32 fadeIn = makeRaisedCosineFade (1, queued, 0.0f, 1.0f);
-        const int shift = delay - queued;
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (int p = newLength - 1; p >= 0; --p)
         {
-            const float* const source = queuedAudio.getReadPointer (channel);
-            float* const dest = grown.getWritePointer (channel);
-            addFaded (source, fadeOut.getReadPointer (0), dest, queued);
-            addFaded (source, fadeIn.getReadPointer (0), dest + shift, queued);
+            float value = 0.0f;
+            if (p < old)
+                value += queuedSample (channel, p) * fadeOut[p];
+            if (p >= shift && p - shift < old)
+                value += queuedSample (channel, p - shift) * fadeIn[p - shift];
+            queuedSample (channel, p) = value;
         }
     }
-    queue.push (grown);
+    queued = newLength;
 }
 
 template <typename Sample>
-void Delay<Sample>::pushCopy (const Signal32& input)
+void Delay<Sample>::push (const Signal32& input, int numSamples)
 {
-    const int numSamples = input.getNumSamples();
-    auto isFree = [] (const Signal32& chunk) { return chunk.getData().use_count() == 1; };
-    auto fits = [&] (const Signal32& chunk)
+    const int start = (readPosition + queued) % capacity;
+    const int firstRun = std::min (numSamples, capacity - start);
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        return chunk.getData()->getNumChannels() >= numChannels && chunk.getData()->getNumSamples() >= numSamples;
-    };
-
-    // A buffer the queue has let go of, preferably one that is large enough already.
-    auto chunk = std::find_if (chunkPool.begin(), chunkPool.end(), [&] (const Signal32& c) { return isFree (c) && fits (c); });
-    if (chunk == chunkPool.end())
-        chunk = std::find_if (chunkPool.begin(), chunkPool.end(), isFree);
-    if (chunk == chunkPool.end())
-    {
-        chunkPool.emplace_back (numChannels, numSamples);
-        chunk = chunkPool.end() - 1;
+        const float* const source = input.getReadPointer (channel);
+        float* const row = ring.getWritePointer (channel);
+        copyFloats (source, row + start, firstRun);
+        copyFloats (source + firstRun, row, numSamples - firstRun);
     }
+    queued += numSamples;
+}
 
-    chunk->setSize (numChannels, numSamples);
-    chunk->copyFrom (0, input, 0, numSamples);
-    queue.push (*chunk);
+template <typename Sample>
+void Delay<Sample>::pop (Signal32& output, int numSamples)
+{
+    copyFromRing (ring, readPosition, numSamples, numChannels, output);
+    readPosition = (readPosition + numSamples) % capacity;
+    queued -= numSamples;
 }
 
 template class Delay<float>;

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "framework/signal/Signal32.h"
-#include "framework/signal/SignalFifo.h"
 
 #include <type_traits>
-#include <vector>
 
 namespace kelm::audio
 {
@@ -22,15 +20,19 @@ namespace kelm::audio
       never kept.)
     - A change of input channel count empties the line: the next output starts with d zeros.
 
-    Only float audio is carried (the signal queue is float); Delay<float> is the one instance.
+    The samples sit in one ring per channel, and a change of delay is worked out in place in the
+    ring, so the line needs no buffer beyond the ring and the two fade shapes. prepare sizes all
+    of them for the longest delay and block; a line used without prepare grows them on demand.
 
-    Audio thread: a block at a steady delay allocates nothing once the line has seen its block
-    size (process into a caller's signal; the returning form allocates its result). The block
-    in which the delay changes allocates its crossfade. One thread at a time; not copyable. */
+    Only float audio is carried; Delay<float> is the one instance.
+
+    Audio thread: once prepared (or once the line has seen its longest delay and block),
+    process into a caller's signal allocates nothing, also in the block where the delay
+    changes; the returning form allocates its result. One thread at a time; not copyable. */
 template <typename Sample>
 class Delay
 {
-    static_assert (std::is_same_v<Sample, float>, "the signal queue carries float audio only");
+    static_assert (std::is_same_v<Sample, float>, "the line carries float audio only");
 
 public:
     /** Empty line, no channels, delay 0. */
@@ -43,6 +45,15 @@ public:
     Delay& operator= (const Delay&) = delete;
 
     //==============================================================================
+    /** Room for up to numChannels channels, delays up to maximumDelay samples and blocks up to
+        maximumBlockSize samples, so that process allocates nothing within them. Empties the
+        line; the delay stays. Allocates. */
+    void prepare (int numChannels, int maximumDelay, int maximumBlockSize);
+
+    /** Empties the line (the next output starts with delay zeros); keeps the delay and every
+        buffer. Allocates nothing. */
+    void clear() noexcept;
+
     /** The delay in samples (negative counts as 0); takes effect, with its crossfade, at the next
         process call. */
     void setDelay (int samples) noexcept;
@@ -51,8 +62,8 @@ public:
 
     //==============================================================================
     /** The input delayed by the delay, into output (set to the input's channel and sample counts;
-        its buffer is reused when it is large enough and not shared). An input without buffer
-        or samples gives output of 0 samples. */
+        its buffer is reused when it is large enough). An input without buffer or samples gives
+        output of 0 samples. */
     void process (const Signal32& input, Signal32& output);
 
     /** The same into a new signal of the input's counts. Allocates the result. */
@@ -60,24 +71,35 @@ public:
 
     //==============================================================================
     /** Samples queued between input and output: the delay after every process call. */
-    int getNumQueuedSamples() const noexcept { return static_cast<int> (queue.getNumSamples()); }
+    int getNumQueuedSamples() const noexcept { return queued; }
 
     int getNumChannels() const noexcept { return numChannels; }
 
 private:
     /** Brings the queue from q to delay samples, with the crossfade of a change. */
     void applyDelayChange();
-    void shortenTo (int queued);
-    void lengthenFrom (int queued);
+    void shortenTo (int newLength);
+    void lengthenTo (int newLength);
 
-    /** Pushes a copy of the input in a buffer of the line's own, so that the caller may write
-        into its signal again without copying it, and the line allocates nothing in steady state. */
-    void pushCopy (const Signal32& input);
+    /** Makes the ring and the fades hold what the next block needs (allocates only beyond what
+        prepare made). */
+    void reserve (int channels, int samples);
+    void fillFades (int length);
 
-    SignalFifo queue;                // the samples between input and output
-    int numChannels = 0;             // channel count of the last input
-    int delay = 0;                   // samples, as last set
-    std::vector<Signal32> chunkPool; // the buffers the queue holds; reused once the queue lets go
+    /** Sample i of the queue (0 the oldest) of a channel. */
+    float& queuedSample (int channel, int i) noexcept;
+
+    void push (const Signal32& input, int numSamples);
+    void pop (Signal32& output, int numSamples);
+
+    Signal32 ring;        // ringChannels x capacity
+    Signal32 fades;       // row 0 the fade out, row 1 the fade in of the last change
+    int ringChannels = 0;
+    int capacity = 0;     // samples of each ring row
+    int readPosition = 0; // where the oldest queued sample sits
+    int queued = 0;       // samples between input and output
+    int numChannels = 0;  // channel count of the last input
+    int delay = 0;        // samples, as last set
 };
 
 } // namespace kelm::audio

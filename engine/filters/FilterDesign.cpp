@@ -61,18 +61,32 @@ IirCoefficients designLowPass (double frequencyHz, double sampleRate, double q)
              { 1.0 + alpha, -2.0 * c, 1.0 - alpha } };
 }
 
-IirCoefficients designLowShelf (double frequencyHz, double gain, double sampleRate)
+void designLowShelf (double frequencyHz, double gain, double sampleRate, IirCoefficients& filter)
 {
     const auto [a, c, r] = makeShelfTerms (frequencyHz, gain, sampleRate);
-    return { { a * ((a + 1) - (a - 1) * c + r), 2 * a * ((a - 1) - (a + 1) * c), a * ((a + 1) - (a - 1) * c - r) },
-             { (a + 1) + (a - 1) * c + r, -2 * ((a - 1) + (a + 1) * c), (a + 1) + (a - 1) * c - r } };
+    filter.b.assign ({ a * ((a + 1) - (a - 1) * c + r), 2 * a * ((a - 1) - (a + 1) * c), a * ((a + 1) - (a - 1) * c - r) });
+    filter.a.assign ({ (a + 1) + (a - 1) * c + r, -2 * ((a - 1) + (a + 1) * c), (a + 1) + (a - 1) * c - r });
+}
+
+void designHighShelf (double frequencyHz, double gain, double sampleRate, IirCoefficients& filter)
+{
+    const auto [a, c, r] = makeShelfTerms (frequencyHz, gain, sampleRate);
+    filter.b.assign ({ a * ((a + 1) + (a - 1) * c + r), -2 * a * ((a - 1) + (a + 1) * c), a * ((a + 1) + (a - 1) * c - r) });
+    filter.a.assign ({ (a + 1) - (a - 1) * c + r, 2 * ((a - 1) - (a + 1) * c), (a + 1) - (a - 1) * c - r });
+}
+
+IirCoefficients designLowShelf (double frequencyHz, double gain, double sampleRate)
+{
+    IirCoefficients filter;
+    designLowShelf (frequencyHz, gain, sampleRate, filter);
+    return filter;
 }
 
 IirCoefficients designHighShelf (double frequencyHz, double gain, double sampleRate)
 {
-    const auto [a, c, r] = makeShelfTerms (frequencyHz, gain, sampleRate);
-    return { { a * ((a + 1) + (a - 1) * c + r), -2 * a * ((a - 1) + (a + 1) * c), a * ((a + 1) + (a - 1) * c - r) },
-             { (a + 1) - (a - 1) * c + r, 2 * ((a - 1) - (a + 1) * c), (a + 1) - (a - 1) * c - r } };
+    IirCoefficients filter;
+    designHighShelf (frequencyHz, gain, sampleRate, filter);
+    return filter;
 }
 
 //==============================================================================

@@ -22,6 +22,11 @@ IirCoefficients designLowShelf (double frequencyHz, double gain, double sampleRa
 /** High shelf of shelf slope 1: 1 at DC, linear gain at Nyquist, sqrt(gain) at the corner. */
 IirCoefficients designHighShelf (double frequencyHz, double gain, double sampleRate);
 
+/** The same two shelves written into filter, whose tap vectors are reused: allocates nothing
+    when they already hold three taps each (the audio thread redesigns this way). */
+void designLowShelf (double frequencyHz, double gain, double sampleRate, IirCoefficients& filter);
+void designHighShelf (double frequencyHz, double gain, double sampleRate, IirCoefficients& filter);
+
 //==============================================================================
 /** 1 x length: w[i] = 0.5 - 0.5 cos(2 pi (i + 0.5) / length), computed in double. The half-sample
     offset makes the window symmetric with no zero at either end. */

@@ -18,6 +18,8 @@ namespace
 
 namespace P = EngineParameter;
 
+static_assert (factoryProgramCount == 4, "one set of ready values per factory program");
+
 /** The engine parameters that the "Mix" law owns; presets and programs leave them alone. */
 const std::set<int> mixOwnedParameters { P::dryLevel, P::dryMute, P::reverbLevel, P::reverbMute };
 
@@ -97,9 +99,44 @@ OmbrelBasicProcessor::OmbrelBasicProcessor()
 
     engine->setIgnoredParameters (mixOwnedParameters);
 
+    decodePrograms();
+
     // Loading a program applies the "Mix" law too, so a new instance is not louder than its
     // "Mix" of 100 says until the host first touches it.
-    loadProgram (getFactoryProgram (static_cast<int> (ReverbProgram::hall)));
+    applyProgram (static_cast<int> (ReverbProgram::hall));
+}
+
+void OmbrelBasicProcessor::decodePrograms()
+{
+    // Each document goes through the engine's own preset reader once, here, and what it left in
+    // the engine becomes the program's ready values: a program change later is a hand-over of
+    // these, on any thread, with no decoding, parsing or allocation.
+    for (int chosen = 0; chosen < factoryProgramCount; ++chosen)
+    {
+        auto& values = programValues[static_cast<std::size_t> (chosen)];
+        values.clear();
+
+        const auto document = parsePresetText (decodeProgramText (getFactoryProgram (chosen)));
+        if (document == nullptr || ! engine->applyPresetXml (*document))
+            continue; // a program that does not read applies nothing, as before
+
+        for (int index = 0; index < P::registeredCount; ++index)
+            if (engine->hasParameter (index) && mixOwnedParameters.count (index) == 0)
+                values.emplace_back (index, engine->getParameterValue (index));
+    }
+}
+
+void OmbrelBasicProcessor::applyProgram (int chosen)
+{
+    {
+        // One batch: the engine renders the old settings or the new ones, never a mixture.
+        const ParameterBatch batch (*engine);
+        for (const auto& [index, value] : programValues[static_cast<std::size_t> (chosen)])
+            engine->setParameterValueAsGesture (index, value);
+        applyMix();
+    }
+    engine->notifyProcessorStateChanged();
+    notifyProcessorStateChanged();
 }
 
 OmbrelBasicProcessor::~OmbrelBasicProcessor()
@@ -143,7 +180,7 @@ void OmbrelBasicProcessor::setParameterValue (int index, float value, const void
         // Also for the current value: choosing the program again restores it after edits.
         const int chosen = static_cast<int> (program.getTypedValue());
         if (chosen >= 0 && chosen < factoryProgramCount)
-            loadProgram (getFactoryProgram (chosen));
+            applyProgram (chosen);
     }
     else if (index == mixParameterIndex)
     {
@@ -202,7 +239,10 @@ void OmbrelBasicProcessor::loadProgram (const std::string& base64Text)
     if (const auto document = parsePresetText (text))
         engine->applyPresetXml (*document);
 
-    applyMix();
+    {
+        const ParameterBatch batch (*engine);
+        applyMix();
+    }
     notifyProcessorStateChanged();
 }
 

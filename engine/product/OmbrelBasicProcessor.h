@@ -7,9 +7,12 @@
 #include "framework/processor/TypedProcessorParameter.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kelm::audio
 {
@@ -22,10 +25,10 @@ namespace kelm::audio
     the engine settings are derived from them again on restore.
 
     Threads: no lock and no thread of its own. setParameterValue runs on its caller's thread
-    (host automation on any host thread, the editor on the message thread, a state restore on
-    the host's thread); a program change decodes and applies a whole preset document there
-    (allocates). process runs on the audio thread and goes to the engine, whose processor mutex
-    guards rendering. */
+    (host automation on any host thread, the audio thread included, the editor on the message
+    thread, a state restore on the host's thread). The four programs are decoded once, at
+    construction; a program change hands the ready values to the engine in one parameter batch
+    there, allocating nothing. process runs on the audio thread and goes to the engine. */
 class OmbrelBasicProcessor : public BaseAudioProcessor, public ProcessorSettingsManager
 {
 public:
@@ -90,10 +93,11 @@ public:
     //==============================================================================
     // Parameters: any thread.
 
-    /** The base's update first. Then "Program" (also when the value did not change) loads that
-        factory program into the engine, undoing edits of engine parameters 4 to 55; "Mix" applies
-        its law to the engine with the stored (clamped) value. A NaN is never applied and changes
-        nothing. Allocates for "Program". */
+    /** The base's update first. Then "Program" (also when the value did not change) hands that
+        factory program's ready values to the engine in one parameter batch, undoing edits of
+        engine parameters 4 to 55; "Mix" applies its law to the engine with the stored (clamped)
+        value. A NaN is never applied and changes nothing. Neither allocates, parses or locks
+        (the listeners permitting), so a host may automate both from its audio thread. */
     void setParameterValue (int index, float value, const void* source, bool notify) override;
 
     //==============================================================================
@@ -117,13 +121,13 @@ public:
         so that programs never undo what "Mix" set (a program's "ER Mute" of 0 would otherwise
         unmute the early reflections of a fully dry mix). Then every listener gets
         processorStateChanged, also when the text did not decode or parse (nothing is applied
-        then). The calling thread; allocates. */
+        then). Any thread but the audio thread; allocates. */
     void loadProgram (const std::string& base64Text);
 
     /** The engine; the product editor registers its level meter there. */
     OmbrelProcessor& getEngine() noexcept { return *engine; }
 
-    /** Forward to the engine's writer list. Message thread; wait for a block in progress. */
+    /** Forward to the engine's writer list. Message thread; removal waits for a block being handed out. */
     void addAudioWriter (BaseAudioWriter* writer);
     void removeAudioWriter (BaseAudioWriter* writer);
 
@@ -133,6 +137,17 @@ private:
     /** The "Mix" law: the stored "Mix" value onto the engine's "Dry Mute", "Reverb Mute",
         "ER Mute", "Reverb Level" and "Dry Level", in that order, with notification. */
     void applyMix();
+
+    /** Reads the four factory programs through the engine's preset reader and keeps the values
+        each leaves in the engine parameters 4 to 55. Construction; allocates. */
+    void decodePrograms();
+
+    /** Sets a program's ready values (as gestures) and the "Mix" law in one batch, then tells
+        the engine's and this processor's listeners. Any thread; allocates nothing. */
+    void applyProgram (int chosen);
+
+    // The ready values of each program: (engine index, value), fixed at construction.
+    std::array<std::vector<std::pair<int, float>>, 4> programValues;
 
     TypedProcessorParameter<ReverbProgram> program;
     TypedProcessorParameter<float> mix;

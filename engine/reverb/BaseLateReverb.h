@@ -52,6 +52,13 @@ public:
         over the part that getImpulseResponseLength names. */
     virtual std::vector<Signal32> buildImpulseResponse (const std::vector<Signal32>& noise) = 0;
 
+    /** Builds what a parameter change needs and process must not build itself (it would
+        allocate), ready for blocks of blockSize samples; process takes it over at a later block
+        without waiting. The base has nothing to build. Background worker (the engine calls it
+        at the start of every early-reflection rebuild), never concurrently with prepare;
+        allocates. */
+    virtual void buildPendingState (int blockSize) { (void) blockSize; }
+
     //==============================================================================
     // Curves of the current parameter values. Any thread; allocate their results.
 

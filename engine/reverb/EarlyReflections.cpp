@@ -1,5 +1,6 @@
 #include "engine/reverb/EarlyReflections.h"
 
+#include "engine/dsp/ConvolutionWarmUp.h"
 #include "engine/dsp/NoiseGenerator.h"
 #include "engine/reverb/BaseLateReverb.h"
 
@@ -136,13 +137,11 @@ void EarlyReflections::setMaximumBlockSize (int samples)
 
 void EarlyReflections::reset()
 {
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
     convolution.reset();
 }
 
 Signal32 EarlyReflections::process (const Signal32& input, bool bypassed)
 {
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
     // A block of another channel count than the build's (a layout change racing a rebuild) is
     // answered with silence rather than an exception on the audio thread.
     if (bypassed || length == 0 || input.getNumChannels() != convolution.getNumChannels())
@@ -157,8 +156,15 @@ Signal32 EarlyReflections::process (const Signal32& input, bool bypassed)
 
 void EarlyReflections::primeHistory (const Signal32& input)
 {
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
     convolution.primeHistory (input);
+}
+
+void EarlyReflections::warmUp (int blockSize, int primeLength)
+{
+    if (length == 0 || blockSize <= 0)
+        return;
+
+    warmUpConvolution (convolution, { convolution.getNumChannels(), blockSize, primeLength, true });
 }
 
 //==============================================================================

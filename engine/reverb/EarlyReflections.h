@@ -33,9 +33,12 @@ class BaseLateReverb;
       again. It allocates. The build reads the late reverb only through its three build
       operations and its atomic parameter values, so the audio thread may be rendering with
       that late reverb meanwhile.
-    - process runs on the audio thread; reset and primeHistory under the engine's processor
-      mutex. process allocates nothing once the first blocks of a block size have run.
-    - prepare, reset, process and primeHistory take this object's recursive mutex.
+    - process runs on the audio thread; reset and primeHistory on the rendering thread or under
+      the engine's processor mutex. process allocates nothing once the first blocks of a block
+      size have run.
+    - prepare and setMaximumBlockSize take this object's recursive mutex, which serialises
+      them; process, reset and primeHistory take no lock, since nothing prepares the object
+      that renders while it renders (the engine's processor mutex sees to that).
     Lock order: the engine's processor mutex, then this object's mutex; nothing is locked while
     this one is held except inside the late reverb's build operations (which take no lock).
 
@@ -94,22 +97,28 @@ public:
     //==============================================================================
     // Rendering.
 
-    /** Clears the convolution's history and queued output. Allocates nothing; takes the mutex. */
+    /** Clears the convolution's history and queued output. Allocates nothing; takes no lock. */
     void reset() override;
 
     /** One output channel per output speaker, the input's length: the sum over input channels k
         of channel k convolved with row k of that speaker's impulse response. With bypassed set,
         silence of that shape, and the convolution is left alone; the same silence when nothing
         is built (no channels before the first build) or when the input's channel count is not
-        the input speaker count of the build. Audio thread; takes the mutex. The result shares a
+        the input speaker count of the build. Audio thread; takes no lock. The result shares a
         buffer that the next call reuses. */
     Signal32 process (const Signal32& input, bool bypassed) override;
 
     /** Resets the convolution, then writes input (one channel per input speaker) into its
         history as if it had been processed, so that the next block continues the stream after
-        it. Used to start a freshly swapped-in object from the recent input. Takes the mutex;
-        allocates only when input is longer than the history's spare room. */
+        it. Used to start a freshly swapped-in object from the recent input. Rendering thread;
+        takes no lock; allocates only when input is longer than the history's spare room. */
     void primeHistory (const Signal32& input);
+
+    /** Runs silence through the built convolution in blocks of blockSize, and primes it once
+        with primeLength samples, so that a swapped-in object primed with up to primeLength
+        samples and then given blocks of that size allocates nothing on the audio thread; ends
+        reset. The update worker, before the object is handed over; allocates. */
+    void warmUp (int blockSize, int primeLength);
 
     /** Length of the impulse responses in samples; 0 until built. Any thread after the build. */
     int getLength() const noexcept { return length; }
@@ -123,7 +132,7 @@ private:
         configurations, and loads them into the convolution. Allocates. */
     void buildImpulseResponses();
 
-    std::recursive_mutex mutex;          // serialises prepare, reset, process and primeHistory
+    std::recursive_mutex mutex;          // serialises prepare and setMaximumBlockSize
     BaseLateReverb* lateReverb = nullptr; // the active late reverb; not owned
     FirFilter convolution;               // denser partition layout
     int length = 0;                      // impulse-response length in samples; 0 until built

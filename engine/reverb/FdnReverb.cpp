@@ -1,5 +1,6 @@
 #include "engine/reverb/FdnReverb.h"
 
+#include "engine/dsp/ConvolutionWarmUp.h"
 #include "engine/filters/FilterDesign.h"
 #include "framework/signal/VectorOps.h"
 
@@ -213,15 +214,33 @@ bool FdnReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfigu
     if (maximumBlock > 0)
         outputFilter.prepare (maximumBlock);
 
+    // The shelves are redesigned into these on the audio thread: three taps each, reused.
+    for (IirCoefficients* design : { &lowShelfDesign, &highShelfDesign })
+    {
+        design->b.assign (3, 0.0);
+        design->a.assign (3, 0.0);
+    }
+
+    // The standby output filter, rebuilt off the audio thread, takes over with the recent
+    // network output, so it needs a history as long as its response.
+    const int responseLength = 2 * (decorrelation.getNumBins() - 1);
+    outputHistory.allocate (numOutputs, std::max (responseLength, 0));
+    primeBuffer.setSize (numOutputs, std::max (responseLength, 0));
+    {
+        const std::lock_guard<std::mutex> standbyLock (standbyMutex);
+        standbyReady = false;
+        if (maximumBlock > 0)
+            standbyOutputFilter.prepare (maximumBlock);
+    }
+
     updateDelays();
-    updateOutputFilter();
+    loadOutputResponse (outputFilter);
     reset();
     return true;
 }
 
 void FdnReverb::reset()
 {
-    const std::lock_guard<std::recursive_mutex> lock (processingMutex);
     for (auto& bank : lowShelves)
         bank.reset();
     for (auto& bank : highShelves)
@@ -230,6 +249,7 @@ void FdnReverb::reset()
     // changed flags are still set), so only the lines restart: nothing is designed here.
     restartDelayLines();
     outputFilter.reset();
+    outputHistory.clear();
 
     // One silent block brings the convolution to its steady layout for the host's block size.
     const int maximumBlock = getMaximumBlockSize();
@@ -246,7 +266,6 @@ void FdnReverb::reset()
 //==============================================================================
 Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
 {
-    const std::lock_guard<std::recursive_mutex> lock (processingMutex);
     if (numNetworkChannels == 0)
         return {};
     if (input.getNumChannels() != numInputSpeakers.load())
@@ -275,7 +294,47 @@ Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
         processNetwork (x, start, std::min (pieceLength, numSamples - start), networkOutput);
 
     const Signal32& y = mixing ? mixOutput (networkOutput) : networkOutput;
+    takeStandbyOutputFilter();
+    outputHistory.write (y);
     return outputFilter.processFirst (y);
+}
+
+void FdnReverb::takeStandbyOutputFilter()
+{
+    // The builder holds the lock for a whole build: then the running filter carries on.
+    const std::unique_lock<std::mutex> lock (standbyMutex, std::try_to_lock);
+    if (! lock.owns_lock() || ! standbyReady)
+        return;
+
+    // The new response continues the stream: it starts from what the running filter has seen,
+    // as a response loaded into the running filter would.
+    if (outputHistory.getNumSamples() > 0)
+    {
+        outputHistory.copyNewest (outputHistory.getNumSamples(), primeBuffer);
+        standbyOutputFilter.primeHistory (primeBuffer);
+    }
+    else
+    {
+        standbyOutputFilter.reset();
+    }
+    std::swap (outputFilter, standbyOutputFilter);
+    standbyReady = false;
+}
+
+void FdnReverb::buildPendingState (int blockSize)
+{
+    const std::lock_guard<std::mutex> lock (standbyMutex);
+    const int numOutputs = numOutputSpeakers.load();
+    if (numOutputs == 0)
+        return;
+    loadOutputResponse (standbyOutputFilter);
+
+    // The audio thread primes it with the recent network output and then gives it blocks of
+    // this size: whatever that needs to grow is grown here.
+    const int maximumBlock = getMaximumBlockSize();
+    const int renderedBlock = blockSize > 0 ? blockSize : maximumBlock;
+    warmUpConvolution (standbyOutputFilter, { numOutputs, renderedBlock, 2 * (decorrelation.getNumBins() - 1), false });
+    standbyReady = true;
 }
 
 void FdnReverb::applyParameterChanges()
@@ -283,9 +342,7 @@ void FdnReverb::applyParameterChanges()
     const bool roomChanged = anyHeldParameterChanged (P::roomSize, P::roomSize);
     const bool absorptionChanged = anyHeldParameterChanged (P::reverbTime, P::freeze)
                                    || anyHeldParameterChanged (P::decayFirst, P::decayFirst + P::equaliserParameterCount - 1);
-    // The output filter carries the input equaliser too, so its changes rebuild it as well.
-    const bool equaliserChanged = anyHeldParameterChanged (P::eqFirst, P::eqFirst + P::equaliserParameterCount - 1)
-                                  || anyHeldParameterChanged (P::inEqFirst, P::inEqFirst + P::equaliserParameterCount - 1);
+    // Equaliser changes need a new output filter, which buildPendingState makes off this thread.
 
     // Clear first: a value set while the updates below run raises its flag again and is applied
     // with the next block instead of being lost.
@@ -295,8 +352,6 @@ void FdnReverb::applyParameterChanges()
         updateDelays(); // restarts the tail, and retunes the absorption for the new lengths
     else if (absorptionChanged)
         updateAbsorption();
-    if (equaliserChanged)
-        updateOutputFilter();
     cacheBlockSettings();
 }
 
@@ -481,12 +536,14 @@ void FdnReverb::updateAbsorption()
         // The shelves turn the line's gain into the gain for the shelf band's decay time.
         if (numNetworkChannels == 0 || sampleRate <= 0.0)
             continue;
-        lowShelves[index].setFilter (numNetworkChannels, designLowShelf (lowShelfHz, passGain (lineSeconds, lowTime) / gain, sampleRate));
-        highShelves[index].setFilter (numNetworkChannels, designHighShelf (highShelfHz, passGain (lineSeconds, highTime) / gain, sampleRate));
+        designLowShelf (lowShelfHz, passGain (lineSeconds, lowTime) / gain, sampleRate, lowShelfDesign);
+        designHighShelf (highShelfHz, passGain (lineSeconds, highTime) / gain, sampleRate, highShelfDesign);
+        lowShelves[index].setFilter (numNetworkChannels, lowShelfDesign);
+        highShelves[index].setFilter (numNetworkChannels, highShelfDesign);
     }
 }
 
-void FdnReverb::updateOutputFilter()
+void FdnReverb::loadOutputResponse (FirFilter& filter)
 {
     const int numBins = decorrelation.getNumBins();
     if (numBins < 2)
@@ -495,7 +552,7 @@ void FdnReverb::updateOutputFilter()
     std::vector<float> frequencies (static_cast<std::size_t> (numBins));
     for (int bin = 0; bin < numBins; ++bin)
         frequencies[static_cast<std::size_t> (bin)] = static_cast<float> (bin * binSpacingHz);
-    outputFilter.setImpulseResponse (decorrelation.makeImpulseResponse (getEqMagnitude (frequencies)));
+    filter.setImpulseResponse (decorrelation.makeImpulseResponse (getEqMagnitude (frequencies)));
 }
 
 void FdnReverb::cacheBlockSettings()

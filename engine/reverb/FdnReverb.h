@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/FirFilter.h"
+#include "engine/dsp/SignalHistory.h"
 #include "engine/filters/IirFilterBank.h"
 #include "engine/filters/RandomPhaseFilter.h"
 #include "engine/reverb/BaseLateReverb.h"
@@ -26,11 +27,14 @@ namespace kelm::audio
     The delay lines are circular buffers sized at prepare for the largest "Room Size", so that a
     change of room size (which restarts the tail) allocates nothing.
 
-    Threads and locks: prepare, reset and process take the processing mutex (recursive: prepare
-    calls reset); the engine calls them under its processor mutex, which is always taken first.
-    prepare allocates; reset allocates nothing; process allocates nothing in a steady state, but
-    a block that applies a changed "Room Size", reverb time, freeze or decay shelf redesigns
-    filters (small allocations) and a changed equaliser rebuilds the output filter.
+    Threads and locks: prepare and buildPendingState's hand-over are serialised by their own
+    mutexes; reset and process take no lock, because the engine never prepares the reverb while
+    it renders (its processor mutex, taken first) and resets it only on the rendering thread or
+    with rendering stopped.
+    prepare allocates; reset allocates nothing; process allocates nothing, also in a block that
+    applies a changed "Room Size", reverb time, freeze or decay shelf (the shelves are
+    redesigned in place). A changed equaliser needs a new output filter, which is built off the
+    audio thread by buildPendingState and taken over by process without waiting.
     getImpulseResponseLength and buildImpulseResponse run on the engine's background worker
     without a lock and touch no rendering state.
 
@@ -71,6 +75,12 @@ public:
 
     //==============================================================================
     // The early-reflection builder's interface. Background worker; no lock.
+
+    /** Builds the output filter for the current equaliser into the standby filter; the next
+        block that finds it ready takes it over, continuing the stream. A change of the
+        equaliser is heard only after this ran. Background worker (the engine's rebuild job) or
+        the message thread, never concurrently with prepare; allocates. */
+    void buildPendingState (int blockSize) override;
 
     /** 0: the network produces its whole response. */
     int getImpulseResponseLength() override;
@@ -143,7 +153,12 @@ private:
     void updateDelays();
     void restartDelayLines();
     void updateAbsorption();
-    void updateOutputFilter();
+    /** Loads the output equaliser with the decorrelating phases into filter. Allocates. */
+    void loadOutputResponse (FirFilter& filter);
+
+    /** Swaps in the standby output filter when one is ready and its lock is free. Audio thread;
+        never waits. */
+    void takeStandbyOutputFilter();
     void cacheBlockSettings();
 
     /** Channel c of line `line` is fed from this channel of the mixed signal. */
@@ -162,6 +177,18 @@ private:
 
     // Convolution with the decorrelating output equaliser, one response channel per output speaker.
     FirFilter outputFilter;
+
+    // The next output filter, built off the audio thread under standbyMutex (which the audio
+    // thread only tries) and swapped in with the recent network output as its history.
+    std::mutex standbyMutex;
+    FirFilter standbyOutputFilter;
+    bool standbyReady = false;      // guarded by standbyMutex
+    SignalHistory outputHistory;    // what the output filter has been given, its response long
+    Signal32 primeBuffer;
+
+    // The shelves' designs, rewritten in place for every line.
+    IirCoefficients lowShelfDesign;
+    IirCoefficients highShelfDesign;
 
     std::array<float, numLines> delayTimesSeconds {};  // d_j at room factor 1
     std::array<float, numLines> feedbackGains {};      // g_j, including the 1/4 of the mixing

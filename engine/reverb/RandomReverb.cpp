@@ -278,7 +278,6 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
 
 void RandomReverb::reset()
 {
-    std::lock_guard<std::recursive_mutex> lock (processingMutex);
     if (hopSize == 0)
         return; // not prepared
 
@@ -563,8 +562,6 @@ void RandomReverb::sumLateralNoise (const ComplexSignal32& noiseSpectrum)
 
 void RandomReverb::followEnvelope (bool wide)
 {
-    std::lock_guard<std::recursive_mutex> lock (processingMutex);
-
     const float d = static_cast<float> (-hopSize / sampleRate);
     const float reverbTime = getReverbTimeSeconds();
     const float attackTime = getBloom() / 100.0f * bloomSecondsAtFullScale * getRoomSizePercent() / 100.0f;

@@ -28,10 +28,12 @@ namespace kelm::audio
 
     Threads and locks:
     - prepare and reset run off the audio thread (or on it under the engine's processor mutex,
-      never concurrently with process); they take the processing mutex (recursive, because
-      prepare calls reset). prepare allocates and plans the transforms; reset allocates nothing.
-    - process runs on the audio thread and takes the processing mutex only while it updates the
-      envelope. The block that completes a frame analyses it (the input's transforms and the
+      never concurrently with process). prepare and setNoiseSeed take the processing mutex,
+      which serialises them; reset takes no lock, since the engine may reset the reverb on the
+      rendering thread (an algorithm switch). prepare allocates and plans the transforms; reset
+      allocates nothing.
+    - process runs on the audio thread and takes no lock: prepare and setNoiseSeed are never
+      run while it renders (the engine's processor mutex sees to that). The block that completes a frame analyses it (the input's transforms and the
       envelope); the frame's inverse transforms, one output channel a block, and the next noise
       spectra run in the blocks after it, unless their output is due at once, so that no block
       carries all the transforms of a hop. In steady state it allocates nothing: work signals and

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace kelm::audio
 {
@@ -25,6 +27,51 @@ std::vector<int> engineParameterIndices()
     const auto pans = EngineParameterTable::indexRange (EngineParameter::dryPanFirst, EngineParameter::totalCount - 1);
     indices.insert (indices.end(), pans.begin(), pans.end());
     return indices;
+}
+
+/** The reverb takes no input louder than this (+24 dB over full scale, beyond any real mix): a
+    broken source upstream sending huge values gives a loud tail, never an overflow inside the
+    network. The dry path is not limited. */
+constexpr float largestReverbInput = 16.0f;
+
+constexpr float largestFinite = std::numeric_limits<float>::max();
+
+/** True when every sample of every channel is a number of at most limit in magnitude. */
+bool isWithin (const Signal32& signal, float limit)
+{
+    bool within = true;
+    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+    {
+        const float* const samples = signal.getReadPointer (channel);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            within &= std::abs (samples[i]) <= limit; // false for a NaN
+    }
+    return within;
+}
+
+/** destination = source with every sample that is not a number or infinite set to 0 and the
+    rest clamped to +-limit. */
+void limitInto (const Signal32& source, float limit, Signal32& destination)
+{
+    destination.setSize (source.getNumChannels(), source.getNumSamples());
+    for (int channel = 0; channel < source.getNumChannels(); ++channel)
+    {
+        const float* const in = source.getReadPointer (channel);
+        float* const out = destination.getWritePointer (channel);
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            out[i] = std::abs (in[i]) <= largestFinite ? std::clamp (in[i], -limit, limit) : 0.0f;
+    }
+}
+
+/** Every sample of signal that is not a finite number becomes 0, in place. */
+void clearNonFinite (Signal32& signal)
+{
+    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+    {
+        float* const samples = signal.getWritePointer (channel);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            samples[i] = std::abs (samples[i]) <= largestFinite ? samples[i] : 0.0f;
+    }
 }
 
 /** The largest magnitude of any sample of any channel. */
@@ -105,10 +152,12 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
 
     for (BaseLateReverb* lateReverb : { static_cast<BaseLateReverb*> (&vividHall), static_cast<BaseLateReverb*> (&legacyHall) })
     {
+        copyChangedValues (*lateReverb);
         lateReverb->setMaximumBlockSize (capacity);
         lateReverb->prepare (input, output);
     }
 
+    copyChangedValues (*earlyReflections);
     earlyReflections->setLateReverb (activeLateReverb.load());
     earlyReflections->setMaximumBlockSize (capacity);
     earlyReflections->prepare (input, output);
@@ -118,6 +167,7 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     const int historyCapacity = std::max (earlyReflections->getLength(),
                                           static_cast<int> (std::ceil (sampleRateHz * inputHistorySeconds)));
     inputHistory.allocate (numInputs, historyCapacity);
+    inputHistoryCapacity.store (historyCapacity);
     inputPrimeBuffer.setSize (numInputs, historyCapacity);
 
     dispersionLength = nextPowerOfTwo (static_cast<int> (sampleRateHz / 25.0));
@@ -127,17 +177,33 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     wetHistory.allocate (numOutputs, dispersionLength);
     wetPrimeBuffer.setSize (numOutputs, dispersionLength);
 
+    // The pre-delay lines hold the longest "Pre-Delay" and a block, so that automating it
+    // allocates nothing.
+    float shortestPreDelayMs = 0.0f, longestPreDelayMs = 0.0f;
+    getParameterRange (EngineParameter::preDelay, shortestPreDelayMs, longestPreDelayMs);
+    const auto longestPreDelaySamples = static_cast<int> (std::ceil (longestPreDelayMs * sampleRateHz / 1000.0));
+    latePreDelay.prepare (numOutputs, longestPreDelaySamples, capacity);
+    earlyPreDelay.prepare (numOutputs, longestPreDelaySamples, capacity);
+
     fadeShape = Signal32 (1, capacity);
     fadeShapeLength = -1;
 
     for (Signal32* work : { &lateWork, &earlyWork, &wet, &dryWork, &routedDry, &crossfadeWork })
         work->setSize (numOutputs, capacity);
+    for (Signal32* work : { &reverbInput, &dryInput })
+        work->setSize (numInputs, capacity);
     spreadMean.setSize (1, capacity);
     silentBlock.setSize (numOutputs, capacity);
     silentBlock.clear();
 
     prepared.store (true);
-    resetRendering();
+    {
+        const std::lock_guard<std::mutex> dispersionLock (dispersionMutex);
+        standbyDispersion.prepare (capacity);
+        standbyDispersionReady = false;
+        loadedDispersionPercent = -1.0f;
+    }
+    resetRendering (true);
     return true;
 }
 
@@ -163,10 +229,10 @@ void Reverberation::reset()
         latencyInputQueue.clear();
         latencyOutputQueue.clear();
     }
-    resetRendering();
+    resetRendering (true);
 }
 
-void Reverberation::resetRendering()
+void Reverberation::resetRendering (bool mayWait)
 {
     const std::lock_guard<std::recursive_mutex> lock (processorMutex);
     if (! prepared.load())
@@ -175,15 +241,28 @@ void Reverberation::resetRendering()
     updateModulation();
     modulation.reset();
 
-    rebuildDispersion();
-    loadDispersionResponse (dispersion);
+    // The running all-pass is redesigned only when "Dispersion" moved since it was designed; on
+    // the rendering thread only when the worker is not designing one right now (it then brings
+    // the new response to the standby filter itself).
+    if (loadedDispersionPercent != getValue (EngineParameter::dispersion))
+    {
+        std::unique_lock<std::mutex> dispersionLock (dispersionMutex, std::defer_lock);
+        if (mayWait)
+            dispersionLock.lock();
+        if (dispersionLock.owns_lock() || dispersionLock.try_lock())
+        {
+            rebuildDispersion();
+            loadedDispersionPercent = pendingDispersionPercent;
+            loadDispersionResponse (dispersion);
+        }
+    }
     dispersion.reset();
     incomingDispersion.reset();
     wetHistory.clear();
     dispersionActive = getValue (EngineParameter::dispersion) > 0.0f;
 
-    latePreDelay = Delay<float>();
-    earlyPreDelay = Delay<float>();
+    latePreDelay.clear();
+    earlyPreDelay.clear();
     updatePreDelay();
 
     earlyReflections->reset();
@@ -209,21 +288,6 @@ std::string Reverberation::getName()
 }
 
 //==============================================================================
-void Reverberation::setParameterValue (int index, float value, const void* source, bool notify)
-{
-    BaseAudioProcessor::setParameterValue (index, value, source, notify);
-
-    {
-        const std::lock_guard<std::mutex> lock (currentObjectMutex);
-        if (earlyReflections != nullptr && earlyReflections->hasParameter (index))
-            earlyReflections->setParameterValue (index, value, this, false);
-    }
-
-    BaseLateReverb* const lateReverb = activeLateReverb.load();
-    if (lateReverb->hasParameter (index))
-        lateReverb->setParameterValue (index, value, this, false);
-}
-
 std::shared_ptr<EarlyReflections> Reverberation::getEarlyReflections()
 {
     const std::lock_guard<std::mutex> lock (currentObjectMutex);
@@ -233,14 +297,31 @@ std::shared_ptr<EarlyReflections> Reverberation::getEarlyReflections()
 //==============================================================================
 void Reverberation::addAudioWriter (BaseAudioWriter* writer)
 {
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
-    writers.push_back (writer);
+    const std::lock_guard<std::mutex> lock (writersMutex);
+    for (auto& slot : writers)
+    {
+        if (slot.load() == nullptr)
+        {
+            slot.store (writer);
+            return;
+        }
+    }
+    throw std::length_error ("Reverberation: too many audio writers");
 }
 
 void Reverberation::removeAudioWriter (BaseAudioWriter* writer)
 {
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
-    writers.remove (writer);
+    const std::lock_guard<std::mutex> lock (writersMutex);
+    for (auto& slot : writers)
+        if (slot.load() == writer)
+            slot.store (nullptr);
+
+    // A block being handed out may have read the pointer before it was cleared: wait for that
+    // block only. Later blocks no longer see the writer.
+    const unsigned pass = writerPasses.load();
+    if (pass % 2 != 0)
+        while (writerPasses.load() == pass)
+            std::this_thread::yield();
 }
 
 //==============================================================================
@@ -327,35 +408,54 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
         throw std::invalid_argument ("Reverberation: the input's channel count differs from the prepared layout");
 
     const int numSamples = input.getNumSamples();
+    lastBlockSize.store (numSamples);
+
+    // Only prepare and reset, which the host never runs while it renders, hold this lock for
+    // long; the writer list and the parameters have locks of their own. Should either run
+    // anyway, the block passes the dry signal rather than wait.
+    const std::unique_lock<std::recursive_mutex> lock (processorMutex, std::try_to_lock);
+    if (! lock.owns_lock())
+        return routeDry (input);
 
     updateParameters();
     playTimeSeconds += numSamples / inputLayout.getSampleRate();
 
+    // A sample that is no number counts as silence everywhere; the reverb also takes no
+    // absurdly loud sample. Clean input (the usual case) is used as it is.
+    const bool inputIsClean = isWithin (input, largestReverbInput);
+    if (! inputIsClean)
+    {
+        limitInto (input, largestReverbInput, reverbInput);
+        limitInto (input, largestFinite, dryInput);
+    }
+    const Signal32& source = inputIsClean ? input : reverbInput;
+    const Signal32& dry = inputIsClean ? input : dryInput;
+
     if (bypassed && wasBypassed)
-        return renderBypassed (input);
+        return renderBypassed (dry);
 
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
-
-    if (updateSilenceGate (input, numSamples))
+    if (updateSilenceGate (source, numSamples))
         return renderSilence (numSamples);
 
     {
         // The two parts share their renderers' buffers: they go before anything renders again.
-        const Signal32 latePart = renderLatePart (input);
-        Signal32 earlyPart = renderEarlyPart (input);
-        swapEarlyReflections (input, earlyPart);
+        const Signal32 latePart = renderLatePart (source);
+        Signal32 earlyPart = renderEarlyPart (source);
+        swapEarlyReflections (source, earlyPart);
         applyPreDelay (latePart, earlyPart);
     }
 
     applyStereoSpread();
     mixWet();
     applyDispersion();
-    addDry (input);
+    recoverFromNonFiniteState();
+    addDry (dry);
+    clearNonFinite (wet); // a huge dry sample times a gain above 1
     handToWriters (wet);
-    recordInputHistory (input);
+    recordInputHistory (source);
 
     if (bypassed)
-        resetRendering();
+        resetRendering (false);
 
     endBlock (bypassed);
     return wet;
@@ -364,7 +464,6 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
 //==============================================================================
 Signal32 Reverberation::renderBypassed (const Signal32& input)
 {
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
     const Signal32 output = routeDry (input);
     handToWriters (output);
     return output;
@@ -384,9 +483,23 @@ bool Reverberation::updateSilenceGate (const Signal32& input, int numSamples)
     else
         silentTimeSeconds += static_cast<float> (numSamples / inputLayout.getSampleRate());
 
-    const float gateTimeSeconds = getValue (EngineParameter::reverbTime) * 4.0f + 1.0f
+    const float gateTimeSeconds = longestDecaySeconds() * 4.0f + 1.0f
                                   + getValue (EngineParameter::preDelay) / 1000.0f;
     return silentTimeSeconds > gateTimeSeconds;
+}
+
+float Reverberation::longestDecaySeconds() const
+{
+    // The decay equaliser's shelves and peak may hold a band up to twice "Reverb Time": the tail
+    // lasts as long as its slowest band.
+    namespace P = EngineParameter;
+    float longestFactor = 1.0f;
+    for (const auto& [enableOffset, timeOffset] : { std::pair { P::lowShelfEnableOffset, P::lowShelfGainOrTimeOffset },
+                                                    std::pair { P::peakEnableOffset, P::peakGainOrTimeOffset },
+                                                    std::pair { P::highShelfEnableOffset, P::highShelfGainOrTimeOffset } })
+        if (getSwitch (P::decayFirst + enableOffset))
+            longestFactor = std::max (longestFactor, getValue (P::decayFirst + timeOffset) / 100.0f);
+    return getValue (P::reverbTime) * longestFactor;
 }
 
 Signal32 Reverberation::renderSilence (int numSamples)
@@ -422,8 +535,7 @@ void Reverberation::swapEarlyReflections (const Signal32& input, Signal32& early
         return;
 
     // Built for layouts that have changed since: dropped, the current object stays.
-    if (incomingEarlyReflections->getInputConfiguration() != inputLayout
-        || incomingEarlyReflections->getOutputConfiguration() != pannerLayout)
+    if (! incomingEarlyReflections->hasConfigurations (inputLayout, pannerLayout))
     {
         retireEarlyReflections (std::move (incomingEarlyReflections));
         incomingEarlyReflections.reset();
@@ -506,7 +618,7 @@ void Reverberation::mixWet()
 void Reverberation::applyDispersion()
 {
     const bool wanted = getValue (EngineParameter::dispersion) > 0.0f;
-    const bool responsePending = ! pendingDispersionResponse.isEmpty();
+    const bool responsePending = wanted && takeStandbyDispersion();
 
     if (! wanted && ! dispersionActive)
     {
@@ -517,9 +629,8 @@ void Reverberation::applyDispersion()
     // A filter taking over starts from the wet signal before this block, then gets this block
     // once: a new response in the standby filter, or the running filter after it sat idle.
     FirFilter* incomingFilter = nullptr;
-    if (wanted && responsePending)
+    if (responsePending)
     {
-        loadDispersionResponse (incomingDispersion);
         incomingFilter = &incomingDispersion;
     }
     else if (wanted && ! dispersionActive)
@@ -569,6 +680,25 @@ void Reverberation::applyDispersion()
     dispersionActive = wanted;
 }
 
+void Reverberation::recoverFromNonFiniteState()
+{
+    if (isWithin (wet, largestFinite))
+        return;
+
+    // Whatever made the state non-finite, it would stay so as long as input keeps coming: the
+    // block's wet part is dropped and the signal state starts again from silence.
+    wet.clear();
+    activeLateReverb.load()->reset();
+    earlyReflections->reset();
+    modulation.reset();
+    latePreDelay.clear();
+    earlyPreDelay.clear();
+    dispersion.reset();
+    incomingDispersion.reset();
+    wetHistory.clear();
+    inputHistory.clear();
+}
+
 void Reverberation::addDry (const Signal32& input)
 {
     applyGainRamp (dryGains, previousDryGains, routeDry (input), dryWork);
@@ -585,8 +715,11 @@ void Reverberation::addDry (const Signal32& input)
 
 void Reverberation::handToWriters (const Signal32& output)
 {
-    for (BaseAudioWriter* writer : writers)
-        writer->write (output);
+    writerPasses.fetch_add (1);
+    for (auto& slot : writers)
+        if (BaseAudioWriter* const writer = slot.load())
+            writer->write (output);
+    writerPasses.fetch_add (1);
 }
 
 void Reverberation::recordInputHistory (const Signal32& input)
@@ -806,67 +939,6 @@ void Reverberation::retireEarlyReflections (EarlyReflectionsPointer object)
     // slot is taken is an object released on this thread.
     if (object != nullptr && retiringEarlyReflections == nullptr)
         retiringEarlyReflections = std::move (object);
-}
-
-//==============================================================================
-void Reverberation::History::allocate (int channels, int newCapacity)
-{
-    numChannels = std::max (channels, 0);
-    capacity = std::max (newCapacity, 0);
-    ring.setSize (numChannels, capacity);
-    clear();
-}
-
-void Reverberation::History::clear() noexcept
-{
-    writePosition = 0;
-    numStored = 0;
-}
-
-void Reverberation::History::write (const Signal32& block)
-{
-    const int numSamples = block.getNumSamples();
-    if (capacity == 0 || numSamples <= 0 || block.isEmpty())
-        return;
-
-    // Only the newest capacity samples of the block can stay.
-    int sourcePosition = std::max (0, numSamples - capacity);
-    int remaining = numSamples - sourcePosition;
-    while (remaining > 0)
-    {
-        const int run = std::min (remaining, capacity - writePosition);
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            float* const destination = ring.getWritePointer (channel) + writePosition;
-            if (channel < block.getNumChannels())
-                copyFloats (block.getReadPointer (channel) + sourcePosition, destination, run);
-            else
-                zeroFloats (destination, run);
-        }
-        writePosition = (writePosition + run) % capacity;
-        sourcePosition += run;
-        remaining -= run;
-    }
-    numStored = std::min (capacity, numStored + numSamples);
-}
-
-void Reverberation::History::copyNewest (int count, Signal32& destination) const
-{
-    count = std::clamp (count, 0, numStored);
-    destination.setSize (numChannels, count);
-    if (count == 0)
-        return;
-
-    // The newest count samples end at the write position, wrapping round the ring.
-    const int start = (writePosition - count + capacity) % capacity;
-    const int firstRun = std::min (count, capacity - start);
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const float* const source = ring.getReadPointer (channel);
-        float* const out = destination.getWritePointer (channel);
-        copyFloats (source + start, out, firstRun);
-        copyFloats (source, out + firstRun, count - firstRun);
-    }
 }
 
 } // namespace kelm::audio

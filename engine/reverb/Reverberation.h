@@ -2,6 +2,7 @@
 
 #include "engine/dsp/Delay.h"
 #include "engine/dsp/FirFilter.h"
+#include "engine/dsp/SignalHistory.h"
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseAudioWriter.h"
 #include "engine/reverb/EarlyReflections.h"
@@ -35,8 +36,9 @@ namespace kelm::audio
     parameters 75 to 92 unregistered at their defaults.
 
     Parameter changes become rendering state only at block boundaries on the rendering thread,
-    at most once per 0.1 s of audio and never while a posted early-reflection rebuild waits to
-    be started. The early reflections are rebuilt whole on the update worker and swapped in with
+    at most once per 0.1 s of audio, never while a posted early-reflection rebuild waits to be
+    started and never while a parameter batch is open (a preset or program being written), so
+    that a set is taken whole. The early reflections are rebuilt whole on the update worker and swapped in with
     a one-block half-cosine crossfade; the object swapped out is parked and released by the
     worker at its next job, never on the audio thread.
 
@@ -46,8 +48,11 @@ namespace kelm::audio
       the latency mutex and waits for older results.
     - prepare, reset, setLatencyMode and destruction: the host's or the message thread, never
       concurrently with each other.
-    - setParameterValue: any thread, any time.
-    - addAudioWriter and removeAudioWriter: the message thread; they wait for a block in progress.
+    - setParameterValue: any thread, any time. The values reach the late reverb and the early
+      reflections only at block boundaries on the rendering thread, and never while a parameter
+      batch is open, so that a preset or program is rendered whole or not at all.
+    - addAudioWriter and removeAudioWriter: the message thread; removal waits for a block being
+      handed out.
     - The update worker builds early-reflection objects; it reads parameter values, layouts and
       the late reverbs' build operations, never the rendering state.
 
@@ -58,20 +63,33 @@ namespace kelm::audio
     2. rebuild mutex: held by the update worker for a whole rebuild, and by prepare and the
        destructor while they change or release what a rebuild reads (layouts, late reverbs), so
        that neither races a rebuild already running. Never taken on the rendering thread.
-    3. processor mutex (recursive): rendering, reset, prepare and the writer list.
-    4. the early reflections' and the late reverbs' own recursive mutexes.
+    3. processor mutex (recursive): rendering, reset and prepare. The rendering thread only
+       tries it: a block that finds it held (prepare or reset running on another thread, which
+       hosts do not do while they render) passes the dry signal instead of waiting.
+    4. the early reflections' and the late reverbs' own recursive mutexes (prepare and reset
+       only; their process takes none).
     5. each of these short leaf locks, never held together and never while waiting: the update
        sequencer's job lock and result lock; the current-object lock (the pointer to the current
-       early reflections, so that setParameterValue on another thread can reach it); the retired
-       lock (swapped-out early reflections waiting for the worker). The rendering thread only
-       ever tries the last two.
+       early reflections, for readers off the rendering thread); the retired lock (swapped-out
+       early reflections waiting for the worker); the writers lock (between addAudioWriter and
+       removeAudioWriter only); the dispersion lock (the pending Dispersion response and the
+       standby all-pass the worker designs). The rendering thread only ever tries the job,
+       result, current-object, retired and dispersion locks, and never takes the writers lock.
     The processor mutex is never held while waiting for the pool.
 
-    Allocation: prepare allocates. In a steady state (no parameter change, no rebuild arriving)
-    a block with latency mode 0 allocates nothing, provided the caller drops the returned block
-    before the next call and no writer keeps it; a block that applies parameter changes, swaps
-    in early reflections or loads a Dispersion response may allocate. The latency modes
-    allocate every chunk (the pool's task and future).
+    Allocation: prepare allocates. With latency mode 0 a block allocates nothing, provided the
+    caller drops the returned block before the next call and no writer keeps it: parameter
+    changes are applied in place, and whatever must be designed (the early reflections, a new
+    Dispersion all-pass, the Legacy Hall's output filter) is built and warmed up by the update
+    worker and swapped in without waiting. Two stages outside the engine still allocate when
+    their settings change: the modulation stage's set-up and the Vivid Hall's recomputation of
+    its own parameters (and its reset on an algorithm switch). The latency modes allocate every
+    chunk (the pool's task and future).
+
+    Input: a sample that is not a number or infinite is taken as silence, and the reverb takes
+    no sample louder than +24 dB over full scale (the dry path passes finite samples as they
+    are); should the wet signal still turn non-finite, the block's wet part is dropped and the
+    signal state restarts from silence. The output is always finite.
 
     Not copyable. */
 class Reverberation : public BaseAudioProcessor
@@ -85,6 +103,9 @@ public:
 
     /** An input block whose peak magnitude is at most this counts as silence. */
     static constexpr float silenceThreshold = 2.5e-6f;
+
+    /** Audio writers that may be registered at once. */
+    static constexpr int maximumAudioWriters = 16;
 
     /** The largest chunk a latency mode renders: half the largest mode. */
     static constexpr int largestLatencyChunk = 1024;
@@ -129,14 +150,6 @@ public:
     std::string getName() override;
 
     //==============================================================================
-    // Parameters: any thread.
-
-    /** The framework's update; then the same index and value on the current early reflections
-        and on the active late reverb, where they have that index (engine as source, no
-        notification). Lock-free but for the short current-object lock; allocates nothing. */
-    void setParameterValue (int index, float value, const void* source, bool notify) override;
-
-    //==============================================================================
     // Rendering.
 
     /** Latency mode 0: renderBlock. Otherwise the input joins the latency queue, every complete
@@ -158,13 +171,16 @@ public:
     Signal32 renderBlock (const Signal32& input, bool bypassed);
 
     //==============================================================================
-    // Audio writers: message thread; wait for a block in progress (processor mutex). Allocate.
+    // Audio writers: message thread (never from inside a writer's write). The rendering thread
+    // reads the list without a lock; neither call allocates.
 
-    /** Appends the non-owning pointer; from the next block on the writer receives every output
-        block. */
+    /** Registers the non-owning pointer in a free slot (the same pointer may be registered more
+        than once); from the next block on the writer receives every output block. Throws
+        std::length_error when maximumAudioWriters are registered. */
     void addAudioWriter (BaseAudioWriter* writer);
 
-    /** Removes every entry of the pointer; after the call the writer receives nothing. */
+    /** Removes every entry of the pointer; after the call the writer receives nothing. Waits
+        for a block being handed out at that moment, never for later ones. */
     void removeAudioWriter (BaseAudioWriter* writer);
 
     //==============================================================================
@@ -197,7 +213,7 @@ public:
     FdnReverb& getLegacyHall() noexcept { return legacyHall; }
 
     /** True while a rebuild of the early reflections is posted and not yet started. */
-    bool isRebuildPending() { return updateSequencer.isPending(); }
+    bool isRebuildPending() const noexcept { return rebuildWaiting.load(); }
 
 protected:
     /** Waits under the latency mutex for every pending pool chunk, in order, and discards it.
@@ -207,36 +223,6 @@ protected:
     void drainPool();
 
 private:
-    //==============================================================================
-    /** The most recent samples of a stream in a ring of fixed capacity, for priming a
-        convolution that takes over mid-stream. Recording copies samples and allocates nothing.
-        Rendering thread. */
-    class History
-    {
-    public:
-        /** Room for the newest capacity samples of numChannels channels; empty. Allocates. */
-        void allocate (int numChannels, int capacity);
-
-        /** Forgets everything recorded. */
-        void clear() noexcept;
-
-        /** Appends a block (its first numChannels channels; missing channels record silence). */
-        void write (const Signal32& block);
-
-        /** Samples held: those recorded, at most the capacity. */
-        int getNumSamples() const noexcept { return numStored; }
-
-        /** The newest count samples (at most getNumSamples()), oldest first, into destination,
-            which is resized (allocates only when it is too small). */
-        void copyNewest (int count, Signal32& destination) const;
-
-    private:
-        Signal32 ring;         // numChannels x capacity
-        int numChannels = 0;
-        int capacity = 0;
-        int writePosition = 0; // where the next sample goes
-        int numStored = 0;     // samples recorded, at most capacity
-    };
 
     using EarlyReflectionsPointer = std::shared_ptr<EarlyReflections>;
 
@@ -253,6 +239,7 @@ private:
     void applyStereoSpread();
     void mixWet();
     void applyDispersion();
+    void recoverFromNonFiniteState();
     void addDry (const Signal32& input);
     void handToWriters (const Signal32& output);
     void recordInputHistory (const Signal32& input);
@@ -261,7 +248,7 @@ private:
     /** Clears all signal state and recomputes the derived state; the body of reset, and the
         step that ends the first bypassed block (it leaves the latency queue alone, which
         belongs to the audio thread while the pool renders). Processor mutex. */
-    void resetRendering();
+    void resetRendering (bool mayWait);
 
     //==============================================================================
     // Block helpers.
@@ -299,6 +286,18 @@ private:
         values into it and gives it to the current early reflections. */
     void switchLateReverb();
 
+    /** Sets every engine value (0 to 55) that target holds and that differs from its own on
+        target (engine as source, no notification). The rendering thread at a block boundary,
+        the update worker on a new object, or prepare; allocates nothing. */
+    void copyChangedValues (BaseAudioProcessor& target);
+
+    /** Ends a successful tryBeginParameterApplication when it goes out of scope. */
+    struct ParameterApplicationScope
+    {
+        BaseAudioProcessor& processor;
+        ~ParameterApplicationScope() { processor.endParameterApplication(); }
+    };
+
     /** Posts the rebuild of the early reflections for the active late reverb. */
     void postRebuild();
 
@@ -315,7 +314,16 @@ private:
 
     void updatePreDelay();
     void updateModulation();
+    /** Computes the Dispersion response for the current value as the pending response. The
+        update worker or a reset, under the dispersion lock; allocates. */
     void rebuildDispersion();
+
+    /** Designs the pending response into the standby all-pass and readies it for the rendering
+        thread. The update worker; allocates. */
+    void buildStandbyDispersion();
+
+    /** Swaps a ready standby all-pass into incomingDispersion. Rendering thread; never waits. */
+    bool takeStandbyDispersion();
     void updateDryGains();
     void updateReverbGains();
     void updateEarlyReflectionGains();
@@ -327,6 +335,10 @@ private:
         filter, and empties the pending response. */
     void loadDispersionResponse (FirFilter& filter);
 
+    /** "Reverb Time" times the longest factor of the decay equaliser's enabled bands (at least
+        1): how long the slowest band of the tail takes to fade. */
+    float longestDecaySeconds() const;
+
     float getValue (int index) const;
     bool getSwitch (int index) const;
 
@@ -334,15 +346,18 @@ private:
     std::recursive_mutex processorMutex;
     std::recursive_mutex latencyMutex;
     std::mutex rebuildMutex;
+    std::mutex writersMutex;       // serialises addAudioWriter and removeAudioWriter; never the rendering thread
     std::mutex currentObjectMutex; // guards assignments of earlyReflections and reads off the rendering thread
     std::mutex retiredMutex;       // guards retiredEarlyReflections
     std::array<EarlyReflectionsPointer, 4> retiredEarlyReflections;
     UpdateSequencer<EarlyReflectionsPointer> updateSequencer;
 
-    History inputHistory;          // recent input, to prime swapped-in early reflections
+    SignalHistory inputHistory;          // recent input, to prime swapped-in early reflections
     SignalFifo latencyInputQueue;  // input waiting to be cut into chunks (latency mutex)
     SignalFifo latencyOutputQueue; // finished chunks gathered by one process call (latency mutex)
-    std::list<BaseAudioWriter*> writers;
+    // The writers, read by the rendering thread without a lock; a free slot is null.
+    std::array<std::atomic<BaseAudioWriter*>, maximumAudioWriters> writers {};
+    std::atomic<unsigned> writerPasses { 0 }; // odd while the rendering thread hands a block out
 
     // One gain per output speaker; the previous block's vectors are where the ramps start.
     std::vector<float> dryGains;
@@ -356,6 +371,8 @@ private:
     std::unique_ptr<ThreadPool> threadPool;             // created at the first non-zero mode
     std::list<std::future<Signal32>> pendingResults;    // oldest first (latency mutex)
 
+    std::atomic<bool> rebuildWaiting { false }; // posted, not yet taken by the worker
+    bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
     bool wasBypassed = false;
     float silentTimeSeconds = 0.0f;
     double lastUpdateTimeSeconds = 0.0;
@@ -368,11 +385,17 @@ private:
     RandomReverb vividHall;
     FdnReverb legacyHall;
 
-    Signal32 pendingDispersionResponse; // one channel; empty when none is pending
+    Signal32 pendingDispersionResponse; // one channel; empty when none is pending (dispersion lock)
+    float pendingDispersionPercent = 0.0f; // the value it was designed for (dispersion lock)
+    float loadedDispersionPercent = -1.0f; // the value the running all-pass was designed for
+    std::atomic<bool> dispersionWanted { false }; // a new all-pass is due from the worker
+    std::mutex dispersionMutex;         // the pending response and the standby all-pass
+    FirFilter standbyDispersion;        // designed by the worker, swapped in by the renderer
+    bool standbyDispersionReady = false; // dispersion lock
     FirFilter dispersion;               // the all-pass that renders
     FirFilter incomingDispersion;       // takes over with a newly loaded response
     bool dispersionActive = false;      // the last block ran the all-pass
-    History wetHistory;                 // recent wet signal, to prime a taking-over all-pass
+    SignalHistory wetHistory;                 // recent wet signal, to prime a taking-over all-pass
     RealFft dispersionFft;
 
     ModulatedDelay modulation;
@@ -383,6 +406,8 @@ private:
     SpeakerConfiguration inputLayout;
     std::atomic<bool> prepared { false };
     std::atomic<int> renderBlockCapacity { 0 }; // the largest block the work buffers are sized for
+    std::atomic<int> lastBlockSize { 0 };       // samples of the last rendered block
+    std::atomic<int> inputHistoryCapacity { 0 };
     int dispersionLength = 0;                   // samples of the Dispersion response
 
     // Dry routing, fixed at prepare: output speaker j gets the sum of input k x weight (j, k).
@@ -391,6 +416,8 @@ private:
     std::vector<bool> outputIsFullRange;  // per output speaker
 
     // Work buffers of a block.
+    Signal32 reverbInput; // the input as the reverb takes it, when it needed cleaning
+    Signal32 dryInput;    // the input as the dry path takes it, when it needed cleaning
     Signal32 lateWork;
     Signal32 earlyWork;
     Signal32 wet;

@@ -1,11 +1,15 @@
 #include "engine/reverb/Reverberation.h"
 
+#include "engine/dsp/ConvolutionWarmUp.h"
+
 #include "framework/signal/ComplexSignal32.h"
 #include "framework/signal/VectorOps.h"
 #include "framework/util/MathHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 
 namespace kelm::audio
 {
@@ -41,9 +45,20 @@ void Reverberation::updateParameters()
 {
     namespace P = EngineParameter;
 
+    // While a batch of values is being written (a preset or program) nothing is taken: the
+    // block renders with what it has and the next block catches up with the whole set.
+    if (! tryBeginParameterApplication())
+        return;
+    const ParameterApplicationScope application { *this };
+
+    // The late reverb and the current early reflections read their own copies of the values;
+    // they follow the engine's at every block boundary, and only here.
+    copyChangedValues (*activeLateReverb.load());
+    copyChangedValues (*earlyReflections);
+
     if (playTimeSeconds - lastUpdateTimeSeconds <= updateIntervalSeconds)
         return;
-    if (updateSequencer.isPending())
+    if (rebuildWaiting.load())
         return;
 
     // Each flag is cleared as it is read: a value set from now on is applied at a later block.
@@ -53,28 +68,24 @@ void Reverberation::updateParameters()
             changed[static_cast<std::size_t> (index)] = parameters.get (index).clearChanged();
 
     if (changed[P::algorithm])
-    {
-        const std::lock_guard<std::recursive_mutex> lock (processorMutex);
         switchLateReverb();
-    }
 
     for (int index = 0; index < P::totalCount; ++index)
-    {
         if (changed[static_cast<std::size_t> (index)] && shapesEarlyReflections (index))
-        {
-            postRebuild();
-            break;
-        }
-    }
-
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+            rebuildWanted = true;
+    if (rebuildWanted)
+        postRebuild();
 
     if (changed[P::preDelay])
         updatePreDelay();
     if (changed[P::modulationDepth] || changed[P::modulationRate])
         updateModulation();
     if (changed[P::dispersion])
-        rebuildDispersion();
+    {
+        // Designed by the update worker, like the early reflections, and taken over from it.
+        dispersionWanted.store (true);
+        postRebuild();
+    }
 
     if (changed[P::dryMute] || changed[P::dryLevel]
         || anyOf (changed, P::dryPanFirst, P::dryPanFirst + P::panParameterCount - 1))
@@ -104,21 +115,39 @@ void Reverberation::switchLateReverb()
     activeLateReverb.store (next);
     next->reset();
 
-    for (int index = 0; index < EngineParameter::registeredCount; ++index)
-        if (next->hasParameter (index))
-            next->setParameterValue (index, getParameterValue (index), this, false);
-
+    copyChangedValues (*next);
     earlyReflections->setLateReverb (next);
+}
+
+void Reverberation::copyChangedValues (BaseAudioProcessor& target)
+{
+    // Only values that differ are set, so that a steady block touches no changed flag.
+    for (int index = 0; index < EngineParameter::registeredCount; ++index)
+    {
+        if (! target.hasParameter (index))
+            continue;
+        const float value = getValue (index);
+        if (target.getParameterValue (index) != value)
+            target.setParameterValue (index, value, this, false);
+    }
 }
 
 void Reverberation::postRebuild()
 {
+    // The worker holds the job lock only for a moment; should it hold it now, the rebuild is
+    // posted at the next application instead of waiting here.
     BaseLateReverb* const lateReverb = activeLateReverb.load();
-    updateSequencer.post ([this, lateReverb] { return buildEarlyReflections (lateReverb); });
+    rebuildWaiting.store (true);
+    if (updateSequencer.tryPost ([this, lateReverb] { return buildEarlyReflections (lateReverb); }))
+        rebuildWanted = false;
+    else
+        rebuildWaiting.store (false);
 }
 
 Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (BaseLateReverb* lateReverb)
 {
+    // Taken by the worker: parameter application may go on (a newer job replaces this one).
+    rebuildWaiting.store (false);
     releaseRetiredEarlyReflections();
 
     // Held for the whole build: prepare and the destructor wait for it before they change or
@@ -127,17 +156,30 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
     if (! prepared.load())
         return nullptr;
 
+    // The off-thread work of the rendering state first: a new Dispersion all-pass, the late
+    // reverb's own (the output filter for a new equaliser).
+    if (dispersionWanted.exchange (false))
+        buildStandbyDispersion();
+    lateReverb->buildPendingState (lastBlockSize.load());
+
     auto object = std::make_shared<EarlyReflections>();
     object->setLateReverb (lateReverb);
 
-    const int numParameters = getNumParameters();
-    for (int index = 0; index < numParameters; ++index)
-        if (object->hasParameter (index) && hasParameter (index))
-            object->setParameterValue (index, getParameterValue (index), this, false);
+    {
+        // The values are copied as one set: never half of a preset that is being written.
+        while (! tryBeginParameterApplication())
+            std::this_thread::yield();
+        const ParameterApplicationScope application { *this };
+        copyChangedValues (*object);
+    }
 
     object->setMaximumBlockSize (renderBlockCapacity.load());
     if (! object->prepare (getInputConfiguration(), getOutputConfiguration()))
         return nullptr;
+
+    // The audio thread primes it with the recent input and then renders host blocks: whatever
+    // that needs to grow is grown here.
+    object->warmUp (lastBlockSize.load(), std::min (object->getLength(), inputHistoryCapacity.load()));
     return object;
 }
 
@@ -157,6 +199,8 @@ std::unique_lock<std::mutex> Reverberation::stopRebuilds()
     std::unique_lock<std::mutex> lock (rebuildMutex);
     // What a rebuild that was running stored meanwhile was built for the old state.
     updateSequencer.cancel();
+    rebuildWaiting.store (false);
+    rebuildWanted = false;
     return lock;
 }
 
@@ -180,7 +224,8 @@ void Reverberation::rebuildDispersion()
 
     // A phase whose slope (the group delay) grows towards low frequencies: an all-pass that
     // smears the low end in time by up to "Dispersion" % of the response length.
-    const double c = -getValue (EngineParameter::dispersion) * twoPi
+    pendingDispersionPercent = getValue (EngineParameter::dispersion);
+    const double c = -pendingDispersionPercent * twoPi
                      / (static_cast<double> (std::log (1.0f / static_cast<float> (numBins))) * 100.0);
     Signal32 phase (1, numBins);
     float* const phases = phase.getWritePointer (0);
@@ -195,6 +240,29 @@ void Reverberation::rebuildDispersion()
     const Signal32 magnitude (1, numBins, 1.0f / static_cast<float> (length));
     dispersionFft.setSize (length);
     pendingDispersionResponse = dispersionFft.inverse (polarToComplex (magnitude, phase));
+}
+
+void Reverberation::buildStandbyDispersion()
+{
+    const std::lock_guard<std::mutex> lock (dispersionMutex);
+    rebuildDispersion();
+    loadDispersionResponse (standbyDispersion);
+
+    // The rendering thread primes it with up to dispersionLength samples of the wet signal and
+    // then renders host blocks: whatever that needs to grow is grown here.
+    warmUpConvolution (standbyDispersion, { pannerLayout.getNumSpeakers(), lastBlockSize.load(), dispersionLength, false });
+    standbyDispersionReady = true;
+}
+
+bool Reverberation::takeStandbyDispersion()
+{
+    const std::unique_lock<std::mutex> lock (dispersionMutex, std::try_to_lock);
+    if (! lock.owns_lock() || ! standbyDispersionReady)
+        return false;
+    std::swap (incomingDispersion, standbyDispersion);
+    standbyDispersionReady = false;
+    loadedDispersionPercent = pendingDispersionPercent;
+    return true;
 }
 
 void Reverberation::loadDispersionResponse (FirFilter& filter)

@@ -131,6 +131,11 @@ SpeakerConfiguration BaseAudioProcessor::getOutputConfiguration() const
     return outputConfiguration;
 }
 
+bool BaseAudioProcessor::hasConfigurations (const SpeakerConfiguration& input, const SpeakerConfiguration& output) const
+{
+    return inputConfiguration == input && outputConfiguration == output;
+}
+
 //==============================================================================
 ProcessorParameter* BaseAudioProcessor::findParameter (int index) const noexcept
 {
@@ -188,6 +193,42 @@ void BaseAudioProcessor::setParameterValue (int index, float value, const void* 
     if (notify)
         callListeners ([index, value, source] (Listener& listener)
                        { listener.parameterChanged (index, value, source); });
+}
+
+//==============================================================================
+void BaseAudioProcessor::beginParameterBatch() noexcept
+{
+    // The reader holds its claim only while it copies values, so yielding costs no more than a
+    // few turns.
+    int state = batchState.load();
+    for (;;)
+    {
+        if (state < 0)
+        {
+            std::this_thread::yield();
+            state = batchState.load();
+        }
+        else if (batchState.compare_exchange_weak (state, state + 1))
+        {
+            return;
+        }
+    }
+}
+
+void BaseAudioProcessor::endParameterBatch() noexcept
+{
+    batchState.fetch_sub (1);
+}
+
+bool BaseAudioProcessor::tryBeginParameterApplication() noexcept
+{
+    int idle = 0;
+    return batchState.compare_exchange_strong (idle, -1);
+}
+
+void BaseAudioProcessor::endParameterApplication() noexcept
+{
+    batchState.store (0);
 }
 
 void BaseAudioProcessor::setParameterValueAsGesture (int index, float value)

@@ -117,6 +117,10 @@ public:
     SpeakerConfiguration getInputConfiguration() const;
     SpeakerConfiguration getOutputConfiguration() const;
 
+    /** True when the stored configurations equal these; copies nothing, so it allocates
+        nothing (the audio thread compares this way). Not concurrently with prepare. */
+    bool hasConfigurations (const SpeakerConfiguration& input, const SpeakerConfiguration& output) const;
+
     //==============================================================================
     // Parameters. The accessors that take an index throw std::out_of_range "Parameter index" for
     // an index below 0 or at or beyond getNumParameters(), unless their comment says otherwise.
@@ -176,6 +180,44 @@ public:
     /** Closes the gesture and notifies parameterGestureEnded. Nothing for a missing parameter.
         Message thread. */
     void endParameterGesture (int index);
+
+    //==============================================================================
+    // Parameter batches: a set of values that the rendering thread must take whole or not at
+    // all (a preset applied as a reset to defaults followed by the document's values, a program
+    // change). Values set outside a batch are taken one by one, as they arrive.
+
+    /** Opens a batch; batches nest and may be open on several threads at once. While any batch
+        is open, tryBeginParameterApplication fails. Any thread but the rendering thread: waits
+        (spinning, a few microseconds at most) while the rendering thread is applying values;
+        allocates nothing. */
+    void beginParameterBatch() noexcept;
+
+    /** Closes the batch opened last on this processor. Any thread; never waits. */
+    void endParameterBatch() noexcept;
+
+    /** True while a batch is open. Any thread (for inspection). */
+    bool isParameterBatchOpen() const noexcept { return batchState.load() > 0; }
+
+    /** Opens a batch for the lifetime of the object. */
+    class ParameterBatch
+    {
+    public:
+        explicit ParameterBatch (BaseAudioProcessor& p) noexcept : processor (p) { processor.beginParameterBatch(); }
+        ~ParameterBatch() { processor.endParameterBatch(); }
+        ParameterBatch (const ParameterBatch&) = delete;
+        ParameterBatch& operator= (const ParameterBatch&) = delete;
+
+    private:
+        BaseAudioProcessor& processor;
+    };
+
+    /** Claims the values for reading them as one set: true when no batch is open, and then no
+        batch opens until endParameterApplication. The rendering thread (and a worker that copies
+        values): never waits; on false, apply nothing now and try again later. */
+    bool tryBeginParameterApplication() noexcept;
+
+    /** Releases the claim of a successful tryBeginParameterApplication. */
+    void endParameterApplication() noexcept;
 
     //==============================================================================
     // Listeners. Any thread; both allocate and may wait (see the class comment), so never call
@@ -278,6 +320,9 @@ private:
     std::unique_ptr<const ListenerArray> ownedListeners;
     // Replaced arrays that a notification on the editing thread may still walk.
     std::vector<std::unique_ptr<const ListenerArray>> retiredListeners;
+
+    // Above 0: the number of open parameter batches; -1: values are being read as one set.
+    std::atomic<int> batchState { 0 };
 
     // The one-bus lists of process, kept so that a block allocates nothing.
     std::vector<Signal32> processInputs;

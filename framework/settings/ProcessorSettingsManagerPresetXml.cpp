@@ -346,6 +346,8 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& presetRoo
 
     {
         const SmoothUpdateSuspension suspension (*processor);
+        // The renderer takes the document whole: never the defaults before its values arrive.
+        const audio::BaseAudioProcessor::ParameterBatch batch (*processor);
         resetToDefaults();
 
         if (const auto reading = readPresetParameters (presetRoot); reading != PresetReading::notRead)

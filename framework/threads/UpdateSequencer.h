@@ -68,6 +68,22 @@ public:
         jobCondition.notify_one();
     }
 
+    /** As post, but never waits: when the worker holds the job lock at this moment, nothing is
+        posted and the result is false (the caller posts again later). The audio thread. */
+    bool tryPost (std::function<T()> job)
+    {
+        {
+            const std::unique_lock<std::mutex> lock (jobMutex, std::try_to_lock);
+            if (! lock.owns_lock())
+                return false;
+            std::swap (pendingJob, job);
+            pending = true;
+        }
+
+        jobCondition.notify_one();
+        return true;
+    }
+
     /** True while a posted job has not yet been taken by the worker (a job that is running is no
         longer pending). Audio thread: takes the job lock for a flag read only. */
     bool isPending()

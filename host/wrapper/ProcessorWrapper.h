@@ -44,7 +44,9 @@ class InputStream;
       message or worker threads.
     - processBlock and processBlockBypassed run on the host's audio thread. They allocate nothing
       and take no lock once prepareToPlay has made the buffers for the prepared block size (a host
-      that sends larger blocks than it announced costs one allocation per growth). The host does
+      that sends larger blocks than it announced costs one allocation per growth), with one
+      exception: the block in which the processor's latency differs from the last one seen tells
+      the host (JUCE takes its listener lock for that) and resets the processor. The host does
       not run prepareToPlay and a block at the same time, so the wrapper has no lock of its own.
     - As a listener of its processor the wrapper only notes the prepared input channel count
       (ioConfigurationChanged, on the preparing thread); every other notification is ignored, so
@@ -122,7 +124,8 @@ public:
     void releaseResources() override;
 
     /** One block through the processor. Host audio thread; denormals flushed for the block;
-        allocates nothing and takes no lock after prepareToPlay. The event buffer is ignored. */
+        allocates nothing and takes no lock after prepareToPlay, but in a block whose latency
+        changed (see the class comment). The event buffer is ignored. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& events) override;
 
     /** As processBlock, with the bypass flag that the processor receives (it renders the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <csignal>
 #include <new>
 
 namespace
@@ -12,11 +13,15 @@ namespace
 // allocates or runs an initialiser.
 thread_local int activeGuards = 0;
 thread_local std::int64_t newCalls = 0;
+thread_local std::int64_t alignedCallsOnThisThread = 0;
 
 void countAllocation() noexcept
 {
     if (activeGuards > 0)
+    {
         ++newCalls;
+        if (getenv ("ALLOCTRACE")) raise (SIGTRAP);
+    }
 }
 
 void* allocateOrNull (std::size_t size) noexcept
@@ -25,12 +30,19 @@ void* allocateOrNull (std::size_t size) noexcept
     return std::malloc (size == 0 ? 1 : size);
 }
 
+/** An aligned block from the C library's own aligned allocator, which the replacement of
+    aligned_alloc below does not count. */
+void* allocateAlignedUncounted (std::size_t align, std::size_t size) noexcept
+{
+    void* block = nullptr;
+    align = std::max (align, sizeof (void*));
+    return posix_memalign (&block, align, std::max<std::size_t> (size, 1)) == 0 ? block : nullptr;
+}
+
 void* allocateAlignedOrNull (std::size_t size, std::align_val_t alignment) noexcept
 {
     countAllocation();
-    const auto align = std::max<std::size_t> (static_cast<std::size_t> (alignment), sizeof (void*));
-    const auto rounded = (std::max<std::size_t> (size, 1) + align - 1) / align * align;
-    return std::aligned_alloc (align, rounded);
+    return allocateAlignedUncounted (static_cast<std::size_t> (alignment), size);
 }
 
 void* allocateOrThrow (std::size_t size)
@@ -47,6 +59,18 @@ void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 } // namespace
+
+// The vector library's aligned blocks come from aligned_alloc: replaced here so that they are
+// counted on the thread that asks for them (the process-wide count also sees worker threads).
+extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+{
+    if (activeGuards > 0)
+    {
+        ++alignedCallsOnThisThread;
+        if (getenv ("ALLOCTRACE")) raise (SIGTRAP);
+    }
+    return allocateAlignedUncounted (alignment, size);
+}
 
 // The replacements of the global allocation functions; every delete frees with free, which
 // matches both malloc and aligned_alloc.
@@ -77,7 +101,8 @@ namespace kelm::test
 
 AllocationGuard::AllocationGuard() noexcept
     : newCountAtStart (newCalls),
-      alignedCountAtStart (platform::getAlignedAllocationCount())
+      alignedCountAtStart (platform::getAlignedAllocationCount()),
+      threadAlignedCountAtStart (alignedCallsOnThisThread)
 {
     ++activeGuards;
 }
@@ -95,6 +120,11 @@ std::int64_t AllocationGuard::getNewCount() const noexcept
 std::int64_t AllocationGuard::getAlignedCount() const noexcept
 {
     return platform::getAlignedAllocationCount() - alignedCountAtStart;
+}
+
+std::int64_t AllocationGuard::getAlignedCountOnThisThread() const noexcept
+{
+    return alignedCallsOnThisThread - threadAlignedCountAtStart;
 }
 
 } // namespace kelm::test

@@ -11,7 +11,8 @@ namespace kelm::test
     Linking this file replaces the global operator new and delete of the test executable by thin
     forwarders to malloc and free that count while a guard is active on the calling thread; other
     threads (the framework's timer and message threads) are not counted. Aligned blocks are
-    counted process-wide: keep other threads from making signals while a guard is active. */
+    counted process-wide by getAlignedCount (keep other threads from making signals while a guard is
+    active) and on the constructing thread alone by getAlignedCountOnThisThread. */
 class AllocationGuard
 {
 public:
@@ -30,9 +31,17 @@ public:
     /** Both counts together. */
     std::int64_t getAllocationCount() const noexcept { return getNewCount() + getAlignedCount(); }
 
+    /** Aligned blocks allocated on this thread since construction: unlike getAlignedCount, not
+        disturbed by other threads that make signals meanwhile. */
+    std::int64_t getAlignedCountOnThisThread() const noexcept;
+
+    /** operator new calls and aligned blocks, both on this thread only. */
+    std::int64_t getThreadAllocationCount() const noexcept { return getNewCount() + getAlignedCountOnThisThread(); }
+
 private:
     std::int64_t newCountAtStart;
     std::int64_t alignedCountAtStart;
+    std::int64_t threadAlignedCountAtStart;
 };
 
 } // namespace kelm::test

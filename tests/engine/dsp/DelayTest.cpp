@@ -2,6 +2,7 @@
 
 #include "platform/vector/AlignedMemory.h"
 #include "tests/framework/signal/SignalTestHelpers.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,33 @@ TEST (DelayTest, ASteadyDelayAllocatesNoBuffersOnceWarm)
         line.process (input, output);
     }
     EXPECT_EQ (platform::getAlignedAllocationCount(), before);
+}
+
+TEST (DelayTest, APreparedLineAllocatesNothingWhileItsDelayIsAutomated)
+{
+    // Sweeps and jumps over the prepared range, a new delay before every block: each block
+    // crossfades, in the ring itself.
+    constexpr int longest = 24000;
+    Delay<float> line;
+    line.prepare (2, longest, 256);
+    Signal32 input (2, 256, 0.5f);
+    Signal32 output (2, 256);
+
+    const int delays[] { 0, 1, 255, 256, 4000, 24000, 23999, 3, 24000, 0, 12345, 64 };
+    std::int64_t allocations = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        for (const int delay : delays)
+        {
+            const int samples = std::min (delay + round, longest);
+            line.setDelay (samples);
+            const test::AllocationGuard guard;
+            line.process (input, output);
+            allocations += guard.getThreadAllocationCount();
+            EXPECT_EQ (line.getNumQueuedSamples(), samples);
+        }
+    }
+    EXPECT_EQ (allocations, 0);
 }
 
 TEST (DelayTest, WritingIntoTheInputAfterwardsDoesNotReachTheDelayedOutput)

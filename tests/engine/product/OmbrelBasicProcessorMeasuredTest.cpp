@@ -126,7 +126,18 @@ protected:
         return std::exp (logSum / curve.getNumSamples());
     }
 
-    double gateSeconds() { return engineValue (P::reverbTime) * 4.0 + 1.0 + engineValue (P::preDelay) / 1000.0; }
+    /** The gate waits four times the slowest band's decay: "Reverb Time" times the longest
+        enabled time of the decay equaliser's shelves and peak (at least 100 %). */
+    double gateSeconds()
+    {
+        double longestBand = 1.0;
+        for (const auto& [enable, time] : { std::pair { P::lowShelfEnableOffset, P::lowShelfGainOrTimeOffset },
+                                            std::pair { P::peakEnableOffset, P::peakGainOrTimeOffset },
+                                            std::pair { P::highShelfEnableOffset, P::highShelfGainOrTimeOffset } })
+            if (engineValue (P::decayFirst + enable) >= 0.5f)
+                longestBand = std::max (longestBand, engineValue (P::decayFirst + time) / 100.0);
+        return engineValue (P::reverbTime) * longestBand * 4.0 + 1.0 + engineValue (P::preDelay) / 1000.0;
+    }
 
     test::TempDataFolders folders;
     std::unique_ptr<OmbrelBasicProcessor> processor;

@@ -73,6 +73,7 @@ struct GateCase
 {
     float reverbTimeSeconds;
     float preDelayMs;
+    float lowBandTimePercent; // the decay equaliser's low shelf, 0 for off
 };
 
 TEST (ReverberationMeasuredTest, TheSilenceGateClosesAfterTheGateTimeWithExactZerosAndTheFirstLoudBlockRestarts)
@@ -83,16 +84,24 @@ TEST (ReverberationMeasuredTest, TheSilenceGateClosesAfterTheGateTimeWithExactZe
     constexpr float quiet = 1.0e-6f;
     const double blockSeconds = blockSize / sampleRate;
 
-    for (const GateCase gate : { GateCase { 0.1f, 0.0f }, GateCase { 0.1f, 500.0f }, GateCase { 0.3f, 120.0f } })
+    // A band of the decay equaliser held longer than "Reverb Time" keeps the tail going that
+    // much longer: the gate waits for the slowest band.
+    for (const GateCase gate : { GateCase { 0.1f, 0.0f, 0.0f }, GateCase { 0.1f, 500.0f, 0.0f }, GateCase { 0.3f, 120.0f, 0.0f },
+                                 GateCase { 0.3f, 0.0f, 200.0f }, GateCase { 0.3f, 0.0f, 50.0f } })
     {
-        SCOPED_TRACE (testing::Message() << "reverb time " << gate.reverbTimeSeconds << " s, pre-delay " << gate.preDelayMs << " ms");
+        SCOPED_TRACE (testing::Message() << "reverb time " << gate.reverbTimeSeconds << " s, pre-delay " << gate.preDelayMs
+                                         << " ms, low band " << gate.lowBandTimePercent << " %");
         MeasuredEngine fixture (blockSize);
         fixture.set (P::dryMute, 0.0f);
         fixture.set (P::reverbTime, gate.reverbTimeSeconds);
         fixture.set (P::preDelay, gate.preDelayMs);
+        fixture.set (P::decayFirst + P::lowShelfEnableOffset, gate.lowBandTimePercent > 0.0f ? 1.0f : 0.0f);
+        if (gate.lowBandTimePercent > 0.0f)
+            fixture.set (P::decayLowShelfTime, gate.lowBandTimePercent);
         fixture.prepare();
 
-        const double gateSeconds = gate.reverbTimeSeconds * 4.0 + 1.0 + gate.preDelayMs / 1000.0;
+        const double longestBand = std::max (1.0, gate.lowBandTimePercent / 100.0);
+        const double gateSeconds = gate.reverbTimeSeconds * longestBand * 4.0 + 1.0 + gate.preDelayMs / 1000.0;
         const int lastOpenBlock = static_cast<int> (std::floor (gateSeconds / blockSeconds)) - 1;
         ASSERT_GT (gateSeconds / blockSeconds - std::floor (gateSeconds / blockSeconds), 0.05) << "ambiguous case";
 

@@ -146,11 +146,16 @@ TEST (ReverberationTest, DescribesItselfAndForwardsParametersToItsParts)
     EXPECT_EQ (&engine.getActiveLateReverb(), &engine.getVividHall());
 
     // "ER Boost" reaches the early reflections' "EarlyReflectionsLevel"; "Stereo Spread" the
-    // Vivid Hall's "Spread"; "Modulation Rate" stays in the engine.
+    // Vivid Hall's "Spread"; "Modulation Rate" stays in the engine. The parts are rendering
+    // state: they take the values at the next block boundary on the rendering thread, not from
+    // the thread that sets them.
+    ASSERT_TRUE (fixture.prepare (2, 2, 64));
     fixture.set (P::erBoost, -7.5f);
     fixture.set (P::stereoSpread, 42.0f);
     fixture.set (P::modulationRate, 3.0f);
     EXPECT_FLOAT_EQ (engine.getParameterValue (P::erBoost), -7.5f);
+    EXPECT_NE (engine.getVividHall().getParameterValue (P::stereoSpread), 42.0f);
+    engine.process (Signal32 (2, 64, 0.0f), false);
     EXPECT_FLOAT_EQ (engine.getEarlyReflections()->getParameterValue (P::erBoost), -7.5f);
     EXPECT_FLOAT_EQ (engine.getVividHall().getParameterValue (P::stereoSpread), 42.0f);
     EXPECT_FALSE (engine.getEarlyReflections()->hasParameter (P::modulationRate));
@@ -598,15 +603,19 @@ TEST (ReverberationTest, ANewDispersionResponseTakesOverFromTheWetHistoryAfterOn
         const Signal32 a = EngineFixture::copyOf (target.engine.process (slice, false));
         const Signal32 b = EngineFixture::copyOf (changed.engine.process (slice, false));
         different.push_back (differs (a, b));
+        // The update worker designs the new all-pass: blocks come at a pace it can follow.
+        if (block >= 60)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
     ASSERT_TRUE (different[59]) << "the two settings sound alike";
     const auto lastDifferent = std::find (different.rbegin(), different.rend(), true);
     const auto takeOver = static_cast<int> (different.rend() - lastDifferent) - 1;
-    // Applied within 0.1 s (19 blocks of 256), crossfaded over one more block; an all-pass that
-    // started from an empty history would still differ for its length (8 blocks) after that.
+    // Applied within 0.1 s (19 blocks of 256), designed by the worker within a few blocks at
+    // this pace and crossfaded over one more block; an all-pass that started from an empty
+    // history would still differ for its length (8 blocks) after that.
     EXPECT_GE (takeOver, 60);
-    EXPECT_LE (takeOver, 60 + 19 + 1) << "the change took " << takeOver - 60 << " blocks";
+    EXPECT_LE (takeOver, 60 + 19 + 4) << "the change took " << takeOver - 60 << " blocks";
 }
 
 //==============================================================================

@@ -1017,5 +1017,41 @@ TEST (BaseAudioProcessorTest, AnIndexRefusedWhileApplyingEndsTheReadWithFalse)
     processor.removeListener (&listener);
 }
 
+//==============================================================================
+TEST (BaseAudioProcessorTest, ABatchKeepsTheReaderOutUntilTheLastOneClosesAndNeverOpensUnderIt)
+{
+    SmallProcessor processor;
+
+    // Batches nest; the reader's claim fails while any is open and succeeds once all closed.
+    {
+        const BaseAudioProcessor::ParameterBatch outer (processor);
+        {
+            const BaseAudioProcessor::ParameterBatch inner (processor);
+            EXPECT_TRUE (processor.isParameterBatchOpen());
+            EXPECT_FALSE (processor.tryBeginParameterApplication());
+        }
+        EXPECT_FALSE (processor.tryBeginParameterApplication());
+    }
+    EXPECT_FALSE (processor.isParameterBatchOpen());
+    ASSERT_TRUE (processor.tryBeginParameterApplication());
+
+    // A second claim fails, and a batch waits for the claim to end before it opens.
+    EXPECT_FALSE (processor.tryBeginParameterApplication());
+    std::atomic<bool> opened { false };
+    std::thread writer ([&]
+    {
+        const BaseAudioProcessor::ParameterBatch batch (processor);
+        opened.store (true);
+    });
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_FALSE (opened.load());
+    processor.endParameterApplication();
+    writer.join();
+    EXPECT_TRUE (opened.load());
+    EXPECT_FALSE (processor.isParameterBatchOpen());
+    EXPECT_TRUE (processor.tryBeginParameterApplication());
+    processor.endParameterApplication();
+}
+
 } // namespace
 } // namespace kelm::audio

@@ -3,6 +3,7 @@
 #include "host/wrapper/ParameterWrapper.h"
 #include "tests/host/support/WrapperTestSupport.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/BlockingLockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,7 @@ TEST_P (BlockAllocationTest, BlocksAllocateNothingAfterPrepare)
 
     // From the very first block: prepare made everything, including the latency queue.
     const AllocationGuard guard;
+    const kelm::test::BlockingLockCounter locks;
     for (int block = 0; block < 50; ++block)
     {
         if (bypassed)
@@ -378,6 +380,7 @@ TEST_P (BlockAllocationTest, BlocksAllocateNothingAfterPrepare)
 
     EXPECT_EQ (guard.getNewCount(), 0);
     EXPECT_EQ (guard.getAlignedCount(), 0);
+    EXPECT_EQ (locks.getLockCount(), 0);
     EXPECT_EQ (processor->getProcessCount(), 50);
 }
 

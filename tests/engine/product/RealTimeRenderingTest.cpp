@@ -1,0 +1,333 @@
+#include "engine/product/OmbrelBasicProcessor.h"
+#include "engine/product/FactoryPrograms.h"
+#include "engine/product/OmbrelProcessor.h"
+#include "engine/reverb/EngineParameterTable.h"
+#include "framework/streams/MemoryStream.h"
+#include "tests/support/AllocationGuard.h"
+#include "tests/support/BlockingLockCounter.h"
+#include "tests/support/TempDataFolders.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelm::audio
+{
+namespace
+{
+
+namespace P = EngineParameter;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int programIndex = OmbrelBasicProcessor::programParameterIndex;
+constexpr int mixIndex = OmbrelBasicProcessor::mixParameterIndex;
+
+/** One of the two processors that render the engine: the full reverb processor, or the product
+    processor around it. */
+struct Rig
+{
+    std::unique_ptr<OmbrelProcessor> full;
+    std::unique_ptr<OmbrelBasicProcessor> product;
+
+    explicit Rig (bool useProduct)
+    {
+        if (useProduct)
+            product = std::make_unique<OmbrelBasicProcessor>();
+        else
+            full = std::make_unique<OmbrelProcessor>();
+    }
+
+    BaseAudioProcessor& processor() { return product != nullptr ? static_cast<BaseAudioProcessor&> (*product) : *full; }
+    Reverberation& engine() { return product != nullptr ? static_cast<Reverberation&> (product->getEngine()) : *full; }
+
+    /** Prepared for stereo blocks, with the given algorithm, Dispersion and modulation on, and
+        rendered until the early reflections for these settings have arrived, and 1 s more. */
+    void prepare (int algorithm)
+    {
+        engine().setParameterValue (P::algorithm, static_cast<float> (algorithm), nullptr, false);
+        engine().setParameterValue (P::dispersion, 50.0f, nullptr, false);
+        engine().setParameterValue (P::modulationDepth, 50.0f, nullptr, false);
+        engine().setParameterValue (P::preDelay, 40.0f, nullptr, false);
+        engine().setParameterValue (P::roomSize, 60.0f, nullptr, false);
+        processor().setMaximumBlockSize (blockSize);
+        ASSERT_TRUE (processor().prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
+
+        const auto before = engine().getEarlyReflections();
+        for (int block = 0; block < 2000 && engine().getEarlyReflections() == before; ++block)
+        {
+            render();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        ASSERT_NE (engine().getEarlyReflections(), before) << "the early reflections were never rebuilt";
+        for (int block = 0; block < static_cast<int> (sampleRate) / blockSize; ++block)
+            render();
+    }
+
+    void render() { processor().process (input, false); }
+
+    Signal32 input = makeInput();
+
+    static Signal32 makeInput()
+    {
+        Signal32 signal (2, blockSize);
+        std::minstd_rand generator (5u);
+        std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                signal.getWritePointer (channel)[i] = sample (generator);
+        return signal;
+    }
+};
+
+/** The value of block `block` of an automation pass over [minimum, maximum]: a sweep up, then
+    jumps between the ends. */
+float automatedValue (int block, int sweepBlocks, float minimum, float maximum)
+{
+    if (block < sweepBlocks)
+        return minimum + (maximum - minimum) * static_cast<float> (block) / static_cast<float> (sweepBlocks - 1);
+    return block % 2 == 0 ? minimum : maximum;
+}
+
+struct AutomationCase
+{
+    const char* name;
+    bool product;
+    int algorithm;
+};
+
+const AutomationCase automationCases[] {
+    { "full processor, Vivid Hall", false, 0 },
+    { "full processor, Legacy Hall", false, 1 },
+    { "product processor, Vivid Hall", true, 0 },
+    { "product processor, Legacy Hall", true, 1 },
+};
+
+/** Whether the blocks rendered while index is automated are counted. Three stages of a block
+    belong to classes outside the engine, which still allocate when their settings change: the
+    modulation stage's set-up ("Modulation Rate", "Modulation Depth") and the Vivid Hall's reset
+    on an algorithm switch and its spectral data for its own parameters (which a program change
+    sets too). The setters are counted for every parameter. */
+bool rendersWithinTheEngine (Rig& rig, BaseAudioProcessor* processor, int index, int algorithm)
+{
+    if (processor == rig.product.get())
+        return index == mixIndex;
+    if (index == P::algorithm || index == P::modulationRate || index == P::modulationDepth)
+        return false;
+    return algorithm != 0 || ! rig.engine().getVividHall().hasParameter (index);
+}
+
+TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocksNothingOnTheRenderingThread)
+{
+    // Each parameter in turn is set on the rendering thread before every block, as a host's
+    // automation does: a sweep long enough for several 0.1 s applications and rebuilds, then
+    // jumps. Setting the value and rendering the block are both counted.
+    constexpr int sweepBlocks = 40;
+    constexpr int blocksPerParameter = 80;
+
+    const test::TempDataFolders folders;
+    for (const auto& automation : automationCases)
+    {
+        SCOPED_TRACE (automation.name);
+        Rig rig (automation.product);
+        ASSERT_NO_FATAL_FAILURE (rig.prepare (automation.algorithm));
+        Reverberation& engine = rig.engine();
+
+        // (processor, index): every engine parameter, then the product's own "Program" and "Mix".
+        std::vector<std::pair<BaseAudioProcessor*, int>> targets;
+        for (int index = 0; index < P::registeredCount; ++index)
+            targets.emplace_back (&engine, index);
+        if (automation.product)
+            for (const int index : { programIndex, mixIndex })
+                targets.emplace_back (&rig.processor(), index);
+
+        for (const auto& [processor, index] : targets)
+        {
+            SCOPED_TRACE ((processor == &engine ? "engine parameter " : "product parameter ") + std::to_string (index));
+            const bool countRendering = rendersWithinTheEngine (rig, processor, index, automation.algorithm);
+            const float before = processor->getParameterValue (index);
+            float minimum = 0.0f, maximum = 0.0f;
+            processor->getParameterRange (index, minimum, maximum);
+
+            std::int64_t allocations = 0;
+            std::int64_t locks = 0;
+            for (int block = 0; block < blocksPerParameter; ++block)
+            {
+                const float value = automatedValue (block, sweepBlocks, minimum, maximum);
+                {
+                    const test::AllocationGuard guard;
+                    const test::BlockingLockCounter counter;
+                    processor->setParameterValue (index, value, nullptr, true);
+                    allocations += guard.getThreadAllocationCount();
+                    locks += counter.getLockCount();
+                }
+                const test::AllocationGuard guard;
+                const test::BlockingLockCounter counter;
+                rig.render();
+                if (countRendering)
+                    allocations += guard.getThreadAllocationCount();
+                locks += counter.getLockCount();
+            }
+            EXPECT_EQ (allocations, 0);
+            EXPECT_EQ (locks, 0);
+
+            // Back to where it was, and time for the worker to catch up before the next one.
+            processor->setParameterValue (index, before, nullptr, true);
+            for (int block = 0; block < 40; ++block)
+            {
+                rig.render();
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+    }
+}
+
+TEST (RealTimeRenderingTest, TheRenderingThreadNeverWaitsWhileAnotherThreadRestoresStateAndSetsParameters)
+{
+    if (! test::BlockingLockCounter::isAvailable())
+        GTEST_SKIP() << "lock calls cannot be counted in this build";
+
+    const test::TempDataFolders folders;
+    for (const bool useProduct : { false, true })
+    {
+        SCOPED_TRACE (useProduct ? "product processor" : "full processor");
+        Rig rig (useProduct);
+        ASSERT_NO_FATAL_FAILURE (rig.prepare (1));
+        BaseAudioProcessor& processor = rig.processor();
+
+        auto state = std::make_shared<files::MemoryStream>();
+        ASSERT_TRUE (processor.writeState (state));
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> rounds { 0 };
+        std::thread message ([&]
+        {
+            std::minstd_rand generator (9u);
+            while (! stop.load())
+            {
+                state->setPosition (0);
+                processor.readState (state);
+                for (int i = 0; i < 8; ++i)
+                {
+                    const int index = static_cast<int> (generator() % static_cast<unsigned> (processor.getNumParameters()));
+                    float minimum = 0.0f, maximum = 0.0f;
+                    processor.getParameterRange (index, minimum, maximum);
+                    processor.setParameterValue (index, generator() % 2 == 0 ? minimum : maximum, nullptr, true);
+                }
+                rounds.fetch_add (1);
+            }
+        });
+
+        std::int64_t locks = 0;
+        std::int64_t waits = 0;
+        for (int block = 0; block < 3000 && (block < 500 || rounds.load() < 50); ++block)
+        {
+            const test::BlockingLockCounter counter;
+            rig.render();
+            locks += counter.getLockCount();
+            waits += counter.getWaitCount();
+        }
+        stop.store (true);
+        message.join();
+
+        EXPECT_GE (rounds.load(), 50) << "the other thread hardly ran";
+        EXPECT_EQ (waits, 0);
+        EXPECT_EQ (locks, 0);
+    }
+}
+
+
+/** The values (indices 4 to 55) that processor holds, with those it lacks as NaN. */
+std::vector<float> heldValues (BaseAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (int index = P::erBoost; index < P::registeredCount; ++index)
+        values.push_back (processor.hasParameter (index) ? processor.getParameterValue (index)
+                                                         : std::numeric_limits<float>::quiet_NaN());
+    return values;
+}
+
+/** True when every value held (not NaN) equals the program's. */
+bool matches (const std::vector<float>& held, const std::vector<float>& program)
+{
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (! std::isnan (held[i]) && held[i] != program[i])
+            return false;
+    return true;
+}
+
+TEST (RealTimeRenderingTest, ProgramsAndPresetsLoadedOnAnotherThreadAreRenderedWholeOrNotAtAll)
+{
+    // Every block boundary, the late reverb and the early reflections that render hold the
+    // values of one whole program: never defaults mixed with a program's values, never half of
+    // one and half of another. Programs come through "Program" and, as preset documents, through
+    // the engine's settings manager.
+    const test::TempDataFolders folders;
+    Rig rig (true);
+    ASSERT_NO_FATAL_FAILURE (rig.prepare (0));
+    OmbrelBasicProcessor& product = *rig.product;
+    OmbrelProcessor& engine = product.getEngine();
+
+    std::vector<std::vector<float>> programs;
+    std::vector<std::unique_ptr<juce::XmlElement>> documents;
+    for (int program = 0; program < factoryProgramCount; ++program)
+    {
+        product.setParameterValue (programIndex, static_cast<float> (program), nullptr, true);
+        std::vector<float> values;
+        for (int index = P::erBoost; index < P::registeredCount; ++index)
+            values.push_back (engine.getParameterValue (index));
+        programs.push_back (values);
+        documents.push_back (ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (getFactoryProgramDocument (program).c_str())));
+        ASSERT_NE (documents.back(), nullptr);
+    }
+    for (int block = 0; block < 40; ++block)
+        rig.render();
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> loads { 0 };
+    std::thread loader ([&]
+    {
+        for (int round = 0; ! stop.load(); ++round)
+        {
+            const int program = round % factoryProgramCount;
+            if (round % 2 == 0)
+                product.setParameterValue (programIndex, static_cast<float> (program), nullptr, true);
+            else
+                engine.applyPresetXml (*documents[static_cast<std::size_t> ((program + 1) % factoryProgramCount)]);
+            loads.fetch_add (1);
+        }
+    });
+
+    int mixedBlocks = 0;
+    int block = 0;
+    for (; block < 4000 && (block < 1000 || loads.load() < 200); ++block)
+    {
+        rig.render();
+        const auto lateValues = heldValues (engine.getActiveLateReverb());
+        const auto earlyValues = heldValues (*engine.getEarlyReflections());
+        const auto isProgram = [&] (const std::vector<float>& held)
+        {
+            return std::any_of (programs.begin(), programs.end(), [&] (const auto& program) { return matches (held, program); });
+        };
+        if (! isProgram (lateValues) || ! isProgram (earlyValues))
+            ++mixedBlocks;
+    }
+    stop.store (true);
+    loader.join();
+
+    EXPECT_GE (loads.load(), 200) << "the loader hardly ran";
+    EXPECT_EQ (mixedBlocks, 0) << "of " << block << " blocks";
+}
+
+} // namespace
+} // namespace kelm::audio
