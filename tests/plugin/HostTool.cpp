@@ -116,7 +116,6 @@ HostSession::HostSession()
     const std::map<std::string, std::string> environment {
         { "KELM_USER_DATA_DIR", (root / "user").string() },
         { "KELM_COMMON_DATA_DIR", (root / "common").string() },
-        { "XDG_DATA_HOME", (root / "data").string() },
         { "LC_ALL", "en_US.UTF-8" },
     };
     for (const auto& [name, value] : environment)

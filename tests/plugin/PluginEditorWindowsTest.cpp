@@ -115,7 +115,7 @@ TEST_P (PluginEditorWindowsTest, NothingTheEditorOpenedOutlivesIt)
 // the browser).
 TEST_P (PluginEditorWindowsTest, HelpItemOpensTheInstalledHelpPage)
 {
-    const auto page = session.file ("data/Kelm Digital/Ombrel Dizez 2/Help/OmbrelDizez2_en.html");
+    const auto page = session.file ("user/Kelm Digital/Ombrel Dizez 2/Help/OmbrelDizez2_en.html");
     std::filesystem::create_directories (page.parent_path());
     std::filesystem::copy_file (KELM_HELP_PAGE_PATH, page);
 

@@ -15,8 +15,8 @@ class PluginRenderTest : public PluginModuleTest
 
 TEST_P (PluginRenderTest, AnImpulseLeavesATailThatEndsInExactSilence)
 {
-    // "Room" reverberates for 0.8 s; the engine's silence gate closes after four times that,
-    // plus a second, of silent input (4.2 s).
+    // "Room" reverberates for 0.8 s and its low shelf 117 % as long; the engine's silence gate
+    // closes after four times the slowest band's decay, plus a second, of silent input (4.75 s).
     const auto output = render ({ "--set-text", "Program=Room", "--signal", "impulse", "--length", "0.1",
                                   "--tail", "5", "--rate", std::to_string (sampleRate) });
     ASSERT_EQ (output.getNumChannels(), 2);
@@ -33,7 +33,7 @@ TEST_P (PluginRenderTest, AnImpulseLeavesATailThatEndsInExactSilence)
 
     const int lastSound = lastNonZeroFrame (output);
     EXPECT_GT (lastSound, seconds (1.5));
-    EXPECT_LT (lastSound, seconds (4.6)) << "the silence gate never closed";
+    EXPECT_LT (lastSound, seconds (4.9)) << "the silence gate never closed";
 }
 
 TEST_P (PluginRenderTest, MixZeroReturnsTheInputUnchanged)

@@ -7,6 +7,7 @@
 #include "host/wrapper/ProcessorWrapper.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/SystemFolders.h"
+#include "platform/system/UserShareFolder.h"
 #include "ui/theme/BaseTheme.h"
 #include "ui/theme/IconFont.h"
 #include "ui/widgets/AboutDialog.h"
@@ -82,16 +83,6 @@ juce::File helpFileCandidate (const juce::File& dataFolder, const juce::String& 
         .getChildFile (name.removeCharacters (" :") + "_" + fromUtf8 (languageCode) + ".html");
 }
 
-/** The per-user data folder (XDG): $XDG_DATA_HOME when it is an absolute path, else
-    ~/.local/share; an invalid file without either. */
-juce::File userDataFolder()
-{
-    if (const char* dataHome = std::getenv ("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
-        return juce::File (fromUtf8 (dataHome));
-    if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] == '/')
-        return juce::File (fromUtf8 (home)).getChildFile (".local/share");
-    return {};
-}
 } // namespace
 
 //==============================================================================
@@ -564,8 +555,8 @@ juce::File ProcessorHeaderComponent::getHelpFile (kelm::audio::BaseAudioProcesso
 std::vector<juce::File> ProcessorHeaderComponent::getHelpDataFolders()
 {
     std::vector<juce::File> folders;
-    if (auto user = userDataFolder(); user != juce::File())
-        folders.push_back (std::move (user));
+    if (const auto user = kelm::platform::getUserShareFolder(); ! user.empty())
+        folders.emplace_back (fromUtf8 (user));
     folders.emplace_back (fromUtf8 (kelm::platform::getCommonDataFolder()));
     return folders;
 }

@@ -57,12 +57,14 @@ std::vector<std::string> translatedLanguageCodes()
 LocalisedProduct::LocalisedProduct (const std::string& languageCode)
 {
     // Installed as the user's own copies, where an installation without root puts them.
-    const auto installed = juce::File (juce::String (folders.getUserDataFolder().string()))
-                               .getChildFile ("Kelm Digital")
-                               .getChildFile (OmbrelBasicWrapper::productName)
-                               .getChildFile ("Localization");
-    if (! installed.createDirectory() || ! shippedTranslationFolder().copyDirectoryTo (installed))
-        throw std::runtime_error ("LocalisedProduct: cannot install the translation files");
+    const auto productFolder = juce::File (juce::String (folders.getUserDataFolder().string()))
+                                   .getChildFile ("Kelm Digital")
+                                   .getChildFile (OmbrelBasicWrapper::productName);
+    const auto translations = productFolder.getChildFile ("Localization");
+    const auto help = productFolder.getChildFile ("Help");
+    if (! translations.createDirectory() || ! shippedTranslationFolder().copyDirectoryTo (translations)
+        || ! help.createDirectory() || ! juce::File (KELM_HELP_DIR).copyDirectoryTo (help))
+        throw std::runtime_error ("LocalisedProduct: cannot install the translation files and the help page");
 
     {
         juce::PropertiesFile::Options options;

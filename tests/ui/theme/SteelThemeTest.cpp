@@ -14,11 +14,11 @@ protected:
     SteelTheme theme;
 };
 
-/** The committed texture, found from this file's place in the source tree. */
+/** The committed texture in the source tree (whose place the build gives: a compiler cache may
+    make __FILE__ relative). */
 juce::File committedTexture()
 {
-    return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getParentDirectory()
-        .getChildFile ("resources/images/ui/steel_texture.jpg");
+    return juce::File (KELM_SOURCE_DIR).getChildFile ("resources/images/ui/steel_texture.jpg");
 }
 
 //==============================================================================

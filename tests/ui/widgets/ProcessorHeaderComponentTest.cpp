@@ -87,30 +87,6 @@ private:
     std::string name;
 };
 
-/** Sets an environment variable for the life of the object. */
-class ScopedEnvironmentVariable
-{
-public:
-    ScopedEnvironmentVariable (const char* variableName, const std::string& value) : name (variableName)
-    {
-        if (const char* old = std::getenv (name))
-            saved = old;
-        ::setenv (name, value.c_str(), 1);
-    }
-
-    ~ScopedEnvironmentVariable()
-    {
-        if (saved)
-            ::setenv (name, saved->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> saved;
-};
-
 /** Runs the framework's message loop until nothing is queued, and at least for the time given
     (timers post their callbacks from their own thread). */
 void pumpMessages (int milliseconds = 0)
@@ -194,8 +170,6 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI gui;
     TempDataFolders folders;
-    // Help files are looked for in the user's data folder too: never the real one.
-    ScopedEnvironmentVariable userData { "XDG_DATA_HOME", (folders.getRoot() / "data").string() };
     std::unique_ptr<ManagedFakeProcessor> processor;
     std::unique_ptr<TestUI> ui;
     ProcessorHeaderComponent header;
@@ -546,7 +520,7 @@ TEST_F (ProcessorHeaderComponentTest, DisplayMenuOffersHelpOnlyWithAHelpFile)
     EXPECT_EQ (menuLines (header.buildDisplayMenu()),
                (std::vector<std::string> { "8196 Show Preferences...", "---", "8193 About Fake Processor..." }));
 
-    const auto help = folders.getRoot() / "data/Kelm Digital/Fake Processor/Help/FakeProcessor_en.html";
+    const auto help = folders.getUserDataFolder() / "Kelm Digital/Fake Processor/Help/FakeProcessor_en.html";
     std::filesystem::create_directories (help.parent_path());
     std::ofstream (help) << "<html></html>";
 
@@ -723,7 +697,7 @@ protected:
     /** A help file in the per-user data folder (user) or the common one. */
     juce::File helpFile (bool user, const juce::String& folderName, const juce::String& fileName) const
     {
-        return juce::File ((user ? folders.getRoot() / "data" : folders.getCommonDataFolder()).string())
+        return juce::File ((user ? folders.getUserDataFolder() : folders.getCommonDataFolder()).string())
             .getChildFile ("Kelm Digital")
             .getChildFile (folderName)
             .getChildFile ("Help")
