@@ -177,11 +177,17 @@ protected:
     void writeClipboardText (const juce::String& text) override { clipboard = text; }
 };
 
-/** Delivers the messages waiting in the message queue (at most a few hundred). */
+/** Runs the message loop long enough for the waiting messages and for the editors' timers to
+    hand on the processor changes they collected (every ProcessorUI::notificationPeriodMs). */
 inline void deliverMessages()
 {
-    for (int i = 0; i < 500 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    const auto until = juce::Time::getMillisecondCounter() + 4 * audio::ProcessorUI::notificationPeriodMs;
+    for (int delivered = 0; delivered < 2000 && juce::Time::getMillisecondCounter() < until;)
     {
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            ++delivered;
+        else
+            juce::Thread::sleep (1);
     }
 }
 
