@@ -261,12 +261,10 @@ void BaseAnalyzer::applySettings() {}
 //==================================================================================================
 void BaseAnalyzer::timerCallback()
 {
-    if (waitingSamples() <= windowSize)
-        return;
-
+    // The audio thread never takes this lock, so the timer may hold it while it analyses.
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     dropOverflowedSamples();
-    if (atRest || windowSize <= 0)
+    if (ringFifo.getNumReady() <= windowSize || atRest || windowSize <= 0)
         return;
 
     // The last chunk decides whether the display rests.
