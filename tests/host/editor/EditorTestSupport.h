@@ -177,6 +177,21 @@ protected:
     void writeClipboardText (const juce::String& text) override { clipboard = text; }
 };
 
+/** Runs the message loop until done holds, or gives up after a few seconds; true when done. */
+template <typename Condition>
+bool deliverMessagesUntil (Condition done)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 3000;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
 /** Runs the message loop long enough for the waiting messages and for the editors' timers to
     hand on the processor changes they collected (every ProcessorUI::notificationPeriodMs). */
 inline void deliverMessages()

@@ -82,21 +82,6 @@ TEST_F (ProcessorUITest, SampleRateIsTheProcessorsOnceItIsPrepared)
 // Processor notifications are marked on the notifying thread and handed on by a timer on the
 // message thread.
 
-/** Runs the message loop until done holds or a few seconds have passed; true when done. */
-template <typename Condition>
-bool deliverMessagesUntil (Condition done)
-{
-    const auto giveUp = juce::Time::getMillisecondCounter() + 3000;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > giveUp)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
-
 TEST_F (ProcessorUITest, ParameterChangesFromAnotherThreadAreHandledOnTheMessageThread)
 {
     TestUI ui (&processor);

@@ -7,6 +7,7 @@
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "host/editor/ProcessorEditorWrapper.h"
 #include "host/editor/ProcessorUI.h"
+#include "tests/host/editor/EditorTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/analyser/LevelMeter.h"
@@ -17,18 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
+#include <chrono>
+#include <cmath>
 #include <memory>
-#include <optional>
 #include <stdexcept>
-#include <string>
 #include <thread>
-
-namespace juce
-{
-// The framework's own step of its message loop (Linux); modal loops are off in this build.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace kelm::test
 {
@@ -43,10 +37,6 @@ class OmbrelBasicWrapperWithEditorTest : public ::testing::Test
 protected:
     OmbrelBasicWrapperWithEditorTest()
     {
-        if (const char* old = std::getenv ("LC_ALL"))
-            savedLanguage = old;
-        ::setenv ("LC_ALL", "en_US.UTF-8", 1);
-
         // As a host makes it: the first instance also sets up the module. The product editor's
         // factory again, as the module installs it: other tests of this run replace it.
         audio::OmbrelBasicProcessor::setEditorFactory (
@@ -64,10 +54,6 @@ protected:
         editor.reset();
         wrapper->releaseResources();
         wrapper.reset();
-        if (savedLanguage)
-            ::setenv ("LC_ALL", savedLanguage->c_str(), 1);
-        else
-            ::unsetenv ("LC_ALL");
     }
 
     juce::AudioProcessorParameter* findParameter (const juce::String& name) const
@@ -82,15 +68,16 @@ protected:
     {
         editor.reset (wrapper->createEditor());
         ASSERT_NE (dynamic_cast<ProcessorEditorWrapper*> (editor.get()), nullptr);
-        meter = findMeter();
+        meter = findControl<LevelMeter> ("levelMeter");
         ASSERT_NE (meter, nullptr);
     }
 
-    LevelMeter* findMeter() const
+    /** The product editor's child of that type and name, or null. */
+    template <typename Control>
+    Control* findControl (const juce::String& name) const
     {
-        auto& ui = static_cast<ProcessorEditorWrapper&> (*editor).getUI();
-        for (auto* child : ui.getChildren())
-            if (auto* found = dynamic_cast<LevelMeter*> (child))
+        for (auto* child : static_cast<ProcessorEditorWrapper&> (*editor).getUI().getChildren())
+            if (auto* found = dynamic_cast<Control*> (child); found != nullptr && child->getName() == name)
                 return found;
         return nullptr;
     }
@@ -148,24 +135,8 @@ protected:
         return allocations;
     }
 
-    /** Runs the message loop until done holds or a few seconds have passed. */
-    template <typename Condition>
-    static bool deliverMessagesUntil (Condition done)
-    {
-        const auto giveUp = juce::Time::getMillisecondCounter() + 3000;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > giveUp)
-                return false;
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-        return true;
-    }
-
     juce::ScopedJuceInitialiser_GUI gui;
     TempDataFolders folders;
-    std::optional<std::string> savedLanguage;
     std::unique_ptr<OmbrelBasicWrapper> wrapper;
     juce::AudioProcessorParameter* mix = nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -176,8 +147,7 @@ protected:
 TEST_F (OmbrelBasicWrapperWithEditorTest, AutomatedMixWithTheEditorOpenAllocatesNothingOnTheRenderingThread)
 {
     ASSERT_NO_FATAL_FAILURE (openEditor());
-    const auto analysedBefore = meter->getMaximumPeak();
-    ASSERT_EQ (analysedBefore, 0.0f);
+    ASSERT_EQ (meter->getMaximumPeak(), 0.0f);
 
     // Warm-up: the program's settings are applied and the engine reaches its steady state.
     float lastMix = 0.0f;
@@ -187,14 +157,7 @@ TEST_F (OmbrelBasicWrapperWithEditorTest, AutomatedMixWithTheEditorOpenAllocates
     EXPECT_GT (meter->getMaximumPeak(), 0.1f);
 
     // The editor shows the last automated value.
-    auto* knob = dynamic_cast<juce::Slider*> (
-        [this]() -> juce::Component*
-        {
-            for (auto* child : static_cast<ProcessorEditorWrapper&> (*editor).getUI().getChildren())
-                if (child->getName() == "Mix")
-                    return child;
-            return nullptr;
-        }());
+    const auto* knob = findControl<juce::Slider> ("Mix");
     ASSERT_NE (knob, nullptr);
     const double expected = 100.0 * lastMix; // "Mix" runs from 0 to 100 %
     EXPECT_TRUE (deliverMessagesUntil ([&] { return std::abs (knob->getValue() - expected) < 0.05; }))
