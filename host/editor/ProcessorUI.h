@@ -48,8 +48,8 @@ namespace kelm::audio
     latest value per parameter, one flag for a full refresh), and a timer on the message thread
     hands the marked changes on. Many changes of one parameter between two ticks arrive as its
     latest value. Everything else runs on the message thread. Changes still marked when the UI
-    is deleted are dropped with it. Menus and file choosers are asynchronous: a host may close the editor
-    while one is open, and their results are then ignored. */
+    is deleted are dropped with it. Menus and file choosers are asynchronous: a host may close
+    the editor while one is open, and their results are then ignored. */
 class ProcessorUI : public juce::Component,
                     public PropertyContainer,
                     public BaseAudioProcessor::Listener,
