@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 using kelm::audio::Signal32;
@@ -25,6 +26,61 @@ constexpr int settingsButtonX = 4;
 // The ring holds the overflow limit (one second) and room for the blocks that arrive until the
 // timer drops the overflowed audio.
 constexpr double ringSeconds = 1.25;
+
+/** Holds a flag for a scope: tried once (the audio thread, which must not wait), or waited for
+    (prepare, which waits for at most one block copy). */
+class FlagHold
+{
+public:
+    enum Mode
+    {
+        tryOnce,
+        waitForIt
+    };
+
+    FlagHold (std::atomic<bool>& flagToHold, Mode mode) noexcept : flag (flagToHold)
+    {
+        held = ! flag.exchange (true, std::memory_order_acquire);
+        while (! held && mode == waitForIt)
+        {
+            std::this_thread::yield();
+            held = ! flag.exchange (true, std::memory_order_acquire);
+        }
+    }
+
+    ~FlagHold()
+    {
+        if (held)
+            flag.store (false, std::memory_order_release);
+    }
+
+    FlagHold (const FlagHold&) = delete;
+    FlagHold& operator= (const FlagHold&) = delete;
+
+    bool isHeld() const noexcept { return held; }
+
+private:
+    std::atomic<bool>& flag;
+    bool held = false;
+};
+
+/** The ring's parts from running position, count samples long: the part up to the ring's end,
+    then the part from its start. */
+struct RingSpan
+{
+    int start = 0;
+    int first = 0;
+    int second = 0;
+};
+
+RingSpan ringSpan (std::int64_t position, int count, int capacity) noexcept
+{
+    RingSpan span;
+    span.start = capacity > 0 ? static_cast<int> (position % capacity) : 0;
+    span.first = std::min (count, capacity - span.start);
+    span.second = count - span.first;
+    return span;
+}
 } // namespace
 
 //==================================================================================================
@@ -94,9 +150,9 @@ bool BaseAnalyzer::isSilent (const Signal32& block)
 
 void BaseAnalyzer::queueBlock (const Signal32& block, bool silent)
 {
-    // Only prepare takes this lock, for as long as it swaps the ring: then the block is lost.
-    const juce::SpinLock::ScopedTryLockType ringLock (ringReplacement);
-    if (! ringLock.isLocked())
+    // Only prepare holds the ring for longer, while it swaps it: then the block is lost.
+    const FlagHold ringHold (ringInUse, FlagHold::tryOnce);
+    if (! ringHold.isHeld())
     {
         ++droppedBlocks;
         return;
@@ -126,35 +182,41 @@ bool BaseAnalyzer::copyIntoRing (const Signal32& block)
     if (length <= 0 || block.isEmpty())
         return true;
 
+    const std::int64_t written = writtenSamples.load (std::memory_order_relaxed); // this thread's own
+    const int count = std::min (length, ringCapacity - static_cast<int> (written - readSamples.load (std::memory_order_acquire)));
+    const RingSpan span = ringSpan (written, count, ringCapacity);
     const int rows = ring.getNumChannels();
-    const int count = std::min (length, ringFifo.getFreeSpace());
     const int copiedRows = std::min (rows, block.getNumChannels());
 
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    ringFifo.prepareToWrite (count, start1, size1, start2, size2);
     for (int row = 0; row < rows; ++row)
     {
         float* destination = ring.getWritePointer (row);
         if (row < copiedRows)
         {
             const float* source = block.getReadPointer (row);
-            kelm::audio::copyFloats (source, destination + start1, size1);
-            kelm::audio::copyFloats (source + size1, destination + start2, size2);
+            kelm::audio::copyFloats (source, destination + span.start, span.first);
+            kelm::audio::copyFloats (source + span.first, destination, span.second);
         }
         else
         {
-            kelm::audio::zeroFloats (destination + start1, size1);
-            kelm::audio::zeroFloats (destination + start2, size2);
+            kelm::audio::zeroFloats (destination + span.start, span.first);
+            kelm::audio::zeroFloats (destination, span.second);
         }
     }
-    ringFifo.finishedWrite (size1 + size2);
-    writtenSamples += size1 + size2;
-    return size1 + size2 == length;
+
+    // Publishes the samples to the reader.
+    writtenSamples.store (written + count, std::memory_order_release);
+    return count == length;
 }
 
 std::int64_t BaseAnalyzer::getNumQueuedSamples() const noexcept
 {
     return waitingSamples();
+}
+
+int BaseAnalyzer::samplesInRing() const noexcept
+{
+    return static_cast<int> (writtenSamples.load (std::memory_order_acquire) - readSamples.load (std::memory_order_relaxed));
 }
 
 std::int64_t BaseAnalyzer::waitingSamples() const noexcept
@@ -166,30 +228,29 @@ void BaseAnalyzer::dropOverflowedSamples()
 {
     const std::int64_t asked = droppedBefore.load() - readSamples.load();
     if (asked > 0)
-        skipSamples (static_cast<int> (std::min<std::int64_t> (asked, ringFifo.getNumReady())));
+        skipSamples (static_cast<int> (std::min<std::int64_t> (asked, samplesInRing())));
 }
 
 void BaseAnalyzer::emptyQueue()
 {
-    skipSamples (ringFifo.getNumReady());
+    skipSamples (samplesInRing());
 }
 
 void BaseAnalyzer::skipSamples (int count)
 {
-    ringFifo.finishedRead (count);
-    readSamples += count;
+    // Hands the samples' room back to the writer.
+    readSamples.store (readSamples.load (std::memory_order_relaxed) + count, std::memory_order_release);
 }
 
 void BaseAnalyzer::peekIntoChunk()
 {
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    ringFifo.prepareToRead (chunk.getNumSamples(), start1, size1, start2, size2);
+    const RingSpan span = ringSpan (readSamples.load (std::memory_order_relaxed), chunk.getNumSamples(), ringCapacity);
     for (int row = 0; row < chunk.getNumChannels(); ++row)
     {
         const float* source = ring.getReadPointer (row);
         float* destination = chunk.getWritePointer (row);
-        kelm::audio::copyFloats (source + start1, destination, size1);
-        kelm::audio::copyFloats (source + start2, destination + size1, size2);
+        kelm::audio::copyFloats (source + span.start, destination, span.first);
+        kelm::audio::copyFloats (source, destination + span.first, span.second);
     }
 }
 
@@ -214,9 +275,9 @@ void BaseAnalyzer::prepareBase (const SpeakerConfiguration& output)
     configuration = output;
     windowSize = hopSize = window;
     {
-        const juce::SpinLock::ScopedLockType ringLock (ringReplacement);
+        const FlagHold ringHold (ringInUse, FlagHold::waitForIt);
         std::swap (ring, newRing);
-        ringFifo.setTotalSize (capacity + 1); // a fifo of n holds n - 1
+        ringCapacity = capacity;
         writtenSamples = 0;
         readSamples = 0;
         droppedBefore = 0;
@@ -264,11 +325,11 @@ void BaseAnalyzer::timerCallback()
     // The audio thread never takes this lock, so the timer may hold it while it analyses.
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     dropOverflowedSamples();
-    if (ringFifo.getNumReady() <= windowSize || atRest || windowSize <= 0)
+    if (samplesInRing() <= windowSize || atRest || windowSize <= 0)
         return;
 
     // The last chunk decides whether the display rests.
-    while (ringFifo.getNumReady() > windowSize)
+    while (samplesInRing() > windowSize)
     {
         peekIntoChunk();
         atRest = ! analyse (chunk, samplePosition.load());

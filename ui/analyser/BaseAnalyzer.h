@@ -61,14 +61,14 @@ protected:
 
     Real time: write never waits for the message thread, allocates nothing and does no I/O. The
     ring has one writer (write) and one reader (the timer, reset): they meet only at the ring's
-    atomic positions. When more than a second of audio waits (the message thread stalled), write
+    positions, two atomic running sample counts. When more than a second of audio waits (the message thread stalled), write
     asks the reader to drop it and counts an overflow; audio that finds no room in the ring, or
     arrives while prepare replaces the ring, is dropped and counted. Channels beyond the prepared
     ones are left out; missing ones read as silence.
 
     Locks, in this order: mutex (recursive; the message side: the ring's read side, the
     configuration and the subclass's analysis state; the timer holds it while it analyses), then
-    ringReplacement (a spin lock held only while prepare swaps the ring in; write only tries it).
+    ringInUse (a flag that write only tries, and that prepare waits for while it swaps the ring).
     A subclass's own locks come after mutex. */
 class BaseAnalyzer : public kelm::audio::BaseAudioWriter,
                      public kelm::PropertyContainer::Listener,
@@ -191,8 +191,11 @@ private:
     static bool isSilent (const kelm::audio::Signal32& block);
 
     /** Copies up to the ring's free room of block into it; false when some did not fit. Audio
-        thread, ringReplacement held. */
+        thread, ringInUse held. */
     bool copyIntoRing (const kelm::audio::Signal32& block);
+
+    /** Samples in the ring that the reader has not taken. */
+    int samplesInRing() const noexcept;
 
     /** Samples waiting in the ring that no overflow has dropped. */
     std::int64_t waitingSamples() const noexcept;
@@ -208,13 +211,14 @@ private:
     void applySettingsLocked();
 
     kelm::audio::Signal32 ring;  // prepared channels x ringCapacity samples
-    juce::AbstractFifo ringFifo { 1 };
-    juce::SpinLock ringReplacement;
+    int ringCapacity = 0;
+    std::atomic<bool> ringInUse { false };
     kelm::audio::Signal32 chunk; // the timer's work signal, made at prepare
 
-    // Running sample counts since prepare. The writer advances writtenSamples and, on overflow,
-    // sets droppedBefore to it; the reader advances readSamples and catches up with
-    // droppedBefore. What waits is written minus the larger of the other two.
+    // Running sample counts since prepare; sample n sits at n % ringCapacity. The writer
+    // advances writtenSamples and, on overflow, sets droppedBefore to it; the reader advances
+    // readSamples and catches up with droppedBefore. What waits is written minus the larger of
+    // the other two.
     std::atomic<std::int64_t> writtenSamples { 0 };
     std::atomic<std::int64_t> readSamples { 0 };
     std::atomic<std::int64_t> droppedBefore { 0 };
