@@ -56,12 +56,12 @@ juce::String fromUtf8 (const std::string& text)
 ProcessorUI::ProcessorUI (BaseAudioProcessor* processorToEdit)
     : processor (processorToEdit)
 {
-    // Messages posted from other threads find this UI through its weak reference. Making the
-    // reference here, on the message thread, means those threads only ever copy it.
-    const juce::WeakReference<juce::MessageListener> messageTarget (this);
-
     if (processor != nullptr)
+    {
         setName (fromUtf8 (processor->getName()));
+        numPendingParameters = std::max (processor->getNumParameters(), 0);
+    }
+    pendingParameters = std::make_unique<PendingParameter[]> (static_cast<std::size_t> (numPendingParameters));
 
     resizeCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
     addAndMakeVisible (*resizeCorner);
@@ -77,15 +77,17 @@ ProcessorUI::ProcessorUI (BaseAudioProcessor* processorToEdit)
         processor->addListener (this);
 
     offeredLanguages = { editing::UILanguage::english, editing::UILanguage::german };
+    changeDeliveryTimer.startTimer (notificationPeriodMs);
 }
 
 ProcessorUI::~ProcessorUI()
 {
     preferencesPage.reset();
 
-    // After this no other thread posts to the UI; what is queued is dropped on delivery.
+    // After this no other thread marks changes; what is still marked goes with the UI.
     if (processor != nullptr)
         processor->removeListener (this);
+    changeDeliveryTimer.stopTimer();
 
     fileChooser.reset();
     tooltipWindow.reset();
@@ -244,7 +246,19 @@ void ProcessorUI::parameterChanged (int index, float value, const void* source)
     if (source != nullptr && (source == static_cast<const void*> (this) || source == dynamic_cast<const void*> (this)))
         return;
 
-    postMessage (new ParameterChangeMessage (index, value));
+    // Host automation calls this on the audio thread: mark the change, nothing more. The value
+    // goes first, so that the message thread never sees the flag without it.
+    if (index >= 0 && index < numPendingParameters)
+    {
+        auto& pending = pendingParameters[static_cast<std::size_t> (index)];
+        pending.value.store (value, std::memory_order_relaxed);
+        pending.changed.store (true, std::memory_order_release);
+    }
+    else
+    {
+        refreshPending.store (true, std::memory_order_release);
+    }
+    anyChangePending.store (true, std::memory_order_release);
 }
 
 void ProcessorUI::parameterGestureBegan (int)
@@ -257,21 +271,46 @@ void ProcessorUI::parameterGestureEnded (int)
 
 void ProcessorUI::processorStateChanged()
 {
-    postMessage (new juce::Message());
+    refreshPending.store (true, std::memory_order_release);
+    anyChangePending.store (true, std::memory_order_release);
 }
 
 void ProcessorUI::ioConfigurationChanged (const SpeakerConfiguration&, const SpeakerConfiguration&)
 {
-    postMessage (new juce::Message());
+    processorStateChanged();
+}
+
+void ProcessorUI::deliverPendingChanges()
+{
+    if (! anyChangePending.exchange (false, std::memory_order_acquire))
+        return;
+
+    if (refreshPending.exchange (false, std::memory_order_acquire))
+        handleChange (-1, 0.0f);
+
+    // A change marked while this runs sets its flag again and arrives on the next tick.
+    for (int index = 0; index < numPendingParameters; ++index)
+    {
+        auto& pending = pendingParameters[static_cast<std::size_t> (index)];
+        if (pending.changed.exchange (false, std::memory_order_acquire))
+            handleChange (index, pending.value.load (std::memory_order_relaxed));
+    }
 }
 
 void ProcessorUI::handleMessage (const juce::Message& message)
 {
-    // This runs inside the framework's message loop, which belongs to the host.
+    if (const auto* change = dynamic_cast<const ParameterChangeMessage*> (&message))
+        handleChange (change->index, change->value);
+    else
+        handleChange (-1, 0.0f);
+}
+
+void ProcessorUI::handleChange (int index, float value)
+{
     try
     {
-        if (const auto* change = dynamic_cast<const ParameterChangeMessage*> (&message))
-            handleParameterChange (change->index, change->value);
+        if (index >= 0)
+            handleParameterChange (index, value);
         else
             updateControls();
     }

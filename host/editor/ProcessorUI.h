@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -43,17 +44,21 @@ namespace kelm::audio
     The editor shell (ProcessorEditorWrapper) owns it and applies its stored settings.
 
     Threads: parameterChanged, processorStateChanged and ioConfigurationChanged run on whatever
-    thread notifies the processor's listeners; they only allocate and post a message to this UI.
-    Everything else runs on the message thread. A message still queued when the UI is deleted is
-    dropped on delivery. Menus and file choosers are asynchronous: a host may close the editor
-    while one is open; they then go with the UI, and their results are ignored. */
+    thread notifies the processor's listeners, which for host automation is the audio thread.
+    So they neither allocate nor lock: they mark the change in flags made at construction (the
+    latest value per parameter, one flag for a full refresh), and a timer on the message thread
+    hands the marked changes on. Many changes of one parameter between two ticks arrive as its
+    latest value. Everything else runs on the message thread. Changes still marked when the UI
+    is deleted are dropped with it. Menus and file choosers are asynchronous: a host may close
+    the editor while one is open; they then go with the UI, and their results are ignored. */
 class ProcessorUI : public juce::Component,
                     public PropertyContainer,
                     public BaseAudioProcessor::Listener,
                     public juce::MessageListener
 {
 public:
-    /** Posted by the UI to itself for each parameter change made elsewhere. */
+    /** A parameter change as a message: delivered to handleMessage, it reaches
+        handleParameterChange like a change marked by parameterChanged. */
     class ParameterChangeMessage : public juce::Message
     {
     public:
@@ -194,7 +199,8 @@ public:
     PropertyPageComponent* getPreferencesPage() const noexcept { return preferencesPage.get(); }
 
     //==============================================================================
-    // BaseAudioProcessor::Listener: any thread; they post a message and return.
+    // BaseAudioProcessor::Listener: any thread, the audio thread included; they mark the change
+    // for the message thread and return without allocating or waiting.
     void parameterChanged (int index, float value, const void* source) override;
     void parameterGestureBegan (int index) override;
     void parameterGestureEnded (int index) override;
@@ -203,6 +209,14 @@ public:
 
     // juce::MessageListener: the message thread.
     void handleMessage (const juce::Message& message) override;
+
+    /** Hands the changes marked since the last call on: updateControls for a state or
+        configuration change, handleParameterChange with the latest value of each changed
+        parameter. The timer calls it every notificationPeriodMs. Message thread. */
+    void deliverPendingChanges();
+
+    /** How often marked changes are handed on. */
+    static constexpr int notificationPeriodMs = 15;
 
 protected:
     /** The UI's own settings (ids above); ids from 8192 up go on to the processor. */
@@ -225,6 +239,29 @@ protected:
     static void addPresetMenuItems (juce::PopupMenu& menu, const juce::ValueTree& folder);
 
 private:
+    /** Calls deliverPendingChanges on the message thread. A member rather than a base, so that
+        derived editors keep juce::Timer for themselves. */
+    class ChangeDeliveryTimer : public juce::Timer
+    {
+    public:
+        explicit ChangeDeliveryTimer (ProcessorUI& owner) : ui (owner) {}
+        void timerCallback() override { ui.deliverPendingChanges(); }
+
+    private:
+        ProcessorUI& ui;
+    };
+
+    /** The latest value of one parameter and whether the UI has yet to see it. */
+    struct PendingParameter
+    {
+        std::atomic<bool> changed { false };
+        std::atomic<float> value { 0.0f };
+    };
+
+    /** index below 0: updateControls; otherwise handleParameterChange. An exception stops at
+        the message loop, which belongs to the host. */
+    void handleChange (int index, float value);
+
     void applySize (int width, int height);
     void updateTooltipWindow (bool enabled);
     void handleLanguageChange (const Variant::Value& value);
@@ -251,6 +288,14 @@ private:
     EditorPopupMenu openPresetMenu;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::AlertWindow> languageNotice;
+
+    // One entry per parameter of the processor at construction; a change of a parameter beyond
+    // them asks for a full refresh instead.
+    std::unique_ptr<PendingParameter[]> pendingParameters;
+    int numPendingParameters = 0;
+    std::atomic<bool> refreshPending { false };
+    std::atomic<bool> anyChangePending { false };
+    ChangeDeliveryTimer changeDeliveryTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)
 };

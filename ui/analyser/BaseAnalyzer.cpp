@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <thread>
 #include <utility>
 
 using kelm::audio::Signal32;
@@ -23,25 +23,63 @@ constexpr double silenceLevel = 1e-10;
 constexpr int settingsButtonSize = 28;
 constexpr int settingsButtonX = 4;
 
-// Block copies: enough for this much queued audio beyond one window. The timer normally leaves
-// less than a window plus one period queued; beyond this the copies run short and the engine's
-// blocks are shared instead until the message thread catches up.
-constexpr double copiedSeconds = 0.25;
-constexpr int initialBlockCapacity = 1024; // samples: most hosts' blocks fit
-constexpr int expectedShortestBlock = 256;
-constexpr int maximumBlockCopies = 4096;
-constexpr double maximumCopiedSeconds = 4.0; // bounds count x capacity
-constexpr int minimumBlockCopies = 2;
+// The ring holds the overflow limit (one second) and room for the blocks that arrive until the
+// timer drops the overflowed audio.
+constexpr double ringSeconds = 1.25;
 
-// The queue's chunk slots: as many as one second of the shortest blocks a host is likely to
-// send, so the queue never grows its ring on the audio thread before it overflows.
-constexpr double shortestExpectedHostBlock = 32.0;
-
-int countForSamples (double samples, int blockLength)
+/** Holds a flag for a scope: tried once (the audio thread, which must not wait), or waited for
+    (prepare, which waits for at most one block copy). */
+class FlagHold
 {
-    const double count = std::ceil (samples / std::max (blockLength, 1)) + minimumBlockCopies;
-    return static_cast<int> (std::clamp (count, static_cast<double> (minimumBlockCopies),
-                                          static_cast<double> (maximumBlockCopies)));
+public:
+    enum Mode
+    {
+        tryOnce,
+        waitForIt
+    };
+
+    FlagHold (std::atomic<bool>& flagToHold, Mode mode) noexcept : flag (flagToHold)
+    {
+        held = ! flag.exchange (true, std::memory_order_acquire);
+        while (! held && mode == waitForIt)
+        {
+            std::this_thread::yield();
+            held = ! flag.exchange (true, std::memory_order_acquire);
+        }
+    }
+
+    ~FlagHold()
+    {
+        if (held)
+            flag.store (false, std::memory_order_release);
+    }
+
+    FlagHold (const FlagHold&) = delete;
+    FlagHold& operator= (const FlagHold&) = delete;
+
+    bool isHeld() const noexcept { return held; }
+
+private:
+    std::atomic<bool>& flag;
+    bool held = false;
+};
+
+/** The ring's parts from running position, count samples long: the part up to the ring's end,
+    then the part from its start. */
+struct RingSpan
+{
+    int start = 0;
+    int first = 0;
+    int second = 0;
+};
+
+RingSpan ringSpan (std::int64_t position, int count, int capacity) noexcept
+{
+    RingSpan span;
+    span.start = capacity > 0 ? static_cast<int> (position % capacity) : 0;
+    span.first = std::min (count, capacity - span.start);
+    span.second = count - span.first;
+    return span;
 }
 } // namespace
 
@@ -49,82 +87,6 @@ int countForSamples (double samples, int blockLength)
 DockableComponent::DockableComponent (const juce::String& componentName)
     : juce::Component (componentName)
 {
-}
-
-//==================================================================================================
-void BaseAnalyzer::BlockCopies::allocate (const Shape& newShape)
-{
-    shape = newShape;
-    buffers.assign (static_cast<std::size_t> (std::max (shape.count, 0)), Signal32());
-    for (auto& buffer : buffers)
-        buffer = Signal32 (shape.channels, shape.capacity);
-    next = 0;
-    shortestBlock = longestBlock = widestBlock = 0;
-    missed = false;
-}
-
-const Signal32* BaseAnalyzer::BlockCopies::copy (const Signal32& block)
-{
-    const int channels = block.getNumChannels();
-    const int length = block.getNumSamples();
-    shortestBlock = shortestBlock == 0 ? length : std::min (shortestBlock, length);
-    longestBlock = std::max (longestBlock, length);
-    widestBlock = std::max (widestBlock, channels);
-
-    if (channels > shape.channels || length > shape.capacity)
-    {
-        missed = true;
-        return nullptr;
-    }
-
-    // The queue lets go of the buffers in the order they were queued, so the search from the
-    // buffer after the last one used normally stops at its first step.
-    for (std::size_t step = 0; step < buffers.size(); ++step)
-    {
-        const std::size_t index = (next + step) % buffers.size();
-        auto& buffer = buffers[index];
-        if (buffer.getData().use_count() != 1)
-            continue;
-
-        buffer.setSize (channels, length);
-        for (int channel = 0; channel < channels; ++channel)
-            kelm::audio::copyFloats (block.getReadPointer (channel), buffer.getWritePointer (channel), length);
-        next = index + 1;
-        return &buffer;
-    }
-
-    missed = true;
-    return nullptr;
-}
-
-BaseAnalyzer::BlockCopies::Shape BaseAnalyzer::BlockCopies::grownShape (double sampleRate, int windowSamples) const
-{
-    Shape grown;
-    grown.channels = std::max (shape.channels, widestBlock);
-    grown.capacity = longestBlock > 0 ? longestBlock : shape.capacity;
-    grown.count = countForSamples (copiedSeconds * sampleRate + windowSamples, shortestBlock > 0 ? shortestBlock : grown.capacity);
-
-    const double maximumSamples = maximumCopiedSeconds * std::max (sampleRate, 48000.0);
-    if (static_cast<double> (grown.count) * grown.capacity > maximumSamples)
-        grown.count = std::max (minimumBlockCopies, static_cast<int> (maximumSamples / std::max (grown.capacity, 1)));
-    return grown;
-}
-
-BaseAnalyzer::BlockCopies::Shape BaseAnalyzer::BlockCopies::initialShape (int channels, double sampleRate, int windowSamples)
-{
-    return { channels, initialBlockCapacity,
-             countForSamples (copiedSeconds * sampleRate + windowSamples, expectedShortestBlock) };
-}
-
-void BaseAnalyzer::BlockCopies::swap (BlockCopies& other) noexcept
-{
-    std::swap (buffers, other.buffers);
-    std::swap (next, other.next);
-    std::swap (shape, other.shape);
-    std::swap (shortestBlock, other.shortestBlock);
-    std::swap (longestBlock, other.longestBlock);
-    std::swap (widestBlock, other.widestBlock);
-    std::swap (missed, other.missed);
 }
 
 //==================================================================================================
@@ -188,12 +150,20 @@ bool BaseAnalyzer::isSilent (const Signal32& block)
 
 void BaseAnalyzer::queueBlock (const Signal32& block, bool silent)
 {
-    // More than a second waiting: the message thread has stalled; start afresh.
-    if (queuedSamples.load() > overflowSamples.load())
+    // Only prepare holds the ring for longer, while it swaps it: then the block is lost.
+    const FlagHold ringHold (ringInUse, FlagHold::tryOnce);
+    if (! ringHold.isHeld())
     {
-        std::cerr << "Analyzer queue overflow occurred" << std::endl;
-        const std::lock_guard<std::recursive_mutex> lock (mutex);
-        emptyQueue();
+        ++droppedBlocks;
+        return;
+    }
+
+    // More than a second waiting: the message thread has stalled. The reader drops what waits
+    // now when it next runs; this block is kept.
+    if (waitingSamples() > overflowSamples.load())
+    {
+        droppedBefore = writtenSamples.load();
+        ++overflows;
     }
 
     if (! silent)
@@ -202,27 +172,86 @@ void BaseAnalyzer::queueBlock (const Signal32& block, bool silent)
     if (atRest)
         return;
 
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
-    if (const Signal32* copy = blockCopies.copy (block))
-        queue.push (*copy);
-    else
-        queue.push (block);
-    queuedSamples = queue.getNumSamples();
+    if (! copyIntoRing (block))
+        ++droppedBlocks;
+}
+
+bool BaseAnalyzer::copyIntoRing (const Signal32& block)
+{
+    const int length = block.getNumSamples();
+    if (length <= 0 || block.isEmpty())
+        return true;
+
+    const std::int64_t written = writtenSamples.load (std::memory_order_relaxed); // this thread's own
+    const int count = std::min (length, ringCapacity - static_cast<int> (written - readSamples.load (std::memory_order_acquire)));
+    const RingSpan span = ringSpan (written, count, ringCapacity);
+    const int rows = ring.getNumChannels();
+    const int copiedRows = std::min (rows, block.getNumChannels());
+
+    for (int row = 0; row < rows; ++row)
+    {
+        float* destination = ring.getWritePointer (row);
+        if (row < copiedRows)
+        {
+            const float* source = block.getReadPointer (row);
+            kelm::audio::copyFloats (source, destination + span.start, span.first);
+            kelm::audio::copyFloats (source + span.first, destination, span.second);
+        }
+        else
+        {
+            kelm::audio::zeroFloats (destination + span.start, span.first);
+            kelm::audio::zeroFloats (destination, span.second);
+        }
+    }
+
+    // Publishes the samples to the reader.
+    writtenSamples.store (written + count, std::memory_order_release);
+    return count == length;
+}
+
+std::int64_t BaseAnalyzer::getNumQueuedSamples() const noexcept
+{
+    return waitingSamples();
+}
+
+int BaseAnalyzer::samplesInRing() const noexcept
+{
+    return static_cast<int> (writtenSamples.load (std::memory_order_acquire) - readSamples.load (std::memory_order_relaxed));
+}
+
+std::int64_t BaseAnalyzer::waitingSamples() const noexcept
+{
+    return writtenSamples.load() - std::max (readSamples.load(), droppedBefore.load());
+}
+
+void BaseAnalyzer::dropOverflowedSamples()
+{
+    const std::int64_t asked = droppedBefore.load() - readSamples.load();
+    if (asked > 0)
+        skipSamples (static_cast<int> (std::min<std::int64_t> (asked, samplesInRing())));
 }
 
 void BaseAnalyzer::emptyQueue()
 {
-    queue.clear();
-    queuedSamples = 0;
+    skipSamples (samplesInRing());
 }
 
-void BaseAnalyzer::reserveQueueSlots (int chunks)
+void BaseAnalyzer::skipSamples (int count)
 {
-    // The queue's ring only grows: fill it once with tiny chunks and let go of them.
-    const Signal32 tiny (1, 1, 0.0f);
-    for (int index = 0; index < chunks; ++index)
-        queue.push (tiny);
-    emptyQueue();
+    // Hands the samples' room back to the writer.
+    readSamples.store (readSamples.load (std::memory_order_relaxed) + count, std::memory_order_release);
+}
+
+void BaseAnalyzer::peekIntoChunk()
+{
+    const RingSpan span = ringSpan (readSamples.load (std::memory_order_relaxed), chunk.getNumSamples(), ringCapacity);
+    for (int row = 0; row < chunk.getNumChannels(); ++row)
+    {
+        const float* source = ring.getReadPointer (row);
+        float* destination = chunk.getWritePointer (row);
+        kelm::audio::copyFloats (source + span.start, destination, span.first);
+        kelm::audio::copyFloats (source, destination + span.first, span.second);
+    }
 }
 
 //==================================================================================================
@@ -233,20 +262,29 @@ void BaseAnalyzer::prepare (const SpeakerConfiguration& output)
 
 void BaseAnalyzer::prepareBase (const SpeakerConfiguration& output)
 {
-    const double sampleRate = output.getSampleRate();
+    const double sampleRate = std::max (output.getSampleRate(), 0.0);
     const int window = static_cast<int> (std::nearbyint (sampleRate / chunksPerSecond)); // halves to even
+    const int channels = output.getNumSpeakers();
+    const int capacity = window > 0 && channels > 0 ? static_cast<int> (std::ceil (ringSeconds * sampleRate)) + window : 0;
 
-    // Made before the lock and released after it: the audio thread never waits for memory.
-    BlockCopies copies;
-    copies.allocate (BlockCopies::initialShape (output.getNumSpeakers(), sampleRate, window));
+    // Made before the locks and released after them: the audio thread never waits for memory.
+    Signal32 newRing = capacity > 0 ? Signal32 (channels, capacity, 0.0f) : Signal32();
+    Signal32 newChunk = capacity > 0 ? Signal32 (channels, window, 0.0f) : Signal32();
 
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     configuration = output;
     windowSize = hopSize = window;
-    atRest = false;
-    reserveQueueSlots (std::max (maximumBlockCopies, static_cast<int> (sampleRate / shortestExpectedHostBlock)));
-    blockCopies.swap (copies);
-    overflowSamples = static_cast<std::int64_t> (sampleRate);
+    {
+        const FlagHold ringHold (ringInUse, FlagHold::waitForIt);
+        std::swap (ring, newRing);
+        ringCapacity = capacity;
+        writtenSamples = 0;
+        readSamples = 0;
+        droppedBefore = 0;
+        overflowSamples = static_cast<std::int64_t> (sampleRate);
+        atRest = false;
+    }
+    std::swap (chunk, newChunk);
 }
 
 void BaseAnalyzer::reset()
@@ -282,46 +320,21 @@ BaseAnalyzer::Representations BaseAnalyzer::getSettingsRepresentations()
 void BaseAnalyzer::applySettings() {}
 
 //==================================================================================================
-void BaseAnalyzer::growBlockCopies()
-{
-    BlockCopies copies;
-    {
-        const std::lock_guard<std::recursive_mutex> lock (mutex);
-        if (! blockCopies.isShort())
-            return;
-        copies.allocate (blockCopies.grownShape (configuration.getSampleRate(), windowSize));
-    }
-
-    // The old buffers leave with copies, after the lock; the queue keeps those it still holds.
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
-    blockCopies.swap (copies);
-}
-
 void BaseAnalyzer::timerCallback()
 {
-    growBlockCopies();
-
+    // The audio thread never takes this lock, so the timer may hold it while it analyses.
     const std::lock_guard<std::recursive_mutex> lock (mutex);
-    if (queue.getNumSamples() <= windowSize || atRest)
+    dropOverflowedSamples();
+    if (samplesInRing() <= windowSize || atRest || windowSize <= 0)
         return;
 
-    if (windowSize == 0)
+    // The last chunk decides whether the display rests.
+    while (samplesInRing() > windowSize)
     {
-        chunk = queue.pop (static_cast<int> (queue.getNumSamples()));
+        peekIntoChunk();
         atRest = ! analyse (chunk, samplePosition.load());
+        skipSamples (hopSize);
     }
-    else
-    {
-        // The last chunk decides whether the display rests.
-        while (queue.getNumSamples() > windowSize)
-        {
-            chunk.setSize (queue.getNumChannels(), windowSize);
-            queue.peekInto (chunk);
-            atRest = ! analyse (chunk, samplePosition.load());
-            queue.skip (hopSize);
-        }
-    }
-    queuedSamples = queue.getNumSamples();
 
     repaint();
 }

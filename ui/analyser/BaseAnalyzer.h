@@ -4,7 +4,6 @@
 #include "framework/properties/PropertyContainer.h"
 #include "framework/properties/PropertyNameList.h"
 #include "framework/signal/Signal32.h"
-#include "framework/signal/SignalFifo.h"
 #include "framework/speakers/SpeakerConfiguration.h"
 #include "ui/preferences/PropertyEditor.h"
 
@@ -50,24 +49,27 @@ protected:
     analyses them on the message thread.
 
     The engine hands each rendered block to write (the audio thread, under the engine's processor
-    mutex), which only measures its level and queues a copy. A 40 ms timer on the message thread
-    takes the queued audio out in chunks of 1/50 s, hands each chunk to analyse (the subclass) and
-    repaints. While the signal is silent the display rests: silent blocks are not queued and the
-    timer does nothing, so a silent display costs nothing on either thread.
+    mutex), which only measures its level and copies the samples into a ring made at prepare. A
+    40 ms timer on the message thread takes the queued audio out in chunks of 1/50 s, hands each
+    chunk to analyse (the subclass) and repaints. While the signal is silent the display rests:
+    silent blocks are not queued and the timer does nothing, so a silent display costs nothing on
+    either thread.
 
     Also carries the display's settings (a PropertyContainer, with the names under which an owner
     may store them) and a settings button that opens a dialog built from the subclass's
     representations.
 
-    Locks: mutex (recursive) guards the queue, the block copies, the configuration and the
-    subclass's analysis state. write takes it only to queue a block or to empty the queue after
-    an overflow; the timer holds it while it analyses. A subclass's own locks come after it.
+    Real time: write never waits for the message thread, allocates nothing and does no I/O. The
+    ring has one writer (write) and one reader (the timer, reset): they meet only at the ring's
+    positions, two atomic running sample counts. When more than a second of audio waits (the message thread stalled), write
+    asks the reader to drop it and counts an overflow; audio that finds no room in the ring, or
+    arrives while prepare replaces the ring, is dropped and counted. Channels beyond the prepared
+    ones are left out; missing ones read as silence.
 
-    Real time: write allocates nothing once the analyser is prepared: blocks are copied into
-    buffers of the analyser's own (so the engine's buffers are never kept), sized at prepare and
-    grown on the message thread when the blocks turn out longer, shorter or wider than expected.
-    Until then a block that fits no free buffer is queued as a shared copy of the engine's
-    block, which makes the engine copy its buffer on its next block. */
+    Locks, in this order: mutex (recursive; the message side: the ring's read side, the
+    configuration and the subclass's analysis state; the timer holds it while it analyses), then
+    ringInUse (a flag that write only tries, and that prepare waits for while it swaps the ring).
+    A subclass's own locks come after mutex. */
 class BaseAnalyzer : public kelm::audio::BaseAudioWriter,
                      public kelm::PropertyContainer::Listener,
                      public DockableComponent,
@@ -93,9 +95,9 @@ public:
 
     //==============================================================================
     /** Queues the block (see the class comment). Audio thread, under the engine's processor
-        mutex; takes mutex only to queue or to empty the queue. Prints "Analyzer queue overflow
-        occurred" to the standard error stream and empties the queue when more than a second of
-        audio is waiting (the message thread stalled). */
+        mutex; never waits, allocates nothing. When more than a second of audio is waiting (the
+        message thread stalled) the waiting audio is dropped before the block is queued, and the
+        overflow is counted. */
     void write (const kelm::audio::Signal32& block) override;
 
     /** As write, with the caller's silence verdict instead of the level measure, and the
@@ -103,8 +105,9 @@ public:
     void write (const kelm::audio::Signal32& block, bool silent, std::int64_t position);
 
     /** Takes the output configuration; chunks become sampleRate / 50 samples (rounded, halves to
-        even); empties the queue and leaves the rest state. Allocates. Message thread, or the
-        thread that prepares the processor. An override calls prepareBase for these steps. */
+        even); makes the ring for its channels, empties the queue and leaves the rest state.
+        Allocates. Message thread, or the thread that prepares the processor, while write may run.
+        An override calls prepareBase for these steps. */
     virtual void prepare (const kelm::audio::SpeakerConfiguration& output);
 
     /** Empties the queue and leaves the rest state. Message thread. An override calls
@@ -138,7 +141,14 @@ public:
     bool isAtRest() const noexcept { return atRest.load(); }
 
     /** Samples per channel waiting for analysis. Any thread. */
-    std::int64_t getNumQueuedSamples() const noexcept { return queuedSamples.load(); }
+    std::int64_t getNumQueuedSamples() const noexcept;
+
+    /** How often more than a second of audio was waiting and was dropped. Any thread. */
+    std::int64_t getNumOverflows() const noexcept { return overflows.load(); }
+
+    /** Blocks of which some or all audio found no room in the ring or came while the ring was
+        replaced. Any thread. */
+    std::int64_t getNumDroppedBlocks() const noexcept { return droppedBlocks.load(); }
 
     int getWindowSize() const noexcept { return windowSize; }
     int getHopSize() const noexcept { return hopSize; }
@@ -173,66 +183,48 @@ protected:
     TimeInfo timeInfo;
     std::recursive_mutex mutex;
     kelm::audio::SpeakerConfiguration configuration;
-    kelm::audio::SignalFifo queue;
     int windowSize = 0;
     int hopSize = 0;
 
 private:
-    kelm::audio::Signal32 chunk; // the timer's work signal, reused from tick to tick
-
-    /** Buffers of the analyser's own into which write copies blocks, reused once the queue has
-        let go of them, so that the engine's buffers are never kept. Used under mutex. */
-    class BlockCopies
-    {
-    public:
-        /** How many buffers of which size. */
-        struct Shape
-        {
-            int channels = 0;
-            int capacity = 0; // samples per channel
-            int count = 0;
-        };
-
-        /** Replaces the buffers by new ones of the shape and forgets the blocks seen. Allocates. */
-        void allocate (const Shape& shape);
-
-        /** A copy of block in a buffer that nothing else holds, or null when none is free or
-            none fits (remembered: see isShort). Allocates nothing. */
-        const kelm::audio::Signal32* copy (const kelm::audio::Signal32& block);
-
-        /** True when a block found no buffer since the last allocate. */
-        bool isShort() const noexcept { return missed; }
-
-        /** The shape for the blocks seen since the last allocate: as wide as the widest, as long
-            as the longest, enough of the shortest for a quarter second plus one window (bounded
-            in count and memory). */
-        Shape grownShape (double sampleRate, int windowSamples) const;
-
-        /** The shape to start with, before any block has been seen. */
-        static Shape initialShape (int channels, double sampleRate, int windowSamples);
-
-        void swap (BlockCopies& other) noexcept;
-
-    private:
-        std::vector<kelm::audio::Signal32> buffers;
-        std::size_t next = 0;  // where the search for a free buffer starts
-        Shape shape;
-        int shortestBlock = 0; // length and width of the blocks seen since allocate
-        int longestBlock = 0;
-        int widestBlock = 0;
-        bool missed = false;
-    };
-
     void queueBlock (const kelm::audio::Signal32& block, bool silent);
     static bool isSilent (const kelm::audio::Signal32& block);
+
+    /** Copies up to the ring's free room of block into it; false when some did not fit. Audio
+        thread, ringInUse held. */
+    bool copyIntoRing (const kelm::audio::Signal32& block);
+
+    /** Samples in the ring that the reader has not taken. */
+    int samplesInRing() const noexcept;
+
+    /** Samples waiting in the ring that no overflow has dropped. */
+    std::int64_t waitingSamples() const noexcept;
+
+    /** Reader side, mutex held: drops what an overflow asked for, or everything waiting. */
+    void dropOverflowedSamples();
     void emptyQueue();
-    void reserveQueueSlots (int chunks);
-    void growBlockCopies();
+    void skipSamples (int count);
+
+    /** Copies the first chunk.getNumSamples() waiting samples into chunk. */
+    void peekIntoChunk();
+
     void applySettingsLocked();
 
-    std::atomic<std::int64_t> queuedSamples { 0 };     // mirror of queue.getNumSamples()
-    std::atomic<std::int64_t> overflowSamples { 0 };   // one second at the prepared rate
-    BlockCopies blockCopies;
+    kelm::audio::Signal32 ring;  // prepared channels x ringCapacity samples
+    int ringCapacity = 0;
+    std::atomic<bool> ringInUse { false };
+    kelm::audio::Signal32 chunk; // the timer's work signal, made at prepare
+
+    // Running sample counts since prepare; sample n sits at n % ringCapacity. The writer
+    // advances writtenSamples and, on overflow, sets droppedBefore to it; the reader advances
+    // readSamples and catches up with droppedBefore. What waits is written minus the larger of
+    // the other two.
+    std::atomic<std::int64_t> writtenSamples { 0 };
+    std::atomic<std::int64_t> readSamples { 0 };
+    std::atomic<std::int64_t> droppedBefore { 0 };
+    std::atomic<std::int64_t> overflowSamples { 0 }; // one second at the prepared rate
+    std::atomic<std::int64_t> overflows { 0 };
+    std::atomic<std::int64_t> droppedBlocks { 0 };
     juce::Component::SafePointer<PropertyEditor> settingsDialog;
 
     JUCE_DECLARE_NON_COPYABLE (BaseAnalyzer)

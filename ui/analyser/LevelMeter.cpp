@@ -21,6 +21,8 @@ namespace
 constexpr float silenceLevel = 1e-10f;
 constexpr float lowestShownDecibels = -192.0f;
 constexpr float maximumPeakHoldSeconds = 60.0f;
+constexpr float defaultPeakHoldSeconds = 3.0f;
+constexpr float defaultDropRate = 48.0f; // dB per second
 constexpr int maximumDownscaling = 64;
 constexpr float scaleMinimum = -100.0f;
 constexpr int labelMinimumWidth = 96;
@@ -107,8 +109,8 @@ LevelMeter::LevelMeter()
     // Stored without notification: the owner's restored settings take effect when it sets them.
     settings.setValue (meterScaleSetting, digitalFullScale, false);
     settings.setValue (measurementModeSetting, truePeak, false);
-    settings.setValue (peakHoldTimeSetting, 3.0f, false);
-    settings.setValue (dropRateSetting, 48.0f, false);
+    settings.setValue (peakHoldTimeSetting, defaultPeakHoldSeconds, false);
+    settings.setValue (dropRateSetting, defaultDropRate, false);
     settings.setValue (thresholdSetting, -20.0f, false);
     settings.setValue (lowLevelScaleSetting, 4, false);
     persistentProperties = { { "METERSCALE-ID", meterScaleSetting },   { "MEASUREMENT-MODE", measurementModeSetting },
@@ -153,9 +155,12 @@ void LevelMeter::updateScaleTicks()
 {
     scale->setRange (minimum, scaleTop);
 
+    // Values below the minimum would all be drawn at the bottom, labelling the minimum wrongly.
     std::vector<Axis::Tick> ticks;
     for (const int value : tickDecibels())
     {
+        if (static_cast<float> (value) < minimum)
+            continue;
         const float position = getScalePosition (std::pow (10.0f, ((float) value - scaleTop) / 20.0f));
         if (position >= 0.0f && position <= 1.0f)
             ticks.push_back ({ juce::String (value), position });
@@ -393,14 +398,18 @@ BaseAnalyzer::Representations LevelMeter::getSettingsRepresentations()
 
 void LevelMeter::applySettings()
 {
-    dropRate = std::max (0.0f, settings.getValue (dropRateSetting, 48.0f));
-    peakHoldTime = std::clamp (settings.getValue (peakHoldTimeSetting, 3.0f), 0.0f, maximumPeakHoldSeconds);
+    // A rate that is not above 0 (also what a text without a number reads as) would hold the
+    // bars where they are for ever.
+    const float rate = settings.getValue (dropRateSetting, defaultDropRate);
+    dropRate = std::isfinite (rate) && rate > 0.0f ? rate : defaultDropRate;
+
+    const float hold = settings.getValue (peakHoldTimeSetting, defaultPeakHoldSeconds);
+    peakHoldTime = std::isfinite (hold) ? std::clamp (hold, 0.0f, maximumPeakHoldSeconds) : defaultPeakHoldSeconds;
     setTruePeakOversampling (settings.getValue (measurementModeSetting, truePeak) == truePeak ? 4 : 1);
 
-    // The ticks follow the downscaling factor in force before this call: the dialog applies
-    // the settings again after every change, so they match after the last application.
-    setScale (settings.getValue (meterScaleSetting, digitalFullScale), settings.getValue (thresholdSetting, -20.0f), scaleMinimum);
+    // Before setScale, whose ticks depend on it.
     lowLevelScale = 1.0f / (float) std::clamp (settings.getValue (lowLevelScaleSetting, 1), 1, maximumDownscaling);
+    setScale (settings.getValue (meterScaleSetting, digitalFullScale), settings.getValue (thresholdSetting, -20.0f), scaleMinimum);
 }
 
 //==================================================================================================
@@ -567,9 +576,10 @@ void LevelMeter::paint (juce::Graphics& g)
 
     if (labelBounds.getWidth() > labelMinimumWidth)
     {
+        // The label reads dB relative to full scale on every scale, so it warns from full scale.
         const float decibels = decibelsOf (maximumPeak);
         const auto name = oversampling < 4 ? juce::translate ("Peak") : juce::translate ("True peak");
-        g.setColour (decibels >= scaleTop ? overloadColour : juce::Colours::white);
+        g.setColour (decibels >= 0.0f ? overloadColour : juce::Colours::white);
         g.drawText (name + ": " + formatDecibels (decibels), labelBounds, juce::Justification::centredTop, true);
     }
 }

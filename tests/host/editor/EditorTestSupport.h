@@ -195,11 +195,32 @@ inline int countDesktopWindows (const juce::String& name)
     return countDesktopWindowsWhere ([&name] (juce::Component& window) { return window.getName() == name; });
 }
 
-/** Delivers the messages waiting in the message queue (at most a few hundred). */
+/** Runs the message loop until done holds, or gives up after a few seconds; true when done. */
+template <typename Condition>
+bool deliverMessagesUntil (Condition done)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 3000;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+/** Runs the message loop long enough for the waiting messages and for the editors' timers to
+    hand on the processor changes they collected (every ProcessorUI::notificationPeriodMs). */
 inline void deliverMessages()
 {
-    for (int i = 0; i < 500 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    const auto until = juce::Time::getMillisecondCounter() + 4 * audio::ProcessorUI::notificationPeriodMs;
+    for (int delivered = 0; delivered < 2000 && juce::Time::getMillisecondCounter() < until;)
     {
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            ++delivered;
+        else
+            juce::Thread::sleep (1);
     }
 }
 

@@ -5,10 +5,12 @@
 #include "framework/properties/UILanguage.h"
 #include "tests/host/editor/EditorTestSupport.h"
 #include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <list>
+#include <optional>
 #include <thread>
 
 namespace kelm::test
@@ -77,7 +79,8 @@ TEST_F (ProcessorUITest, SampleRateIsTheProcessorsOnceItIsPrepared)
 }
 
 //==============================================================================
-// Processor notifications reach the UI as messages on the message thread.
+// Processor notifications are marked on the notifying thread and handed on by a timer on the
+// message thread.
 
 TEST_F (ProcessorUITest, ParameterChangesFromAnotherThreadAreHandledOnTheMessageThread)
 {
@@ -89,12 +92,50 @@ TEST_F (ProcessorUITest, ParameterChangesFromAnotherThreadAreHandledOnTheMessage
     // Nothing happens on the changing thread itself.
     EXPECT_TRUE (ui.parameterChanges.empty());
 
-    deliverMessages();
+    ASSERT_TRUE (deliverMessagesUntil ([&ui] { return ! ui.parameterChanges.empty(); }));
     ASSERT_EQ (ui.parameterChanges.size(), 1u);
     EXPECT_EQ (ui.parameterChanges[0], std::make_pair (static_cast<int> (FakeProcessor::gainIndex), -6.0f));
     EXPECT_TRUE (ui.onMessageThread[0]);
     // The base's handling refreshes the controls.
     EXPECT_EQ (ui.updateCount, 1);
+}
+
+TEST_F (ProcessorUITest, AutomationOnTheAudioThreadAllocatesNothingAndTheLatestValuesArrive)
+{
+    TestUI ui (&processor);
+
+    // Every change the host's automation makes, as the audio thread sees it.
+    std::int64_t allocations = -1;
+    std::thread audio ([this, &allocations]
+                       {
+                           AllocationGuard guard;
+                           for (int step = 1; step <= 200; ++step)
+                           {
+                               processor.setParameterValue (FakeProcessor::amountIndex, static_cast<float> (step % 50), nullptr, true);
+                               processor.setParameterValue (FakeProcessor::gainIndex, static_cast<float> (-step % 24), nullptr, true);
+                           }
+                           processor.notifyProcessorStateChanged();
+                           allocations = guard.getAllocationCount();
+                       });
+    audio.join();
+    EXPECT_EQ (allocations, 0);
+
+    ui.deliverPendingChanges();
+    const auto latest = [&ui] (int index)
+    {
+        std::optional<float> value;
+        for (const auto& [changed, to] : ui.parameterChanges)
+            if (changed == index)
+                value = to;
+        return value;
+    };
+    EXPECT_EQ (latest (FakeProcessor::amountIndex), std::optional<float> (0.0f));
+    EXPECT_EQ (latest (FakeProcessor::gainIndex), std::optional<float> (-8.0f));
+    // Changes between two deliveries arrive once, with the latest value.
+    EXPECT_EQ (ui.parameterChanges.size(), 2u);
+
+    ui.deliverPendingChanges();
+    EXPECT_EQ (ui.parameterChanges.size(), 2u);
 }
 
 TEST_F (ProcessorUITest, ChangesMadeByTheUIItselfPostNothing)
@@ -103,7 +144,7 @@ TEST_F (ProcessorUITest, ChangesMadeByTheUIItselfPostNothing)
 
     processor.setParameterValue (FakeProcessor::gainIndex, -3.0f, &ui, true);
     processor.setParameterValue (FakeProcessor::amountIndex, 20.0f, nullptr, true);
-    deliverMessages();
+    ui.deliverPendingChanges();
 
     ASSERT_EQ (ui.parameterChanges.size(), 1u);
     EXPECT_EQ (ui.parameterChanges[0].first, FakeProcessor::amountIndex);
@@ -114,15 +155,31 @@ TEST_F (ProcessorUITest, StateAndConfigurationChangesRefreshTheControls)
     TestUI ui (&processor);
 
     processor.notifyProcessorStateChanged();
-    processor.prepare (audio::SpeakerConfiguration (2, 96000.0), audio::SpeakerConfiguration (2, 96000.0));
     EXPECT_EQ (ui.updateCount, 0);
+    ui.deliverPendingChanges();
+    EXPECT_EQ (ui.updateCount, 1);
 
-    deliverMessages();
+    processor.prepare (audio::SpeakerConfiguration (2, 96000.0), audio::SpeakerConfiguration (2, 96000.0));
+    // A parameter the UI did not know when it was made can only be shown by a full refresh.
+    ui.parameterChanged (FakeProcessor::amountIndex + 100, 1.0f, nullptr);
+    ui.deliverPendingChanges();
     EXPECT_EQ (ui.updateCount, 2);
     EXPECT_TRUE (ui.parameterChanges.empty());
 }
 
-TEST_F (ProcessorUITest, MessagesQueuedForADeletedUIAreDropped)
+TEST_F (ProcessorUITest, AParameterChangeMessageReachesHandleParameterChange)
+{
+    TestUI ui (&processor);
+    ui.postMessage (new audio::ProcessorUI::ParameterChangeMessage (FakeProcessor::gainIndex, 2.0f));
+    ui.postMessage (new juce::Message());
+    deliverMessages();
+
+    ASSERT_EQ (ui.parameterChanges.size(), 1u);
+    EXPECT_EQ (ui.parameterChanges[0], std::make_pair (static_cast<int> (FakeProcessor::gainIndex), 2.0f));
+    EXPECT_EQ (ui.updateCount, 2);
+}
+
+TEST_F (ProcessorUITest, ChangesPendingForADeletedUIAreDropped)
 {
     int deliveries = 0;
     int deletions = 0;

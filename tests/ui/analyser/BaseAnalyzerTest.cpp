@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <thread>
@@ -58,6 +59,7 @@ public:
         int length;
         float first;
         float last;
+        float lastOfLastChannel;
         bool contiguous; // each sample one more than the one before
         std::int64_t position;
     };
@@ -69,7 +71,8 @@ public:
         for (int index = 1; index < chunk.getNumSamples(); ++index)
             contiguous = contiguous && row[index] == row[index - 1] + 1.0f;
         chunks.push_back ({ chunk.getNumChannels(), chunk.getNumSamples(), row[0], row[chunk.getNumSamples() - 1],
-                            contiguous, position });
+                            chunk.getReadPointer (chunk.getNumChannels() - 1)[chunk.getNumSamples() - 1], contiguous,
+                            position });
         mutexHeldDuringAnalysis = heldElsewhere (mutex);
         return reportSignal;
     }
@@ -83,6 +86,8 @@ public:
     }
 
     using BaseAnalyzer::settingsDialogClosed;
+
+    std::recursive_mutex& lock() { return mutex; }
 
     std::vector<Chunk> chunks;
     bool reportSignal = true;
@@ -203,7 +208,7 @@ TEST_F (BaseAnalyzerTest, BlocksFromAnotherThreadArriveWholeAndInOrder)
     }
 }
 
-TEST_F (BaseAnalyzerTest, MoreThanASecondQueuedEmptiesTheQueueWithAMessage)
+TEST_F (BaseAnalyzerTest, MoreThanASecondQueuedIsDroppedAndCountedWithoutOutput)
 {
     struct Case
     {
@@ -217,26 +222,108 @@ TEST_F (BaseAnalyzerTest, MoreThanASecondQueuedEmptiesTheQueueWithAMessage)
     {
         SCOPED_TRACE (c.queuedBefore);
         prepare (44100.0);
-        analyzer.write (constant (2, c.queuedBefore, 0.5f));
+        const auto overflowsBefore = analyzer.getNumOverflows();
+        analyzer.write (ramp (2, c.queuedBefore, 0));
 
+        // The audio thread does no I/O: an overflow is only counted.
         testing::internal::CaptureStderr();
-        analyzer.write (constant (2, 10, 0.5f));
-        const auto printed = testing::internal::GetCapturedStderr();
+        analyzer.write (ramp (2, 10, c.queuedBefore));
+        EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
 
-        EXPECT_EQ (printed, c.overflow ? "Analyzer queue overflow occurred\n" : "");
+        EXPECT_EQ (analyzer.getNumOverflows() - overflowsBefore, c.overflow ? 1 : 0);
         EXPECT_EQ (analyzer.getNumQueuedSamples(), c.overflow ? 10 : c.queuedBefore + 10);
+
+        // The dropped audio is never analysed; the block after it stays queued.
+        analyzer.chunks.clear();
+        analyzer.timerCallback();
+        EXPECT_EQ (analyzer.chunks.size(), c.overflow ? 0u : static_cast<std::size_t> ((c.queuedBefore + 9) / 882));
+        EXPECT_EQ (analyzer.getNumQueuedSamples(), c.overflow ? 10 : (c.queuedBefore + 10) % 882);
+        analyzer.write (ramp (2, 900, c.queuedBefore + 10));
+        analyzer.timerCallback();
+        ASSERT_FALSE (analyzer.chunks.empty());
+        EXPECT_EQ (analyzer.chunks.back().last + 1.0f - analyzer.chunks.back().first, 882.0f);
+        EXPECT_TRUE (analyzer.chunks.back().contiguous);
+        if (c.overflow)
+        {
+            EXPECT_EQ (analyzer.chunks.front().first, static_cast<float> (c.queuedBefore));
+        }
     }
 }
 
-TEST_F (BaseAnalyzerTest, BeforePrepareAnythingQueuedOverflows)
+TEST_F (BaseAnalyzerTest, BeforePrepareNothingIsQueued)
 {
-    analyzer.write (constant (1, 10, 0.5f));
-    EXPECT_EQ (analyzer.getNumQueuedSamples(), 10);
-
     testing::internal::CaptureStderr();
     analyzer.write (constant (1, 10, 0.5f));
-    EXPECT_EQ (testing::internal::GetCapturedStderr(), "Analyzer queue overflow occurred\n");
-    EXPECT_EQ (analyzer.getNumQueuedSamples(), 10);
+    analyzer.write (constant (1, 10, 0.5f));
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ (analyzer.getNumQueuedSamples(), 0);
+    EXPECT_EQ (analyzer.getNumDroppedBlocks(), 2);
+
+    analyzer.timerCallback();
+    EXPECT_TRUE (analyzer.chunks.empty());
+}
+
+TEST_F (BaseAnalyzerTest, WriteReturnsAtOnceWhileAnotherThreadHoldsTheAnalyserLock)
+{
+    prepare (48000.0);
+
+    // The message thread in the middle of an analysis, or of a reset or a settings change.
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread messageThread ([this, &locked, released = release.get_future()]
+                               {
+                                   const std::lock_guard<std::recursive_mutex> lock (analyzer.lock());
+                                   locked.set_value();
+                                   released.wait();
+                               });
+    locked.get_future().wait();
+
+    auto written = std::async (std::launch::async, [this]
+                               {
+                                   for (int block = 0; block < 10; ++block)
+                                       analyzer.write (ramp (2, 256, block * 256));
+                               });
+    const bool returned = written.wait_for (std::chrono::seconds (2)) == std::future_status::ready;
+    release.set_value();
+    messageThread.join();
+    written.wait();
+
+    EXPECT_TRUE (returned);
+    EXPECT_EQ (analyzer.getNumQueuedSamples(), 10 * 256);
+}
+
+TEST_F (BaseAnalyzerTest, PrepareWhileTheAudioThreadWritesKeepsTheQueueWhole)
+{
+    prepare (48000.0, 2);
+
+    std::atomic<bool> stop { false };
+    std::thread audioThread ([this, &stop]
+                             {
+                                 const auto block = ramp (2, 128, 0);
+                                 while (! stop)
+                                 {
+                                     analyzer.write (block);
+                                     // A host's blocks come apart, which leaves prepare its turn.
+                                     std::this_thread::sleep_for (std::chrono::microseconds (100));
+                                 }
+                             });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        prepare (round % 2 == 0 ? 44100.0 : 96000.0, 1 + round % 3);
+        analyzer.timerCallback();
+    }
+    stop = true;
+    audioThread.join();
+
+    // Every chunk analysed was a whole window of one prepared shape.
+    for (const auto& chunk : analyzer.chunks)
+    {
+        EXPECT_TRUE (chunk.length == 882 || chunk.length == 1920) << chunk.length;
+        EXPECT_GE (chunk.channels, 1);
+        EXPECT_LE (chunk.channels, 3);
+    }
+    EXPECT_LE (analyzer.getNumQueuedSamples(), static_cast<std::int64_t> (1.25 * 96000.0) + 1920);
 }
 
 //==================================================================================================
@@ -380,30 +467,53 @@ TEST_F (BaseAnalyzerTest, WriteCopiesTheBlockWithoutAllocating)
     EXPECT_EQ (analyzer.getNumQueuedSamples(), 8 * 256);
 }
 
-TEST_F (BaseAnalyzerTest, CopiesGrowOnTheTimerForBlocksThatDidNotFit)
+TEST_F (BaseAnalyzerTest, LongWideAndNarrowBlocksAreCopiedWithoutAllocating)
 {
     prepare (48000.0, 2);
-    const auto longBlock = ramp (2, 4096, 0);
-    analyzer.write (longBlock);
-    EXPECT_EQ (longBlock.getData().use_count(), 2); // queued as a shared copy
 
-    analyzer.timerCallback();
-
-    const auto nextLongBlock = ramp (2, 4096, 4096);
+    std::vector<Signal32> blocks { ramp (2, 8192, 0), ramp (4, 256, 8192), ramp (1, 512, 8448) };
+    blocks[1].fill (-1.0f, 0, -1, 2); // channels the meter was not prepared for
+    blocks[1].fill (-1.0f, 0, -1, 3);
     {
         kelm::test::AllocationGuard guard;
-        analyzer.write (nextLongBlock);
+        for (const auto& block : blocks)
+            analyzer.write (block);
         EXPECT_EQ (guard.getAllocationCount(), 0);
     }
-    EXPECT_EQ (nextLongBlock.getData().use_count(), 1);
+    for (const auto& block : blocks)
+        EXPECT_EQ (block.getData().use_count(), 1);
+    EXPECT_EQ (analyzer.getNumQueuedSamples(), 8192 + 256 + 512);
+    EXPECT_EQ (analyzer.getNumDroppedBlocks(), 0);
 
-    // Wider blocks than prepared: the queue takes the new width and the copies follow.
-    const auto wide = ramp (4, 256, 0);
-    analyzer.write (wide);
+    // One stream of the prepared width: extra channels left out, a missing one silent.
     analyzer.timerCallback();
-    const auto nextWide = ramp (4, 256, 256);
-    analyzer.write (nextWide);
-    EXPECT_EQ (nextWide.getData().use_count(), 1);
+    ASSERT_EQ (analyzer.chunks.size(), 9u);
+    for (std::size_t index = 0; index < analyzer.chunks.size(); ++index)
+    {
+        SCOPED_TRACE (index);
+        EXPECT_EQ (analyzer.chunks[index].channels, 2);
+        EXPECT_EQ (analyzer.chunks[index].first, static_cast<float> (960 * index));
+        EXPECT_TRUE (analyzer.chunks[index].contiguous);
+        // The second channel: the ramp, then silence where the mono block ends the last chunk.
+        EXPECT_EQ (analyzer.chunks[index].lastOfLastChannel, index < 8 ? analyzer.chunks[index].last : 0.0f);
+    }
+}
+
+TEST_F (BaseAnalyzerTest, ABlockBeyondTheRingsRoomIsCutAndCounted)
+{
+    prepare (48000.0, 1);
+    // The ring holds 1.25 s and one window (60960 samples). The second block overflows, but the
+    // first is still in the ring until the timer drops it, so only its first part fits.
+    analyzer.write (ramp (1, 48001, 0));
+    analyzer.write (ramp (1, 48000, 48001));
+    EXPECT_EQ (analyzer.getNumOverflows(), 1);
+    EXPECT_EQ (analyzer.getNumDroppedBlocks(), 1);
+    EXPECT_EQ (analyzer.getNumQueuedSamples(), 60960 - 48001);
+
+    analyzer.timerCallback();
+    ASSERT_EQ (analyzer.chunks.size(), static_cast<std::size_t> ((60960 - 48001 - 1) / 960));
+    EXPECT_EQ (analyzer.chunks.front().first, 48001.0f);
+    EXPECT_TRUE (analyzer.chunks.front().contiguous);
 }
 
 TEST_F (BaseAnalyzerTest, CopiesAreReusedOnceAnalysed)

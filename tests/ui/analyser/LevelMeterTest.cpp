@@ -294,10 +294,10 @@ TEST_F (LevelMeterTest, ScaleTicksLeaveOutValuesOffTheScale)
     const auto& ticks = meter.getAxis().getTicks();
     ASSERT_FALSE (ticks.empty());
 
-    // -100 to -60 all sit at the bottom: the first is kept, the overlapping ones dropped.
-    EXPECT_EQ (ticks.front().label, "-100");
-    EXPECT_FLOAT_EQ (ticks.front().position, 0.0f);
-    EXPECT_NE (ticks[1].label, "-90");
+    // The bottom of a -60 dB scale is labelled -60, not with a value below the scale.
+    EXPECT_EQ (ticks.front().label, "-60");
+    EXPECT_NEAR (ticks.front().position, 0.0f, 1e-6f);
+    EXPECT_EQ (ticks[1].label, "-50");
 
     EXPECT_EQ (ticks.back().label, "0");
     EXPECT_FLOAT_EQ (ticks.back().position, 1.0f);
@@ -305,12 +305,42 @@ TEST_F (LevelMeterTest, ScaleTicksLeaveOutValuesOffTheScale)
     {
         EXPECT_GE (tick.position, 0.0f);
         EXPECT_LE (tick.position, 1.0f);
+        EXPECT_GE (tick.label.getIntValue(), -60) << tick.label;
         EXPECT_LE (tick.label.getIntValue(), 0) << tick.label;
     }
 
     // On K-20 the ticks reach +20.
     meter.setScale (LevelMeter::kSystem20, -20.0f, -60.0f);
+    EXPECT_EQ (meter.getAxis().getTicks().front().label, "-60");
     EXPECT_EQ (meter.getAxis().getTicks().back().label, "20");
+}
+
+TEST_F (LevelMeterTest, ScaleTicksFollowEverySettingsChange)
+{
+    meter.prepare (SpeakerConfiguration (2, sampleRate));
+    meter.setSize (100, 600);
+
+    // Each setting applied alone, as the settings dialog does for a changed row.
+    const std::vector<std::pair<int, kelm::Variant::Value>> changes {
+        { LevelMeter::lowLevelScaleSetting, kelm::Variant::make (1) },
+        { LevelMeter::thresholdSetting, kelm::Variant::make (-40.0f) },
+        { LevelMeter::lowLevelScaleSetting, kelm::Variant::make (8) },
+        { LevelMeter::meterScaleSetting, kelm::Variant::make (LevelMeter::kSystem14) },
+        { LevelMeter::lowLevelScaleSetting, kelm::Variant::make (2) },
+    };
+
+    for (const auto& [id, value] : changes)
+    {
+        SCOPED_TRACE (id);
+        meter.getSettings().setProperty (id, value, true);
+        const auto& ticks = meter.getAxis().getTicks();
+        ASSERT_FALSE (ticks.empty());
+        for (const auto& tick : ticks)
+        {
+            const float level = std::pow (10.0f, ((float) tick.label.getIntValue() - meter.getScaleTop()) / 20.0f);
+            EXPECT_NEAR (tick.position, meter.getScalePosition (level), 1e-5f) << tick.label;
+        }
+    }
 }
 
 //==================================================================================================
@@ -468,8 +498,16 @@ TEST_F (LevelMeterTest, AppliesItsSettings)
     };
 
     const std::vector<Case> cases {
+        // Rates that would hold the bars for ever (0 is also what a text without a number
+        // reads as) fall back to the default.
         { "negative drop rate", [] (auto& s) { s.setValue (3, -5.0f, true); },
-          [] (const LevelMeter& m) { EXPECT_FLOAT_EQ (m.getDropRate(), 0.0f); } },
+          [] (const LevelMeter& m) { EXPECT_FLOAT_EQ (m.getDropRate(), 48.0f); } },
+        { "drop rate 0", [] (auto& s) { s.setValue (3, 0.0f, true); },
+          [] (const LevelMeter& m) { EXPECT_FLOAT_EQ (m.getDropRate(), 48.0f); } },
+        { "drop rate not a number", [] (auto& s) { s.setValue (3, std::nanf (""), true); },
+          [] (const LevelMeter& m) { EXPECT_FLOAT_EQ (m.getDropRate(), 48.0f); } },
+        { "hold time not a number", [] (auto& s) { s.setValue (2, std::nanf (""), true); },
+          [] (const LevelMeter& m) { EXPECT_FLOAT_EQ (m.getPeakHoldTime(), 3.0f); } },
         { "drop rate", [] (auto& s) { s.setValue (3, 72.0f, true); },
           [] (const LevelMeter& m) { EXPECT_FLOAT_EQ (m.getDropRate(), 72.0f); } },
         { "long hold", [] (auto& s) { s.setValue (2, 100.0f, true); },
@@ -504,6 +542,23 @@ TEST_F (LevelMeterTest, AppliesItsSettings)
         SCOPED_TRACE (c.what);
         c.set (meter.getSettings());
         c.check (meter);
+    }
+}
+
+TEST_F (LevelMeterTest, BarsFallWhateverTheDropRateText)
+{
+    // The dialog's text field as the user leaves it: each text becomes the stored number.
+    for (const juce::String text : { "0", "fast", "", "-10", "24" })
+    {
+        SCOPED_TRACE (text);
+        meter.getSettings().setValue (LevelMeter::measurementModeSetting, LevelMeter::samplePeak, true);
+        meter.getSettings().setValue (LevelMeter::dropRateSetting, static_cast<float> (text.getDoubleValue()), true);
+        meter.prepare (SpeakerConfiguration (1, sampleRate));
+
+        feed (peaks ({ 1.0f }));
+        for (int chunk = 0; chunk < 50; ++chunk)
+            feed (silence (1));
+        EXPECT_LT (meter.getPeakLevels()[0], std::pow (10.0f, -20.0f / 20.0f));
     }
 }
 
@@ -719,6 +774,37 @@ TEST_F (LevelMeterTest, ValueTextTurnsOverloadColouredFromZeroOnTheScale)
 
     EXPECT_GT (countOverloadPixels (0.1f), 0);
     EXPECT_EQ (countOverloadPixels (0.09f), 0);
+}
+
+TEST_F (LevelMeterTest, LabelTurnsOverloadColouredFromFullScaleOnEveryScale)
+{
+    struct Case
+    {
+        LevelMeter::LevelMeterMode mode;
+        float peak;
+        bool overload;
+    };
+
+    const std::vector<Case> cases {
+        { LevelMeter::digitalFullScale, 1.0f, true },  { LevelMeter::digitalFullScale, 0.9f, false },
+        { LevelMeter::kSystem20, 1.0f, true },         { LevelMeter::kSystem20, 0.9f, false },
+        { LevelMeter::kSystem12, 1.2f, true },         { LevelMeter::kSystem14, 0.2f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.peak));
+        prepare (1, 1);
+        meter.setScale (c.mode, -30.0f, -100.0f);
+        meter.setSize (200, 300);
+        feed (peaks ({ c.peak }));
+
+        const auto image = render();
+        const auto overload = themeColour (BaseTheme::meterOverloadColourId);
+        const auto inked = theme_test::countPixels (image, meter.getLabelBounds(),
+                                                    [overload] (juce::Colour colour) { return theme_test::coloursNear (overload, colour, 40); });
+        EXPECT_EQ (inked > 0, c.overload);
+    }
 }
 
 TEST_F (LevelMeterTest, LabelNeedsMoreThan96Pixels)
