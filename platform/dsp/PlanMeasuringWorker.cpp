@@ -10,6 +10,11 @@ PlanMeasuringWorker::PlanMeasuringWorker (void (*measureOrder) (int order)) noex
 
 PlanMeasuringWorker::~PlanMeasuringWorker()
 {
+    stop();
+}
+
+void PlanMeasuringWorker::stop()
+{
     {
         const std::lock_guard<std::mutex> lock (queueLock);
         stopping = true;
@@ -22,6 +27,8 @@ PlanMeasuringWorker::~PlanMeasuringWorker()
 bool PlanMeasuringWorker::request (int order) noexcept
 {
     const std::lock_guard<std::mutex> lock (queueLock);
+    if (stopping)
+        return false;
     pendingOrders |= 1u << order;
     lastRequest = Clock::now();
     if (! thread.joinable())

@@ -43,6 +43,10 @@ public:
     /** Waits until every order asked for is measured. */
     void waitUntilIdle();
 
+    /** Stops the thread after the order being measured and drops the rest; later requests are
+        refused. Idempotent; the destructor calls it. Never from the worker's own thread. */
+    void stop();
+
 private:
     using Clock = std::chrono::steady_clock;
 

@@ -56,9 +56,21 @@ unsigned measuredPlannerFlags (int order) noexcept
 }
 
 VectorStatus planOrder (int order, bool measure) noexcept;
+void destroyPlans (const RealFftPlan::Plans* plans) noexcept;
 
 struct PlanCache
 {
+    // A host may unload the module and load it again many times (plug-in scans do): the plans go
+    // with the module, once the worker can no longer make new ones.
+    ~PlanCache()
+    {
+        worker.stop();
+        for (auto& plans : plansByOrder)
+            destroyPlans (plans.load());
+        for (const auto* plans : replacedByOrder)
+            destroyPlans (plans);
+    }
+
     std::mutex plannerLock; // guards every call into FFTW's planner
     // The best plans of each order so far. A measured plan replaces an estimated one (and is
     // never replaced itself); the replaced plans stay alive, because transform objects may still
@@ -107,8 +119,10 @@ bool isGoodEnough (const RealFftPlan::Plans* existing, bool measure) noexcept
     return existing != nullptr && (existing->measured || ! measure);
 }
 
-void destroyPlans (RealFftPlan::Plans* plans) noexcept
+void destroyPlans (const RealFftPlan::Plans* plans) noexcept
 {
+    if (plans == nullptr)
+        return;
     if (plans->forward != nullptr)
         fftwf_destroy_plan (plans->forward);
     if (plans->inverse != nullptr)

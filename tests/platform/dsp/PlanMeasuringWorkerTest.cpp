@@ -66,5 +66,20 @@ TEST (PlanMeasuringWorkerTest, WaitingWithoutRequestsReturnsAndDestroyingStopsAP
     EXPECT_TRUE (measuredOrders.empty());
 }
 
+TEST (PlanMeasuringWorkerTest, AStoppedWorkerRefusesRequestsAndStartsNoThread)
+{
+    // The plan cache stops its worker before it destroys the plans (at module unload): a request
+    // after that must not start a thread that would plan into a cache being torn down.
+    clearRecord();
+    PlanMeasuringWorker worker (recordOrder);
+    ASSERT_TRUE (worker.request (3));
+    worker.stop();
+    worker.stop();
+    EXPECT_FALSE (worker.request (4));
+    worker.waitUntilIdle();
+    const std::lock_guard<std::mutex> lock (recordLock);
+    EXPECT_TRUE (measuredOrders.empty());
+}
+
 } // namespace
 } // namespace kelm::platform
