@@ -4,11 +4,14 @@ add_library(kelm_options INTERFACE)
 target_compile_options(kelm_options INTERFACE -march=x86-64-v2 -Wall -Wextra)
 target_include_directories(kelm_options INTERFACE "${PROJECT_SOURCE_DIR}")
 
+# The sanitizers apply to everything built from here on, the JUCE builds included: a module
+# whose JUCE is not instrumented hides the faults that cross into it, and an instrumented module
+# needs an instrumented host tool to load it.
 if(KELM_SANITIZE)
-  target_compile_options(kelm_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(kelm_options INTERFACE -fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 if(KELM_TSAN)
-  target_compile_options(kelm_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
-  target_link_options(kelm_options INTERFACE -fsanitize=thread)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
