@@ -2,6 +2,11 @@
 add_library(kelm_options INTERFACE)
 # x86-64-v2 baseline: the modules must run on any 64-bit PC of the last decade.
 target_compile_options(kelm_options INTERFACE -march=x86-64-v2 -Wall -Wextra)
+# Our code builds without a warning, and a new one fails the build rather than join a list that
+# nobody reads. JUCE's own sources keep their warnings: they are not ours to change.
+if(KELM_WERROR)
+  target_compile_options(kelm_options INTERFACE -Werror)
+endif()
 target_include_directories(kelm_options INTERFACE "${PROJECT_SOURCE_DIR}")
 
 # The sanitizers apply to everything built from here on, the JUCE builds included: a module

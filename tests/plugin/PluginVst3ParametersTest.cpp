@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 namespace kelm::test
@@ -83,13 +82,6 @@ protected:
         return parseParameterList (result.output);
     }
 
-    void writeUserPreset (const std::string& name) const
-    {
-        std::filesystem::create_directories (session.userPresetFolder());
-        std::ofstream file (session.userPresetFolder() / (name + ".xml"));
-        file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Preset/>\r\n";
-    }
-
     HostSession session;
 };
 
@@ -111,8 +103,8 @@ TEST_F (PluginVst3ParametersTest, PresetsInTheLibraryAddNoParameterAndMoveNoId)
 {
     // With presets beside the Reset entry the wrapper reports several host programs, for which
     // JUCE's client would add a program-change parameter with an id of its own.
-    writeUserPreset ("Cathedral");
-    writeUserPreset ("Studio");
+    session.writeUserPreset ("Cathedral");
+    session.writeUserPreset ("Studio");
 
     EXPECT_THAT (vst3Parameters(), ::testing::ElementsAreArray (expectedParameters));
 }
