@@ -9,12 +9,19 @@ if(KELM_WERROR)
 endif()
 target_include_directories(kelm_options INTERFACE "${PROJECT_SOURCE_DIR}")
 
-# The sanitizers apply to everything built from here on, the JUCE builds included: a module
-# whose JUCE is not instrumented hides the faults that cross into it, and an instrumented module
-# needs an instrumented host tool to load it.
+# With KELM_SANITIZE_JUCE (on) the sanitizers apply to everything built from here on, the JUCE
+# builds included: a module whose JUCE is not instrumented hides the faults that cross into it,
+# and an instrumented module needs an instrumented host tool (or the runtime preloaded). Off,
+# only our code is instrumented, which is enough for the unit tests and builds much faster.
 if(KELM_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  set(sanitizer_compile_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(KELM_SANITIZE_JUCE)
+    add_compile_options(${sanitizer_compile_flags})
+    add_link_options(-fsanitize=address,undefined)
+  else()
+    target_compile_options(kelm_options INTERFACE ${sanitizer_compile_flags})
+    target_link_options(kelm_options INTERFACE -fsanitize=address,undefined)
+  endif()
 endif()
 if(KELM_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
