@@ -15,7 +15,12 @@ target_compile_definitions(kelm_juce PUBLIC
   JUCE_STANDALONE_APPLICATION=0 JUCE_MODAL_LOOPS_PERMITTED=0
   JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_DARK_SPLASH_SCREEN=0
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-  JUCE_VST3_CAN_REPLACE_VST2=1)
+  JUCE_VST3_CAN_REPLACE_VST2=1
+  # The VST3 module replaces the VST2 one in a host's project, whose automation addresses
+  # parameters by index: with legacy ids a parameter's VST3 id is its index ("Program" 0,
+  # "Mix" 1), so both formats name a parameter by the same number. Hosts store these ids in
+  # their projects: never change them.
+  JUCE_FORCE_USE_LEGACY_PARAM_IDS=1)
 target_include_directories(kelm_juce INTERFACE $<TARGET_PROPERTY:kelm_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(kelm_juce INTERFACE $<TARGET_PROPERTY:kelm_juce,COMPILE_DEFINITIONS>)
 set_target_properties(kelm_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

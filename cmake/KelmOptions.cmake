@@ -2,13 +2,28 @@
 add_library(kelm_options INTERFACE)
 # x86-64-v2 baseline: the modules must run on any 64-bit PC of the last decade.
 target_compile_options(kelm_options INTERFACE -march=x86-64-v2 -Wall -Wextra)
+# Our code builds without a warning, and a new one fails the build rather than join a list that
+# nobody reads. JUCE's own sources keep their warnings: they are not ours to change.
+if(KELM_WERROR)
+  target_compile_options(kelm_options INTERFACE -Werror)
+endif()
 target_include_directories(kelm_options INTERFACE "${PROJECT_SOURCE_DIR}")
 
+# With KELM_SANITIZE_JUCE (on) the sanitizers apply to everything built from here on, the JUCE
+# builds included: a module whose JUCE is not instrumented hides the faults that cross into it,
+# and an instrumented module needs an instrumented host tool (or the runtime preloaded). Off,
+# only our code is instrumented, which is enough for the unit tests and builds much faster.
 if(KELM_SANITIZE)
-  target_compile_options(kelm_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(kelm_options INTERFACE -fsanitize=address,undefined)
+  set(sanitizer_compile_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(KELM_SANITIZE_JUCE)
+    add_compile_options(${sanitizer_compile_flags})
+    add_link_options(-fsanitize=address,undefined)
+  else()
+    target_compile_options(kelm_options INTERFACE ${sanitizer_compile_flags})
+    target_link_options(kelm_options INTERFACE -fsanitize=address,undefined)
+  endif()
 endif()
 if(KELM_TSAN)
-  target_compile_options(kelm_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
-  target_link_options(kelm_options INTERFACE -fsanitize=thread)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()

@@ -34,7 +34,7 @@ endif()
 # every plug-in of this build uses the patched client. The same patch lets a plug-in build the
 # client without its own program-change parameter (KELM_VST3_PROGRAM_CHANGE_PARAMETER=0, below).
 function(kelm_patch_vst3_client)
-  set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/patches/vst3-state-lengths.patch")
+  set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/patches/vst3-wrapper.patch")
   cmake_path(NORMAL_PATH patch_file)
   set(module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
   set(stage "${CMAKE_BINARY_DIR}/kelm-juce-patched/stage")
@@ -78,6 +78,19 @@ endfunction()
 
 kelm_patch_vst3_client()
 
+# A module shares the host's process with other plug-ins, perhaps built on another JUCE or another
+# version of our code: it offers them its format's entry points and nothing else. Hidden
+# visibility (set for the whole build) keeps our code and JUCE's inside; the export list in
+# formats/ also covers what visibility cannot reach, and --exclude-libs keeps the symbols of
+# static libraries built elsewhere local.
+function(kelm_export_entry_points_only format_target export_list_name)
+  set(export_list "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/${export_list_name}")
+  cmake_path(NORMAL_PATH export_list)
+  target_link_options(${format_target} PRIVATE
+    "LINKER:--version-script=${export_list}" "LINKER:--exclude-libs,ALL")
+  set_property(TARGET ${format_target} APPEND PROPERTY LINK_DEPENDS "${export_list}")
+endfunction()
+
 function(kelm_add_plugin target)
   juce_add_plugin(${target} ${ARGN})
 
@@ -107,9 +120,11 @@ function(kelm_add_plugin target)
       # program (the preset library's entries): the VST3 module offers neither. Hosts keep whole settings in their
       # projects and presets (the state), and the editor reaches the preset library.
       target_compile_definitions(${format_target} PRIVATE KELM_VST3_PROGRAM_CHANGE_PARAMETER=0)
+      kelm_export_entry_points_only(${format_target} vst3-entry-points.map)
       install(DIRECTORY "${artefact}" DESTINATION "${KELM_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
     elseif(kind STREQUAL "VST")
       set_target_properties(${format_target} PROPERTIES PREFIX "") # <product>.so, as hosts list it
+      kelm_export_entry_points_only(${format_target} vst2-entry-points.map)
       install(TARGETS ${format_target} LIBRARY DESTINATION "${KELM_VST_INSTALL_DIR}")
     endif()
   endforeach()

@@ -8,27 +8,18 @@ foreach(font "${KELM_FONT_AWESOME}" "${KELM_ROBOTO_DIR}/Roboto-Regular.ttf" "${K
   endif()
 endforeach()
 
-file(GLOB ui_images CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/images/ui/*")
-juce_add_binary_data(kelm_resources_ui
-  HEADER_NAME UiResources.h
-  NAMESPACE UiResources
-  SOURCES "${KELM_FONT_AWESOME}" "${KELM_ROBOTO_DIR}/Roboto-Regular.ttf" "${KELM_ROBOTO_DIR}/Roboto-Bold.ttf" ${ui_images})
-set_target_properties(kelm_resources_ui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Every image and program the product shows or loads is built in: a folder without them is a
+# configure error, not a product without its artwork or its programs.
+function(kelm_add_resources target header namespace pattern)
+  file(GLOB files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${pattern}")
+  if(NOT files)
+    message(FATAL_ERROR "${target}: no files match ${pattern}")
+  endif()
+  juce_add_binary_data(${target} HEADER_NAME ${header} NAMESPACE ${namespace} SOURCES ${ARGN} ${files})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
 
-file(GLOB editor_images CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/images/editor/*")
-set(KELM_EDITOR_RESOURCES "")
-if(editor_images)
-  juce_add_binary_data(kelm_resources_editor HEADER_NAME EditorResources.h NAMESPACE EditorResources
-    SOURCES ${editor_images})
-  set_target_properties(kelm_resources_editor PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  set(KELM_EDITOR_RESOURCES kelm_resources_editor)
-endif()
-
-file(GLOB program_files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/programs/*.xml")
-set(KELM_PROGRAM_RESOURCES "")
-if(program_files)
-  juce_add_binary_data(kelm_resources_programs HEADER_NAME ProgramResources.h NAMESPACE ProgramResources
-    SOURCES ${program_files})
-  set_target_properties(kelm_resources_programs PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  set(KELM_PROGRAM_RESOURCES kelm_resources_programs)
-endif()
+kelm_add_resources(kelm_resources_ui UiResources.h UiResources "resources/images/ui/*"
+  "${KELM_FONT_AWESOME}" "${KELM_ROBOTO_DIR}/Roboto-Regular.ttf" "${KELM_ROBOTO_DIR}/Roboto-Bold.ttf")
+kelm_add_resources(kelm_resources_editor EditorResources.h EditorResources "resources/images/editor/*")
+kelm_add_resources(kelm_resources_programs ProgramResources.h ProgramResources "resources/programs/*.xml")

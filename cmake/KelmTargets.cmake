@@ -1,3 +1,13 @@
+# A part of the product whose folder holds no code is missing, not optional: stop the configure
+# rather than build a product without it.
+function(kelm_require_sources name folder)
+  set(sources ${ARGN})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(NOT sources)
+    message(FATAL_ERROR "${name}: no source files in ${folder}/")
+  endif()
+endfunction()
+
 # One static library per source folder; its sources are every .cpp below the folder, so adding a
 # file needs no edit here.
 function(kelm_add_library name folder)
@@ -7,7 +17,8 @@ function(kelm_add_library name folder)
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${ARG_EXCLUDE}/")
   endif()
-  add_library(${name} STATIC ${sources} "${PROJECT_SOURCE_DIR}/cmake/Empty.cpp")
+  kelm_require_sources(${name} "${folder}" ${sources})
+  add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC kelm_options ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
@@ -19,9 +30,7 @@ function(kelm_add_tests name folder)
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${ARG_EXCLUDE}/")
   endif()
-  if(NOT sources)
-    return()
-  endif()
+  kelm_require_sources(${name} "tests/${folder}" ${sources})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})

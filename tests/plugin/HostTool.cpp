@@ -49,14 +49,21 @@ void PrintTo (const PluginModule& module, std::ostream* stream)
     *stream << module.label;
 }
 
+/** The built path, unless the environment names another build of the same thing. */
+std::filesystem::path builtPath (const char* environmentVariable, const char* built)
+{
+    const auto* other = std::getenv (environmentVariable);
+    return other != nullptr && *other != '\0' ? other : built;
+}
+
 PluginModule vst3Module()
 {
-    return { "VST3", KELM_VST3_MODULE_PATH, true };
+    return { "VST3", builtPath ("KELM_TEST_VST3_MODULE", KELM_VST3_MODULE_PATH), true };
 }
 
 PluginModule vst2Module()
 {
-    return { "VST2", KELM_VST2_MODULE_PATH, false };
+    return { "VST2", builtPath ("KELM_TEST_VST2_MODULE", KELM_VST2_MODULE_PATH), false };
 }
 
 std::filesystem::path hostToolPath()
@@ -148,6 +155,13 @@ std::filesystem::path HostSession::file (const std::string& name) const
 std::filesystem::path HostSession::userPresetFolder() const
 {
     return root / "user" / "Kelm Digital" / "Ombrel Dizez 2" / "Presets";
+}
+
+void HostSession::writeUserPreset (const std::string& name) const
+{
+    std::filesystem::create_directories (userPresetFolder());
+    std::ofstream stream (userPresetFolder() / (name + ".xml"));
+    stream << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Preset/>\r\n";
 }
 
 HostRun HostSession::run (const std::vector<std::string>& arguments, const std::filesystem::path& hostExecutable) const

@@ -22,6 +22,8 @@ struct PluginModule
 /** gtest's printer: the label, not the bytes. */
 void PrintTo (const PluginModule& module, std::ostream* stream);
 
+/** The modules of this build; KELM_TEST_VST3_MODULE and KELM_TEST_VST2_MODULE point the tests at
+    another build of them (a sanitizer build, loaded with its runtime preloaded). */
 PluginModule vst3Module();
 PluginModule vst2Module();
 
@@ -75,6 +77,9 @@ public:
 
     /** Where the plug-in looks for the user's presets. */
     std::filesystem::path userPresetFolder() const;
+
+    /** Puts an empty preset of this name into the user's preset folder. */
+    void writeUserPreset (const std::string& name) const;
 
     /** Runs the host (or a copy of it) with these arguments and waits for it. */
     HostRun run (const std::vector<std::string>& arguments,

@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 
-#include <fstream>
 
 namespace kelm::test
 {
@@ -32,13 +31,6 @@ protected:
             names.push_back (parameter.name);
         return names;
     }
-
-    void writePreset (const std::string& name) const
-    {
-        std::filesystem::create_directories (session.userPresetFolder());
-        std::ofstream file (session.userPresetFolder() / (name + ".xml"));
-        file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Preset/>\r\n";
-    }
 };
 
 TEST_P (PluginParametersTest, ExposesExactlyProgramAndMix)
@@ -50,8 +42,8 @@ TEST_P (PluginParametersTest, PresetsInTheLibraryAddNoSecondProgramParameter)
 {
     // With presets beside the Reset entry the wrapper reports several host programs; JUCE's VST3
     // client would then add a program-change parameter of its own, also named "Program".
-    writePreset ("Cathedral");
-    writePreset ("Studio");
+    session.writeUserPreset ("Cathedral");
+    session.writeUserPreset ("Studio");
 
     EXPECT_THAT (namesOf (listParameters()), ElementsAreArray (expectedNames()));
 }

@@ -1,4 +1,5 @@
 #include "tools/plugin-host/PluginHost.h"
+#include "tools/plugin-host/Vst3ControllerView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -105,6 +106,7 @@ struct PluginHost::Impl
     Steinberg::Vst::IComponent* component = nullptr;   // the VST3 plug-in's component, else null
     juce::MidiBuffer noMidi;
     juce::String moduleName;
+    std::filesystem::path modulePath;                  // as found, absolute
     int preparedBlockSize = 0;
 };
 
@@ -112,6 +114,7 @@ PluginHost::Impl::Impl (const std::string& modulePath)
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (modulePath);
     moduleName = file.getFileName();
+    this->modulePath = file.getFullPathName().toStdString();
 
     if (! file.exists())
         throw failure ("no module at " + file.getFullPathName());
@@ -431,6 +434,16 @@ void PluginHost::setState (const std::vector<std::uint8_t>& state)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (hostState, block);
     impl->instance->setStateInformation (block.getData(), (int) block.getSize());
+}
+
+std::vector<Vst3ParameterInfo> PluginHost::getVst3Parameters() const
+{
+    auto* component = impl->component;
+
+    if (component == nullptr)
+        throw failure (impl->moduleName + ": VST3 parameter descriptions are for VST3 plug-ins");
+
+    return readVst3Parameters (*component, impl->modulePath);
 }
 
 //==============================================================================

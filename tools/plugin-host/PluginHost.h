@@ -57,6 +57,19 @@ struct ParameterInfo
                                             // to 64 steps whose format gives texts by value (VST3)
 };
 
+/** One parameter as a VST3 plug-in's edit controller describes it to hosts. */
+struct Vst3ParameterInfo
+{
+    std::uint32_t id = 0;       // the id hosts store in their projects' automation
+    std::string title;
+    int stepCount = 0;          // 0 for a continuous parameter
+    bool canAutomate = false;
+    bool isList = false;        // hosts may offer the steps' names as a menu
+    bool isBypass = false;
+    bool isProgramChange = false;
+    bool isReadOnly = false;
+};
+
 /** A headless host for one plug-in instance of a built VST3 or VST2 module.
 
     Everything runs on the calling thread, which becomes JUCE's message thread: create, use and
@@ -115,6 +128,10 @@ public:
     /** Gives the plug-in a state as a host does when it opens a project; the bytes are passed
         on untouched, so malformed states reach the plug-in as they are. */
     void setState (const std::vector<std::uint8_t>& state);
+
+    /** VST3 only: the parameters as the plug-in's own edit controller lists them, with the ids
+        and flags that JUCE's hosting classes do not show. */
+    std::vector<Vst3ParameterInfo> getVst3Parameters() const;
 
     //==============================================================================
     /** VST2 only: the plug-in's answer to a can-do query (1 yes, -1 no, 0 does not know). */

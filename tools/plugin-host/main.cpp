@@ -43,6 +43,9 @@ and saves the state.
   --list                 print the parameters, one a line, tab-separated: index, name, current
                          text, value, default, steps (0: the format does not say), label, and
                          the step texts joined by "|" (VST3, discrete parameters)
+  --vst3-parameters      print a VST3 plug-in's parameters as its edit controller describes
+                         them, one a line, tab-separated: id, title, step count, and flags
+                         joined by "|" (automate, list, bypass, program-change, read-only)
   --can-do TEXT          print a VST2 plug-in's answer to a can-do query; repeatable
   --in FILE              render this WAV or AIFF file
   --signal NAME          render a built-in signal: impulse (default), burst, pluck, sine, silence
@@ -70,7 +73,7 @@ struct Options
     std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
     std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
     std::vector<bool> settingIsText;
-    bool info = false, list = false, help = false;
+    bool info = false, list = false, help = false, vst3Parameters = false;
     std::vector<std::string> canDo;
     std::optional<std::string> signal;
     double lengthSeconds = 1.0, tailSeconds = 0.0;
@@ -128,6 +131,7 @@ Options parseOptions (int argc, char** argv)
         if (arg == "--help" || arg == "-h")       options.help = true;
         else if (arg == "--info")                 options.info = true;
         else if (arg == "--list")                 options.list = true;
+        else if (arg == "--vst3-parameters")      options.vst3Parameters = true;
         else if (arg == "--rate")                 options.sampleRate = parseNumber (value(), arg);
         else if (arg == "--block")                options.blockSize = parseCount (value(), arg);
         else if (arg == "--state-in")             options.stateIn = value();
@@ -262,6 +266,26 @@ void printParameters (const std::vector<ParameterInfo>& parameters)
     }
 }
 
+void printVst3Parameters (const std::vector<Vst3ParameterInfo>& parameters)
+{
+    for (const auto& parameter : parameters)
+    {
+        std::string flags;
+        const auto addFlag = [&flags] (bool isSet, const char* name)
+        {
+            if (isSet)
+                flags += (flags.empty() ? "" : "|") + std::string (name);
+        };
+        addFlag (parameter.canAutomate, "automate");
+        addFlag (parameter.isList, "list");
+        addFlag (parameter.isBypass, "bypass");
+        addFlag (parameter.isProgramChange, "program-change");
+        addFlag (parameter.isReadOnly, "read-only");
+
+        std::cout << parameter.id << '\t' << parameter.title << '\t' << parameter.stepCount << '\t' << flags << '\n';
+    }
+}
+
 int run (const Options& options)
 {
     const auto input = options.inputFile ? std::optional<AudioClip> (readAudioFile (*options.inputFile))
@@ -308,6 +332,9 @@ int run (const Options& options)
 
     if (options.list)
         printParameters (host.getParameters());
+
+    if (options.vst3Parameters)
+        printVst3Parameters (host.getVst3Parameters());
 
     std::cout.flush();
 
