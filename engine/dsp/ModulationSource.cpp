@@ -49,13 +49,19 @@ void ModulationSource::setFormat (int newNumChannels, double newSampleRate)
     sampleRate = newSampleRate;
 }
 
+void ModulationSource::reserve (int maximumBlockSize)
+{
+    noiseWork.setSize (numChannels, std::max (maximumBlockSize, 0));
+}
+
 void ModulationSource::setFilteredNoise (float newOffset, float frequencyHz, float newAmplitude, float newPhase, float newSpread)
 {
     // The generator first: a frequency of 0 gives no finite deviation and throws before any
     // value of this source changes.
     const auto deviation = static_cast<float> (std::sqrt (sampleRate / (2.0 * frequencyHz)) * filteredNoiseDeviation);
     noise.setGaussian (numChannels, deviation, newSpread, seedFromPhase (newPhase));
-    filter.setFilter (numChannels, designLowPass (frequencyHz, sampleRate, noiseFilterQ));
+    designLowPass (frequencyHz, sampleRate, noiseFilterQ, noiseLowPass);
+    filter.setFilter (numChannels, noiseLowPass);
 
     waveform = filteredNoise;
     offset = newOffset;

@@ -18,7 +18,7 @@ namespace kelm::audio
     peaks. The noise comes from a seed derived from the phase, so a set-up always gives the same
     sequence.
 
-    Set-up calls allocate only when the channel count changes; generate into a caller's signal
+    Set-up calls allocate only at the first set-up and when the channel count changes; generate into a caller's signal
     allocates nothing once the source has seen its block size and may run on the audio thread.
     Owned by the modulation stage, on the rendering thread; not copyable. */
 class ModulationSource
@@ -40,6 +40,10 @@ public:
     //==============================================================================
     /** Stores both; they take effect at the next set-up. */
     void setFormat (int numChannels, double sampleRate);
+
+    /** Sizes the noise waveform's work for blocks of up to maximumBlockSize at the channel count
+        set, so that generate allocates nothing for them. Allocates. */
+    void reserve (int maximumBlockSize);
 
     /** The filtered-noise waveform. The generator restarts for the channels with deviation
         sqrt(sampleRate / (2 frequency)) x 0.1, correlation spread and the seed phase x 2^32
@@ -89,6 +93,7 @@ private:
 
     int waveform = filteredNoise;
     IirFilterBank64 filter;  // the low pass of the noise waveform
+    IirCoefficients noiseLowPass; // its design, rewritten in place by every set-up
     NoiseGenerator noise;    // the noise of the noise waveform
     int numChannels = 0;
     double sampleRate = 0.0;

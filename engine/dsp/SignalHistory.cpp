@@ -24,13 +24,17 @@ void SignalHistory::clear() noexcept
 
 void SignalHistory::write (const Signal32& block)
 {
-    const int numSamples = block.getNumSamples();
+    write (block, 0, block.getNumSamples());
+}
+
+void SignalHistory::write (const Signal32& block, int start, int numSamples)
+{
     if (capacity == 0 || numSamples <= 0 || block.isEmpty())
         return;
 
     // Only the newest capacity samples of the block can stay.
-    int sourcePosition = std::max (0, numSamples - capacity);
-    int remaining = numSamples - sourcePosition;
+    int sourcePosition = start + std::max (0, numSamples - capacity);
+    int remaining = start + numSamples - sourcePosition;
     while (remaining > 0)
     {
         const int run = std::min (remaining, capacity - writePosition);
@@ -47,6 +51,30 @@ void SignalHistory::write (const Signal32& block)
         remaining -= run;
     }
     numStored = std::min (capacity, numStored + numSamples);
+}
+
+void SignalHistory::writeSilence (int numSamples)
+{
+    numSamples = std::min (numSamples, capacity);
+    for (int written = 0; written < numSamples;)
+    {
+        const int run = std::min (numSamples - written, capacity - writePosition);
+        for (int channel = 0; channel < numChannels; ++channel)
+            zeroFloats (ring.getWritePointer (channel) + writePosition, run);
+        writePosition = (writePosition + run) % capacity;
+        written += run;
+    }
+    numStored = std::min (capacity, numStored + std::max (numSamples, 0));
+}
+
+void SignalHistory::copyBeforeNewest (int age, Signal32& destination) const
+{
+    // destination's count of samples from age samples before the newest end on.
+    const int count = std::clamp (destination.getNumSamples(), 0, std::clamp (age, 0, numStored));
+    if (count == 0)
+        return;
+    const int start = ((writePosition - std::min (age, numStored)) % capacity + capacity) % capacity;
+    copyFromRing (ring, start, count, numChannels, destination);
 }
 
 void SignalHistory::copyNewest (int count, Signal32& destination) const

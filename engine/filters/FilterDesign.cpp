@@ -52,13 +52,20 @@ Signal32 makeWindow (int numChannels, int length, ValueOf valueOf)
 }
 } // namespace
 
-IirCoefficients designLowPass (double frequencyHz, double sampleRate, double q)
+void designLowPass (double frequencyHz, double sampleRate, double q, IirCoefficients& filter)
 {
     const double w0 = cornerAngle (frequencyHz, sampleRate);
     const double c = std::cos (w0);
     const double alpha = std::sin (w0) / (2.0 * q);
-    return { { (1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0 },
-             { 1.0 + alpha, -2.0 * c, 1.0 - alpha } };
+    filter.b.assign ({ (1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0 });
+    filter.a.assign ({ 1.0 + alpha, -2.0 * c, 1.0 - alpha });
+}
+
+IirCoefficients designLowPass (double frequencyHz, double sampleRate, double q)
+{
+    IirCoefficients filter;
+    designLowPass (frequencyHz, sampleRate, q, filter);
+    return filter;
 }
 
 void designLowShelf (double frequencyHz, double gain, double sampleRate, IirCoefficients& filter)

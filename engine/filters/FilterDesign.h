@@ -22,8 +22,9 @@ IirCoefficients designLowShelf (double frequencyHz, double gain, double sampleRa
 /** High shelf of shelf slope 1: 1 at DC, linear gain at Nyquist, sqrt(gain) at the corner. */
 IirCoefficients designHighShelf (double frequencyHz, double gain, double sampleRate);
 
-/** The same two shelves written into filter, whose tap vectors are reused: allocates nothing
+/** The same three designs written into filter, whose tap vectors are reused: allocates nothing
     when they already hold three taps each (the audio thread redesigns this way). */
+void designLowPass (double frequencyHz, double sampleRate, double q, IirCoefficients& filter);
 void designLowShelf (double frequencyHz, double gain, double sampleRate, IirCoefficients& filter);
 void designHighShelf (double frequencyHz, double gain, double sampleRate, IirCoefficients& filter);
 

@@ -17,17 +17,26 @@ constexpr float maximumShelfCornerDb = 48.0f;
     a width of 0 or below makes the shape's q infinite or negative and its magnitudes NaN. */
 constexpr float minimumBandwidthOctaves = 0.01f;
 
-/** One channel of magnitudeAt (f) for every frequency. */
+/** One channel of magnitudeAt (f) for every frequency, into result (its buffer reused when it
+    is large enough and unshared). */
 template <typename MagnitudeAt>
-Signal32 evaluate (const std::vector<float>& frequencies, MagnitudeAt magnitudeAt)
+void evaluate (const std::vector<float>& frequencies, MagnitudeAt magnitudeAt, Signal32& result)
 {
-    Signal32 result (1, static_cast<int> (frequencies.size()));
+    result.setSize (1, static_cast<int> (frequencies.size()));
     if (! frequencies.empty())
     {
         float* const row = result.getWritePointer (0);
         for (std::size_t i = 0; i < frequencies.size(); ++i)
             row[i] = magnitudeAt (frequencies[i]);
     }
+}
+
+/** The same into a new signal. */
+template <typename MagnitudeAt>
+Signal32 evaluate (const std::vector<float>& frequencies, MagnitudeAt magnitudeAt)
+{
+    Signal32 result (1, static_cast<int> (frequencies.size()));
+    evaluate (frequencies, magnitudeAt, result);
     return result;
 }
 
@@ -83,7 +92,7 @@ float applyGain (float gainDb, float e, float shape)
     corner level handed to the shape for that is kept within -48 to 48 dB, so that any corner
     the curve editor offers gives finite magnitudes. */
 template <typename ShapeAt>
-Signal32 shelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, ShapeAt shapeAt)
+void shelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, ShapeAt shapeAt, Signal32& result)
 {
     const float absoluteGainDb = std::abs (gainDb);
     const float e = excessGain (gainDb);
@@ -94,7 +103,7 @@ Signal32 shelfResponse (const std::vector<float>& frequencies, float gainDb, flo
         shapeCornerDb = cornerExcess > 0.0 ? static_cast<float> (20.0 * std::log10 (cornerExcess)) : minimumShelfCornerDb;
     }
     const CutShape shape (order, std::clamp (shapeCornerDb, minimumShelfCornerDb, maximumShelfCornerDb));
-    return evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, shapeAt (shape, f, frequencyHz)); });
+    evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, shapeAt (shape, f, frequencyHz)); }, result);
 }
 
 /** The band-pass shape of a centre frequency, bandwidth and order. */
@@ -121,33 +130,70 @@ private:
 };
 } // namespace
 
-Signal32 lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb)
+void lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result)
 {
     const CutShape shape (order, cornerDb);
-    return evaluate (frequencies, [&] (float f) { return lowCutAt (shape, f, cutoffHz); });
+    evaluate (frequencies, [&] (float f) { return lowCutAt (shape, f, cutoffHz); }, result);
+}
+
+void highCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result)
+{
+    const CutShape shape (order, cornerDb);
+    evaluate (frequencies, [&] (float f) { return highCutAt (shape, f, cutoffHz); }, result);
+}
+
+void highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
+{
+    shelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, lowCutAt, result);
+}
+
+void lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
+{
+    shelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, highCutAt, result);
+}
+
+void peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result)
+{
+    const BandShape band (frequencyHz, bandwidthOctaves, order);
+    const float e = excessGain (gainDb);
+    evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, band (f)); }, result);
+}
+
+namespace
+{
+/** The response into a new signal of the frequencies' length, by respond (result). */
+template <typename Respond>
+Signal32 newResponse (const std::vector<float>& frequencies, Respond respond)
+{
+    Signal32 result (1, static_cast<int> (frequencies.size()));
+    respond (result);
+    return result;
+}
+} // namespace
+
+Signal32 lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb)
+{
+    return newResponse (frequencies, [&] (Signal32& result) { lowCutResponse (frequencies, cutoffHz, order, cornerDb, result); });
 }
 
 Signal32 highCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb)
 {
-    const CutShape shape (order, cornerDb);
-    return evaluate (frequencies, [&] (float f) { return highCutAt (shape, f, cutoffHz); });
+    return newResponse (frequencies, [&] (Signal32& result) { highCutResponse (frequencies, cutoffHz, order, cornerDb, result); });
 }
 
 Signal32 highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb)
 {
-    return shelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, lowCutAt);
+    return newResponse (frequencies, [&] (Signal32& result) { highShelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, result); });
 }
 
 Signal32 lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb)
 {
-    return shelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, highCutAt);
+    return newResponse (frequencies, [&] (Signal32& result) { lowShelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, result); });
 }
 
 Signal32 peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order)
 {
-    const BandShape band (frequencyHz, bandwidthOctaves, order);
-    const float e = excessGain (gainDb);
-    return evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, band (f)); });
+    return newResponse (frequencies, [&] (Signal32& result) { peakResponse (frequencies, gainDb, frequencyHz, bandwidthOctaves, order, result); });
 }
 
 Signal32 bandPassResponse (const std::vector<float>& frequencies, float frequencyHz, float bandwidthOctaves, float order)

@@ -13,7 +13,7 @@ namespace kelm::audio
 // order is a slope in dB per octave divided by 6; bandwidthOctaves is in octaves; cornerDb moves
 // the level of a cut at its cutoff (0: the Butterworth -3.01 dB). No argument is validated:
 // frequencies of 0 or below, orders of 0 and bandwidths of 0 give what the formulas give.
-// Stateless; each call allocates its result. Scalar arithmetic, one frequency at a time.
+// Stateless; each call that returns its result allocates it. Scalar arithmetic, one frequency at a time.
 
 /** High-pass shape 1 / sqrt(x^n + k x^(n/2) + 1) with x = (cutoff / f)^2 and k = 2 / g - 2,
     g = 10^(2 cornerDb / 20); the squared magnitude at the cutoff is g / 2. 0 for f <= 0. */
@@ -32,6 +32,15 @@ Signal32 lowShelfResponse (const std::vector<float>& frequencies, float gainDb, 
 
 /** A bell on the band-pass shape: exactly gainDb at frequencyHz, 1 at f = 0. */
 Signal32 peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order);
+
+/** The same five responses written into result, whose buffer is reused when it already holds
+    the frequencies' count and is not shared: then they allocate nothing (the audio thread
+    recomputes its curves this way). */
+void lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result);
+void highCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result);
+void highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result);
+void lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result);
+void peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result);
 
 /** B = 1 / sqrt(1 + x^order), x = |f0^2 - f^2| q / (f f0), q = sqrt(d) / (d - 1), d = 2^bandwidth:
     1 at the centre frequency f0. */

@@ -101,11 +101,11 @@ void BaseLateReverb::clearChangedFlags()
 }
 
 //==============================================================================
-Signal32 BaseLateReverb::getBandMagnitude (int equaliserFirst, int bandEnableOffset,
-                                           const std::vector<float>& frequenciesHz) const
+bool BaseLateReverb::getBandMagnitude (int equaliserFirst, int bandEnableOffset,
+                                       const std::vector<float>& frequenciesHz, Signal32& magnitude) const
 {
     if (! getBoolValue (equaliserFirst + bandEnableOffset))
-        return {};
+        return false;
 
     const bool isDecay = equaliserFirst == P::decayFirst;
     const auto value = [&] (int offset) { return getFloatValue (equaliserFirst + offset); };
@@ -121,25 +121,30 @@ Signal32 BaseLateReverb::getBandMagnitude (int equaliserFirst, int bandEnableOff
     switch (bandEnableOffset)
     {
         case P::lowCutEnableOffset:
-            return lowCutResponse (frequenciesHz, value (P::lowCutFrequencyOffset),
-                                   slopeOrder (P::lowCutSlopeOffset), cornerDb);
+            lowCutResponse (frequenciesHz, value (P::lowCutFrequencyOffset),
+                            slopeOrder (P::lowCutSlopeOffset), cornerDb, magnitude);
+            return true;
         case P::lowShelfEnableOffset:
-            return lowShelfResponse (frequenciesHz, gainDb (P::lowShelfGainOrTimeOffset),
-                                     value (P::lowShelfFrequencyOffset),
-                                     slopeOrder (P::lowShelfSlopeOffset), cornerDb);
+            lowShelfResponse (frequenciesHz, gainDb (P::lowShelfGainOrTimeOffset),
+                              value (P::lowShelfFrequencyOffset),
+                              slopeOrder (P::lowShelfSlopeOffset), cornerDb, magnitude);
+            return true;
         case P::peakEnableOffset:
-            return peakResponse (frequenciesHz, gainDb (P::peakGainOrTimeOffset),
-                                 value (P::peakFrequencyOffset), value (P::peakBandWidthOffset),
-                                 slopeOrder (P::peakSlopeOffset));
+            peakResponse (frequenciesHz, gainDb (P::peakGainOrTimeOffset),
+                          value (P::peakFrequencyOffset), value (P::peakBandWidthOffset),
+                          slopeOrder (P::peakSlopeOffset), magnitude);
+            return true;
         case P::highShelfEnableOffset:
-            return highShelfResponse (frequenciesHz, gainDb (P::highShelfGainOrTimeOffset),
-                                      value (P::highShelfFrequencyOffset),
-                                      slopeOrder (P::highShelfSlopeOffset), cornerDb);
+            highShelfResponse (frequenciesHz, gainDb (P::highShelfGainOrTimeOffset),
+                               value (P::highShelfFrequencyOffset),
+                               slopeOrder (P::highShelfSlopeOffset), cornerDb, magnitude);
+            return true;
         case P::highCutEnableOffset:
-            return highCutResponse (frequenciesHz, value (P::highCutFrequencyOffset),
-                                    slopeOrder (P::highCutSlopeOffset), cornerDb);
+            highCutResponse (frequenciesHz, value (P::highCutFrequencyOffset),
+                             slopeOrder (P::highCutSlopeOffset), cornerDb, magnitude);
+            return true;
         default:
-            return {};
+            return false;
     }
 }
 
@@ -148,43 +153,70 @@ namespace
 constexpr int bandOrder[] = { P::lowCutEnableOffset, P::lowShelfEnableOffset, P::peakEnableOffset,
                               P::highShelfEnableOffset, P::highCutEnableOffset };
 
-void multiplyBy (Signal32& product, const Signal32& band)
+void setToOnes (Signal32& signal, const std::vector<float>& frequenciesHz)
 {
-    if (! band.isEmpty())
-        product *= band;
+    signal.setSize (1, static_cast<int> (frequenciesHz.size()));
+    if (! frequenciesHz.empty())
+        signal.fill (1.0f, 0);
 }
 
-Signal32 ones (const std::vector<float>& frequenciesHz)
+/** A curve into a new signal, by compute (curve, band work signal). */
+template <typename Compute>
+Signal32 newCurve (const std::vector<float>& frequenciesHz, Compute compute)
 {
-    return Signal32 (1, static_cast<int> (frequenciesHz.size()), 1.0f);
+    const auto size = static_cast<int> (frequenciesHz.size());
+    Signal32 curve (1, size);
+    Signal32 band (1, size);
+    compute (curve, band);
+    return curve;
 }
 } // namespace
 
-Signal32 BaseLateReverb::getEqMagnitude (const std::vector<float>& frequenciesHz) const
+void BaseLateReverb::multiplyBandMagnitude (int equaliserFirst, int bandEnableOffset,
+                                            const std::vector<float>& frequenciesHz,
+                                            Signal32& product, Signal32& band) const
+{
+    if (getBandMagnitude (equaliserFirst, bandEnableOffset, frequenciesHz, band))
+        product *= band;
+}
+
+void BaseLateReverb::getEqMagnitude (const std::vector<float>& frequenciesHz, Signal32& magnitude, Signal32& band) const
 {
     // Output and input band of each kind in turn.
-    auto magnitude = ones (frequenciesHz);
-    for (const int band : bandOrder)
+    setToOnes (magnitude, frequenciesHz);
+    for (const int bandOffset : bandOrder)
     {
-        multiplyBy (magnitude, getBandMagnitude (P::eqFirst, band, frequenciesHz));
-        multiplyBy (magnitude, getBandMagnitude (P::inEqFirst, band, frequenciesHz));
+        multiplyBandMagnitude (P::eqFirst, bandOffset, frequenciesHz, magnitude, band);
+        multiplyBandMagnitude (P::inEqFirst, bandOffset, frequenciesHz, magnitude, band);
     }
-    return magnitude;
+}
+
+void BaseLateReverb::getDecayTimeFactors (const std::vector<float>& frequenciesHz, Signal32& factors, Signal32& band) const
+{
+    setToOnes (factors, frequenciesHz);
+    for (const int bandOffset : bandOrder)
+        multiplyBandMagnitude (P::decayFirst, bandOffset, frequenciesHz, factors, band);
+}
+
+void BaseLateReverb::getDecayTimeCurve (const std::vector<float>& frequenciesHz, Signal32& times, Signal32& band) const
+{
+    getDecayTimeFactors (frequenciesHz, times, band);
+    times *= getReverbTimeSeconds();
+}
+
+Signal32 BaseLateReverb::getEqMagnitude (const std::vector<float>& frequenciesHz) const
+{
+    return newCurve (frequenciesHz, [&] (Signal32& curve, Signal32& band) { getEqMagnitude (frequenciesHz, curve, band); });
 }
 
 Signal32 BaseLateReverb::getDecayTimeFactors (const std::vector<float>& frequenciesHz) const
 {
-    auto factors = ones (frequenciesHz);
-    for (const int band : bandOrder)
-        multiplyBy (factors, getBandMagnitude (P::decayFirst, band, frequenciesHz));
-    return factors;
+    return newCurve (frequenciesHz, [&] (Signal32& curve, Signal32& band) { getDecayTimeFactors (frequenciesHz, curve, band); });
 }
 
 Signal32 BaseLateReverb::getDecayTimeCurve (const std::vector<float>& frequenciesHz) const
 {
-    auto times = getDecayTimeFactors (frequenciesHz);
-    times *= getReverbTimeSeconds();
-    return times;
+    return newCurve (frequenciesHz, [&] (Signal32& curve, Signal32& band) { getDecayTimeCurve (frequenciesHz, curve, band); });
 }
 
 Signal32 BaseLateReverb::getEqImpulseResponse (int numChannels, int length) const

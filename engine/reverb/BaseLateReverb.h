@@ -24,7 +24,8 @@ namespace kelm::audio
     getImpulseResponseLength, buildImpulseResponse and getEqImpulseResponse run on the engine's
     background worker while the audio thread processes with the same object: they read only
     parameter values and state fixed at preparation and build their results in new objects
-    (they allocate). The curve functions are const and allocate their results.
+    (they allocate). The curve functions are const; those that return their results allocate
+    them, those that write into a caller's signals need not.
 
     Not copyable. */
 class BaseLateReverb : public BaseAudioProcessor
@@ -59,6 +60,11 @@ public:
         allocates. */
     virtual void buildPendingState (int blockSize) { (void) blockSize; }
 
+    /** False when blocks of blockSize would make process build something (allocate) that
+        buildPendingState builds instead. The engine asks the reverb that does not render, so
+        that switching to it allocates nothing. Background worker; the base is always ready. */
+    virtual bool isReadyForBlocks (int blockSize) { (void) blockSize; return true; }
+
     //==============================================================================
     // Curves of the current parameter values. Any thread; allocate their results.
 
@@ -78,6 +84,13 @@ public:
     /** The product of the enabled decay-time bands' magnitudes alone (1 where none acts): the
         factor by which the decay time at each frequency differs from "Reverb Time". */
     Signal32 getDecayTimeFactors (const std::vector<float>& frequenciesHz) const;
+
+    /** The same three curves written into curve, with band as work signal: they allocate
+        nothing when both buffers already hold the frequencies' count and are not shared (the
+        audio thread recomputes them this way). */
+    void getEqMagnitude (const std::vector<float>& frequenciesHz, Signal32& curve, Signal32& band) const;
+    void getDecayTimeCurve (const std::vector<float>& frequenciesHz, Signal32& curve, Signal32& band) const;
+    void getDecayTimeFactors (const std::vector<float>& frequenciesHz, Signal32& curve, Signal32& band) const;
 
     //==============================================================================
     // The decay-time equaliser's units as response arguments.
@@ -118,10 +131,15 @@ protected:
     void clearChangedFlags();
 
 private:
-    /** The magnitude of one band of the equaliser whose first index is given, or null signal
-        (empty) when the band is off. bandEnableOffset is one of the *EnableOffset values. */
-    Signal32 getBandMagnitude (int equaliserFirst, int bandEnableOffset,
-                               const std::vector<float>& frequenciesHz) const;
+    /** The magnitude of one band of the equaliser whose first index is given into magnitude,
+        or false (magnitude untouched) when the band is off. bandEnableOffset is one of the
+        *EnableOffset values. */
+    bool getBandMagnitude (int equaliserFirst, int bandEnableOffset,
+                           const std::vector<float>& frequenciesHz, Signal32& magnitude) const;
+
+    /** product *= the band's magnitude when the band is on; band is the work signal. */
+    void multiplyBandMagnitude (int equaliserFirst, int bandEnableOffset,
+                                const std::vector<float>& frequenciesHz, Signal32& product, Signal32& band) const;
 
     EngineParameterTable parameterTable;
     std::vector<int> heldIndices; // every index of parameterTable, in registration order

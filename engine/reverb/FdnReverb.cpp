@@ -251,14 +251,22 @@ void FdnReverb::reset()
     outputFilter.reset();
     outputHistory.clear();
 
-    // One silent block brings the convolution to its steady layout for the host's block size.
+    // With a maximum block size set, one silent block brings the convolution to its steady
+    // layout for the block size it runs with (the maximum until it has run): a block of another
+    // size would rearrange it, which allocates, and the engine resets this reverb on the
+    // rendering thread.
     const int maximumBlock = getMaximumBlockSize();
+    const int layoutBlock = outputBlockSize.load() > 0 ? outputBlockSize.load() : maximumBlock;
     const int numOutputs = numOutputSpeakers.load();
     if (maximumBlock > 0 && numOutputs > 0 && numNetworkChannels > 0)
     {
-        silentOutput.setSize (numOutputs, maximumBlock);
+        // The maximum's worth of silence in blocks of that size, so that the filter stands
+        // where a prepare leaves it whatever block size it runs with.
+        silentOutput.setSize (numOutputs, layoutBlock);
         silentOutput.clear();
-        outputFilter.process (silentOutput);
+        for (int done = 0; done < maximumBlock; done += layoutBlock)
+            outputFilter.process (silentOutput);
+        outputBlockSize.store (layoutBlock);
     }
     cacheBlockSettings();
 }
@@ -296,6 +304,7 @@ Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
     const Signal32& y = mixing ? mixOutput (networkOutput) : networkOutput;
     takeStandbyOutputFilter();
     outputHistory.write (y);
+    outputBlockSize.store (y.getNumSamples());
     return outputFilter.processFirst (y);
 }
 
@@ -318,7 +327,14 @@ void FdnReverb::takeStandbyOutputFilter()
         standbyOutputFilter.reset();
     }
     std::swap (outputFilter, standbyOutputFilter);
+    outputBlockSize.store (standbyBlockSize);
     standbyReady = false;
+}
+
+bool FdnReverb::isReadyForBlocks (int blockSize)
+{
+    const std::lock_guard<std::mutex> lock (standbyMutex);
+    return numOutputSpeakers.load() == 0 || (standbyReady ? standbyBlockSize : outputBlockSize.load()) == blockSize;
 }
 
 void FdnReverb::buildPendingState (int blockSize)
@@ -334,6 +350,7 @@ void FdnReverb::buildPendingState (int blockSize)
     const int maximumBlock = getMaximumBlockSize();
     const int renderedBlock = blockSize > 0 ? blockSize : maximumBlock;
     warmUpConvolution (standbyOutputFilter, { numOutputs, renderedBlock, 2 * (decorrelation.getNumBins() - 1), false });
+    standbyBlockSize = renderedBlock;
     standbyReady = true;
 }
 

@@ -82,6 +82,11 @@ public:
         the message thread, never concurrently with prepare; allocates. */
     void buildPendingState (int blockSize) override;
 
+    /** False when the output filter (or the standby one waiting to take over) is laid out for
+        another block size than blockSize: its first block of that size would rearrange it on
+        the audio thread. Background worker; waits for a build in progress. */
+    bool isReadyForBlocks (int blockSize) override;
+
     /** 0: the network produces its whole response. */
     int getImpulseResponseLength() override;
 
@@ -183,6 +188,8 @@ private:
     std::mutex standbyMutex;
     FirFilter standbyOutputFilter;
     bool standbyReady = false;      // guarded by standbyMutex
+    int standbyBlockSize = 0;       // the block size the standby filter is laid out for (standbyMutex)
+    std::atomic<int> outputBlockSize { 0 }; // the block size the running filter is laid out for
     SignalHistory outputHistory;    // what the output filter has been given, its response long
     Signal32 primeBuffer;
 

@@ -35,7 +35,17 @@ Signal32 ModulatedDelay::makeInterpolationKernel()
 }
 
 //==============================================================================
-void ModulatedDelay::prepare (int newNumChannels, double newSampleRate, int maximumBlockSize)
+float ModulatedDelay::excursionSecondsFor (float rateHz, float depthPercent)
+{
+    return std::max (depthPercent, 0.0f) / 100.0f * (excursionMsAtOneHz / rateHz) / 1000.0f;
+}
+
+int ModulatedDelay::bufferLengthFor (float excursionSeconds, double sampleRate)
+{
+    return static_cast<int> (std::ceil (2.0 * excursionSeconds * oversampling * sampleRate)) + kernelLength;
+}
+
+void ModulatedDelay::prepare (int newNumChannels, double newSampleRate, int maximumBlockSize, float longestExcursionSeconds)
 {
     numChannels = std::max (newNumChannels, 0);
     sampleRate = newSampleRate;
@@ -43,17 +53,20 @@ void ModulatedDelay::prepare (int newNumChannels, double newSampleRate, int maxi
     currentDelays.assign (static_cast<std::size_t> (numChannels), 0.0f);
     buffer = Signal32();
     buffered = 0;
+    const Signal32 kernel = makeInterpolationKernel();
+    std::copy_n (kernel.getReadPointer (0), kernelLength, interpolationKernel.begin());
+    upsampled = Signal32 (numChannels, kernelLength - 1 + oversampling * std::max (maximumBlockSize, 0), 0.0f);
     // The source and the lengths follow the new format at once, so a block before the next
     // set-up still finds a modulation row per channel.
     updateModulation();
 
-    interpolation.setImpulseResponse (makeInterpolationKernel().duplicateChannel (std::max (numChannels, 1)));
     if (maximumBlockSize > 0)
     {
-        interpolation.prepare (oversampling * maximumBlockSize);
-        reserveBuffer (bufferLength + oversampling * maximumBlockSize);
-        upsampled.setSize (numChannels, oversampling * maximumBlockSize);
+        // Room for the longest excursion a set-up will ask for, so that set-ups never grow it.
+        const int longestBuffer = bufferLengthFor (std::max (longestExcursionSeconds, excursionSeconds), sampleRate);
+        reserveBuffer (std::max (bufferLength, longestBuffer) + oversampling * maximumBlockSize);
         modulation.setSize (numChannels, maximumBlockSize);
+        source.reserve (maximumBlockSize);
         output.setSize (numChannels, maximumBlockSize);
     }
 }
@@ -66,7 +79,7 @@ void ModulatedDelay::setModulation (float newRateHz, float depthPercent)
     // While the depth is 0 the engine bypasses the stage, so whatever the buffer and the
     // interpolation still hold is input from before the bypass: played now it would be a click.
     const bool wasBypassed = ! (excursionSeconds > 0.0f);
-    excursionSeconds = std::max (depthPercent, 0.0f) / 100.0f * (excursionMsAtOneHz / newRateHz) / 1000.0f;
+    excursionSeconds = excursionSecondsFor (newRateHz, depthPercent);
     if (wasBypassed && excursionSeconds > 0.0f)
         clearHistory();
     mode = modeNoise;
@@ -78,10 +91,10 @@ void ModulatedDelay::setModulation (float newRateHz, float depthPercent)
 void ModulatedDelay::updateModulation()
 {
     const double oversampledRate = oversampling * sampleRate;
-    bufferLength = mode == modeNone ? 0 : static_cast<int> (std::ceil (2.0 * excursionSeconds * oversampledRate)) + kernelLength;
+    bufferLength = mode == modeNone ? 0 : bufferLengthFor (excursionSeconds, sampleRate);
     excursion = static_cast<float> (excursionSeconds * oversampledRate);
     std::fill (currentDelays.begin(), currentDelays.end(), excursion);
-    reserveBuffer (bufferLength + upsampled.getNumSamples());
+    reserveBuffer (bufferLength + std::max (upsampled.getNumSamples() - (kernelLength - 1), 0));
 
     source.setFilteredNoise (0.0f, mode == modeNone ? idleRateHz : rateHz, excursion, 0.0f, 0.0f);
 }
@@ -95,7 +108,8 @@ void ModulatedDelay::reset()
 void ModulatedDelay::clearHistory()
 {
     buffered = 0;
-    interpolation.reset();
+    for (int channel = 0; channel < upsampled.getNumChannels(); ++channel)
+        zeroFloats (upsampled.getWritePointer (channel), kernelLength - 1);
 }
 
 //==============================================================================
@@ -129,23 +143,40 @@ void ModulatedDelay::fitBufferToLength()
 
 void ModulatedDelay::appendOversampled (const Signal32& input)
 {
+    // Each row of `upsampled` holds the last kernelLength - 1 samples of the previous block and
+    // then this block with zeros between its samples. The kernel has only 15 taps, so it is
+    // applied directly, straight into the buffer: no block size needs a set-up of its own.
     const int numSamples = input.getNumSamples();
     const int oversampledLength = oversampling * numSamples;
+    constexpr int past = kernelLength - 1;
+    if (upsampled.getNumSamples() < past + oversampledLength)
+    {
+        // A block longer than prepared: the rows grow (allocates), keeping their past.
+        Signal32 longer (numChannels, past + oversampledLength, 0.0f);
+        for (int channel = 0; channel < numChannels; ++channel)
+            copyFloats (upsampled.getReadPointer (channel), longer.getWritePointer (channel), past);
+        upsampled = longer;
+    }
 
-    upsampled.setSize (numChannels, oversampledLength);
+    reserveBuffer (buffered + oversampledLength);
     for (int channel = 0; channel < numChannels; ++channel)
     {
         float* const row = upsampled.getWritePointer (channel);
         const float* const samples = input.getReadPointer (channel);
-        zeroFloats (row, oversampledLength);
+        zeroFloats (row + past, oversampledLength);
         for (int j = 0; j < numSamples; ++j)
-            row[oversampling * j] = samples[j];
-    }
+            row[past + oversampling * j] = samples[j];
 
-    const Signal32& interpolated = interpolation.process (upsampled).front();
-    reserveBuffer (buffered + oversampledLength);
-    for (int channel = 0; channel < numChannels; ++channel)
-        copyFloats (interpolated.getReadPointer (channel), buffer.getWritePointer (channel) + buffered, oversampledLength);
+        float* const destination = buffer.getWritePointer (channel) + buffered;
+        for (int i = 0; i < oversampledLength; ++i)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < kernelLength; ++k)
+                sum += interpolationKernel[static_cast<std::size_t> (k)] * row[past + i - k];
+            destination[i] = sum;
+        }
+        copyFloats (row + oversampledLength, row, past);
+    }
     buffered += oversampledLength;
 }
 

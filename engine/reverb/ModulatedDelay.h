@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/dsp/FirFilter.h"
 #include "engine/dsp/ModulationSource.h"
 #include "framework/signal/Signal32.h"
 
+#include <array>
 #include <vector>
 
 namespace kelm::audio
@@ -19,9 +19,9 @@ namespace kelm::audio
     1 Hz, 0.6 ms at 5 Hz, 100 %).
 
     Threads: the engine's rendering thread only, under its processor mutex. prepare allocates;
-    setModulation allocates a little (the noise low pass design) and grows the buffer when the
-    excursion grows; reset allocates nothing; process allocates nothing once it has seen its block
-    size. Not copyable. */
+    setModulation allocates nothing once prepared, unless the excursion outgrows the longest one
+    prepare was told of (the buffer then grows); reset allocates nothing; process allocates
+    nothing for blocks up to the prepared maximum. Not copyable. */
 class ModulatedDelay
 {
 public:
@@ -41,10 +41,11 @@ public:
 
     //==============================================================================
     /** Stores the channel count and sample rate (also in the modulation source), empties the
-        buffer and loads the interpolation kernel into every channel of the convolution.
+        buffer and the interpolation's past and loads the interpolation kernel.
         maximumBlockSize, when known, sizes the work buffers and transforms so that blocks up to
-        that size never allocate. Allocates. */
-    void prepare (int numChannels, double sampleRate, int maximumBlockSize = 0);
+        that size never allocate, and the buffer has room for longestExcursionSeconds (see
+        excursionSecondsFor), so that no set-up up to it allocates. Allocates. */
+    void prepare (int numChannels, double sampleRate, int maximumBlockSize = 0, float longestExcursionSeconds = 0.0f);
 
     /** Sets the stage up from "Modulation Rate" (Hz) and "Modulation Depth" (%): excursion,
         buffer length and the noise source (restarted from its seed). The buffer keeps its
@@ -54,7 +55,7 @@ public:
         positive number; a negative depth counts as 0. */
     void setModulation (float rateHz, float depthPercent);
 
-    /** Empties the buffer, puts every channel's delay at the centre and clears the convolution. */
+    /** Empties the buffer, puts every channel's delay at the centre and clears the interpolation's past. */
     void reset();
 
     //==============================================================================
@@ -62,6 +63,10 @@ public:
         count and length. The result shares an internal buffer: drop it before the next call, or
         that call copies the buffer. Throws std::invalid_argument for another channel count. */
     Signal32 process (const Signal32& input);
+
+    /** The excursion in seconds that setModulation gives for this rate (Hz, above 0) and depth
+        (%): depth / 100 x 3 ms / rate, 0 for a depth at or below 0. */
+    static float excursionSecondsFor (float rateHz, float depthPercent);
 
     //==============================================================================
     /** The 15-tap half-band kernel: (0.5 - 0.5 cos (2 pi (i + 1) / 16)) sin (x) / x with
@@ -88,6 +93,9 @@ private:
     /** Buffer length, excursion in samples, the channels' delays and the source, from the
         excursion in seconds, the rate and the format. */
     void updateModulation();
+
+    /** M for an excursion: both sides of it at the oversampled rate, plus the kernel. */
+    static int bufferLengthFor (float excursionSeconds, double sampleRate);
 
     /** Forgets the buffered and interpolated input; allocates nothing. */
     void clearHistory();
@@ -119,10 +127,10 @@ private:
     float excursion = 0.0f;            // E, oversampled samples
     ModulationSource source;           // the wandering, clipped to +-E
 
-    FirFilter interpolation;           // the half-band kernel in every channel
+    std::array<float, kernelLength> interpolationKernel {}; // the half-band kernel
     Signal32 buffer;                   // oversampled input, oldest first; `buffered` samples valid
     int buffered = 0;
-    Signal32 upsampled;                // the block with zeros between its samples
+    Signal32 upsampled;                // the kernel's past, then the block with zeros between its samples
     Signal32 modulation;               // the block's offsets from the centre, per channel
     Signal32 output;                   // what process returns
 };

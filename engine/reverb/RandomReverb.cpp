@@ -126,15 +126,25 @@ std::vector<int> randomReverbIndices()
 Signal32& RandomReverb::ChunkPool::acquire (int numChannels, int numSamples)
 {
     // Chunks leave the queues in the order they entered, so the search starts after the chunk
-    // handed out last.
-    for (std::size_t tried = 0; tried < chunks.size(); ++tried)
+    // handed out last. A free chunk whose buffer already holds the size comes first: a reset
+    // asks for more than a block, and the chunk that took it last time still has the room.
+    const auto isFree = [] (const Signal32& chunk) { return chunk.getData() == nullptr || chunk.getData().use_count() == 1; };
+    const auto holds = [=] (const Signal32& chunk)
     {
-        auto& chunk = chunks[(next + tried) % chunks.size()];
-        if (chunk.getData() == nullptr || chunk.getData().use_count() == 1)
+        return chunk.getData() != nullptr && chunk.getData()->getNumChannels() >= numChannels
+               && chunk.getData()->getNumSamples() >= numSamples;
+    };
+    for (const bool needRoom : { true, false })
+    {
+        for (std::size_t tried = 0; tried < chunks.size(); ++tried)
         {
-            next = (next + tried + 1) % chunks.size();
-            chunk.setSize (numChannels, numSamples);
-            return chunk;
+            auto& chunk = chunks[(next + tried) % chunks.size()];
+            if (isFree (chunk) && (! needRoom || holds (chunk)))
+            {
+                next = (next + tried + 1) % chunks.size();
+                chunk.setSize (numChannels, numSamples);
+                return chunk;
+            }
         }
     }
     chunks.emplace_back (numChannels, numSamples);
@@ -213,9 +223,6 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     linearToLog.build (m, numLogBins, [=] (double p) { return (mapping.unmap (low + p * (high - low)) - 1.0) / (nyquist - 1.0); });
     logToLinear.build (numLogBins, m, [=] (double p) { return (mapping.map (1.0 + p * (nyquist - 1.0)) - low) / (high - low); });
 
-    decayGains = Signal32();
-    eqMagnitude = Signal32();
-
     // Windows: analysis by square-root Hann; synthesis by a Hann over L / 2 that also undoes
     // the noise window and the transform's gain of L.
     noiseWindow = makeSqrtHannWindow (numOutputs, fftSize);
@@ -250,6 +257,12 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
         state->setSize (1, largestDomain);
         state->setSize (1, 0);
     }
+    // The spectral data at their largest too, and empty: the first update computes them.
+    for (auto* curve : { &decayGains, &linearDecayGains, &eqMagnitude, &bandMagnitude })
+    {
+        curve->setSize (1, largestDomain);
+        curve->setSize (1, 0);
+    }
     amplitude = Signal32 (1, m);
     envelopeInput = Signal32 (1, largestDomain);
     envelopeOut = Signal32 (1, m);
@@ -259,10 +272,10 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     shapedChannel = ComplexSignal32 (1, m);
     lateralSum = ComplexSignal32 (1, m);
     outputBlock = Signal32 (numOutputs, std::max (getMaximumBlockSize(), 0));
-    inputQueue.clear(); // lets go of the old chunks, so the pools can start again
+    // Unread input is at most a frame and a hop when a piece of a block arrives.
+    inputRing.allocate (numInputs, frameLength + 2 * hopSize);
     outputQueue.clear();
     noiseQueue.clear();
-    inputChunks = {};
     outputChunks = {};
     noiseChunks = {};
 
@@ -273,7 +286,26 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     // The decay gains and the equaliser now rather than on the first block, which thereby
     // allocates nothing.
     updateSpectralData();
+    warmUp (seed);
     return true;
+}
+
+void RandomReverb::warmUp (unsigned int seed)
+{
+    // Silence through a few frames grows the queues' rings and chunk pools to their steady
+    // sizes: the engine may switch to this reverb on the rendering thread long after prepare,
+    // and its first frames there would otherwise allocate them. Then everything the silence
+    // touched starts again: the noise from its seed, the queues, and the envelopes empty (as
+    // prepare leaves them: the first frame takes the input's level at once).
+    const int blockSize = getMaximumBlockSize() > 0 ? getMaximumBlockSize() : hopSize;
+    const Signal32 silence (numInputs, blockSize, 0.0f);
+    for (int rendered = 0; rendered < 3 * (frameLength + hopSize); rendered += blockSize)
+        process (silence, false);
+
+    noise.setGaussian (numOutputs, static_cast<float> (std::sqrt (1.0 / frameLength)), 0.0f, seed);
+    reset();
+    for (auto* state : { &envelope, &lateralEnvelope })
+        state->setSize (1, 0);
 }
 
 void RandomReverb::reset()
@@ -285,13 +317,12 @@ void RandomReverb::reset()
     lateralEnvelope.clear();
     overlapAccumulator.clear();
 
-    inputQueue.clear();
     outputQueue.clear();
     noiseQueue.clear();
 
-    Signal32& silence = inputChunks.acquire (numInputs, hopSize + frameLength);
-    silence.clear();
-    inputQueue.push (silence);
+    inputRing.clear();
+    inputRing.writeSilence (hopSize + frameLength);
+    unreadInput = hopSize + frameLength;
 
     analysisChannel = notAnalysing;
     synthesisChannel = numOutputs; // no frame pending
@@ -352,27 +383,22 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
     const int n = input.getNumSamples();
     processedTime += n / sampleRate;
 
-    if (n > 0)
-    {
-        Signal32& chunk = inputChunks.acquire (numInputs, n);
-        for (int k = 0; k < numInputs; ++k)
-        {
-            if (k < input.getNumChannels())
-                copyFloats (input.getReadPointer (k), chunk.getWritePointer (k), n);
-            else
-                zeroFloats (chunk.getWritePointer (k), n);
-        }
-        inputQueue.push (chunk);
-    }
-
     // A frame's work is spread over the blocks of its hop, one step a block: the transform of
     // each input channel, the shaping, the synthesis of each output channel, then the noise
     // spectra ahead (the fresh noise and its transform in separate steps), so that no block
     // carries all the transforms of a hop. The output is the
     // same whichever block does the work: the synthesis depends only on the shaped frame, and
     // the noise only on its sequence. A block longer than a hop completes the earlier frames.
-    while (inputQueue.getNumSamples() >= frameLength)
-        beginFrame();
+    // The input goes into the ring a hop at most at a time, each frame taken as soon as it is
+    // complete, so that the ring never holds more than a frame and a hop unread.
+    for (int start = 0; start < n; start += hopSize)
+    {
+        const int piece = std::min (hopSize, n - start);
+        inputRing.write (input, start, piece);
+        unreadInput += piece;
+        while (unreadInput >= frameLength)
+            beginFrame();
+    }
     advanceFrameWork();
 
     // What is due now cannot wait.
@@ -397,8 +423,8 @@ void RandomReverb::beginFrame()
     finishSynthesis();
 
     // The oldest frame of input, windowed into the zero-padded frame channel by channel.
-    inputQueue.peekInto (inputFrame);
-    inputQueue.skip (hopSize);
+    inputRing.copyBeforeNewest (unreadInput, inputFrame);
+    unreadInput -= hopSize;
     analysisChannel = 0;
 }
 
@@ -654,21 +680,17 @@ void RandomReverb::updateSpectralData()
     const bool logarithmic = getSwirl() > 0.0f;
     if (logarithmic != swirlDomainLogarithmic)
     {
-        decayGains = Signal32();
+        decayGains.setSize (1, 0); // computed again below, for the new domain
         swirlDomainLogarithmic = logarithmic;
         mapEnvelopeDomain (logarithmic);
     }
 
     if (decayGains.isEmpty() || anyHeldParameterChanged (P::reverbTime, P::reverbTime)
         || anyHeldParameterChanged (P::decayFirst, P::decayFirst + P::equaliserParameterCount - 1))
-    {
-        decayGains = computeDecayGains (binFrequencies);
-        if (swirlDomainLogarithmic)
-            decayGains = linearToLog.apply (decayGains);
-    }
+        updateDecayGains();
 
     if (eqMagnitude.isEmpty() || anyHeldParameterChanged (P::eqFirst, P::inEqFirst + P::equaliserParameterCount - 1))
-        eqMagnitude = getEqMagnitude (binFrequencies);
+        getEqMagnitude (binFrequencies, eqMagnitude, bandMagnitude);
 
     clearChangedFlags();
     lastUpdateTime = processedTime;
@@ -691,19 +713,25 @@ void RandomReverb::mapEnvelopeDomain (bool toLogarithmic)
     }
 }
 
-Signal32 RandomReverb::computeDecayGains (const std::vector<float>& frequenciesHz) const
+void RandomReverb::updateDecayGains()
 {
     // The extra decay per hop of each bin beyond the nominal release, so that the envelope
-    // falls by 60 dB in the bin's own decay time.
+    // falls by 60 dB in the bin's own decay time; computed on the linear bins and, in the
+    // logarithmic domain, mapped onto those.
     // 1000^(-hop / T) as exp (-hop ln 1000 / T): one exponential per bin.
     const double hop = hopSize / sampleRate;
     const double decayPerTime = -hop * std::log (1000.0);
     const double nominal = std::exp (decayPerTime / getReverbTimeSeconds());
-    Signal32 gains = getDecayTimeCurve (frequenciesHz);
+    Signal32& gains = swirlDomainLogarithmic ? linearDecayGains : decayGains;
+    getDecayTimeCurve (binFrequencies, gains, bandMagnitude);
     float* row = gains.getWritePointer (0);
     for (int i = 0; i < gains.getNumSamples(); ++i)
         row[i] = static_cast<float> (std::exp (decayPerTime / row[i]) / nominal);
-    return gains;
+    if (swirlDomainLogarithmic)
+    {
+        decayGains.setSize (1, numLogBins);
+        linearToLog.apply (linearDecayGains, decayGains);
+    }
 }
 
 void RandomReverb::updateSwirlKernel()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/NoiseGenerator.h"
+#include "engine/dsp/SignalHistory.h"
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseLateReverb.h"
 #include "framework/signal/ComplexSignal32.h"
@@ -36,10 +37,11 @@ namespace kelm::audio
       run while it renders (the engine's processor mutex sees to that). The block that completes a frame analyses it (the input's transforms and the
       envelope); the frame's inverse transforms, one output channel a block, and the next noise
       spectra run in the blocks after it, unless their output is due at once, so that no block
-      carries all the transforms of a hop. In steady state it allocates nothing: work signals and
-      queue chunks are reused once the first blocks of a block size have run. A parameter change that reshapes the decay
-      gains, the equaliser or the swirl kernel recomputes them on the audio thread (allocating),
-      at most once per 0.1 s of audio.
+      carries all the transforms of a hop. It allocates nothing for blocks up to the maximum block size:
+      the input waits in a ring, and prepare renders silence through a few frames so that the
+      queues and their chunk pools already have their steady sizes. A parameter change that
+      reshapes the decay gains, the equaliser or the swirl kernel recomputes them on the audio
+      thread into storage sized at prepare, at most once per 0.1 s of audio.
     - getImpulseResponseLength and buildImpulseResponse run on the engine's background worker:
       they read parameter values and what prepare fixed, and write only their result.
     Lock order: the engine's processor mutex, then this object's processing mutex. */
@@ -101,8 +103,13 @@ private:
     /** At most this many noise spectra wait at a time (reset queues three). */
     static constexpr int noiseSpectrumSlots = 4;
 
+    /** Renders silence to grow every queue and pool, then restarts the noise from seed and
+        resets. The end of prepare; allocates. */
+    void warmUp (unsigned int seed);
+
     void updateSpectralData();
-    Signal32 computeDecayGains (const std::vector<float>& frequenciesHz) const;
+    /** D for the current values, in S's domain, into decayGains. Allocates nothing. */
+    void updateDecayGains();
     void updateSwirlKernel();
     /** Draws the noise that the next noise spectrum still lacks (one hop in steady state). */
     void queueFreshNoise();
@@ -150,7 +157,8 @@ private:
     int fftSize = 0;     // N
     int hopSize = 0;     // H
 
-    SignalFifo inputQueue;
+    SignalHistory inputRing; // the input; the oldest unreadInput samples are still to be framed
+    int unreadInput = 0;
     SignalFifo outputQueue;
     SignalFifo noiseQueue;
 
@@ -160,6 +168,8 @@ private:
     Signal32 lateralEnvelope;   // S2: the lateral part's envelope, in the same domain as S
     Signal32 decayGains;        // D: the extra per-hop decay of each bin, in S's domain
     Signal32 eqMagnitude;       // E: output times input equaliser, m linear bins
+    Signal32 linearDecayGains;  // D on the linear bins, before mapping onto the logarithmic ones
+    Signal32 bandMagnitude;     // one equaliser band's magnitude while E or D is computed
     Signal32 inputWindow;       // nIn x L, square-root Hann
     Signal32 noiseWindow;       // nOut x N, square-root Hann
     Signal32 synthesisWindow;   // nOut x L: Hann over L / 2 divided by the noise window and L
@@ -240,7 +250,6 @@ private:
         std::size_t next = 0; // where the search for a free chunk starts
     };
 
-    ChunkPool inputChunks;  // blocks of input, and the silence that reset primes
     ChunkPool outputChunks; // finished hops
     ChunkPool noiseChunks;  // fresh noise
     Signal32 outputBlock; // what process returns

@@ -148,7 +148,11 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     inputLayout = input;
     pannerLayout = output;
 
-    modulation.prepare (numInputs, sampleRateHz, capacity);
+    // The slowest rate at full depth wanders furthest: the stage makes room for it now.
+    float slowestRateHz = 0.0f, fastestRateHz = 0.0f, smallestDepth = 0.0f, largestDepth = 0.0f;
+    parameters.get (EngineParameter::modulationRate).getRange (slowestRateHz, fastestRateHz);
+    parameters.get (EngineParameter::modulationDepth).getRange (smallestDepth, largestDepth);
+    modulation.prepare (numInputs, sampleRateHz, capacity, ModulatedDelay::excursionSecondsFor (slowestRateHz, largestDepth));
 
     for (BaseLateReverb* lateReverb : { static_cast<BaseLateReverb*> (&vividHall), static_cast<BaseLateReverb*> (&legacyHall) })
     {

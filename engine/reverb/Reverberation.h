@@ -81,10 +81,11 @@ namespace kelm::audio
     caller drops the returned block before the next call and no writer keeps it: parameter
     changes are applied in place, and whatever must be designed (the early reflections, a new
     Dispersion all-pass, the Legacy Hall's output filter) is built and warmed up by the update
-    worker and swapped in without waiting. Two stages outside the engine still allocate when
-    their settings change: the modulation stage's set-up and the Vivid Hall's recomputation of
-    its own parameters (and its reset on an algorithm switch). The latency modes allocate every
-    chunk (the pool's task and future).
+    worker and swapped in without waiting. The modulation stage and the Vivid Hall recompute
+    their set-ups into storage sized at prepare, and the late reverb that does not render is
+    kept ready (by the worker, at every rebuild) for the host's block size, so that an
+    algorithm switch allocates nothing either. The latency modes allocate every chunk (the
+    pool's task and future).
 
     Input: a sample that is not a number or infinite is taken as silence, and the reverb takes
     no sample louder than +24 dB over full scale (the dry path passes finite samples as they

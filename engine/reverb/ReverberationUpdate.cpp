@@ -160,7 +160,13 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
     // reverb's own (the output filter for a new equaliser).
     if (dispersionWanted.exchange (false))
         buildStandbyDispersion();
-    lateReverb->buildPendingState (lastBlockSize.load());
+    const int blockSize = lastBlockSize.load();
+    lateReverb->buildPendingState (blockSize);
+    // The other one too, should it need it for the host's blocks: an algorithm switch then
+    // finds it ready.
+    BaseLateReverb* const resting = lateReverb == &vividHall ? static_cast<BaseLateReverb*> (&legacyHall) : &vividHall;
+    if (blockSize > 0 && ! resting->isReadyForBlocks (blockSize))
+        resting->buildPendingState (blockSize);
 
     auto object = std::make_shared<EarlyReflections>();
     object->setLateReverb (lateReverb);

@@ -113,20 +113,6 @@ const AutomationCase automationCases[] {
     { "product processor, Legacy Hall", true, 1 },
 };
 
-/** Whether the blocks rendered while index is automated are counted. Three stages of a block
-    belong to classes outside the engine, which still allocate when their settings change: the
-    modulation stage's set-up ("Modulation Rate", "Modulation Depth") and the Vivid Hall's reset
-    on an algorithm switch and its spectral data for its own parameters (which a program change
-    sets too). The setters are counted for every parameter. */
-bool rendersWithinTheEngine (Rig& rig, BaseAudioProcessor* processor, int index, int algorithm)
-{
-    if (processor == rig.product.get())
-        return index == mixIndex;
-    if (index == P::algorithm || index == P::modulationRate || index == P::modulationDepth)
-        return false;
-    return algorithm != 0 || ! rig.engine().getVividHall().hasParameter (index);
-}
-
 TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocksNothingOnTheRenderingThread)
 {
     // Each parameter in turn is set on the rendering thread before every block, as a host's
@@ -154,7 +140,6 @@ TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocks
         for (const auto& [processor, index] : targets)
         {
             SCOPED_TRACE ((processor == &engine ? "engine parameter " : "product parameter ") + std::to_string (index));
-            const bool countRendering = rendersWithinTheEngine (rig, processor, index, automation.algorithm);
             const float before = processor->getParameterValue (index);
             float minimum = 0.0f, maximum = 0.0f;
             processor->getParameterRange (index, minimum, maximum);
@@ -174,8 +159,7 @@ TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocks
                 const test::AllocationGuard guard;
                 const test::BlockingLockCounter counter;
                 rig.render();
-                if (countRendering)
-                    allocations += guard.getThreadAllocationCount();
+                allocations += guard.getThreadAllocationCount();
                 locks += counter.getLockCount();
             }
             EXPECT_EQ (allocations, 0);
@@ -188,6 +172,43 @@ TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocks
                 rig.render();
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
+        }
+    }
+}
+
+TEST (RealTimeRenderingTest, SwitchingProgramsOnTheRenderingThreadAllocatesNothing)
+{
+    // Every factory program after every other, chosen through "Program" on the rendering thread
+    // as a host's automation does: the switches between the two late reverbs, their resets and
+    // everything a program's values make the engine recompute happen in the counted blocks.
+    // Each program plays for 0.3 s, long enough for its values to be applied and its early
+    // reflections to be rebuilt and swapped in.
+    const test::TempDataFolders folders;
+    Rig rig (true);
+    ASSERT_NO_FATAL_FAILURE (rig.prepare (0));
+    constexpr int blocksPerProgram = static_cast<int> (0.3 * sampleRate) / blockSize;
+
+    for (int from = 0; from < factoryProgramCount; ++from)
+    {
+        for (int to = 0; to < factoryProgramCount; ++to)
+        {
+            if (from == to)
+                continue;
+            SCOPED_TRACE ("program " + std::to_string (from) + " to " + std::to_string (to));
+            std::int64_t allocations = 0;
+            for (const int program : { from, to })
+            {
+                for (int block = 0; block < blocksPerProgram; ++block)
+                {
+                    const test::AllocationGuard guard;
+                    if (block == 0)
+                        rig.processor().setParameterValue (programIndex, static_cast<float> (program), nullptr, true);
+                    rig.render();
+                    allocations += guard.getThreadAllocationCount();
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            }
+            EXPECT_EQ (allocations, 0);
         }
     }
 }

@@ -277,6 +277,62 @@ TEST_F (ModulatedDelayTest, SteadyStateProcessAllocatesNothing)
     EXPECT_EQ (guard.getAllocationCount(), 0);
 }
 
+TEST (ModulatedDelayPreparedTest, SetUpsAndBlocksUpToThePreparedSizesAllocateNothing)
+{
+    // The engine sets the stage up on its rendering thread whenever "Modulation Rate" or
+    // "Modulation Depth" changes, and hosts vary their block sizes: once prepared for the
+    // slowest full-depth wandering, neither may allocate.
+    constexpr int maximumBlock = 256;
+    ModulatedDelay stage;
+    stage.prepare (2, sampleRate, maximumBlock, ModulatedDelay::excursionSecondsFor (0.1f, 100.0f));
+
+    const struct { float rateHz; float depthPercent; } setUps[] {
+        { 1.0f, 0.0f }, { 5.0f, 10.0f }, { 0.1f, 100.0f }, { 2.5f, 50.0f }, { 0.1f, 0.0f }, { 0.3f, 80.0f },
+    };
+    const int blockSizes[] { 256, 1, 100, 128, 37, 64, 256 };
+    const Signal32 input (2, maximumBlock, 0.25f);
+    Signal32 block;
+
+    const test::AllocationGuard guard;
+    for (const auto& setUp : setUps)
+    {
+        stage.setModulation (setUp.rateHz, setUp.depthPercent);
+        for (const int blockSize : blockSizes)
+        {
+            block = input;
+            block.setSize (2, blockSize);
+            stage.process (block);
+        }
+    }
+    EXPECT_EQ (guard.getAllocationCount(), 0);
+}
+
+TEST_F (ModulatedDelayTest, TheOutputDoesNotDependOnHowTheInputIsCutIntoBlocks)
+{
+    // Without depth the delay stands still, so only the interpolation's memory across block
+    // boundaries decides whether blocks of any size give the same samples.
+    stage.setModulation (1.0f, 0.0f);
+    std::vector<float> signal (3000);
+    for (std::size_t n = 0; n < signal.size(); ++n)
+        signal[n] = static_cast<float> (std::sin (0.05 * static_cast<double> (n)) + 0.3 * std::cos (0.71 * static_cast<double> (n)));
+    const auto inWholeBlocks = run (signal);
+
+    stage.reset();
+    std::vector<float> inMixedBlocks;
+    const int cuts[] { 1, 255, 17, 128, 2, 256, 99 };
+    for (std::size_t start = 0, cut = 0; start < signal.size(); ++cut)
+    {
+        const int length = std::min (cuts[cut % std::size (cuts)], static_cast<int> (signal.size() - start));
+        Signal32 block (numChannels, length);
+        for (int c = 0; c < numChannels; ++c)
+            std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (start), length, block.getWritePointer (c));
+        const Signal32 output = stage.process (block);
+        inMixedBlocks.insert (inMixedBlocks.end(), output.getReadPointer (0), output.getReadPointer (0) + length);
+        start += static_cast<std::size_t> (length);
+    }
+    EXPECT_EQ (inMixedBlocks, inWholeBlocks);
+}
+
 TEST_F (ModulatedDelayTest, ProcessBeforeAnySetUpPassesTheSignal)
 {
     const auto output = run (impulseTrain (1024, 1024));
