@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <csignal>
 #include <new>
 
 namespace
@@ -18,10 +17,7 @@ thread_local std::int64_t alignedCallsOnThisThread = 0;
 void countAllocation() noexcept
 {
     if (activeGuards > 0)
-    {
         ++newCalls;
-        if (getenv ("ALLOCTRACE")) raise (SIGTRAP);
-    }
 }
 
 void* allocateOrNull (std::size_t size) noexcept
@@ -65,10 +61,7 @@ void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
 extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
 {
     if (activeGuards > 0)
-    {
         ++alignedCallsOnThisThread;
-        if (getenv ("ALLOCTRACE")) raise (SIGTRAP);
-    }
     return allocateAlignedUncounted (alignment, size);
 }
 
