@@ -17,9 +17,10 @@ thread_local std::int64_t lockCalls = 0;
 thread_local std::int64_t waitingLockCalls = 0;
 } // namespace
 
-// ThreadSanitizer intercepts the same function to follow the locks; there, nothing is counted
-// (isAvailable says so) rather than hide every lock from it.
-#if ! defined (__SANITIZE_THREAD__)
+// The sanitizers intercept the same function (ThreadSanitizer to follow the locks; under
+// AddressSanitizer the replacement breaks the runtime's start-up): there, nothing is counted
+// (isAvailable says so) and the plain build's runs do the counting.
+#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     if (activeCounters == 0)
@@ -53,7 +54,7 @@ BlockingLockCounter::~BlockingLockCounter()
 
 bool BlockingLockCounter::isAvailable() noexcept
 {
-#if defined (__SANITIZE_THREAD__)
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
     return false;
 #else
     return true;
