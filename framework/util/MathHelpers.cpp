@@ -1,5 +1,7 @@
 #include "framework/util/MathHelpers.h"
 
+#include "platform/maths/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,18 +13,27 @@ namespace kelm
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr int largestPowerOfTwo = 1 << 30;
 } // namespace
 
 float decibelsToGain (float decibels)
 {
-    return static_cast<float> (std::pow (10.0, static_cast<double> (decibels) / 20.0));
+    return std::pow (10.0f, decibels / 20.0f);
+}
+
+double decibelsToGain (double decibels)
+{
+    return std::pow (10.0, decibels / 20.0);
 }
 
 float gainToDecibels (float gain)
 {
-    return static_cast<float> (20.0 * std::log10 (static_cast<double> (gain)));
+    return 20.0f * std::log10 (gain);
+}
+
+double gainToDecibels (double gain)
+{
+    return 20.0 * std::log10 (gain);
 }
 
 float gainToDecibels (float gain, float floor)
@@ -41,6 +52,11 @@ float decayGain (float decayTime, float time)
 {
     const float decades = -time / decayTime;
     return static_cast<float> (std::pow (1000.0, static_cast<double> (decades)));
+}
+
+double decayGain (double decayTime, double time)
+{
+    return std::pow (1000.0, -time / decayTime);
 }
 
 int nextPowerOfTwo (int n)
@@ -79,8 +95,8 @@ int floorLog2 (int n)
 
 float wrapPhase (float phase)
 {
-    const double turns = std::nearbyint (static_cast<double> (phase) / twoPi); // ties to even
-    return static_cast<float> (static_cast<double> (phase) - turns * twoPi);
+    const double turns = std::nearbyint (static_cast<double> (phase) / platform::twoPi); // ties to even
+    return static_cast<float> (static_cast<double> (phase) - turns * platform::twoPi);
 }
 
 std::int64_t roundHalfAwayFromZero (double x)

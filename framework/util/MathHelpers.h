@@ -5,17 +5,23 @@
 namespace kelm
 {
 
-/** 10^(decibels / 20), computed in double. */
+/** 10^(decibels / 20), computed in the argument's precision (callers keep the precision their
+    results were tuned with: the float form differs from the double one in the last bit). */
 float decibelsToGain (float decibels);
+double decibelsToGain (double decibels);
 
-/** 20 log10(gain), computed in double: minus infinity for 0, NaN for negative gains. */
+/** 20 log10(gain), computed in the argument's precision: minus infinity for 0, NaN for negative
+    gains. */
 float gainToDecibels (float gain);
+double gainToDecibels (double gain);
 
-/** 20 log10(gain), but never below floor; 0 and negative gains give floor. */
+/** 20 log10(gain) computed in double, but never below floor; 0 and negative gains give floor. */
 float gainToDecibels (float gain, float floor);
 
-/** The gain reached after time by a decay that falls by 60 dB over decayTime (same unit). */
+/** The gain reached after time by a decay that falls by 60 dB over decayTime (same unit),
+    computed in double. */
 float decayGain (float decayTime, float time);
+double decayGain (double decayTime, double time);
 
 /** The smallest power of two that is at least n; 1 for n <= 1. Defined for n up to 2^30. */
 int nextPowerOfTwo (int n);

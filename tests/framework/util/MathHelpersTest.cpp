@@ -21,6 +21,18 @@ TEST (MathHelpersTest, DecibelsToGain)
     EXPECT_FLOAT_EQ (decibelsToGain (-60.0f), 0.001f);
 }
 
+TEST (MathHelpersTest, DecibelConversionsKeepTheArgumentsPrecision)
+{
+    // The float forms are what the engine's float paths were tuned with; the double forms must
+    // not round through float.
+    EXPECT_EQ (decibelsToGain (-6.0f), std::pow (10.0f, -6.0f / 20.0f));
+    EXPECT_EQ (decibelsToGain (-6.0), std::pow (10.0, -6.0 / 20.0));
+    EXPECT_EQ (gainToDecibels (0.3f), 20.0f * std::log10 (0.3f));
+    EXPECT_EQ (gainToDecibels (0.3), 20.0 * std::log10 (0.3));
+    EXPECT_NEAR (decibelsToGain (gainToDecibels (0.123456789)), 0.123456789, 1e-15);
+    EXPECT_NEAR (decayGain (2.0, 1.0), std::pow (1000.0, -0.5), 1e-16);
+}
+
 TEST (MathHelpersTest, GainToDecibelsFollowsFloatingPointRules)
 {
     EXPECT_FLOAT_EQ (gainToDecibels (1.0f), 0.0f);
