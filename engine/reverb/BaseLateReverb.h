@@ -62,7 +62,9 @@ public:
 
     /** False when blocks of blockSize would make process build something (allocate) that
         buildPendingState builds instead. The engine asks the reverb that does not render, so
-        that switching to it allocates nothing. Background worker; the base is always ready. */
+        that switching to it allocates nothing. Any thread (the rendering thread asks before it
+        switches); never waits, so an answer may be "not yet" while a build runs. The base is
+        always ready. */
     virtual bool isReadyForBlocks (int blockSize) { (void) blockSize; return true; }
 
     //==============================================================================

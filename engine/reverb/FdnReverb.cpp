@@ -333,7 +333,11 @@ void FdnReverb::takeStandbyOutputFilter()
 
 bool FdnReverb::isReadyForBlocks (int blockSize)
 {
-    const std::lock_guard<std::mutex> lock (standbyMutex);
+    // The engine asks from the rendering thread too, so a build in progress answers "not yet"
+    // rather than being waited for.
+    const std::unique_lock<std::mutex> lock (standbyMutex, std::try_to_lock);
+    if (! lock.owns_lock())
+        return false;
     return numOutputSpeakers.load() == 0 || (standbyReady ? standbyBlockSize : outputBlockSize.load()) == blockSize;
 }
 

@@ -84,7 +84,7 @@ public:
 
     /** False when the output filter (or the standby one waiting to take over) is laid out for
         another block size than blockSize: its first block of that size would rearrange it on
-        the audio thread. Background worker; waits for a build in progress. */
+        the audio thread. Any thread; never waits: while a build is in progress, false. */
     bool isReadyForBlocks (int blockSize) override;
 
     /** 0: the network produces its whole response. */

@@ -160,11 +160,21 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
         lateReverb->setMaximumBlockSize (capacity);
         lateReverb->prepare (input, output);
     }
+    // The reverb "Algorithm" chooses renders from the first block, laid out for the blocks the
+    // host announced (it is laid out for the capacity otherwise, and its first shorter block
+    // would rearrange it on the rendering thread).
+    activeLateReverb.store (chosenLateReverb());
+    switchWanted = false;
+    if (maximumBlockSize > 0 && maximumBlockSize != capacity)
+        activeLateReverb.load()->buildPendingState (maximumBlockSize);
 
     copyChangedValues (*earlyReflections);
     earlyReflections->setLateReverb (activeLateReverb.load());
     earlyReflections->setMaximumBlockSize (capacity);
     earlyReflections->prepare (input, output);
+    // Grown here for the blocks the host announced, as the update worker does for every rebuilt
+    // object, so that the first blocks allocate nothing.
+    earlyReflections->warmUp (maximumBlockSize > 0 ? maximumBlockSize : capacity, 0);
 
     computeDryRouting();
 

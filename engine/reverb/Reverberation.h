@@ -286,6 +286,12 @@ private:
     /** Switches the active late reverb to the "Algorithm" value, resets it, copies the engine's
         values into it and gives it to the current early reflections. */
     void switchLateReverb();
+    /** The late reverb "Algorithm" chooses. */
+    BaseLateReverb* chosenLateReverb();
+    /** Switches to the chosen late reverb once it is laid out for the host's blocks; until then
+        the switch stays due and a rebuild is wanted, which lays it out on the update worker.
+        Rendering thread. */
+    void switchLateReverbWhenReady();
 
     /** Sets every engine value (0 to 55) that target holds and that differs from its own on
         target (engine as source, no notification). The rendering thread at a block boundary,
@@ -374,6 +380,7 @@ private:
 
     std::atomic<bool> rebuildWaiting { false }; // posted, not yet taken by the worker
     bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
+    bool switchWanted = false;                 // "Algorithm" changed; the switch waits for a lay-out
     bool wasBypassed = false;
     float silentTimeSeconds = 0.0f;
     double lastUpdateTimeSeconds = 0.0;

@@ -68,11 +68,19 @@ void Reverberation::updateParameters()
             changed[static_cast<std::size_t> (index)] = parameters.get (index).clearChanged();
 
     if (changed[P::algorithm])
-        switchLateReverb();
+        switchWanted = true;
+    if (switchWanted)
+        switchLateReverbWhenReady();
 
     for (int index = 0; index < P::totalCount; ++index)
         if (changed[static_cast<std::size_t> (index)] && shapesEarlyReflections (index))
             rebuildWanted = true;
+    if (changed[P::dispersion])
+    {
+        // Designed by the update worker, like the early reflections, and taken over from it.
+        dispersionWanted.store (true);
+        rebuildWanted = true;
+    }
     if (rebuildWanted)
         postRebuild();
 
@@ -80,12 +88,6 @@ void Reverberation::updateParameters()
         updatePreDelay();
     if (changed[P::modulationDepth] || changed[P::modulationRate])
         updateModulation();
-    if (changed[P::dispersion])
-    {
-        // Designed by the update worker, like the early reflections, and taken over from it.
-        dispersionWanted.store (true);
-        postRebuild();
-    }
 
     if (changed[P::dryMute] || changed[P::dryLevel]
         || anyOf (changed, P::dryPanFirst, P::dryPanFirst + P::panParameterCount - 1))
@@ -101,19 +103,41 @@ void Reverberation::updateParameters()
     lastUpdateTimeSeconds = playTimeSeconds;
 }
 
-void Reverberation::switchLateReverb()
+BaseLateReverb* Reverberation::chosenLateReverb()
 {
     const int choice = static_cast<int> (std::lround (getValue (EngineParameter::algorithm)));
-    BaseLateReverb* next = activeLateReverb.load();
     if (choice == static_cast<int> (ReverbAlgorithm::vividHall))
-        next = &vividHall;
-    else if (choice == static_cast<int> (ReverbAlgorithm::legacyHall))
-        next = &legacyHall;
+        return &vividHall;
+    if (choice == static_cast<int> (ReverbAlgorithm::legacyHall))
+        return &legacyHall;
+    return activeLateReverb.load();
+}
+
+void Reverberation::switchLateReverbWhenReady()
+{
+    // A reverb laid out for other blocks than the host's would rearrange itself (allocate) in
+    // its first block here. A rebuild lays out the resting reverb on the update worker, and a
+    // later application switches; the rebuild after the switch gives the early reflections the
+    // new reverb.
+    BaseLateReverb* const next = chosenLateReverb();
+    rebuildWanted = true;
+    if (next != activeLateReverb.load() && ! next->isReadyForBlocks (lastBlockSize.load()))
+        return;
+    switchWanted = false;
+    switchLateReverb();
+}
+
+void Reverberation::switchLateReverb()
+{
+    BaseLateReverb* const next = chosenLateReverb();
 
     // Published first: a value set from now on reaches the new reverb directly, and every
-    // value set before is copied below.
-    activeLateReverb.store (next);
-    next->reset();
+    // value set before is copied below. A reverb that already renders keeps its tail.
+    if (next != activeLateReverb.load())
+    {
+        activeLateReverb.store (next);
+        next->reset();
+    }
 
     copyChangedValues (*next);
     earlyReflections->setLateReverb (next);

@@ -162,14 +162,7 @@ TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocks
                 allocations += guard.getThreadAllocationCount();
                 locks += counter.getLockCount();
             }
-            // A switch of "Algorithm" that comes while the update worker is still laying out
-            // the other late reverb for the host's blocks can still allocate there (seen on a
-            // heavily loaded machine, never otherwise); until switches wait for it, that one
-            // parameter is held to waiting on no lock only.
-            if (processor != &engine || index != P::algorithm)
-            {
-                EXPECT_EQ (allocations, 0);
-            }
+            EXPECT_EQ (allocations, 0);
             EXPECT_EQ (locks, 0);
 
             // Back to where it was, and time for the worker to catch up before the next one.
@@ -180,6 +173,55 @@ TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocks
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         }
+    }
+}
+
+TEST (RealTimeRenderingTest, AnAlgorithmSwitchBeforeTheOtherReverbIsLaidOutForTheHostsBlocksAllocatesNothing)
+{
+    // The host renders short blocks, and "Algorithm" changes before any rebuild has laid out the
+    // resting late reverb for them (the engine renders longer chunks in its latency modes, so
+    // the resting one starts laid out for those): the switch waits for the update worker to lay
+    // the reverb out instead of rearranging it on this thread. The algorithm stored before
+    // prepare renders from the first block.
+    constexpr int hostBlock = 64;
+    for (const int first : { 1, 0 })
+    {
+        SCOPED_TRACE (first == 1 ? "to Legacy Hall, then Vivid Hall" : "Vivid Hall, then to Legacy Hall");
+        OmbrelProcessor engine;
+        const auto reverbOf = [&engine] (int algorithm) -> BaseLateReverb*
+        {
+            return algorithm == 0 ? static_cast<BaseLateReverb*> (&engine.getVividHall()) : &engine.getLegacyHall();
+        };
+        engine.setParameterValue (P::algorithm, static_cast<float> (first), nullptr, false);
+        engine.setMaximumBlockSize (hostBlock);
+        ASSERT_TRUE (engine.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
+        const Signal32 input (2, hostBlock, 0.25f);
+
+        std::int64_t allocations = 0;
+        const auto renderUntilActive = [&] (int algorithm)
+        {
+            for (int block = 0; block < 4000 && &engine.getActiveLateReverb() != reverbOf (algorithm); ++block)
+            {
+                const test::AllocationGuard guard;
+                engine.process (input, false);
+                allocations += guard.getThreadAllocationCount();
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+            // The reverb switched to renders its first blocks too.
+            for (int block = 0; block < 50; ++block)
+            {
+                const test::AllocationGuard guard;
+                engine.process (input, false);
+                allocations += guard.getThreadAllocationCount();
+            }
+            return &engine.getActiveLateReverb() == reverbOf (algorithm);
+        };
+
+        EXPECT_EQ (&engine.getActiveLateReverb(), reverbOf (first));
+        EXPECT_TRUE (renderUntilActive (first));
+        engine.setParameterValue (P::algorithm, static_cast<float> (1 - first), nullptr, true);
+        EXPECT_TRUE (renderUntilActive (1 - first));
+        EXPECT_EQ (allocations, 0);
     }
 }
 

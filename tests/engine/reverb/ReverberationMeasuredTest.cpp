@@ -44,16 +44,22 @@ public:
     }
 
     /** Renders silence, paced to about real time, until the parameter changes made before
-        (an algorithm switch, say) are applied and the early reflections rebuilt for them. */
+        (an algorithm switch, say) are applied and the early reflections rebuilt for them, with
+        the late reverb that renders. */
     void settle()
     {
         const auto before = engine.getEarlyReflections();
-        for (int block = 0; block < 400 && engine.getEarlyReflections() == before; ++block)
+        const auto settled = [&]
+        {
+            return engine.getEarlyReflections() != before && ! engine.isRebuildPending()
+                   && engine.getEarlyReflections()->getLateReverb() == &engine.getActiveLateReverb();
+        };
+        for (int block = 0; block < 400 && ! settled(); ++block)
         {
             renderConstant (0.0f);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
-        ASSERT_NE (engine.getEarlyReflections(), before) << "no rebuild arrived";
+        ASSERT_TRUE (settled()) << "no rebuild arrived";
     }
 
     Reverberation engine;

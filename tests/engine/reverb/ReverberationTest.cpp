@@ -525,6 +525,12 @@ TEST (ReverberationTest, SwitchingTheAlgorithmMovesTheValuesIntoTheNewLateReverb
     int position = 0;
     std::vector<Signal32> output;
     ASSERT_GT (renderUntilSwapped (fixture, before, input, position, blockSize, output), 0);
+    // The resting reverb is laid out for the host's blocks by a first rebuild when it needs it;
+    // the switch follows, and the rebuild after it carries the new reverb.
+    if (fixture.engine.getEarlyReflections()->getLateReverb() != &fixture.engine.getLegacyHall())
+    {
+        ASSERT_GT (renderUntilSwapped (fixture, fixture.engine.getEarlyReflections(), input, position, blockSize, output), 0);
+    }
 
     EXPECT_EQ (&fixture.engine.getActiveLateReverb(), &fixture.engine.getLegacyHall());
     EXPECT_FLOAT_EQ (fixture.engine.getLegacyHall().getParameterValue (P::reverbTime), 3.3f);
