@@ -306,8 +306,7 @@ void ProcessorWrapper::followProcessorLatency()
     if (total != totalLatencySeen)
     {
         totalLatencySeen = total;
-        if (total != getLatencySamples())
-            setLatencySamples (total); // tells the host
+        latencyReport.note (total); // the host hears of it from the message thread
     }
 
     if (latency.blockLatency != blockLatencySeen)

@@ -3,6 +3,7 @@
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/properties/PropertyNameList.h"
 #include "framework/signal/SignalFifo.h"
+#include "host/wrapper/HostLatencyReport.h"
 #include "host/wrapper/SignalPool.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,10 +45,11 @@ class InputStream;
       message or worker threads.
     - processBlock and processBlockBypassed run on the host's audio thread. They allocate nothing
       and take no lock once prepareToPlay has made the buffers for the prepared block size (a host
-      that sends larger blocks than it announced costs one allocation per growth), with one
-      exception: the block in which the processor's latency differs from the last one seen tells
-      the host (JUCE takes its listener lock for that) and resets the processor. The host does
-      not run prepareToPlay and a block at the same time, so the wrapper has no lock of its own.
+      that sends larger blocks than it announced costs one allocation per growth). The block in
+      which the processor's latency differs from the last one seen resets the processor and
+      notes the new latency, which a timer on the message thread reports to the host (telling
+      the host takes JUCE's listener lock). The host does not run prepareToPlay and a block at
+      the same time, so the wrapper has no lock of its own.
     - As a listener of its processor the wrapper only notes the prepared input channel count
       (ioConfigurationChanged, on the preparing thread); every other notification is ignored, so
       parameter changes on the audio thread cost nothing here. */
@@ -298,6 +300,7 @@ private:
     std::atomic<bool> stateRestored { false };
     int blockLatencySeen = 0;
     int totalLatencySeen = 0;
+    HostLatencyReport latencyReport { *this };
     std::shared_ptr<audio::BaseAudioProcessor> processor;
     audio::SignalFifo outputFifo;
 

@@ -8,6 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+// The framework's own message dispatch, for running the message loop in a test.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace kelm::test
 {
@@ -35,10 +43,14 @@ public:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
         if (details.latencyChanged)
+        {
             ++latencyReports;
+            reportingThread = juce::Thread::getCurrentThreadId();
+        }
     }
 
     int latencyReports = 0;
+    juce::Thread::ThreadID reportingThread {};
 };
 
 class ProcessorWrapperTest : public WrapperTest
@@ -325,11 +337,24 @@ TEST_F (LatencyQueueTest, AChangedLatencyResetsTheProcessorAndRefillsTheQueue)
 
     processor->setLatency ({ 30, 0, 1.0 });
     const int firstSample = nextStart;
-    const auto output = run (3, 64);
+    std::vector<float> output;
+    std::thread audio ([&] { output = run (3, 64); });
+    audio.join();
 
     EXPECT_EQ (processor->getResetCount(), resets + 1);
+    // The audio thread only notes the new latency (telling the host takes JUCE's listener lock):
+    // the host hears of it on the message thread.
+    EXPECT_EQ (host.latencyReports, 1);
+    for (int turn = 0; turn < 200 && host.latencyReports < 2; ++turn)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (5);
+    }
     EXPECT_EQ (wrapper->getLatencySamples(), 30);
     EXPECT_EQ (host.latencyReports, 2);
+    EXPECT_EQ (host.reportingThread, juce::Thread::getCurrentThreadId());
     for (int sample = 0; sample < 30; ++sample)
         ASSERT_EQ (output[static_cast<std::size_t> (sample)], 0.0f) << sample;
     for (int sample = 30; sample < static_cast<int> (output.size()); ++sample)
