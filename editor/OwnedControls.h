@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+/** An editor's child controls, owned in the order they were made and released in that same
+    order, first made first gone, when the owner goes. Lookups give the control at a table index or
+    the index of a control. Message thread; adding allocates. */
+class OwnedControls
+{
+public:
+    OwnedControls() = default;
+    ~OwnedControls();
+
+    /** Takes the next control; its index is the number added before it. */
+    void add (std::unique_ptr<juce::Component> control);
+
+    std::size_t size() const noexcept { return controls.size(); }
+
+    /** The control at index as its own type (the table that made it names the type). */
+    template <typename Control>
+    Control& get (std::size_t index) const
+    {
+        return dynamic_cast<Control&> (*controls.at (index));
+    }
+
+    /** The index of the control, or -1 for a component not held here. */
+    int indexOf (const juce::Component* control) const noexcept;
+
+private:
+    std::vector<std::unique_ptr<juce::Component>> controls;
+
+    JUCE_DECLARE_NON_COPYABLE (OwnedControls)
+};
