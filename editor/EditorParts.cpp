@@ -6,11 +6,14 @@
 #include "ui/theme/BaseTheme.h"
 #include "ui/widgets/Axis.h"
 #include "ui/widgets/ProcessorHeaderComponent.h"
+#include "ui/widgets/ProcessorParameterSlider.h"
 
 namespace
 {
 constexpr juce::uint32 labelEditorTextArgb = 0xff000000;
 constexpr juce::uint32 labelEditorBackgroundArgb = 0x00000000;
+
+constexpr int sliderTextBoxHeight = 20;
 
 constexpr float peakHoldTimeSeconds = 5.0f;
 constexpr float meterScaleBottomDb = -60.0f;
@@ -42,6 +45,21 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::St
     label->setColour (juce::TextEditor::textColourId, juce::Colour (labelEditorTextArgb));
     label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (labelEditorBackgroundArgb));
     return label;
+}
+
+std::unique_ptr<ProcessorParameterSlider> makeParameterSlider (const juce::String& name, const juce::String& tooltip,
+                                                               juce::Slider::SliderStyle style, int textBoxWidth,
+                                                               double skew, juce::Slider::Listener& listener)
+{
+    auto slider = std::make_unique<ProcessorParameterSlider> (name);
+    slider->setTooltip (juce::translate (tooltip));
+    slider->setRange (0.0, 100.0, 0.1);
+    slider->setSliderStyle (style);
+    slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, sliderTextBoxHeight);
+    if (skew != 1.0)
+        slider->setSkewFactor (skew, false);
+    slider->addListener (&listener);
+    return slider;
 }
 
 void setUpOutputMeter (LevelMeter& meter, Axis& axis, const kelm::audio::SpeakerConfiguration& output)

@@ -13,6 +13,7 @@ class SpeakerConfiguration;
 class Axis;
 class LevelMeter;
 class ProcessorHeaderComponent;
+class ProcessorParameterSlider;
 
 /** The parts both editors build alike: their header, their labels and their output level meter
     with its dB axis. Message thread; the makers allocate. */
@@ -32,6 +33,12 @@ void attachHeader (ProcessorHeaderComponent& header, kelm::audio::ProcessorUI& e
 /** A read-only label with the translated text in the font, drawn over the editor's background. */
 std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text, const juce::Font& font,
                                         int justification);
+
+/** A parameter slider with its text box below and the listener added. Its range is a placeholder
+    that the parameter's own replaces when the slider is attached; the skew stays. */
+std::unique_ptr<ProcessorParameterSlider> makeParameterSlider (const juce::String& name, const juce::String& tooltip,
+                                                               juce::Slider::SliderStyle style, int textBoxWidth,
+                                                               double skew, juce::Slider::Listener& listener);
 
 /** The meter shows only bars in sample peaks from full scale down to -60 dB, prepared for the
     output; the axis beside it is its scale. Call before the meter becomes an audio writer. */

@@ -25,7 +25,6 @@ constexpr float freezeIconPadding = 0.2f;
 
 constexpr int linearTextBoxWidth = 50;
 constexpr int rotaryTextBoxWidth = 60;
-constexpr int textBoxHeight = 20;
 
 /** A proportion of the height, in single precision, rounded half to even as the layout wants. */
 int scaledHeight (float proportion, int height)
@@ -62,7 +61,10 @@ bool isSlider (ControlKind kind) noexcept
 OmbrelUI::OmbrelUI (OmbrelProcessor* processor) : ProcessorUI (processor)
 {
     for (std::size_t index = 0; index < ombrelControlCount; ++index)
-        controls.add (makeControl (ombrelControlRow (index)));
+    {
+        const auto& row = ombrelControlRow (index);
+        controls.add (makeControl (row), row.name, *this);
+    }
 
     EditorParts::attachHeader (getHeader(), *this);
 
@@ -141,18 +143,10 @@ std::unique_ptr<juce::Component> OmbrelUI::makeControl (const OmbrelControlRow& 
         case ControlKind::fader:
         case ControlKind::knob:
         {
-            auto slider = std::make_unique<ProcessorParameterSlider> (row.name);
-            slider->setTooltip (juce::translate (row.tooltip));
-            // A placeholder: the parameter's range replaces it when the slider is attached, the skew stays.
-            slider->setRange (0.0, 100.0, 0.1);
             const bool rotary = row.kind == ControlKind::knob;
-            slider->setSliderStyle (rotary ? juce::Slider::RotaryVerticalDrag : juce::Slider::LinearVertical);
-            slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, rotary ? rotaryTextBoxWidth : linearTextBoxWidth,
-                                     textBoxHeight);
-            if (row.skew != 1.0)
-                slider->setSkewFactor (row.skew, false);
-            slider->addListener (this);
-            made = std::move (slider);
+            made = EditorParts::makeParameterSlider (row.name, row.tooltip,
+                                                     rotary ? juce::Slider::RotaryVerticalDrag : juce::Slider::LinearVertical,
+                                                     rotary ? rotaryTextBoxWidth : linearTextBoxWidth, row.skew, *this);
             break;
         }
         case ControlKind::chooser:
@@ -196,8 +190,6 @@ std::unique_ptr<juce::Component> OmbrelUI::makeControl (const OmbrelControlRow& 
             break;
         }
     }
-    made->setName (row.name);
-    addAndMakeVisible (*made);
     return made;
 }
 

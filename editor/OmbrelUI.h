@@ -150,7 +150,7 @@ private:
     void pushUndoState();
     void endLedDrag();
 
-    /** Makes the child of a row of the control table and adds it to this editor. */
+    /** Makes and sets up the control of a row of the control table; the table order adds it. */
     std::unique_ptr<juce::Component> makeControl (const OmbrelControlRow& row);
     void setUpEqualiser (EqualizerCurveEditor& editor, float minimumGain, float maximumGain);
     void setUpDecayEqualiser();

@@ -1,9 +1,11 @@
 #include "editor/OmbrelUIControls.h"
 
+#include "editor/OwnedControls.h"
 #include "engine/reverb/EngineParameterTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace P = kelm::audio::EngineParameter;
@@ -186,14 +188,7 @@ constexpr OmbrelControlRow rows[] = {
 
 static_assert (std::size (rows) == ombrelControlCount, "one row per control");
 
-constexpr bool rowsFollowTheirOrder()
-{
-    for (std::size_t i = 0; i < std::size (rows); ++i)
-        if (static_cast<std::size_t> (rows[i].id) != i)
-            return false;
-    return true;
-}
-static_assert (rowsFollowTheirOrder(), "the table lists the controls in the order of OmbrelControl");
+static_assert (rowsFollowTheirIds (rows), "the table lists the controls in the order of OmbrelControl");
 } // namespace
 
 const OmbrelControlRow& ombrelControlRow (OmbrelControl control)

@@ -7,8 +7,10 @@ OwnedControls::~OwnedControls()
         control.reset();
 }
 
-void OwnedControls::add (std::unique_ptr<juce::Component> control)
+void OwnedControls::add (std::unique_ptr<juce::Component> control, const juce::String& name, juce::Component& parent)
 {
+    control->setName (name);
+    parent.addAndMakeVisible (*control);
     controls.push_back (std::move (control));
 }
 

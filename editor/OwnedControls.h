@@ -15,8 +15,9 @@ public:
     OwnedControls() = default;
     ~OwnedControls();
 
-    /** Takes the next control; its index is the number added before it. */
-    void add (std::unique_ptr<juce::Component> control);
+    /** Takes the next control, names it and makes it a visible child of parent (on top of those
+        added before); its index is the number added before it. */
+    void add (std::unique_ptr<juce::Component> control, const juce::String& name, juce::Component& parent);
 
     std::size_t size() const noexcept { return controls.size(); }
 
@@ -35,3 +36,14 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (OwnedControls)
 };
+
+/** True when each row of a control table stands at the index of its id, so that a table index,
+    an id and a position in OwnedControls all name the same control. */
+template <typename Row, std::size_t count>
+constexpr bool rowsFollowTheirIds (const Row (&rows)[count])
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (static_cast<std::size_t> (rows[i].id) != i)
+            return false;
+    return true;
+}
