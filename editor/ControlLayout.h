@@ -19,7 +19,8 @@ enum class LayoutAnchor
 /** One coordinate of a control's bounds: an anchor plus a distance in pixels. */
 struct LayoutCoordinate
 {
-    constexpr LayoutCoordinate (int pixels) noexcept : offset (pixels) {} // NOLINT: a bare number is measured from the origin
+    /** Not explicit: a bare number in a table row is a distance from the origin. */
+    constexpr LayoutCoordinate (int pixels) noexcept : offset (pixels) {}
     constexpr LayoutCoordinate (LayoutAnchor from, int pixels) noexcept : anchor (from), offset (pixels) {}
 
     LayoutAnchor anchor = LayoutAnchor::origin;

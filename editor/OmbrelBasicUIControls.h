@@ -53,5 +53,6 @@ struct BasicControlRow
     int connectedEdges = 0;    ///< program buttons
 };
 
-/** The row at a position of the table (the order of BasicControl). */
+/** The row at a position of the table (the order of BasicControl); throws std::out_of_range
+    past the end. Any thread; reads constant data only. */
 const BasicControlRow& basicControlRow (std::size_t index);

@@ -191,11 +191,6 @@ static_assert (std::size (rows) == ombrelControlCount, "one row per control");
 static_assert (rowsFollowTheirIds (rows), "the table lists the controls in the order of OmbrelControl");
 } // namespace
 
-const OmbrelControlRow& ombrelControlRow (OmbrelControl control)
-{
-    return ombrelControlRow (static_cast<std::size_t> (control));
-}
-
 const OmbrelControlRow& ombrelControlRow (std::size_t index)
 {
     if (index >= std::size (rows))

@@ -86,8 +86,6 @@ struct OmbrelControlRow
     ControlIcon icon = ControlIcon::none;
 };
 
-/** The row of a child. */
-const OmbrelControlRow& ombrelControlRow (OmbrelControl control);
-
-/** The row at a position of the table (the order of OmbrelControl). */
+/** The row at a position of the table (the order of OmbrelControl); throws std::out_of_range
+    past the end. Any thread; reads constant data only. */
 const OmbrelControlRow& ombrelControlRow (std::size_t index);
