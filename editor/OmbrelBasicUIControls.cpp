@@ -5,8 +5,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <iterator>
-#include <stdexcept>
 
 using C = BasicControl;
 using K = BasicControlKind;
@@ -71,14 +69,10 @@ constexpr BasicControlRow rows[] = {
     { C::imageButton, K::imageButton, "awardButton", -1, "", "new button", { 400, 336, 96, 96 } },
 };
 
-static_assert (std::size (rows) == basicControlCount, "one row per control");
-
-static_assert (rowsFollowTheirIds (rows), "the table lists the controls in the order of BasicControl");
+static_assert (rowsFollowTheirIds (rows, basicControlCount), "one row per control, in the order of BasicControl");
 } // namespace
 
 const BasicControlRow& basicControlRow (std::size_t index)
 {
-    if (index >= std::size (rows))
-        throw std::out_of_range ("BasicControl");
-    return rows[index];
+    return tableRow (rows, index);
 }

@@ -5,8 +5,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <iterator>
-#include <stdexcept>
 
 namespace P = kelm::audio::EngineParameter;
 using C = OmbrelControl;
@@ -186,14 +184,10 @@ constexpr OmbrelControlRow rows[] = {
     plain (C::levelAxis, ControlKind::axis, "levelAxis", { 243, 46, 44, fromHeight (-372) }),
 };
 
-static_assert (std::size (rows) == ombrelControlCount, "one row per control");
-
-static_assert (rowsFollowTheirIds (rows), "the table lists the controls in the order of OmbrelControl");
+static_assert (rowsFollowTheirIds (rows, ombrelControlCount), "one row per control, in the order of OmbrelControl");
 } // namespace
 
 const OmbrelControlRow& ombrelControlRow (std::size_t index)
 {
-    if (index >= std::size (rows))
-        throw std::out_of_range ("OmbrelControl");
-    return rows[index];
+    return tableRow (rows, index);
 }

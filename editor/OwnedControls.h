@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 /** An editor's child controls, owned in the order they were made and released in that same
@@ -37,13 +38,24 @@ private:
     JUCE_DECLARE_NON_COPYABLE (OwnedControls)
 };
 
-/** True when each row of a control table stands at the index of its id, so that a table index,
-    an id and a position in OwnedControls all name the same control. */
+/** True when a control table has one row per id and each row stands at the index of its id, so
+    that a table index, an id and a position in OwnedControls all name the same control. */
 template <typename Row, std::size_t count>
-constexpr bool rowsFollowTheirIds (const Row (&rows)[count])
+constexpr bool rowsFollowTheirIds (const Row (&rows)[count], std::size_t idCount)
 {
+    if (count != idCount)
+        return false;
     for (std::size_t i = 0; i < count; ++i)
         if (static_cast<std::size_t> (rows[i].id) != i)
             return false;
     return true;
+}
+
+/** The row at index of a control table; throws std::out_of_range past the end. Any thread. */
+template <typename Row, std::size_t count>
+const Row& tableRow (const Row (&rows)[count], std::size_t index)
+{
+    if (index >= count)
+        throw std::out_of_range ("control table index");
+    return rows[index];
 }
