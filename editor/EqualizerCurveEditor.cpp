@@ -172,15 +172,10 @@ void EqualizerCurveEditor::setBand (int bandId, const Band& band)
                    });
 
     if (selectedBand < 0 && band.type != none)
-    {
-        selectedBand = bandId;
-        callListeners ([this, bandId] (Listener& l) { l.selectedBandChanged (this, bandId); });
-    }
+        selectBand (bandId);
 
-    updateHandles();
-    updateCurves();
+    redrawBands();
     updateReadout();
-    repaint();
 }
 
 EqualizerCurveEditor::Band EqualizerCurveEditor::getBand (int bandId) const
@@ -203,9 +198,7 @@ void EqualizerCurveEditor::setFrequencyRange (float minimumHz, float maximumHz)
     minimumFrequency = minimumHz;
     maximumFrequency = maximumHz;
     updateGrid();
-    updateHandles();
-    updateCurves();
-    repaint();
+    redrawBands();
 }
 
 void EqualizerCurveEditor::setGainRange (float minimumDb, float maximumDb)
@@ -216,9 +209,7 @@ void EqualizerCurveEditor::setGainRange (float minimumDb, float maximumDb)
     minimumGain = minimumDb;
     maximumGain = maximumDb;
     updateGrid();
-    updateHandles();
-    updateCurves();
-    repaint();
+    redrawBands();
 }
 
 void EqualizerCurveEditor::setCutHandlesAtTop (bool atTop)
@@ -408,14 +399,9 @@ void EqualizerCurveEditor::pointSelected (int id)
     if (id >= 0 && id <= maximumBandId)
     {
         if (bands.count (id) > 0 && id != selectedBand)
-        {
-            selectedBand = id;
-            callListeners ([this, id] (Listener& l) { l.selectedBandChanged (this, id); });
-        }
+            selectBand (id);
 
-        updateHandles();
-        updateCurves();
-        repaint();
+        redrawBands();
     }
 
     updateReadout();
@@ -541,6 +527,19 @@ void EqualizerCurveEditor::colourChanged()
 }
 
 //==============================================================================
+void EqualizerCurveEditor::redrawBands()
+{
+    updateHandles();
+    updateCurves();
+    repaint();
+}
+
+void EqualizerCurveEditor::selectBand (int bandId)
+{
+    selectedBand = bandId;
+    callListeners ([this, bandId] (Listener& l) { l.selectedBandChanged (this, bandId); });
+}
+
 void EqualizerCurveEditor::updateGrid()
 {
     std::vector<float> vertical;

@@ -164,6 +164,10 @@ private:
     void updateGrid();
     void updateHandles();
     void updateCurves();
+    /** The handles and curves again from the bands, then a repaint. */
+    void redrawBands();
+    /** Makes the band the selected one and tells the listeners. */
+    void selectBand (int bandId);
     void updateTotalCurves (const std::vector<float>& frequencies,
                             const std::map<int, std::vector<float>>& magnitudes);
     void updateSelectedBandCurve (const std::vector<float>& frequencies,

@@ -1,10 +1,10 @@
 #include "editor/OmbrelBasicUI.h"
 
 #include "EditorResources.h"
+#include "editor/EditorParts.h"
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "platform/system/DesktopOpener.h"
 #include "ui/analyser/LevelMeter.h"
-#include "ui/theme/BaseTheme.h"
 #include "ui/widgets/Axis.h"
 #include "ui/widgets/ProcessorHeaderComponent.h"
 #include "ui/widgets/ProcessorParameterSlider.h"
@@ -18,16 +18,7 @@ namespace
 {
 using ReverbProgram = OmbrelBasicProcessor::ReverbProgram;
 
-constexpr int programButtonY = 56;
-constexpr int programButtonWidth = 120;
-constexpr int programButtonHeight = 28;
-
-constexpr int editorHeaderHeight = 48; // taller than the base's header over the preferences page
-constexpr float peakHoldTimeSeconds = 5.0f;
-constexpr float meterScaleBottomDb = -60.0f;
-constexpr juce::uint32 meterBackgroundArgb = 0x1000000a;
-constexpr juce::uint32 labelEditorTextArgb = 0xff000000;
-constexpr juce::uint32 labelEditorBackgroundArgb = 0x00000000;
+constexpr int mixTextBoxWidth = 80;
 
 constexpr const char* awardTooltip =
     "Ombrel Dizez 2 is based on Ombrel 2, which was nominated for an award in the audio software category. "
@@ -43,74 +34,34 @@ juce::Image loadImage (const char* data, int size)
 //==============================================================================
 OmbrelBasicUI::OmbrelBasicUI (OmbrelBasicProcessor* processor) : ProcessorUI (processor)
 {
-    header = std::make_unique<ProcessorHeaderComponent>();
-    addAndMakeVisible (*header);
-    header->setName ("header");
+    for (std::size_t index = 0; index < basicControlCount; ++index)
+    {
+        const auto& row = basicControlRow (index);
+        controls.add (makeControl (row), row.name, *this);
+    }
 
-    using Edges = juce::Button::ConnectedEdgeFlags;
-    hallButton = makeProgramButton ("Hall", "Click to use a concert hall reverb simulation", 256,
-                                    Edges::ConnectedOnLeft | Edges::ConnectedOnRight);
-    plateButton = makeProgramButton ("Plate", "Click to use a mechanical plate reverb simulation", 16,
-                                     Edges::ConnectedOnRight);
-    roomButton = makeProgramButton ("Room", "Click to use a room reverb simulation", 136,
-                                    Edges::ConnectedOnLeft | Edges::ConnectedOnRight);
-
-    mixKnob = std::make_unique<ProcessorParameterSlider> ("Mix");
-    addAndMakeVisible (*mixKnob);
-    mixKnob->setTooltip (juce::translate ("The reverb mix in percent from dry at 0% to all wet at 100%"));
-    mixKnob->setRange (0.0, 100.0, 0.1);
-    mixKnob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    mixKnob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 20);
-    mixKnob->addListener (this);
-    mixKnob->setBounds (88, 136, 332, 304);
-
-    mixLabel = makeLabel ("new label", "Reverb mix (%)", 20.0f, juce::Justification::centred, { 88, 104, 332, 24 });
-
-    levelMeter = std::make_unique<LevelMeter>();
-    addAndMakeVisible (*levelMeter);
-    levelMeter->setName ("levelMeter");
-
-    levelAxis = std::make_unique<Axis>();
-    addAndMakeVisible (*levelAxis);
-    levelAxis->setName ("levelAxis");
-
-    dryLabel = makeLabel ("dryLabel", "Dry", 15.0f, juce::Justification::centredRight, { 96, 392, 72, 24 });
-    wetLabel = makeLabel ("dryLabel", "Wet", 15.0f, juce::Justification::centredLeft, { 344, 392, 72, 24 });
-
-    lushHallButton = makeProgramButton ("Lush hall", "Click to use a dreamy phantasy hall reverb simulation", 376,
-                                        Edges::ConnectedOnLeft);
-
-    imageButton = std::make_unique<juce::ImageButton> ("awardButton");
-    addAndMakeVisible (*imageButton);
-    imageButton->setButtonText (juce::translate ("new button"));
-    imageButton->addListener (this);
     setUpImageButton (loadImage (EditorResources::badge_png, EditorResources::badge_pngSize));
-    imageButton->setBounds (400, 336, 96, 96);
 
-    header->setProcessorUI (this);
-    header->setPresetNavigationVisible (true, 20);
+    EditorParts::attachHeader (getHeader(), *this);
 
     setSize (editorWidth, editorHeight);
 
-    levelAxis->setRange (meterScaleBottomDb, 0.0);
-    levelAxis->setTitle (juce::translate ("Output level (dB)"));
+    EditorParts::setUpOutputMeter (getLevelMeter(), getLevelAxis(), processor->getOutputConfiguration());
 
-    setUpLevelMeter();
-
-    header->setPresetNavigationVisible (false, 0);
+    getHeader().setPresetNavigationVisible (false, 0);
 
     // From here on every rendered block reaches the meter, which is prepared by now.
-    processor->addAudioWriter (levelMeter.get());
+    processor->addAudioWriter (&getLevelMeter());
 
     // The image is chosen once, when the editor is built.
     if (offersUpgrade (juce::Time::currentTimeMillis()))
     {
         setUpImageButton (loadImage (EditorResources::upgrade_png, EditorResources::upgrade_pngSize));
-        imageButton->setTooltip (juce::translate (upgradeTooltip));
+        getImageButton().setTooltip (juce::translate (upgradeTooltip));
     }
     else
     {
-        imageButton->setTooltip (juce::translate (awardTooltip));
+        getImageButton().setTooltip (juce::translate (awardTooltip));
     }
 
     ioConfigurationChanged (processor->getInputConfiguration(), processor->getOutputConfiguration());
@@ -122,20 +73,45 @@ OmbrelBasicUI::~OmbrelBasicUI()
 {
     // The engine must not hand another block to the meter once it starts going.
     if (auto* basicProcessor = dynamic_cast<OmbrelBasicProcessor*> (getProcessor()))
-        basicProcessor->removeAudioWriter (levelMeter.get());
+        basicProcessor->removeAudioWriter (&getLevelMeter());
+}
 
-    header.reset();
-    hallButton.reset();
-    plateButton.reset();
-    roomButton.reset();
-    mixKnob.reset();
-    mixLabel.reset();
-    levelMeter.reset();
-    levelAxis.reset();
-    dryLabel.reset();
-    wetLabel.reset();
-    lushHallButton.reset();
-    imageButton.reset();
+std::unique_ptr<juce::Component> OmbrelBasicUI::makeControl (const BasicControlRow& row)
+{
+    std::unique_ptr<juce::Component> made;
+    switch (row.kind)
+    {
+        case BasicControlKind::header: made = EditorParts::makeHeader(); break;
+        case BasicControlKind::levelMeter: made = std::make_unique<LevelMeter>(); break;
+        case BasicControlKind::axis: made = std::make_unique<Axis>(); break;
+        case BasicControlKind::label:
+            made = EditorParts::makeLabel (row.name, row.text, juce::Font (row.fontHeight).withTypefaceStyle ("Bold"),
+                                           row.justification);
+            break;
+        case BasicControlKind::programButton:
+        {
+            auto button = std::make_unique<juce::TextButton> (row.name);
+            button->setTooltip (juce::translate (row.tooltip));
+            button->setButtonText (juce::translate (row.text));
+            button->setConnectedEdges (row.connectedEdges);
+            button->addListener (this);
+            made = std::move (button);
+            break;
+        }
+        case BasicControlKind::mixKnob:
+            made = EditorParts::makeParameterSlider (row.name, row.tooltip, juce::Slider::RotaryVerticalDrag,
+                                                     mixTextBoxWidth, 1.0, *this);
+            break;
+        case BasicControlKind::imageButton:
+        {
+            auto button = std::make_unique<juce::ImageButton> (row.name);
+            button->setButtonText (juce::translate (row.text));
+            button->addListener (this);
+            made = std::move (button);
+            break;
+        }
+    }
+    return made;
 }
 
 bool OmbrelBasicUI::offersUpgrade (juce::int64 nowMilliseconds)
@@ -151,21 +127,21 @@ void OmbrelBasicUI::updateControls()
     auto* processor = getProcessor();
     const auto program = std::nearbyint (processor->getParameterValue (OmbrelBasicProcessor::programParameterIndex));
 
-    const auto reflect = [program] (juce::TextButton& button, ReverbProgram buttonProgram) {
-        button.setToggleState (program == static_cast<float> (buttonProgram), juce::dontSendNotification);
-    };
-    reflect (*roomButton, ReverbProgram::room);
-    reflect (*plateButton, ReverbProgram::plate);
-    reflect (*hallButton, ReverbProgram::hall);
-    reflect (*lushHallButton, ReverbProgram::lushHall);
-
-    mixKnob->attachToParameter (processor, OmbrelBasicProcessor::mixParameterIndex);
+    for (std::size_t index = 0; index < basicControlCount; ++index)
+    {
+        const auto& row = basicControlRow (index);
+        if (row.kind == BasicControlKind::programButton)
+            control<juce::Button> (row.id).setToggleState (program == static_cast<float> (row.value),
+                                                           juce::dontSendNotification);
+        else if (row.kind == BasicControlKind::mixKnob)
+            control<ProcessorParameterSlider> (row.id).attachToParameter (processor, row.value);
+    }
 }
 
 void OmbrelBasicUI::ioConfigurationChanged (const kelm::audio::SpeakerConfiguration&,
                                             const kelm::audio::SpeakerConfiguration& output)
 {
-    levelMeter->prepare (output);
+    getLevelMeter().prepare (output);
 }
 
 void OmbrelBasicUI::paint (juce::Graphics& g)
@@ -178,14 +154,12 @@ void OmbrelBasicUI::resized()
     ProcessorUI::resized();
 
     // The base may lay out before the children exist.
-    if (levelAxis == nullptr)
+    if (controls.size() < basicControlCount)
         return;
 
-    const int width = getWidth();
-    const int height = getHeight();
-    header->setBounds (0, 0, width, editorHeaderHeight);
-    levelMeter->setBounds (57, 111, 24, height - 151);
-    levelAxis->setBounds (14, 95, 44, height - 119);
+    const LayoutFrame frame { getWidth(), getHeight() };
+    for (std::size_t index = 0; index < basicControlCount; ++index)
+        controls.get<juce::Component> (index).setBounds (frame.resolve (basicControlRow (index).bounds));
 }
 
 //==============================================================================
@@ -200,15 +174,13 @@ void OmbrelBasicUI::buttonClicked (juce::Button* button)
                                      true);
     };
 
-    if (button == hallButton.get())
-        setProgram (ReverbProgram::hall);
-    else if (button == plateButton.get())
-        setProgram (ReverbProgram::plate);
-    else if (button == roomButton.get())
-        setProgram (ReverbProgram::room);
-    else if (button == lushHallButton.get())
-        setProgram (ReverbProgram::lushHall);
-    else if (button == imageButton.get())
+    const int index = controls.indexOf (button);
+    if (index < 0)
+        return;
+    const auto& row = basicControlRow (static_cast<std::size_t> (index));
+    if (row.kind == BasicControlKind::programButton)
+        setProgram (static_cast<ReverbProgram> (row.value));
+    else if (row.kind == BasicControlKind::imageButton)
         openWebPage (juce::translate (getUpgradePageAddress()));
 }
 
@@ -219,14 +191,33 @@ void OmbrelBasicUI::sliderDragStarted (juce::Slider*)
 
 juce::TextButton& OmbrelBasicUI::getProgramButton (int program) const
 {
-    switch (static_cast<ReverbProgram> (program))
+    for (std::size_t index = 0; index < basicControlCount; ++index)
     {
-        case ReverbProgram::plate: return *plateButton;
-        case ReverbProgram::room: return *roomButton;
-        case ReverbProgram::hall: return *hallButton;
-        case ReverbProgram::lushHall: return *lushHallButton;
+        const auto& row = basicControlRow (index);
+        if (row.kind == BasicControlKind::programButton && row.value == program)
+            return control<juce::TextButton> (row.id);
     }
     throw std::out_of_range ("Program");
+}
+
+ProcessorParameterSlider& OmbrelBasicUI::getMixKnob() const
+{
+    return control<ProcessorParameterSlider> (BasicControl::mixKnob);
+}
+
+LevelMeter& OmbrelBasicUI::getLevelMeter() const
+{
+    return control<LevelMeter> (BasicControl::levelMeter);
+}
+
+Axis& OmbrelBasicUI::getLevelAxis() const
+{
+    return control<Axis> (BasicControl::levelAxis);
+}
+
+ProcessorHeaderComponent& OmbrelBasicUI::getHeader() const
+{
+    return control<ProcessorHeaderComponent> (BasicControl::header);
 }
 
 juce::String OmbrelBasicUI::getUpgradePageAddress()
@@ -247,53 +238,12 @@ OmbrelBasicProcessor& OmbrelBasicUI::getBasicProcessor() const
     return *static_cast<OmbrelBasicProcessor*> (getProcessor());
 }
 
-std::unique_ptr<juce::TextButton> OmbrelBasicUI::makeProgramButton (const juce::String& text,
-                                                                    const juce::String& tooltip, int x,
-                                                                    int connectedEdges)
-{
-    auto button = std::make_unique<juce::TextButton> ("Program");
-    addAndMakeVisible (*button);
-    button->setTooltip (juce::translate (tooltip));
-    button->setButtonText (juce::translate (text));
-    button->setConnectedEdges (connectedEdges);
-    button->addListener (this);
-    button->setBounds (x, programButtonY, programButtonWidth, programButtonHeight);
-    return button;
-}
-
-std::unique_ptr<juce::Label> OmbrelBasicUI::makeLabel (const juce::String& name, const juce::String& text,
-                                                       float fontHeight, int justification,
-                                                       juce::Rectangle<int> bounds)
-{
-    auto label = std::make_unique<juce::Label> (name, juce::translate (text));
-    addAndMakeVisible (*label);
-    label->setFont (juce::Font (fontHeight).withTypefaceStyle ("Bold"));
-    label->setJustificationType (juce::Justification (justification));
-    label->setEditable (false, false, false);
-    label->setColour (juce::TextEditor::textColourId, juce::Colour (labelEditorTextArgb));
-    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (labelEditorBackgroundArgb));
-    label->setBounds (bounds);
-    return label;
-}
-
 void OmbrelBasicUI::setUpImageButton (const juce::Image& image)
 {
     // Over and down draw the normal image under a light or dark veil.
-    imageButton->setImages (false, true, true,
+    getImageButton().setImages (false, true, true,
                             image, 1.0f, juce::Colour (0x00000000),
                             {}, 1.0f, juce::Colour (0x20ffffff),
                             {}, 1.0f, juce::Colour (0x20000000),
                             0.0f);
-}
-
-void OmbrelBasicUI::setUpLevelMeter()
-{
-    // Only the bars: the level axis beside the meter is its scale.
-    levelMeter->setScaleHidden (true);
-    levelMeter->setPeakHoldTime (peakHoldTimeSeconds);
-    levelMeter->setColour (BaseTheme::meterBackgroundColourId, juce::Colour (meterBackgroundArgb));
-    levelMeter->prepare (getProcessor()->getOutputConfiguration());
-    levelMeter->setScale (LevelMeter::digitalFullScale, meterScaleBottomDb, meterScaleBottomDb);
-    // Sample peaks: no converter is in use once the engine starts writing.
-    levelMeter->setTruePeakOversampling (1);
 }

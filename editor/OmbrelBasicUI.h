@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/OmbrelBasicUIControls.h"
+#include "editor/OwnedControls.h"
 #include "host/editor/ProcessorUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,7 +53,7 @@ public:
         level meter with the processor's engine. Message thread. */
     explicit OmbrelBasicUI (kelm::audio::OmbrelBasicProcessor* processor);
 
-    /** Removes the level meter from the engine, then deletes the children in declaration order. */
+    /** Removes the level meter from the engine; the children then go in the order they were made. */
     ~OmbrelBasicUI() override;
 
     /** True when the instant (milliseconds since the epoch) lies after 1 January 2020, 00:00 local
@@ -84,11 +86,11 @@ public:
     //==============================================================================
     // The children, for tests and the host's automation highlight.
     juce::TextButton& getProgramButton (int program) const;
-    ProcessorParameterSlider& getMixKnob() const noexcept { return *mixKnob; }
-    LevelMeter& getLevelMeter() const noexcept { return *levelMeter; }
-    Axis& getLevelAxis() const noexcept { return *levelAxis; }
-    juce::ImageButton& getImageButton() const noexcept { return *imageButton; }
-    ProcessorHeaderComponent& getHeader() const noexcept { return *header; }
+    ProcessorParameterSlider& getMixKnob() const;
+    LevelMeter& getLevelMeter() const;
+    Axis& getLevelAxis() const;
+    juce::ImageButton& getImageButton() const { return control<juce::ImageButton> (BasicControl::imageButton); }
+    ProcessorHeaderComponent& getHeader() const;
 
 protected:
     /** Opens the address in the default browser; a failure is ignored. Replaceable so that tests
@@ -97,26 +99,18 @@ protected:
 
 private:
     kelm::audio::OmbrelBasicProcessor& getBasicProcessor() const;
-    std::unique_ptr<juce::TextButton> makeProgramButton (const juce::String& text, const juce::String& tooltip,
-                                                         int x, int connectedEdges);
-    std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text, float fontHeight,
-                                            int justification, juce::Rectangle<int> bounds);
+    /** Makes and sets up the control of a row of the control table; the table order adds it. */
+    std::unique_ptr<juce::Component> makeControl (const BasicControlRow& row);
     void setUpImageButton (const juce::Image& image);
-    void setUpLevelMeter();
 
-    // Declaration order is the order of release in the destructor.
-    std::unique_ptr<ProcessorHeaderComponent> header;
-    std::unique_ptr<juce::TextButton> hallButton;
-    std::unique_ptr<juce::TextButton> plateButton;
-    std::unique_ptr<juce::TextButton> roomButton;
-    std::unique_ptr<ProcessorParameterSlider> mixKnob;
-    std::unique_ptr<juce::Label> mixLabel;
-    std::unique_ptr<LevelMeter> levelMeter;
-    std::unique_ptr<Axis> levelAxis;
-    std::unique_ptr<juce::Label> dryLabel;
-    std::unique_ptr<juce::Label> wetLabel;
-    std::unique_ptr<juce::TextButton> lushHallButton;
-    std::unique_ptr<juce::ImageButton> imageButton;
+    template <typename Control>
+    Control& control (BasicControl which) const
+    {
+        return controls.get<Control> (static_cast<std::size_t> (which));
+    }
+
+    // Every child, made, stacked and released in the order of BasicControl.
+    OwnedControls controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbrelBasicUI)
 };

@@ -2,6 +2,8 @@
 
 #include "editor/EqualizerCurveEditor.h"
 #include "editor/HeldGestures.h"
+#include "editor/OmbrelUIControls.h"
+#include "editor/OwnedControls.h"
 #include "host/editor/ProcessorUI.h"
 #include "ui/widgets/CurveEditor.h"
 
@@ -15,8 +17,6 @@ namespace kelm::audio
 class OmbrelProcessor;
 }
 
-class Axis;
-class IconButton;
 class LevelMeter;
 class ProcessorHeaderComponent;
 class ProcessorParameterSlider;
@@ -69,8 +69,8 @@ public:
         the level meter with it. Message thread. */
     explicit OmbrelUI (kelm::audio::OmbrelProcessor* processor);
 
-    /** Removes the level meter from the processor, then deletes the children in declaration
-        order. */
+    /** Ends a locked fader's drag and removes the level meter from the processor; the children
+        then go in the order they were made. */
     ~OmbrelUI() override;
 
     //==============================================================================
@@ -131,10 +131,10 @@ public:
     /** The direct child with that component name, or null. */
     juce::Component* findChild (const juce::String& name) const;
 
-    ProcessorHeaderComponent& getHeader() const noexcept { return *header; }
-    ReverbTimeEditor& getReverbTimeEditor() const noexcept { return *reverbTimeEditor; }
-    EqualizerCurveEditor& getEqualizerEditor() const noexcept { return *equalizerEditor; }
-    LevelMeter& getLevelMeter() const noexcept { return *levelMeter; }
+    ProcessorHeaderComponent& getHeader() const;
+    ReverbTimeEditor& getReverbTimeEditor() const { return control<ReverbTimeEditor> (OmbrelControl::reverbTimeEditor); }
+    EqualizerCurveEditor& getEqualizerEditor() const { return control<EqualizerCurveEditor> (OmbrelControl::equalizerEditor); }
+    LevelMeter& getLevelMeter() const;
     float getMinimumFrequency() const noexcept { return minimumFrequency; }
     float getMaximumFrequency() const noexcept { return maximumFrequency; }
 
@@ -150,21 +150,21 @@ private:
     void pushUndoState();
     void endLedDrag();
 
-    std::unique_ptr<ProcessorParameterSlider> makeSlider (const juce::String& name, const juce::String& tooltip,
-                                                          bool rotary, int textBoxWidth, double skew);
-    std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text,
-                                            int justification = juce::Justification::centred);
-    std::unique_ptr<Axis> makeAxis (const juce::String& name);
-    std::unique_ptr<juce::ToggleButton> makeToggle (const juce::String& name, const juce::String& tooltip);
-    std::unique_ptr<IconButton> makeIconButton (const juce::String& name, const juce::String& text,
-                                                const juce::String& tooltip, int connectedEdges);
-    std::unique_ptr<juce::ComboBox> makeChooser (const juce::String& name, const juce::String& tooltip,
-                                                 const std::vector<const char*>& items);
+    /** Makes and sets up the control of a row of the control table; the table order adds it. */
+    std::unique_ptr<juce::Component> makeControl (const OmbrelControlRow& row);
     void setUpEqualiser (EqualizerCurveEditor& editor, float minimumGain, float maximumGain);
-    void setUpLevelMeter();
-    void setUpIcons();
+    void setUpDecayEqualiser();
     void applyIgnoredParameters();
-    int switchParameterIndex (const juce::Button* button) const;
+    /** The row of a child, or null for a component that is not one. */
+    const OmbrelControlRow* rowOf (const juce::Component* component) const noexcept;
+    /** True once every child exists (the base lays out and sends defaults before). */
+    bool controlsMade() const noexcept { return controls.size() == ombrelControlCount; }
+
+    template <typename Control>
+    Control& control (OmbrelControl which) const
+    {
+        return controls.get<Control> (static_cast<std::size_t> (which));
+    }
     int equaliserBandFirstParameter (const EqualizerCurveEditor* editor) const;
     bool isDecayEditor (const EqualizerCurveEditor* editor) const noexcept;
     bool isOutputEditor (const EqualizerCurveEditor* editor) const noexcept;
@@ -201,64 +201,9 @@ private:
     ProcessorParameterSlider* ledSlider = nullptr;
     std::unique_ptr<juce::Slider::ScopedDragNotification> ledSliderDrag;
 
-    // Declaration order is the order of release in the destructor.
-    std::unique_ptr<ProcessorHeaderComponent> header;
-    std::unique_ptr<juce::Component> lowerPanel;
-    std::unique_ptr<juce::Component> upperPanel;
-    std::unique_ptr<Axis> timeAxis;
-    std::unique_ptr<ProcessorParameterSlider> erLevelSlider;
-    std::unique_ptr<ProcessorParameterSlider> reverbLevelSlider;
-    std::unique_ptr<juce::Label> reverbLevelLabel;
-    std::unique_ptr<ProcessorParameterSlider> roomSizeKnob;
-    std::unique_ptr<juce::Label> roomSizeLabel;
-    std::unique_ptr<ProcessorParameterSlider> modulationRateKnob;
-    std::unique_ptr<juce::Label> modulationRateLabel;
-    std::unique_ptr<ProcessorParameterSlider> modulationDepthKnob;
-    std::unique_ptr<juce::Label> modulationDepthLabel;
-    std::unique_ptr<ProcessorParameterSlider> preDelayKnob;
-    std::unique_ptr<juce::Label> preDelayLabel;
-    std::unique_ptr<juce::ComboBox> earlyReflectionsChooser;
-    std::unique_ptr<juce::Label> earlyReflectionsLabel;
-    std::unique_ptr<ProcessorParameterSlider> stereoSpreadKnob;
-    std::unique_ptr<juce::Label> stereoSpreadLabel;
-    std::unique_ptr<ProcessorParameterSlider> dryLevelSlider;
-    std::unique_ptr<juce::Label> dryLevelLabel;
-    std::unique_ptr<Axis> rtFrequencyAxis;
-    std::unique_ptr<ReverbTimeEditor> reverbTimeEditor;
-    std::unique_ptr<Axis> gainAxis;
-    std::unique_ptr<Axis> eqFrequencyAxis;
-    std::unique_ptr<EqualizerCurveEditor> equalizerEditor;
-    std::unique_ptr<juce::Label> reverbTimeEditorLabel;
-    std::unique_ptr<juce::Label> equalizerLabel;
-    std::unique_ptr<ProcessorParameterSlider> reverbTimeKnob;
-    std::unique_ptr<juce::Label> reverbTimeLabel;
-    std::unique_ptr<juce::Label> erLevelLabel;
-    std::unique_ptr<juce::ToggleButton> drySwitch;
-    std::unique_ptr<juce::ToggleButton> reverbSwitch;
-    std::unique_ptr<juce::ToggleButton> erSwitch;
-    std::unique_ptr<IconButton> ignoreLevelsButton;
-    std::unique_ptr<IconButton> lockLevelsButton;
-    std::unique_ptr<IconButton> eqLowCutSwitch;
-    std::unique_ptr<IconButton> eqHighCutSwitch;
-    std::unique_ptr<IconButton> eqLowShelfSwitch;
-    std::unique_ptr<IconButton> eqHighShelfSwitch;
-    std::unique_ptr<IconButton> eqPeakSwitch;
-    std::unique_ptr<IconButton> decayLowCutSwitch;
-    std::unique_ptr<IconButton> decayHighCutSwitch;
-    std::unique_ptr<IconButton> decayLowShelfSwitch;
-    std::unique_ptr<IconButton> decayHighShelfSwitch;
-    std::unique_ptr<IconButton> decayPeakSwitch;
-    std::unique_ptr<juce::Label> swirlLabel;
-    std::unique_ptr<juce::Label> algorithmLabel;
-    std::unique_ptr<juce::ComboBox> algorithmChooser;
-    std::unique_ptr<ProcessorParameterSlider> swirlKnob;
-    std::unique_ptr<IconButton> freezeSwitch;
-    std::unique_ptr<juce::Label> bloomLabel;
-    std::unique_ptr<ProcessorParameterSlider> bloomKnob;
-    std::unique_ptr<juce::Label> dispersionLabel;
-    std::unique_ptr<ProcessorParameterSlider> dispersionKnob;
-    std::unique_ptr<LevelMeter> levelMeter;
-    std::unique_ptr<Axis> levelAxis;
+    // Every child, made, stacked and released in the order of OmbrelControl; last among the
+    // members, so the children go before the gestures and drags above that refer to them.
+    OwnedControls controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbrelUI)
 };

@@ -5,6 +5,7 @@
 
 #include "engine/product/OmbrelProcessor.h"
 #include "engine/reverb/EngineParameterTable.h"
+#include "framework/util/MathHelpers.h"
 #include "ui/theme/BaseTheme.h"
 #include "ui/widgets/Axis.h"
 
@@ -66,10 +67,10 @@ juce::Colour bandColour (int band)
 }
 
 // The decay equaliser's parameters are percentages of the reverb time; its curve is in dB.
-float percentToDb (float percent) { return 20.0f * std::log10 (percent / 100.0f); }
-float dbToPercent (float db) { return 100.0f * std::pow (10.0f, db / 20.0f); }
-float slopePercentToDb (float percent) { return -20.0f * std::log10 (1.0f - percent / 100.0f); }
-float slopeDbToPercent (float db) { return 100.0f * (1.0f - std::pow (10.0f, -db / 20.0f)); }
+float percentToDb (float percent) { return kelm::gainToDecibels (percent / 100.0f); }
+float dbToPercent (float db) { return 100.0f * kelm::decibelsToGain (db); }
+float slopePercentToDb (float percent) { return -kelm::gainToDecibels (1.0f - percent / 100.0f); }
+float slopeDbToPercent (float db) { return 100.0f * (1.0f - kelm::decibelsToGain (-db)); }
 } // namespace
 
 //==============================================================================
@@ -116,6 +117,11 @@ void OmbrelUI::setUpEqualiser (EqualizerCurveEditor& editor, float minimumGain, 
     editor.setColour (BaseTheme::equalizerFillColourId, juce::Colour (totalFillArgb));
 }
 
+void OmbrelUI::setUpDecayEqualiser()
+{
+    setUpEqualiser (getReverbTimeEditor(), percentToDb (minimumDecayTime), percentToDb (maximumDecayTime));
+}
+
 void OmbrelUI::pushOutputBands()
 {
     auto* processor = getProcessor();
@@ -131,9 +137,9 @@ void OmbrelUI::pushOutputBands()
         band.bandwidth = layout.bandwidth >= 0 ? value (layout.bandwidth) : 1.0f;
         band.slope = value (layout.slope);
         band.colour = bandColour (id);
-        equalizerEditor->setBand (id, band);
+        getEqualizerEditor().setBand (id, band);
     }
-    equalizerEditor->repaint();
+    getEqualizerEditor().repaint();
 }
 
 void OmbrelUI::pushDecayBands()
@@ -159,9 +165,9 @@ void OmbrelUI::pushDecayBands()
         band.slope = isShelf && legacyHall ? legacyShelfSlopeDb : slopePercentToDb (value (layout.slope));
         band.fixedSlope = isShelf && legacyHall;
         band.colour = bandColour (id);
-        reverbTimeEditor->setBand (id, band);
+        getReverbTimeEditor().setBand (id, band);
     }
-    reverbTimeEditor->repaint();
+    getReverbTimeEditor().repaint();
 }
 
 void OmbrelUI::updateFrequencyRange()
@@ -169,11 +175,11 @@ void OmbrelUI::updateFrequencyRange()
     minimumFrequency = lowestFrequency;
     maximumFrequency = static_cast<float> (getSampleRate() * 0.5);
 
-    for (auto* axis : { eqFrequencyAxis.get(), rtFrequencyAxis.get() })
+    for (auto* axis : { &control<Axis> (OmbrelControl::eqFrequencyAxis), &control<Axis> (OmbrelControl::rtFrequencyAxis) })
         axis->setRange (lowestFrequency, maximumFrequency);
 
-    reverbTimeEditor->setFrequencyRange (lowestFrequency, maximumFrequency);
-    equalizerEditor->setFrequencyRange (lowestFrequency, maximumFrequency);
+    getReverbTimeEditor().setFrequencyRange (lowestFrequency, maximumFrequency);
+    getEqualizerEditor().setFrequencyRange (lowestFrequency, maximumFrequency);
     updateDecayGrid();
 }
 
@@ -197,19 +203,19 @@ void OmbrelUI::updateDecayGrid()
     for (int t = 50; t <= 190; t += 10)
         horizontal.push_back ((std::log (static_cast<float> (t)) - std::log (50.0f)) / timeSpan);
 
-    reverbTimeEditor->setGridLines (horizontal, vertical);
-    reverbTimeEditor->repaint();
+    getReverbTimeEditor().setGridLines (horizontal, vertical);
+    getReverbTimeEditor().repaint();
 }
 
 //==============================================================================
 bool OmbrelUI::isDecayEditor (const EqualizerCurveEditor* editor) const noexcept
 {
-    return editor != nullptr && editor == reverbTimeEditor.get();
+    return editor != nullptr && editor == &getReverbTimeEditor();
 }
 
 bool OmbrelUI::isOutputEditor (const EqualizerCurveEditor* editor) const noexcept
 {
-    return editor != nullptr && editor == equalizerEditor.get();
+    return editor != nullptr && editor == &getEqualizerEditor();
 }
 
 int OmbrelUI::equaliserBandFirstParameter (const EqualizerCurveEditor* editor) const

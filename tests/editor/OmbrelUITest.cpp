@@ -8,7 +8,9 @@
 #include "tests/editor/StereoHostWrapper.h"
 #include "tests/support/RecordingHostListener.h"
 #include "tests/support/TempDataFolders.h"
+#include "ui/analyser/LevelMeter.h"
 #include "ui/widgets/Axis.h"
+#include "ui/widgets/ProcessorHeaderComponent.h"
 #include "ui/widgets/IconButton.h"
 #include "ui/widgets/ProcessorParameterSlider.h"
 
@@ -587,6 +589,51 @@ TEST_F (OmbrelUITest, FrequencyRangeEndsAtHalfTheSampleRate)
     EXPECT_FLOAT_EQ (editor->getReverbTimeEditor().getMaximumFrequency(), 48000.0f);
     EXPECT_FLOAT_EQ (editor->getEqualizerEditor().getMaximumFrequency(), 48000.0f);
     EXPECT_EQ (child<Axis> ("eqFrequencyAxis").getRange().second, 48000.0);
+}
+
+// The layout follows the size: the right-hand panels split the height by proportion (rounded
+// half to even), the curve editors and their axes stay inside their panels, each strip of band
+// switches is one unbroken row ending at the same distance from the right edge, and the
+// ignore-levels button keeps to the left of the header's preset area.
+TEST_F (OmbrelUITest, LayoutFollowsTheEditorsSize)
+{
+    makeEditor();
+    const std::pair<int, int> sizes[] = { { 800, 580 }, { 1037, 713 }, { 1200, 901 } };
+    for (const auto& [width, height] : sizes)
+    {
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
+        editor->setSize (width, height);
+
+        const int panelHeight = static_cast<int> (std::nearbyint (0.45f * static_cast<float> (height)));
+        const int lowerTop = static_cast<int> (std::nearbyint (0.5397f * static_cast<float> (height)));
+        EXPECT_EQ (child<juce::Component> ("upperPanel").getBounds(), juce::Rectangle<int> (320, 48, width - 320, panelHeight));
+        EXPECT_EQ (child<juce::Component> ("lowerPanel").getBounds(),
+                   juce::Rectangle<int> (320, lowerTop, width - 320, panelHeight));
+
+        const auto lowerPanel = child<juce::Component> ("lowerPanel").getBounds();
+        EXPECT_EQ (child<Axis> ("eqFrequencyAxis").getBottom(), lowerPanel.getBottom());
+        EXPECT_TRUE (lowerPanel.contains (editor->getEqualizerEditor().getBounds()));
+        EXPECT_TRUE (child<juce::Component> ("upperPanel").getBounds().contains (editor->getReverbTimeEditor().getBounds()));
+
+        for (const char* strip : { "EQ", "Decay" })
+        {
+            SCOPED_TRACE (strip);
+            int x = -1;
+            for (const char* band : { "Low Cut", "Low Shelf", "Peak", "High Shelf", "High Cut" })
+            {
+                const auto bounds = child<IconButton> ((std::string (strip) + " " + band + " Enable").c_str()).getBounds();
+                if (x >= 0)
+                {
+                    EXPECT_EQ (bounds.getX(), x);
+                }
+                x = bounds.getRight();
+            }
+            EXPECT_EQ (x, width - (std::string (strip) == "EQ" ? 18 : 17));
+        }
+
+        EXPECT_EQ (child<IconButton> ("ignoreLevelsButton").getRight(), editor->getHeader().getPresetAreaX() - 8);
+        EXPECT_EQ (editor->getLevelMeter().getHeight(), height - 404);
+    }
 }
 
 //==============================================================================
