@@ -116,6 +116,17 @@ inline ::testing::AssertionResult allPixelsNear (const juce::Image& image, juce:
     return allPixels (image, area, near (colour, tolerance), ("near 0x" + colour.toDisplayString (true)).toRawUTF8());
 }
 
+/** The number of pixels of the area (clipped to both images) that differ between them. */
+inline int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    const auto clipped = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    int count = 0;
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
+
 /** The mean brightness or alpha (0 to 1) of the area's pixels. */
 inline float meanOf (const juce::Image& image, juce::Rectangle<int> area, const std::function<float (juce::Colour)>& measure)
 {
