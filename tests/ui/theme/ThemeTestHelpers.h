@@ -116,14 +116,15 @@ inline ::testing::AssertionResult allPixelsNear (const juce::Image& image, juce:
     return allPixels (image, area, near (colour, tolerance), ("near 0x" + colour.toDisplayString (true)).toRawUTF8());
 }
 
-/** The number of pixels of the area (clipped to both images) that differ between them. */
-inline int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+/** The number of pixels of the area (clipped to both images) that differ between them by more
+    than tolerance in some component. */
+inline int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance = 0)
 {
     const auto clipped = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
     int count = 0;
     for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
         for (int x = clipped.getX(); x < clipped.getRight(); ++x)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+            count += coloursNear (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance) ? 0 : 1;
     return count;
 }
 
