@@ -13,13 +13,14 @@ class BaseAudioProcessor;
 /** Where a processor's help pages are installed: one HTML file per interface language, looked
     for per user first (an install made without root), then in the common data folder.
 
-    Stateless; any thread. Each call reads the file system (it may wait on the disk) and
-    allocates, so it belongs off the audio thread. */
+    Stateless. findHelpFile reads the interface language, which the message thread sets, so it
+    runs there; the others may run on any thread. Every call allocates and reads the file system
+    (it may wait on the disk): never on the audio thread. */
 class HelpFileLocator
 {
 public:
     /** The help file for the interface language when it exists, else the one for English; an
-        invalid file when neither exists. */
+        invalid file when neither exists. Message thread. */
     static juce::File findHelpFile (kelm::audio::BaseAudioProcessor& processor);
 
     /** The help file for a language code, looked for in the per-user data folder, then in the
