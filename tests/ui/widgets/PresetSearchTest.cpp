@@ -1,7 +1,7 @@
 #include "ui/widgets/PresetSearch.h"
 
-#include "tests/framework/settings/SettingsTestHelpers.h"
 #include "tests/support/TempDataFolders.h"
+#include "tests/ui/widgets/FakePresets.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -20,23 +20,12 @@ protected:
     PresetSearchTest()
     {
         for (const auto& [name, gainDb] : { std::pair<const char*, float> { "P1", -1.0f }, { "P2", -2.0f } })
-            writePreset (presetFolder().getChildFile (juce::String (name) + ".xml"), gainDb);
+            writeFakePreset (presetFolder().getChildFile (juce::String (name) + ".xml"), gainDb);
         processor = std::make_unique<ManagedFakeProcessor>();
         search.setSettingsManager (processor.get());
     }
 
-    juce::File presetFolder() const
-    {
-        return juce::File (folders.getUserDataFolder().string()).getChildFile ("Kelm Digital/Fake Processor/Presets");
-    }
-
-    static void writePreset (const juce::File& file, float gainDb)
-    {
-        ManagedFakeProcessor source;
-        source.setParameterValue (FakeProcessor::gainIndex, gainDb, nullptr, false);
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (source.createPresetXml ({})->writeTo (file));
-    }
+    juce::File presetFolder() const { return fakeUserPresetFolder (folders); }
 
     float gain() const { return processor->getParameterValue (FakeProcessor::gainIndex); }
 
