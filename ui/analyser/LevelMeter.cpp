@@ -3,6 +3,7 @@
 #include "framework/properties/BasePropertyRepresentation.h"
 #include "framework/properties/MultipleChoiceRepresentation.h"
 #include "framework/properties/Translation.h"
+#include "framework/util/MathHelpers.h"
 #include "ui/theme/BaseTheme.h"
 #include "ui/widgets/Axis.h"
 #include "ui/widgets/IconButton.h"
@@ -27,20 +28,9 @@ constexpr int maximumDownscaling = 64;
 constexpr float scaleMinimum = -100.0f;
 constexpr int labelMinimumWidth = 96;
 
-/** The scale values that may get a tick: every 10 dB up to -30, then every 2 dB. */
-std::vector<int> tickDecibels()
-{
-    std::vector<int> values;
-    for (int value = -100; value <= -30; value += 10)
-        values.push_back (value);
-    for (int value = -20; value <= 20; value += 2)
-        values.push_back (value);
-    return values;
-}
-
 float decibelsOf (float level)
 {
-    return level > 0.0f ? 20.0f * std::log10 (level) : -std::numeric_limits<float>::infinity();
+    return level > 0.0f ? kelm::gainToDecibels (level) : -std::numeric_limits<float>::infinity();
 }
 
 float largest (const std::vector<float>& values)
@@ -134,18 +124,24 @@ LevelMeter::~LevelMeter()
 void LevelMeter::setScale (LevelMeterMode newMode, float newThreshold, float newMinimum)
 {
     mode = newMode;
+    const auto place = [this] (float top, float lowerMark, float upperMark)
+    {
+        meterScale.top = top;
+        meterScale.lowerMark = lowerMark;
+        meterScale.upperMark = upperMark;
+    };
     switch (newMode)
     {
-        case digitalFullScale: scaleTop = 0.0f;  lowerMark = -14.0f; upperMark = -10.0f; break;
-        case kSystem20:        scaleTop = 20.0f; lowerMark = 0.0f;   upperMark = 4.0f;   break;
-        case kSystem14:        scaleTop = 14.0f; lowerMark = 0.0f;   upperMark = 4.0f;   break;
-        case kSystem12:        scaleTop = 12.0f; lowerMark = 0.0f;   upperMark = 4.0f;   break;
-        case invertedScale:    scaleTop = 0.0f;  lowerMark = newMinimum; upperMark = newMinimum; break;
+        case digitalFullScale: place (0.0f, -14.0f, -10.0f); break;
+        case kSystem20:        place (20.0f, 0.0f, 4.0f); break;
+        case kSystem14:        place (14.0f, 0.0f, 4.0f); break;
+        case kSystem12:        place (12.0f, 0.0f, 4.0f); break;
+        case invertedScale:    place (0.0f, newMinimum, newMinimum); break;
         default: return;
     }
 
-    minimum = newMinimum;
-    threshold = minimum > newThreshold ? minimum : std::min (scaleTop, newThreshold);
+    meterScale.minimum = newMinimum;
+    meterScale.threshold = newMinimum > newThreshold ? newMinimum : std::min (meterScale.top, newThreshold);
 
     updateScaleTicks();
     reset();
@@ -153,38 +149,13 @@ void LevelMeter::setScale (LevelMeterMode newMode, float newThreshold, float new
 
 void LevelMeter::updateScaleTicks()
 {
-    scale->setRange (minimum, scaleTop);
-
-    // Values below the minimum would all be drawn at the bottom, labelling the minimum wrongly.
-    std::vector<Axis::Tick> ticks;
-    for (const int value : tickDecibels())
-    {
-        if (static_cast<float> (value) < minimum)
-            continue;
-        const float position = getScalePosition (std::pow (10.0f, ((float) value - scaleTop) / 20.0f));
-        if (position >= 0.0f && position <= 1.0f)
-            ticks.push_back ({ juce::String (value), position });
-    }
-    scale->setCustomTicks (ticks);
+    scale->setRange (meterScale.minimum, meterScale.top);
+    scale->setCustomTicks (meterScale.makeTicks());
 }
 
 float LevelMeter::getScalePosition (float level) const
 {
-    // The level in scale dB, held at the minimum.
-    const double x = std::max (level, 0.0f);
-    const double decibels = x > 0.0 ? 20.0 * std::log10 (x) : -std::numeric_limits<double>::infinity();
-    const double onScale = scaleTop + std::max (static_cast<double> (minimum) - scaleTop, decibels);
-
-    // The range below the threshold takes lowLevelScale of the room its dB would take above it.
-    // Both branches meet at the threshold, and full scale lands on exactly 1.
-    const double low = (static_cast<double> (threshold) - minimum) * lowLevelScale;
-    const double span = (static_cast<double> (scaleTop) - threshold) + low;
-    if (span <= 0.0)
-        return onScale > minimum ? 1.0f : 0.0f; // a scale without height
-
-    if (onScale <= threshold)
-        return static_cast<float> ((onScale - minimum) * lowLevelScale / span);
-    return static_cast<float> (((onScale - threshold) + low) / span);
+    return meterScale.getPosition (level);
 }
 
 void LevelMeter::setTruePeakOversampling (int factor)
@@ -328,7 +299,7 @@ void LevelMeter::measure (const Signal32& signal)
 
     // Rising values replace the shown ones at once; falling ones decay at the drop rate.
     const double seconds = length / (oversampling * configuration.getSampleRate());
-    const auto fall = static_cast<float> (std::pow (10.0, -dropRate * seconds / 20.0));
+    const auto fall = static_cast<float> (kelm::decibelsToGain (-dropRate * seconds));
     const auto follow = [inverted, fall] (float& shown, float value)
     {
         const bool jumps = inverted ? value < shown : value > shown;
@@ -408,7 +379,7 @@ void LevelMeter::applySettings()
     setTruePeakOversampling (settings.getValue (measurementModeSetting, truePeak) == truePeak ? 4 : 1);
 
     // Before setScale, whose ticks depend on it.
-    lowLevelScale = 1.0f / (float) std::clamp (settings.getValue (lowLevelScaleSetting, 1), 1, maximumDownscaling);
+    meterScale.lowLevelScale = 1.0f / (float) std::clamp (settings.getValue (lowLevelScaleSetting, 1), 1, maximumDownscaling);
     setScale (settings.getValue (meterScaleSetting, digitalFullScale), settings.getValue (thresholdSetting, -20.0f), scaleMinimum);
 }
 
@@ -455,7 +426,7 @@ juce::String LevelMeter::getHeldPeakText (int channel) const
     const std::lock_guard<std::mutex> lock (meterMutex);
     if (channel < 0 || channel >= static_cast<int> (heldPeaks.size()))
         return {};
-    return formatDecibels (decibelsOf (heldPeaks[(std::size_t) channel]) + scaleTop);
+    return formatDecibels (decibelsOf (heldPeaks[(std::size_t) channel]) + meterScale.top);
 }
 
 juce::String LevelMeter::getMaximumPeakText() const
@@ -492,65 +463,14 @@ void LevelMeter::updateLayout()
         speakers = configuration.getNumSpeakers();
     }
 
-    const bool vertical = isVertical();
-    int gap = 1;
-    int markDepth = 0; // room for the overload fields
-    int textSize = 0;
-    if (scaleHidden)
-    {
-        margin = 1;
-        scaleSize = 0;
-        labelBounds = {};
-    }
-    else
-    {
-        margin = 12;
-        scaleSize = vertical ? 30 : 18;
-        labelBounds = juce::Rectangle<int>::leftTopRightBottom (scaleSize, height - 18, width, height);
-        markDepth = 8;
-        textSize = vertical ? 18 : 36;
-        gap = 8;
-    }
+    const auto layout = MeterLayout::forStyle (isVertical(), scaleHidden);
+    parts = layout.layOut (width, height, speakers);
     settingsButton->setVisible (! scaleHidden);
 
-    const auto count = static_cast<std::size_t> (speakers);
-    barBounds.assign (count, {});
-    overloadBounds.assign (count, {});
-    valueBounds.assign (count, {});
-    const int overloadDepth = markDepth >= 5 ? markDepth - 4 : 0;
-
-    if (vertical)
-    {
-        const int column = (width - margin - scaleSize) / std::max (1, speakers);
-        for (std::size_t index = 0; index < count; ++index)
-        {
-            const juce::Rectangle<int> bar (scaleSize + margin + (int) index * column, margin + markDepth,
-                                            std::max (1, column - margin),
-                                            height - 2 * markDepth - 2 * margin - textSize);
-            barBounds[index] = bar;
-            overloadBounds[index] = { bar.getX(), margin, bar.getWidth(), overloadDepth };
-            valueBounds[index] = { bar.getX() - 3, bar.getBottom(), std::max (0, bar.getWidth() + 6), textSize };
-        }
-        scale->setBounds (margin, markDepth, scaleSize, height - 2 * markDepth - textSize);
-        scale->setPlacement (Axis::verticalRight);
-    }
-    else
-    {
-        const int length = width - 2 * margin - textSize - markDepth;
-        const int row = (height - 2 * margin - gap * (speakers - 1) - scaleSize - markDepth) / std::max (1, speakers);
-        for (std::size_t index = 0; index < count; ++index)
-        {
-            const juce::Rectangle<int> bar (margin + textSize, margin + (int) index * (gap + row), length, std::max (1, row));
-            barBounds[index] = bar;
-            overloadBounds[index] = { width - markDepth - margin + 4, bar.getY(), overloadDepth, bar.getHeight() };
-            valueBounds[index] = { margin, bar.getY(), textSize - 4, bar.getHeight() };
-        }
-        scale->setBounds (textSize, height - margin - scaleSize - markDepth, length + 2 * margin, scaleSize);
-        scale->setPlacement (Axis::horizontalTop);
-    }
-
+    scale->setBounds (parts.scale);
+    scale->setPlacement (layout.vertical ? Axis::verticalRight : Axis::horizontalTop);
     scale->setVisible (! scaleHidden);
-    scale->setLabelMargin (margin + 1);
+    scale->setLabelMargin (layout.margin + 1);
 }
 
 void LevelMeter::colourChanged()
@@ -568,26 +488,26 @@ void LevelMeter::paint (juce::Graphics& g)
     const std::lock_guard<std::mutex> lock (meterMutex);
 
     g.fillAll (backgroundColour);
-    if (peakLevels.size() != barBounds.size())
+    if (peakLevels.size() != parts.bars.size())
         return;
 
-    for (std::size_t channel = 0; channel < barBounds.size(); ++channel)
+    for (std::size_t channel = 0; channel < parts.bars.size(); ++channel)
         paintBar (g, (int) channel);
 
-    if (labelBounds.getWidth() > labelMinimumWidth)
+    if (parts.label.getWidth() > labelMinimumWidth)
     {
         // The label reads dB relative to full scale on every scale, so it warns from full scale.
         const float decibels = decibelsOf (maximumPeak);
         const auto name = oversampling < 4 ? juce::translate ("Peak") : juce::translate ("True peak");
         g.setColour (decibels >= 0.0f ? overloadColour : juce::Colours::white);
-        g.drawText (name + ": " + formatDecibels (decibels), labelBounds, juce::Justification::centredTop, true);
+        g.drawText (name + ": " + formatDecibels (decibels), parts.label, juce::Justification::centredTop, true);
     }
 }
 
 void LevelMeter::paintBar (juce::Graphics& g, int channel) const
 {
     const auto index = (std::size_t) channel;
-    const auto bar = barBounds[index];
+    const auto bar = parts.bars[index];
     const bool vertical = isVertical();
     if (bar.getWidth() <= 0 || bar.getHeight() <= 0)
         return;
@@ -595,8 +515,8 @@ void LevelMeter::paintBar (juce::Graphics& g, int channel) const
     g.setColour (barColour);
     g.fillRect (bar);
 
-    const float upper = getScalePosition (std::pow (10.0f, (upperMark - scaleTop) / 20.0f));
-    const float lower = getScalePosition (std::pow (10.0f, (lowerMark - scaleTop) / 20.0f));
+    const float upper = meterScale.getDecibelPosition (meterScale.upperMark);
+    const float lower = meterScale.getDecibelPosition (meterScale.lowerMark);
     const float peak = getScalePosition (peakLevels[index]);
     const float held = getScalePosition (heldPeaks[index]);
     const float rms = getScalePosition (rmsLevels[index]);
@@ -618,7 +538,7 @@ void LevelMeter::paintBar (juce::Graphics& g, int channel) const
         const auto holdColour = held > upper ? overloadColour : (held > lower ? middleColour : levelColour);
         fill (barLine (bar, vertical, held), holdColour);
         fill (barLine (bar, vertical, rms), juce::Colours::white);
-        fill (overloadBounds[index], heldPeaks[index] >= 1.0f ? overloadColour : barColour);
+        fill (parts.overloads[index], heldPeaks[index] >= 1.0f ? overloadColour : barColour);
     }
     else
     {
@@ -628,11 +548,11 @@ void LevelMeter::paintBar (juce::Graphics& g, int channel) const
         fill (barLine (bar, vertical, rms), juce::Colours::white);
     }
 
-    const float heldDecibels = decibelsOf (heldPeaks[index]) + scaleTop;
-    const bool atOrAboveZero = static_cast<double> (heldPeaks[index]) >= std::pow (10.0, -scaleTop / 20.0);
+    const float heldDecibels = decibelsOf (heldPeaks[index]) + meterScale.top;
+    const bool atOrAboveZero = static_cast<double> (heldPeaks[index]) >= kelm::decibelsToGain (-static_cast<double> (meterScale.top));
     g.setColour (atOrAboveZero ? overloadColour : juce::Colours::white);
     g.setFont (juce::Font());
-    g.drawText (formatDecibels (heldDecibels), valueBounds[index],
+    g.drawText (formatDecibels (heldDecibels), parts.values[index],
                 vertical ? juce::Justification::centredBottom : juce::Justification::centredRight, false);
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/dsp/SampleRateConversion.h"
 #include "ui/analyser/BaseAnalyzer.h"
+#include "ui/analyser/MeterLayout.h"
+#include "ui/analyser/MeterScale.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -101,12 +103,12 @@ public:
     juce::String getMaximumPeakText() const;
 
     LevelMeterMode getMode() const noexcept { return mode; }
-    float getScaleTop() const noexcept { return scaleTop; }
-    float getThreshold() const noexcept { return threshold; }
-    float getMinimum() const noexcept { return minimum; }
-    float getLowerMark() const noexcept { return lowerMark; }
-    float getUpperMark() const noexcept { return upperMark; }
-    float getLowLevelScale() const noexcept { return lowLevelScale; }
+    float getScaleTop() const noexcept { return meterScale.top; }
+    float getThreshold() const noexcept { return meterScale.threshold; }
+    float getMinimum() const noexcept { return meterScale.minimum; }
+    float getLowerMark() const noexcept { return meterScale.lowerMark; }
+    float getUpperMark() const noexcept { return meterScale.upperMark; }
+    float getLowLevelScale() const noexcept { return meterScale.lowLevelScale; }
     float getDropRate() const noexcept { return dropRate; }
     float getPeakHoldTime() const noexcept { return peakHoldTime; }
     int getOversampling() const;
@@ -116,10 +118,10 @@ public:
     std::vector<float> getHeldPeaks() const;
     float getMaximumPeak() const;
 
-    const std::vector<juce::Rectangle<int>>& getBarBounds() const noexcept { return barBounds; }
-    const std::vector<juce::Rectangle<int>>& getOverloadBounds() const noexcept { return overloadBounds; }
-    const std::vector<juce::Rectangle<int>>& getValueBounds() const noexcept { return valueBounds; }
-    juce::Rectangle<int> getLabelBounds() const noexcept { return labelBounds; }
+    const std::vector<juce::Rectangle<int>>& getBarBounds() const noexcept { return parts.bars; }
+    const std::vector<juce::Rectangle<int>>& getOverloadBounds() const noexcept { return parts.overloads; }
+    const std::vector<juce::Rectangle<int>>& getValueBounds() const noexcept { return parts.values; }
+    juce::Rectangle<int> getLabelBounds() const noexcept { return parts.label; }
     Axis& getAxis() noexcept { return *scale; }
 
     //==============================================================================
@@ -153,14 +155,7 @@ private:
     juce::String formatDecibels (double decibels) const;
 
     float dropRate = 48.0f;
-    float lowLevelScale = 0.25f;
-    float scaleTop = 0.0f;
-    float threshold = -100.0f;
-    float minimum = -100.0f;
-    float lowerMark = -14.0f;
-    float upperMark = -10.0f;
-    int scaleSize = 0;
-    int margin = 0;
+    MeterScale meterScale;
     mutable std::mutex meterMutex;
     LevelMeterMode mode = digitalFullScale;
     bool scaleHidden = false;
@@ -173,10 +168,7 @@ private:
     float peakHoldTime = 3.0f;
     int oversampling = 4;
     kelm::audio::SampleRateConversion converter;
-    std::vector<juce::Rectangle<int>> barBounds;
-    std::vector<juce::Rectangle<int>> overloadBounds;
-    std::vector<juce::Rectangle<int>> valueBounds;
-    juce::Rectangle<int> labelBounds;
+    MeterLayout::Parts parts;
     std::unique_ptr<Axis> scale;
     juce::Colour backgroundColour, barColour, middleColour, overloadColour, levelColour;
 

@@ -2,12 +2,8 @@
 
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/properties/BasePropertyRepresentation.h"
-#include "framework/properties/UILanguage.h"
 #include "host/editor/ProcessorUI.h"
-#include "host/wrapper/ProcessorWrapper.h"
 #include "platform/system/DesktopOpener.h"
-#include "platform/system/SystemFolders.h"
-#include "platform/system/UserShareFolder.h"
 #include "ui/theme/BaseTheme.h"
 #include "ui/theme/IconFont.h"
 #include "ui/widgets/AboutDialog.h"
@@ -42,9 +38,6 @@ const char* const makerLogoSvg =
     R"svg(<rect x="40" y="14" width="32" height="3" rx="1.5" fill="#404040"/>)svg"
     R"svg(<rect x="40" y="23" width="22" height="3" rx="1.5" fill="#f0a020"/></svg>)svg";
 
-const char* const fallbackHelpName = "Tamsor";
-const char* const fallbackHelpLanguage = "en";
-
 // Layout of the preset area (pixels).
 constexpr int defaultTitleWidth = 120;
 constexpr int presetAreaCentringWidth = 520;
@@ -71,16 +64,6 @@ void reportFailure (const char* operation, const char* what)
 {
     std::fprintf (stderr, "ProcessorHeaderComponent: %s failed: %s\n", operation, what);
     std::fflush (stderr);
-}
-
-/** The help file of one name in one data folder: <folder>/Kelm Digital/<name, ":" as " ">/Help/
-    <name without " " and ":">_<code>.html. */
-juce::File helpFileCandidate (const juce::File& dataFolder, const juce::String& name, const std::string& languageCode)
-{
-    return dataFolder.getChildFile (kelm::ProcessorWrapper::companyName)
-        .getChildFile (name.replaceCharacter (':', ' '))
-        .getChildFile ("Help")
-        .getChildFile (name.removeCharacters (" :") + "_" + fromUtf8 (languageCode) + ".html");
 }
 
 } // namespace
@@ -189,6 +172,7 @@ void ProcessorHeaderComponent::setProcessorUI (kelm::audio::ProcessorUI* ui)
     processorUI = ui;
     processor = ui != nullptr ? ui->getProcessor() : nullptr;
     settingsManager = dynamic_cast<kelm::ProcessorSettingsManager*> (processor);
+    presetSearch.setSettingsManager (settingsManager);
     title = processor != nullptr ? juce::translate (fromUtf8 (processor->getName())) : juce::String();
 
     if (settingsManager != nullptr)
@@ -371,29 +355,27 @@ void ProcessorHeaderComponent::handleButton (juce::Button* button)
     else if (button == redoButton.get())
         settingsManager->redo();
     else if (button == aButton.get())
-    {
-        if (! bButton->getToggleState())
-            return;
-        settingsManager->swapAB();
-        aButton->setToggleState (true, juce::dontSendNotification);
-        bButton->setToggleState (false, juce::dontSendNotification);
-        setCopyGlyph (IconGlyph::arrow_right);
-    }
+        selectSlot (false);
     else if (button == bButton.get())
-    {
-        if (! aButton->getToggleState())
-            return;
-        settingsManager->swapAB();
-        aButton->setToggleState (false, juce::dontSendNotification);
-        bButton->setToggleState (true, juce::dontSendNotification);
-        setCopyGlyph (IconGlyph::arrow_left);
-    }
+        selectSlot (true);
     else if (button == copyButton.get())
         settingsManager->copyToAlternate();
     else if (button == nextPresetButton.get())
         selectNeighbourPreset (1);
     else if (button == previousPresetButton.get())
         selectNeighbourPreset (-1);
+}
+
+void ProcessorHeaderComponent::selectSlot (bool slotB)
+{
+    // Only a change from the other, active slot swaps the settings.
+    if (! (slotB ? aButton : bButton)->getToggleState())
+        return;
+    settingsManager->swapAB();
+    aButton->setToggleState (! slotB, juce::dontSendNotification);
+    bButton->setToggleState (slotB, juce::dontSendNotification);
+    // The copy goes from the active slot to the other.
+    setCopyGlyph (slotB ? IconGlyph::arrow_left : IconGlyph::arrow_right);
 }
 
 void ProcessorHeaderComponent::setCopyGlyph (juce::juce_wchar glyph)
@@ -530,50 +512,22 @@ void ProcessorHeaderComponent::fillAboutDialogOptions (juce::DialogWindow::Launc
 juce::File ProcessorHeaderComponent::getHelpFile (kelm::audio::BaseAudioProcessor& helpProcessor,
                                                   const std::string& languageCode)
 {
-    // Only the interface languages' own codes may become part of a path.
-    if (! kelm::isKnownLanguageCode (languageCode))
-        return {};
-
-    const auto processorName = fromUtf8 (helpProcessor.getName());
-    constexpr int productNameId = kelm::audio::BaseAudioProcessor::productNamePropertyId;
-    auto productName = helpProcessor.holdsType<std::string> (productNameId) ? fromUtf8 (helpProcessor.get (productNameId))
-                                                                            : juce::String();
-    if (productName.isEmpty())
-        productName = processorName;
-
-    juce::StringArray names { processorName, productName, fallbackHelpName };
-    names.removeDuplicates (false);
-
-    // A per-user install (made without root) comes first.
-    for (const auto& folder : getHelpDataFolders())
-        for (const auto& name : names)
-            if (const auto file = helpFileCandidate (folder, name, languageCode); file.existsAsFile())
-                return file;
-    return {};
+    return HelpFileLocator::getHelpFile (helpProcessor, languageCode);
 }
 
 std::vector<juce::File> ProcessorHeaderComponent::getHelpDataFolders()
 {
-    std::vector<juce::File> folders;
-    if (const auto user = kelm::platform::getUserShareFolder(); ! user.empty())
-        folders.emplace_back (fromUtf8 (user));
-    folders.emplace_back (fromUtf8 (kelm::platform::getCommonDataFolder()));
-    return folders;
+    return HelpFileLocator::getHelpDataFolders();
 }
 
 juce::File ProcessorHeaderComponent::findHelpFile() const
 {
-    if (processor == nullptr)
-        return {};
-
-    if (auto file = getHelpFile (*processor, kelm::getUILanguageCode()); file != juce::File())
-        return file;
-    return getHelpFile (*processor, fallbackHelpLanguage);
+    return processor != nullptr ? HelpFileLocator::findHelpFile (*processor) : juce::File();
 }
 
 juce::String ProcessorHeaderComponent::getHelpTopic() const
 {
-    return processor != nullptr ? fromUtf8 (processor->getName()).removeCharacters (" :") + ".html" : juce::String();
+    return processor != nullptr ? HelpFileLocator::getHelpTopic (*processor) : juce::String();
 }
 
 void ProcessorHeaderComponent::showHelp()
@@ -613,8 +567,7 @@ void ProcessorHeaderComponent::closeSearch()
 
 void ProcessorHeaderComponent::textEditorTextChanged (juce::TextEditor& editor)
 {
-    if (settingsManager != nullptr)
-        settingsManager->findPresets (editor.getText(), searchResults);
+    presetSearch.find (editor.getText());
     if (searchResultsList != nullptr)
     {
         searchResultsList->updateContent();
@@ -624,7 +577,7 @@ void ProcessorHeaderComponent::textEditorTextChanged (juce::TextEditor& editor)
 
 int ProcessorHeaderComponent::getNumRows()
 {
-    return static_cast<int> (searchResults.size());
+    return presetSearch.getNumResults();
 }
 
 void ProcessorHeaderComponent::paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected)
@@ -637,7 +590,7 @@ void ProcessorHeaderComponent::paintListBoxItem (int rowNumber, juce::Graphics& 
 
     g.setColour (rowIsSelected ? juce::Colours::black : juce::Colours::white);
     g.setFont (juce::Font());
-    g.drawText (searchResults[static_cast<std::size_t> (rowNumber)].second, 4, 0, std::max (0, width - 8),
+    g.drawText (presetSearch.getResultName (rowNumber), 4, 0, std::max (0, width - 8),
                 std::max (0, height), juce::Justification::centredLeft, true);
 }
 
@@ -645,36 +598,11 @@ void ProcessorHeaderComponent::listBoxItemClicked (int row, const juce::MouseEve
 {
     try
     {
-        loadSearchResult (row);
+        presetSearch.load (row);
     }
     catch (const std::exception& exception)
     {
         reportFailure ("loading a preset", exception.what());
     }
     closeSearch();
-}
-
-void ProcessorHeaderComponent::loadSearchResult (int row)
-{
-    if (settingsManager == nullptr || row < 0 || row >= getNumRows())
-        return;
-
-    // Through the preset list where the entry is still in it: that takes the undo snapshot that
-    // every user edit gets, keeps the list position for next and previous, and also serves the
-    // Reset entry, which has no file.
-    const auto& path = searchResults[static_cast<std::size_t> (row)].first;
-    for (int index = 0; index < settingsManager->getNumPresets(); ++index)
-    {
-        if (settingsManager->getPresetEntry (index).filePath == path)
-        {
-            settingsManager->selectPreset (index);
-            return;
-        }
-    }
-
-    if (juce::File::isAbsolutePath (path))
-    {
-        settingsManager->pushUndoState();
-        settingsManager->loadPreset (juce::File (path), {});
-    }
 }

@@ -2,7 +2,9 @@
 
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "host/editor/EditorPopupMenu.h"
+#include "ui/widgets/HelpFileLocator.h"
 #include "ui/widgets/IconButton.h"
+#include "ui/widgets/PresetSearch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -137,22 +139,17 @@ public:
         none) in the browser; nothing when there is no help file. */
     void showHelp();
 
-    /** The help file showHelp opens: the one for the interface language when it exists, else the
-        one for English; an invalid file when neither exists. */
+    /** The help file showHelp opens (HelpFileLocator::findHelpFile); an invalid file before the
+        header is bound to a processor. */
     juce::File findHelpFile() const;
 
-    /** The help file for a language code, looked for in the per-user data folder, then in the
-        common one: <folder>/Kelm Digital/<N>/Help/<N'>_<code>.html for N the processor's name,
-        then its product name, then "Tamsor"; the first that exists. In the folder a colon of N
-        becomes a blank; in the file name blanks and colons are left out. An invalid file when
-        none exists, or for a code that is not an interface language's. */
+    /** HelpFileLocator::getHelpFile. */
     static juce::File getHelpFile (kelm::audio::BaseAudioProcessor& processor, const std::string& languageCode);
 
-    /** The data folders searched for help files, in order: the per-user one ($XDG_DATA_HOME
-        when it is an absolute path, else ~/.local/share), then the common one. */
+    /** HelpFileLocator::getHelpDataFolders. */
     static std::vector<juce::File> getHelpDataFolders();
 
-    /** The help page of the processor: its name without blanks and colons, then ".html". */
+    /** The help page of the processor (HelpFileLocator::getHelpTopic); empty when unbound. */
     juce::String getHelpTopic() const;
 
     bool isSearchOpen() const noexcept { return searchResultsList != nullptr; }
@@ -182,11 +179,11 @@ private:
     void timerCallback() override;
     void layoutPresetArea();
     void setCopyGlyph (juce::juce_wchar glyph);
+    void selectSlot (bool slotB);
     void handleButton (juce::Button* button);
     void selectNeighbourPreset (int step);
     void openSearch();
     void closeSearch();
-    void loadSearchResult (int row);
     juce::Colour themeColour (int colourId, juce::Colour fallback) const;
 
     template <typename Callback>
@@ -213,7 +210,7 @@ private:
     std::unique_ptr<juce::TextEditor> searchField;
     std::unique_ptr<juce::ListBox> searchResultsList;
 
-    kelm::ProcessorSettingsManager::PresetSearchResults searchResults;
+    PresetSearch presetSearch;
     bool presetNavigationVisible = true;
     bool helpItemVisible = true;
     int titleGap = 0;

@@ -6,7 +6,13 @@
 
 namespace
 {
+using theme_test::allPixels;
+using theme_test::allPixelsNear;
+using theme_test::anyPixelNear;
+using theme_test::around;
 using theme_test::coloursNear;
+using theme_test::countPixels;
+using theme_test::meanBrightness;
 using theme_test::render;
 
 class DarkThemeTest : public theme_test::GuiTest
@@ -183,13 +189,14 @@ TEST_F (DarkThemeTest, BackgroundIsUniformAboveTheMiddleAndDarkensToTheBottom)
 {
     const auto image = render (50, 200, [this] (juce::Graphics& g) { theme.drawBackground (g, 50, 200); });
 
-    EXPECT_EQ (image.getPixelAt (10, 0).getARGB(), 0xff34373fu);
-    EXPECT_EQ (image.getPixelAt (40, 99).getARGB(), 0xff34373fu);
-    EXPECT_TRUE (coloursNear (juce::Colour (0xff22242a), image.getPixelAt (25, 199)));
+    const auto top = juce::Colour (0xff34373f);
+    const auto bottom = juce::Colour (0xff22242a);
+    EXPECT_TRUE (allPixelsNear (image, { 0, 0, 50, 98 }, top, 0));
+    EXPECT_TRUE (allPixelsNear (image, { 0, 197, 50, 3 }, bottom));
 
-    const auto middle = image.getPixelAt (25, 150);
-    EXPECT_LT (middle.getBrightness(), juce::Colour (0xff34373f).getBrightness());
-    EXPECT_GT (middle.getBrightness(), juce::Colour (0xff22242a).getBrightness());
+    const auto middle = meanBrightness (image, { 0, 148, 50, 4 });
+    EXPECT_LT (middle, top.getBrightness());
+    EXPECT_GT (middle, bottom.getBrightness());
 }
 
 class DarkThemeHeaderTest : public DarkThemeTest
@@ -206,9 +213,8 @@ protected:
         });
     }
 
-    // The centre of the subtitle marker triangle.
-    static constexpr int markerX = 126;
-    static constexpr int markerY = height - 12;
+    // The middle of the subtitle marker triangle.
+    const juce::Rectangle<int> marker = around ({ 126, height - 12 });
 };
 
 TEST_F (DarkThemeHeaderTest, BarTagAndBottomLine)
@@ -216,33 +222,32 @@ TEST_F (DarkThemeHeaderTest, BarTagAndBottomLine)
     const auto image = drawHeader ({}, {}, juce::Colour());
 
     // The tag: white at its top, light grey at its bottom; its tip ends before the bar.
-    EXPECT_TRUE (coloursNear (juce::Colours::white, image.getPixelAt (40, 0), 3));
-    EXPECT_TRUE (coloursNear (juce::Colour (0xffcccccc), image.getPixelAt (40, height - 2), 4));
-    EXPECT_EQ (image.getPixelAt (0, 20).getAlpha(), 255);
+    EXPECT_TRUE (anyPixelNear (image, { 30, 0, 20, 2 }, juce::Colours::white, 3));
+    EXPECT_TRUE (anyPixelNear (image, { 30, height - 4, 20, 3 }, juce::Colour (0xffcccccc), 4));
+    EXPECT_TRUE (allPixels (image, { 0, 4, 6, height - 8 }, [] (juce::Colour c) { return c.isOpaque(); }, "opaque"));
 
     // The bar starts in the background colour at the top and darkens downwards.
-    EXPECT_TRUE (coloursNear (juce::Colour (0xff454954), image.getPixelAt (300, 0), 3));
-    EXPECT_LT (image.getPixelAt (300, height - 3).getBrightness(), image.getPixelAt (300, 1).getBrightness());
+    EXPECT_TRUE (allPixelsNear (image, { 250, 0, 100, 1 }, juce::Colour (0xff454954), 3));
+    EXPECT_LT (meanBrightness (image, { 250, height - 4, 100, 2 }), meanBrightness (image, { 250, 1, 100, 2 }));
 
     // The bottom line spans the whole width, under the tag as well.
-    EXPECT_EQ (image.getPixelAt (5, height - 1).getARGB(), 0xff3e424cu);
-    EXPECT_EQ (image.getPixelAt (width - 1, height - 1).getARGB(), 0xff3e424cu);
+    EXPECT_TRUE (allPixelsNear (image, { 0, height - 1, width, 1 }, juce::Colour (0xff3e424c), 0));
 }
 
 TEST_F (DarkThemeHeaderTest, WithoutSubtitleThereIsNoMarker)
 {
+    // The accent changes nothing without a subtitle, and no red is drawn anywhere.
     const auto withoutSubtitle = drawHeader ({}, {}, juce::Colours::red);
-    EXPECT_TRUE (coloursNear (drawHeader ({}, {}, juce::Colour()).getPixelAt (markerX, markerY),
-                              withoutSubtitle.getPixelAt (markerX, markerY), 0));
-    EXPECT_FALSE (coloursNear (juce::Colours::red, withoutSubtitle.getPixelAt (markerX, markerY), 40));
+    const auto withoutAccent = drawHeader ({}, {}, juce::Colour());
+    EXPECT_EQ (theme_test::countDifferentPixels (withoutSubtitle, withoutAccent, withoutAccent.getBounds()), 0);
+    EXPECT_EQ (countPixels (withoutSubtitle, withoutSubtitle.getBounds(), theme_test::near (juce::Colours::red, 40)), 0);
 }
 
 TEST_F (DarkThemeHeaderTest, MarkerTakesTheAccentOrTheSubtitleColour)
 {
-    EXPECT_TRUE (coloursNear (juce::Colour (0xffffde6f),
-                              drawHeader ({}, "Track 1", juce::Colour (0x00ff0000)).getPixelAt (markerX, markerY)));
-    EXPECT_TRUE (coloursNear (juce::Colour (0xff2080ff),
-                              drawHeader ({}, "Track 1", juce::Colour (0xff2080ff)).getPixelAt (markerX, markerY)));
+    // A transparent accent leaves the marker in the theme's own colour.
+    EXPECT_TRUE (allPixelsNear (drawHeader ({}, "Track 1", juce::Colour (0x00ff0000)), marker, juce::Colour (0xffffde6f)));
+    EXPECT_TRUE (allPixelsNear (drawHeader ({}, "Track 1", juce::Colour (0xff2080ff)), marker, juce::Colour (0xff2080ff)));
 }
 
 TEST_F (DarkThemeHeaderTest, TitleIsDrawnInWhiteRightOfTheTag)

@@ -9,8 +9,14 @@
 
 namespace
 {
+using theme_test::allPixels;
+using theme_test::allPixelsNear;
+using theme_test::anyPixel;
+using theme_test::anyPixelNear;
+using theme_test::around;
 using theme_test::coloursNear;
 using theme_test::countPixels;
+using theme_test::meanBrightness;
 using theme_test::render;
 
 class DarkThemeWidgetsTest : public theme_test::GuiTest
@@ -19,6 +25,7 @@ protected:
     DarkTheme theme;
 
     static juce::Colour highlight() { return juce::Colour (0xffeeac18); }
+    static bool isAmber (juce::Colour c) { return c.getRed() > 150 && c.getBlue() < 100; }
 };
 
 //==============================================================================
@@ -37,12 +44,16 @@ TEST_F (DarkThemeWidgetsTest, ButtonBackgroundIsAShadedRoundedFill)
     });
 
     // Lighter at the top, darker at the bottom, the base colour in between.
-    EXPECT_GT (image.getPixelAt (30, 1).getBrightness(), grey.getBrightness());
-    EXPECT_LT (image.getPixelAt (30, 22).getBrightness(), grey.getBrightness());
-    EXPECT_TRUE (coloursNear (grey, image.getPixelAt (30, 11), 8));
+    const auto lighter = [grey] (juce::Colour c) { return c.getBrightness() > grey.getBrightness(); };
+    const auto darker = [grey] (juce::Colour c) { return c.getBrightness() < grey.getBrightness(); };
+    EXPECT_TRUE (allPixels (image, { 20, 1, 20, 2 }, lighter, "lighter than the base"));
+    EXPECT_TRUE (allPixels (image, { 20, 21, 20, 2 }, darker, "darker than the base"));
+    EXPECT_TRUE (anyPixelNear (image, { 20, 9, 20, 6 }, grey, 8));
 
-    // Rounded corners leave the corner pixel nearly empty.
-    EXPECT_LT (image.getPixelAt (0, 0).getAlpha(), 64);
+    // Rounded corners leave the corners nearly empty.
+    const auto nearlyEmpty = [] (juce::Colour c) { return c.getAlpha() < 64; };
+    EXPECT_TRUE (allPixels (image, { 0, 0, 1, 1 }, nearlyEmpty, "nearly empty"));
+    EXPECT_TRUE (allPixels (image, { 59, 23, 1, 1 }, nearlyEmpty, "nearly empty"));
     button.setLookAndFeel (nullptr);
 }
 
@@ -57,10 +68,11 @@ TEST_F (DarkThemeWidgetsTest, ConnectedEdgesHaveSquareCornersAndReachTheBorder)
         theme.drawButtonBackground (g, button, juce::Colour (0xff808080), false, false);
     });
 
-    // Only the top inset remains at the square corner.
-    EXPECT_GT (image.getPixelAt (0, 0).getAlpha(), 120);
-    EXPECT_GT (image.getPixelAt (0, 12).getAlpha(), 220);
-    EXPECT_LT (image.getPixelAt (59, 0).getAlpha(), 64);
+    // The connected edge is filled to the border, its corner square but for the top inset; the
+    // other side stays rounded.
+    EXPECT_TRUE (anyPixel (image, { 0, 0, 2, 2 }, [] (juce::Colour c) { return c.getAlpha() > 120; }, "half inked"));
+    EXPECT_TRUE (allPixels (image, { 0, 4, 1, 16 }, [] (juce::Colour c) { return c.getAlpha() > 220; }, "inked"));
+    EXPECT_TRUE (allPixels (image, { 59, 0, 1, 1 }, [] (juce::Colour c) { return c.getAlpha() < 64; }, "nearly empty"));
 }
 
 TEST_F (DarkThemeWidgetsTest, PressedAndHoveredButtonsContrastMore)
@@ -71,10 +83,10 @@ TEST_F (DarkThemeWidgetsTest, PressedAndHoveredButtonsContrastMore)
 
     const auto centreOf = [&] (bool highlighted, bool down)
     {
-        return render (60, 24, [&] (juce::Graphics& g)
+        return meanBrightness (render (60, 24, [&] (juce::Graphics& g)
         {
             theme.drawButtonBackground (g, button, dark, highlighted, down);
-        }).getPixelAt (30, 11).getBrightness();
+        }), { 10, 8, 40, 8 });
     };
 
     const auto normal = centreOf (false, false);
@@ -110,9 +122,8 @@ protected:
         return render (100, 24, [&] (juce::Graphics& g) { theme.drawToggleButton (g, toggle, false, false); });
     }
 
-    // The tick box of a 24-pixel toggle: font 14, box 16.8 at (4, 3.6); the inner box centre.
-    static constexpr int tickX = 11;
-    static constexpr int tickY = 11;
+    // The middle of the tick box of a 24-pixel toggle (font 14, box 16.8 at (4, 3.6)).
+    static juce::Rectangle<int> tickBoxMiddle() { return around ({ 11, 11 }, 2); }
 
     juce::ToggleButton toggle;
 };
@@ -122,21 +133,23 @@ TEST_F (DarkThemeToggleTest, ToggleWithTextDrawsATickBoxAndTheText)
     toggle.setButtonText ("Freeze");
 
     const auto off = paintToggle();
-    EXPECT_TRUE (coloursNear (juce::Colour (0x33000000), off.getPixelAt (tickX, tickY), 3));
+    EXPECT_TRUE (allPixelsNear (off, tickBoxMiddle(), juce::Colour (0x33000000), 3));
     EXPECT_GT (countPixels (off, { 23, 0, 77, 24 }, theme_test::isInked), 20);
 
     toggle.setToggleState (true, juce::dontSendNotification);
     const auto tick = highlight().withMultipliedSaturation (0.9f);
-    EXPECT_TRUE (coloursNear (tick, paintToggle().getPixelAt (tickX, tickY)));
+    EXPECT_TRUE (anyPixelNear (paintToggle(), tickBoxMiddle(), tick));
 }
 
 TEST_F (DarkThemeToggleTest, RadioToggleHasARoundBox)
 {
+    // The box's top left corner is inked on a square box and empty on a round one.
+    const juce::Rectangle<int> boxCorner { 4, 4, 2, 2 };
     toggle.setButtonText ("A");
-    EXPECT_GT (paintToggle().getPixelAt (4, 4).getAlpha(), 0);
+    EXPECT_TRUE (anyPixel (paintToggle(), boxCorner, theme_test::isInked, "inked"));
 
     toggle.setRadioGroupId (1);
-    EXPECT_EQ (paintToggle().getPixelAt (4, 4).getAlpha(), 0);
+    EXPECT_EQ (countPixels (paintToggle(), boxCorner, theme_test::isInked), 0);
 }
 
 TEST_F (DarkThemeToggleTest, ToggleWithoutTextDrawsOnlyThePowerGlyph)
@@ -149,7 +162,7 @@ TEST_F (DarkThemeToggleTest, ToggleWithoutTextDrawsOnlyThePowerGlyph)
     EXPECT_GT (countPixels (image, { 4, 0, 17, 24 }, isOnColour), 5);
 
     // No tick box behind the glyph and nothing right of it.
-    EXPECT_EQ (image.getPixelAt (5, 4).getAlpha(), 0);
+    EXPECT_EQ (countPixels (image, { 4, 3, 2, 2 }, theme_test::isInked), 0);
     EXPECT_EQ (countPixels (image, { 24, 0, 76, 24 }, theme_test::isInked), 0);
 
     toggle.setToggleState (false, juce::dontSendNotification);
@@ -207,18 +220,26 @@ protected:
         });
     }
 
-    /** A point in the middle of the ring (radius 28, inner radius 22.4) at an angle. */
-    static juce::Point<int> ringPoint (float angle)
+    /** The ring (radius 28, inner radius 22.4) at an angle: the box around the radius from 20 to
+        29, so that the ring is found there however it is placed within a few pixels. */
+    static juce::Rectangle<int> ringRegion (float angle)
     {
-        return { (int) std::lround (30.0f + 25.2f * std::sin (angle)), (int) std::lround (30.0f - 25.2f * std::cos (angle)) };
+        const auto at = [angle] (float radius)
+        {
+            return juce::Point<int> ((int) std::lround (30.0f + radius * std::sin (angle)),
+                                     (int) std::lround (30.0f - radius * std::cos (angle)));
+        };
+        return juce::Rectangle<int> (at (20.0f), at (29.0f)).expanded (0, 1);
     }
 
     static constexpr int size = 60;
     static constexpr float startAngle = -2.5f;
     static constexpr float endAngle = 2.5f;
-    const juce::Point<int> valueSide = ringPoint (-1.25f);
-    const juce::Point<int> restSide = ringPoint (1.25f);
-    const juce::Point<int> pointerPoint { 30, 14 };
+    const juce::Rectangle<int> valueSide = ringRegion (-1.25f);
+    const juce::Rectangle<int> restSide = ringRegion (1.25f);
+    const juce::Rectangle<int> pointerTip = around ({ 30, 14 });
+    const juce::Rectangle<int> bodyBelowCentre = around ({ 30, 40 }, 2);
+    static bool isBright (juce::Colour c) { return c.getBrightness() > 0.5f; }
 
     juce::Slider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
 };
@@ -228,12 +249,12 @@ TEST_F (DarkThemeRotaryTest, HalfWayValueArcAndRest)
     const auto image = paintKnob (0.5f);
     const auto valueColour = highlight().withAlpha (0.7f);
 
-    EXPECT_TRUE (coloursNear (valueColour, image.getPixelAt (valueSide.x, valueSide.y)));
-    EXPECT_TRUE (coloursNear (juce::Colour (0x20000000), image.getPixelAt (restSide.x, restSide.y), 3));
+    EXPECT_TRUE (anyPixelNear (image, valueSide, valueColour));
+    EXPECT_TRUE (anyPixelNear (image, restSide, juce::Colour (0x20000000), 3));
 
     // The knob body and its black pointer, turned to the top at the half-way value.
-    EXPECT_GT (image.getPixelAt (30, 40).getBrightness(), 0.5f);
-    EXPECT_EQ (image.getPixelAt (pointerPoint.x, pointerPoint.y).getARGB(), 0xff000000u);
+    EXPECT_TRUE (allPixels (image, bodyBelowCentre, isBright, "bright"));
+    EXPECT_TRUE (anyPixelNear (image, pointerTip, juce::Colours::black, 0));
 }
 
 TEST_F (DarkThemeRotaryTest, EndsOfTheRange)
@@ -242,10 +263,12 @@ TEST_F (DarkThemeRotaryTest, EndsOfTheRange)
     const auto atStart = paintKnob (0.0f);
     const auto atEnd = paintKnob (1.0f);
 
-    for (const auto& point : { valueSide, restSide })
+    for (const auto& region : { valueSide, restSide })
     {
-        EXPECT_TRUE (coloursNear (juce::Colour (0x20000000), atStart.getPixelAt (point.x, point.y), 3));
-        EXPECT_TRUE (coloursNear (valueColour, atEnd.getPixelAt (point.x, point.y)));
+        EXPECT_TRUE (anyPixelNear (atStart, region, juce::Colour (0x20000000), 3));
+        EXPECT_EQ (countPixels (atStart, region, theme_test::near (valueColour)), 0);
+        EXPECT_TRUE (anyPixelNear (atEnd, region, valueColour));
+        EXPECT_EQ (countPixels (atEnd, region, theme_test::near (juce::Colour (0x20000000), 3)), 0);
     }
 }
 
@@ -254,10 +277,10 @@ TEST_F (DarkThemeRotaryTest, DisabledKnobIsGreyAndHasNoPointer)
     slider.setEnabled (false);
     const auto image = paintKnob (0.5f);
 
-    EXPECT_TRUE (coloursNear (juce::Colour (0x80808080), image.getPixelAt (valueSide.x, valueSide.y)));
-    EXPECT_TRUE (coloursNear (juce::Colour (0x20000000), image.getPixelAt (restSide.x, restSide.y), 3));
-    EXPECT_GT (image.getPixelAt (30, 40).getBrightness(), 0.5f);
-    EXPECT_GT (image.getPixelAt (pointerPoint.x, pointerPoint.y).getBrightness(), 0.5f);
+    EXPECT_TRUE (anyPixelNear (image, valueSide, juce::Colour (0x80808080)));
+    EXPECT_TRUE (anyPixelNear (image, restSide, juce::Colour (0x20000000), 3));
+    EXPECT_TRUE (allPixels (image, bodyBelowCentre, isBright, "bright"));
+    EXPECT_TRUE (allPixels (image, pointerTip, isBright, "bright"));
 }
 
 TEST_F (DarkThemeWidgetsTest, VerticalSliderFillsFromTheThumbDown)
@@ -271,14 +294,14 @@ TEST_F (DarkThemeWidgetsTest, VerticalSliderFillsFromTheThumbDown)
         theme.drawLinearSliderBackground (g, 0, 10, 30, 180, 100.0f, 0.0f, 0.0f, juce::Slider::LinearVertical, slider);
     });
 
-    // Track 14 wide from x 8; value bar from x 11, 8 wide.
-    const auto isAmber = [] (juce::Colour c) { return c.getRed() > 150 && c.getBlue() < 100; };
-    EXPECT_TRUE (isAmber (image.getPixelAt (15, 150)));
-    EXPECT_TRUE (isAmber (image.getPixelAt (15, 101)));
-    EXPECT_FALSE (isAmber (image.getPixelAt (15, 98)));
-    EXPECT_GT (image.getPixelAt (15, 50).getAlpha(), 0);
-    EXPECT_EQ (image.getPixelAt (15, 50).getRed(), 0);
-    EXPECT_EQ (image.getPixelAt (3, 100).getAlpha(), 0);
+    // Track 14 wide from x 8; value bar from x 11, 8 wide, from the bottom up to the thumb at 100.
+    const juce::Rectangle<int> valueBar { 13, 103, 4, 80 };
+    const juce::Rectangle<int> trackAboveThumb { 13, 20, 4, 77 };
+    EXPECT_TRUE (allPixels (image, valueBar, isAmber, "amber"));
+    EXPECT_EQ (countPixels (image, trackAboveThumb, isAmber), 0);
+    EXPECT_TRUE (allPixels (image, trackAboveThumb, [] (juce::Colour c) { return c.getAlpha() > 0 && c.getRed() == 0; },
+                            "dark"));
+    EXPECT_EQ (countPixels (image, { 0, 0, 6, 200 }, theme_test::isInked), 0);
     slider.setLookAndFeel (nullptr);
 }
 
@@ -293,11 +316,10 @@ TEST_F (DarkThemeWidgetsTest, HorizontalSliderFillsFromTheLeftToTheThumb)
         theme.drawLinearSliderBackground (g, 10, 0, 180, 30, 60.0f, 0.0f, 0.0f, juce::Slider::LinearHorizontal, slider);
     });
 
-    const auto isAmber = [] (juce::Colour c) { return c.getRed() > 150 && c.getBlue() < 100; };
-    EXPECT_TRUE (isAmber (image.getPixelAt (12, 15)));
-    EXPECT_TRUE (isAmber (image.getPixelAt (58, 15)));
-    EXPECT_FALSE (isAmber (image.getPixelAt (62, 15)));
-    EXPECT_GT (image.getPixelAt (150, 15).getAlpha(), 0);
+    // The value bar from the left end up to the thumb at 60; the track goes on beyond it.
+    EXPECT_TRUE (allPixels (image, { 12, 14, 45, 2 }, isAmber, "amber"));
+    EXPECT_EQ (countPixels (image, { 63, 0, 137, 30 }, isAmber), 0);
+    EXPECT_TRUE (allPixels (image, { 70, 14, 110, 2 }, theme_test::isInked, "inked"));
     slider.setLookAndFeel (nullptr);
 }
 
@@ -311,11 +333,13 @@ TEST_F (DarkThemeWidgetsTest, LinearThumbsAreDrawnAtTheirPosition)
         theme.drawLinearSliderThumb (g, 0, 10, 30, 180, 100.0f, 0.0f, 0.0f, juce::Slider::LinearVertical, slider);
     });
 
-    // A thumb 16 wide and about 22 high around (15, 100), with a dark centre line.
-    EXPECT_GT (image.getPixelAt (10, 95).getAlpha(), 200);
-    EXPECT_EQ (image.getPixelAt (10, 80).getAlpha(), 0);
-    EXPECT_EQ (image.getPixelAt (2, 100).getAlpha(), 0);
-    EXPECT_LT (image.getPixelAt (15, 100).getBrightness(), image.getPixelAt (15, 95).getBrightness());
+    // A thumb 16 wide and about 22 high around (15, 100), with a dark centre line, and nothing
+    // else.
+    EXPECT_TRUE (allPixels (image, { 9, 93, 12, 4 }, [] (juce::Colour c) { return c.getAlpha() > 200; }, "opaque"));
+    EXPECT_EQ (countPixels (image, { 0, 0, 30, 82 }, theme_test::isInked), 0);
+    EXPECT_EQ (countPixels (image, { 0, 118, 30, 82 }, theme_test::isInked), 0);
+    EXPECT_EQ (countPixels (image, { 0, 82, 4, 36 }, theme_test::isInked), 0);
+    EXPECT_LT (meanBrightness (image, { 12, 99, 6, 3 }), meanBrightness (image, { 12, 93, 6, 3 }));
 
     for (const auto style : { juce::Slider::TwoValueHorizontal, juce::Slider::ThreeValueVertical })
     {
@@ -345,30 +369,32 @@ TEST_F (DarkThemeWidgetsTest, ComboBoxHasAnOutlineAndArrows)
         theme.drawComboBox (g, 120, 24, false, 96, 0, 24, 24, box);
     });
 
-    EXPECT_EQ (image.getPixelAt (0, 12).getARGB(), juce::Colours::red.getARGB());
-    EXPECT_EQ (image.getPixelAt (60, 23).getARGB(), juce::Colours::red.getARGB());
-    EXPECT_TRUE (coloursNear (juce::Colour (0xffc3c6cc), image.getPixelAt (40, 12), 20));
-    EXPECT_EQ (image.getPixelAt (108, 9).getARGB(), juce::Colours::blue.getARGB());
-    EXPECT_EQ (image.getPixelAt (108, 15).getARGB(), juce::Colours::blue.getARGB());
+    // The outline along the left and bottom edges, the theme's fill inside, and the two arrows
+    // (up and down) in the button area.
+    EXPECT_TRUE (anyPixelNear (image, { 0, 6, 2, 12 }, juce::Colours::red, 0));
+    EXPECT_TRUE (anyPixelNear (image, { 40, 21, 40, 3 }, juce::Colours::red, 0));
+    EXPECT_TRUE (allPixelsNear (image, { 30, 8, 30, 8 }, juce::Colour (0xffc3c6cc), 20));
+    EXPECT_TRUE (anyPixelNear (image, { 100, 4, 16, 8 }, juce::Colours::blue, 0));
+    EXPECT_TRUE (anyPixelNear (image, { 100, 12, 16, 8 }, juce::Colours::blue, 0));
 
     box.setEnabled (false);
     const auto disabled = render (120, 24, [&] (juce::Graphics& g)
     {
         theme.drawComboBox (g, 120, 24, false, 96, 0, 24, 24, box);
     });
-    EXPECT_FALSE (coloursNear (juce::Colours::blue, disabled.getPixelAt (108, 9), 40));
+    EXPECT_EQ (countPixels (disabled, { 96, 0, 24, 24 }, theme_test::near (juce::Colours::blue, 40)), 0);
     box.setLookAndFeel (nullptr);
 }
 
 TEST_F (DarkThemeWidgetsTest, MenusUseTheThemesMenuBackground)
 {
     const auto image = render (50, 50, [&] (juce::Graphics& g) { theme.drawPopupMenuBackground (g, 50, 50); });
-    EXPECT_EQ (image.getPixelAt (25, 25).getARGB(), 0xff31343cu);
+    EXPECT_TRUE (allPixelsNear (image, { 5, 5, 40, 40 }, juce::Colour (0xff31343c), 0));
 
     juce::MenuBarComponent bar;
     bar.setColour (juce::PopupMenu::backgroundColourId, juce::Colours::red);
     const auto barImage = render (50, 24, [&] (juce::Graphics& g) { theme.drawMenuBarBackground (g, 50, 24, false, bar); });
-    EXPECT_EQ (barImage.getPixelAt (25, 12).getARGB(), 0xff31343cu);
+    EXPECT_TRUE (allPixelsNear (barImage, { 5, 4, 40, 16 }, juce::Colour (0xff31343c), 0));
 
     EXPECT_FLOAT_EQ (theme.getPopupMenuFont().getHeight(), 15.0f);
     EXPECT_FLOAT_EQ (theme.getMenuBarFont (bar, 0, "File").getHeight(), 15.0f);
@@ -384,13 +410,15 @@ TEST_F (DarkThemeWidgetsTest, OpenMenuBarItemIsHighlighted)
     {
         theme.drawMenuBarItem (g, 60, 24, 0, "File", false, true, false, bar);
     });
-    EXPECT_EQ (open.getPixelAt (1, 1).getARGB(), 0xffeeac18u);
+    // The item's corner, left of its text, shows the highlight only while its menu is open.
+    const juce::Rectangle<int> corner { 0, 0, 6, 4 };
+    EXPECT_TRUE (allPixelsNear (open, corner, highlight(), 0));
 
     const auto closed = render (60, 24, [&] (juce::Graphics& g)
     {
         theme.drawMenuBarItem (g, 60, 24, 0, "File", false, false, false, bar);
     });
-    EXPECT_EQ (closed.getPixelAt (1, 1).getAlpha(), 0);
+    EXPECT_EQ (countPixels (closed, corner, theme_test::isInked), 0);
     EXPECT_GT (countPixels (closed, { 0, 0, 60, 24 }, theme_test::isInked), 10);
     bar.setLookAndFeel (nullptr);
 }
@@ -414,10 +442,12 @@ TEST_F (DarkThemeWidgetsTest, ShortScrollbarThumbIsTwoPixelsLong)
         theme.drawScrollbar (g, scrollbar, 0, 0, 20, 100, true, 30, 5, false, false);
     });
 
-    EXPECT_EQ (image.getPixelAt (8, 34).getARGB(), 0xffc3c6ccu);
-    EXPECT_EQ (image.getPixelAt (8, 35).getARGB(), 0xffc3c6ccu);
-    EXPECT_TRUE (coloursNear (juce::Colour (0x26ffffff), image.getPixelAt (8, 36), 3));
-    EXPECT_TRUE (coloursNear (juce::Colour (0x26ffffff), image.getPixelAt (3, 34), 3));
+    // Down the thumb's middle, exactly two rows show the thumb colour, the rest the track's.
+    const juce::Rectangle<int> middleColumn { 8, 0, 1, 100 };
+    const auto thumb = juce::Colour (0xffc3c6cc);
+    EXPECT_EQ (countPixels (image, middleColumn, theme_test::near (thumb, 0)), 2);
+    EXPECT_EQ (countPixels (image, middleColumn, theme_test::near (juce::Colour (0x26ffffff), 3)), 98);
+    EXPECT_EQ (countPixels (image, { 0, 0, 4, 100 }, theme_test::near (thumb, 20)), 0);
     scrollbar.setLookAndFeel (nullptr);
 }
 
@@ -434,11 +464,13 @@ TEST_F (DarkThemeWidgetsTest, ScrollbarThumbDoublesItsAlphaUnderTheMouse)
         return render (100, 20, [&] (juce::Graphics& g)
         {
             theme.drawScrollbar (g, scrollbar, 0, 0, 100, 20, false, 20, 40, over, false);
-        }).getPixelAt (40, 10);
+        });
     };
 
-    EXPECT_TRUE (coloursNear (juce::Colour (0x60ff0000), thumbPixel (false)));
-    EXPECT_TRUE (coloursNear (juce::Colour (0xc0ff0000), thumbPixel (true)));
+    // The middle of the thumb, which spans 20 to 60.
+    const auto thumbMiddle = around ({ 40, 10 }, 3);
+    EXPECT_TRUE (allPixelsNear (thumbPixel (false), thumbMiddle, juce::Colour (0x60ff0000)));
+    EXPECT_TRUE (allPixelsNear (thumbPixel (true), thumbMiddle, juce::Colour (0xc0ff0000)));
 }
 
 TEST_F (DarkThemeWidgetsTest, ScrollbarButtonsShowTheirCaret)
@@ -460,7 +492,7 @@ TEST_F (DarkThemeWidgetsTest, ScrollbarButtonsShowTheirCaret)
     EXPECT_GT (countPixels (up, { 0, 0, 20, 20 }, isDark), 10);
     EXPECT_GT (countPixels (up, { 0, 10, 20, 5 }, isDark), countPixels (up, { 0, 5, 20, 5 }, isDark));
     EXPECT_GT (countPixels (down, { 0, 5, 20, 5 }, isDark), countPixels (down, { 0, 10, 20, 5 }, isDark));
-    EXPECT_GT (up.getPixelAt (2, 2).getBrightness(), 0.6f);
+    EXPECT_TRUE (allPixels (up, { 1, 1, 3, 3 }, [] (juce::Colour c) { return c.getBrightness() > 0.6f; }, "light"));
 }
 
 //==============================================================================
@@ -485,9 +517,10 @@ TEST_F (DarkThemeWidgetsTest, GroupBoxIsAFaintPanelWithATitleTab)
         theme.drawGroupComponentOutline (g, 200, 100, "Title", juce::Justification::left, group);
     });
 
-    EXPECT_TRUE (coloursNear (juce::Colour (0x10ffffff), image.getPixelAt (100, 60), 20));
-    EXPECT_EQ (image.getPixelAt (190, 3).getAlpha(), 0);
-    EXPECT_GT (image.getPixelAt (3, 12).getAlpha(), 0);
+    // The faint panel below the title tab, nothing right of the tab above the panel.
+    EXPECT_TRUE (allPixelsNear (image, { 60, 40, 80, 40 }, juce::Colour (0x10ffffff), 20));
+    EXPECT_EQ (countPixels (image, { 150, 0, 50, 4 }, theme_test::isInked), 0);
+    EXPECT_TRUE (allPixels (image, { 2, 12, 3, 3 }, theme_test::isInked, "inked"));
     const auto isText = [] (juce::Colour c) { return c.getAlpha() > 200; };
     EXPECT_GT (countPixels (image, { 0, 0, 80, 26 }, isText), 10);
     group.setLookAndFeel (nullptr);
@@ -518,9 +551,9 @@ TEST_F (DarkThemeWidgetsTest, PressedTableColumnIsHighlighted)
                                      juce::TableHeaderComponent::sortedForwards);
     });
 
-    EXPECT_EQ (image.getPixelAt (1, 1).getARGB(), 0xffeeac18u);
+    EXPECT_TRUE (allPixelsNear (image, { 0, 0, 4, 4 }, highlight(), 0));
     // The sort arrow darkens the right end.
-    EXPECT_LT (image.getPixelAt (71, 11).getBrightness(), 0.7f);
+    EXPECT_TRUE (anyPixel (image, { 64, 4, 14, 14 }, [] (juce::Colour c) { return c.getBrightness() < 0.7f; }, "dark"));
 }
 
 TEST_F (DarkThemeWidgetsTest, TableHeaderBackgroundHasColumnLines)
@@ -532,11 +565,15 @@ TEST_F (DarkThemeWidgetsTest, TableHeaderBackgroundHasColumnLines)
 
     const auto image = render (150, 20, [&] (juce::Graphics& g) { theme.drawTableHeaderBackground (g, header); });
 
-    EXPECT_EQ (image.getPixelAt (20, 5).getARGB(), 0xff454954u);
-    EXPECT_EQ (image.getPixelAt (49, 5).getARGB(), 0xff393c46u);
-    EXPECT_EQ (image.getPixelAt (99, 5).getARGB(), 0xff393c46u);
-    EXPECT_EQ (image.getPixelAt (120, 5).getARGB(), 0xff454954u);
-    EXPECT_TRUE (coloursNear (juce::Colour (0x80000000), image.getPixelAt (120, 19), 2));
+    // The header colour, a darker line at the right end of each column, a shadow along the bottom.
+    const auto background = juce::Colour (0xff454954);
+    const auto columnLine = juce::Colour (0xff393c46);
+    EXPECT_TRUE (allPixelsNear (image, { 5, 2, 38, 12 }, background, 0));
+    EXPECT_TRUE (allPixelsNear (image, { 105, 2, 40, 12 }, background, 0));
+    EXPECT_TRUE (anyPixelNear (image, { 46, 5, 6, 1 }, columnLine, 0));
+    EXPECT_TRUE (anyPixelNear (image, { 96, 5, 6, 1 }, columnLine, 0));
+    EXPECT_EQ (countPixels (image, { 52, 5, 44, 1 }, theme_test::near (columnLine, 0)), 0);
+    EXPECT_TRUE (anyPixelNear (image, { 105, 17, 40, 3 }, juce::Colour (0x80000000), 2));
 }
 
 TEST_F (DarkThemeWidgetsTest, ToolbarShadesAlongItsLength)
@@ -546,8 +583,9 @@ TEST_F (DarkThemeWidgetsTest, ToolbarShadesAlongItsLength)
     toolbar.setVertical (false);
 
     const auto image = render (100, 40, [&] (juce::Graphics& g) { theme.paintToolbarBackground (g, 100, 40, toolbar); });
-    EXPECT_LT (image.getPixelAt (50, 0).getBrightness(), image.getPixelAt (50, 39).getBrightness());
-    EXPECT_EQ (image.getPixelAt (0, 20), image.getPixelAt (99, 20));
+    EXPECT_LT (meanBrightness (image, { 0, 0, 100, 3 }), meanBrightness (image, { 0, 37, 100, 3 }));
+    for (const int row : { 2, 20, 37 })
+        EXPECT_TRUE (allPixelsNear (image, { 0, row, 100, 1 }, image.getPixelAt (0, row), 0)) << row;
     toolbar.setLookAndFeel (nullptr);
 }
 
@@ -573,10 +611,12 @@ protected:
 
 TEST_F (DarkThemeProgressTest, KnownProgressFillsABar)
 {
+    // The bar, inset in the track, fills the first half.
     const auto image = paintProgress (0.5);
-    EXPECT_EQ (image.getPixelAt (25, 10).getARGB(), 0xffeeac18u);
-    EXPECT_EQ (image.getPixelAt (75, 10).getARGB(), 0xff454954u);
-    EXPECT_EQ (image.getPixelAt (25, 0).getARGB(), 0xff454954u);
+    const auto track = juce::Colour (0xff454954);
+    EXPECT_TRUE (allPixelsNear (image, { 8, 7, 36, 6 }, highlight(), 0));
+    EXPECT_TRUE (allPixelsNear (image, { 56, 2, 40, 16 }, track, 0));
+    EXPECT_TRUE (allPixelsNear (image, { 8, 0, 36, 1 }, track, 0));
 }
 
 TEST_F (DarkThemeProgressTest, UnknownProgressShowsStripesNotAFullBar)
@@ -629,7 +669,7 @@ TEST_F (DarkThemeWidgetsTest, WindowTitleBarShowsTheNameOnTheWindowBackground)
         theme.drawDocumentWindowTitleBar (window, g, 300, 26, 4, 250, nullptr, true);
     });
 
-    EXPECT_EQ (image.getPixelAt (299, 1).getARGB(), juce::Colours::darkblue.getARGB());
+    EXPECT_TRUE (allPixelsNear (image, { 260, 0, 40, 26 }, juce::Colours::darkblue, 0));
     // An inactive window's name is white at alpha 0x99 over the dark blue.
     const auto isText = [] (juce::Colour c) { return c.getRed() > 100 && c.getGreen() > 100; };
     const auto isBrightText = [] (juce::Colour c) { return c.getRed() > 170; };

@@ -4,8 +4,12 @@
 
 namespace
 {
+using theme_test::anyPixel;
 using theme_test::coloursNear;
+using theme_test::countDifferentPixels;
 using theme_test::countPixels;
+using theme_test::meanAlpha;
+using theme_test::meanBrightness;
 using theme_test::render;
 
 class SteelThemeTest : public theme_test::GuiTest
@@ -206,12 +210,7 @@ TEST_F (SteelThemeTest, HeaderIgnoresSubtitleAndAccent)
     const auto plain = draw ({}, juce::Colour());
     const auto withExtras = draw ("Subtitle", juce::Colour (0xffff0000));
 
-    int differences = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 400; ++x)
-            differences += plain.getPixelAt (x, y) != withExtras.getPixelAt (x, y) ? 1 : 0;
-
-    EXPECT_EQ (differences, 0);
+    EXPECT_EQ (countDifferentPixels (plain, withExtras, plain.getBounds()), 0);
 }
 
 //==============================================================================
@@ -235,31 +234,31 @@ protected:
         });
     }
 
-    /** The fill's colour without its alpha, where only the fill is drawn. */
-    static juce::Colour opaqueAt (const juce::Image& image, int x, int y)
-    {
-        return image.getPixelAt (x, y).withAlpha ((juce::uint8) 255);
-    }
+    // Inside the outline near each corner, where only the fill is drawn.
+    const juce::Rectangle<int> topLeft { 3, 3, 3, 3 };
+    const juce::Rectangle<int> topRight { width - 6, 3, 3, 3 };
+    const juce::Rectangle<int> bottomLeft { 3, height - 6, 3, 3 };
+    const juce::Rectangle<int> bottomRight { width - 6, height - 6, 3, 3 };
 };
 
 TEST_F (SteelButtonTest, AtRestTheColourGathersAtTheBottomRight)
 {
     const auto image = draw (juce::Colour (0xff808080), false, false);
 
-    EXPECT_LT (image.getPixelAt (4, 4).getAlpha(), 170);
-    EXPECT_GT (image.getPixelAt (width - 5, height - 5).getAlpha(), 230);
-    EXPECT_LT (image.getPixelAt (4, 4).getAlpha(), image.getPixelAt (4, height - 5).getAlpha());
-    EXPECT_LT (image.getPixelAt (4, 4).getAlpha(), image.getPixelAt (width - 5, 4).getAlpha());
+    EXPECT_LT (meanAlpha (image, topLeft), 170.0f / 255.0f);
+    EXPECT_GT (meanAlpha (image, bottomRight), 230.0f / 255.0f);
+    EXPECT_LT (meanAlpha (image, topLeft), meanAlpha (image, bottomLeft));
+    EXPECT_LT (meanAlpha (image, topLeft), meanAlpha (image, topRight));
 }
 
 TEST_F (SteelButtonTest, PressedShadingIsMirroredToTheTopLeft)
 {
     const auto image = draw (juce::Colour (0xff808080), false, true);
 
-    EXPECT_GT (image.getPixelAt (4, 4).getAlpha(), 230);
-    EXPECT_LT (image.getPixelAt (width - 5, height - 5).getAlpha(), 170);
-    EXPECT_GT (image.getPixelAt (4, height - 5).getAlpha(), image.getPixelAt (width - 5, height - 5).getAlpha());
-    EXPECT_GT (image.getPixelAt (width - 5, 4).getAlpha(), image.getPixelAt (width - 5, height - 5).getAlpha());
+    EXPECT_GT (meanAlpha (image, topLeft), 230.0f / 255.0f);
+    EXPECT_LT (meanAlpha (image, bottomRight), 170.0f / 255.0f);
+    EXPECT_GT (meanAlpha (image, bottomLeft), meanAlpha (image, bottomRight));
+    EXPECT_GT (meanAlpha (image, topRight), meanAlpha (image, bottomRight));
 }
 
 TEST_F (SteelButtonTest, OutlineDarkensTowardsTheLitEdge)
@@ -274,11 +273,13 @@ TEST_F (SteelButtonTest, OutlineDarkensTowardsTheLitEdge)
         });
     };
 
+    const juce::Rectangle<int> topEdge { width / 4, 0, width / 2, 2 };
+    const juce::Rectangle<int> bottomEdge { width / 4, height - 2, width / 2, 2 };
     const auto rest = onWhite (false);
-    EXPECT_LT (rest.getPixelAt (width / 2, height - 1).getBrightness(), rest.getPixelAt (width / 2, 0).getBrightness());
+    EXPECT_LT (meanBrightness (rest, bottomEdge), meanBrightness (rest, topEdge));
 
     const auto pressed = onWhite (true);
-    EXPECT_LT (pressed.getPixelAt (width / 2, 0).getBrightness(), pressed.getPixelAt (width / 2, height - 1).getBrightness());
+    EXPECT_LT (meanBrightness (pressed, topEdge), meanBrightness (pressed, bottomEdge));
 }
 
 TEST_F (SteelButtonTest, ColourFollowsTheButtonState)
@@ -290,21 +291,24 @@ TEST_F (SteelButtonTest, ColourFollowsTheButtonState)
     {
         bool highlighted, down;
         juce::Colour expected;
-        juce::Point<int> fullColourPoint;
+        juce::Rectangle<int> fullColourCorner;
     };
 
     const Case cases[] = {
-        { false, false, washed, { width - 5, height - 5 } },
-        { true, false, washed.contrasting (0.1f), { width - 5, height - 5 } },
-        { false, true, washed.contrasting (0.2f), { 4, 4 } },
-        { true, true, washed.contrasting (0.2f), { 4, 4 } },
+        { false, false, washed, bottomRight },
+        { true, false, washed.contrasting (0.1f), bottomRight },
+        { false, true, washed.contrasting (0.2f), topLeft },
+        { true, true, washed.contrasting (0.2f), topLeft },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "highlighted " << c.highlighted << ", down " << c.down);
         const auto image = draw (chocolate, c.highlighted, c.down);
-        EXPECT_TRUE (coloursNear (c.expected, opaqueAt (image, c.fullColourPoint.x, c.fullColourPoint.y), 3));
+        // The fill's colour, its alpha aside.
+        EXPECT_TRUE (anyPixel (image, c.fullColourCorner,
+                               [&c] (juce::Colour p) { return static_cast<bool> (coloursNear (c.expected, p.withAlpha ((juce::uint8) 255), 3)); },
+                               "of the state's colour"));
     }
 }
 
@@ -320,15 +324,10 @@ TEST_F (SteelButtonTest, DisabledParentHalvesTheColoursAlpha)
     parent.removeChildComponent (&button);
 
     // Inside the outline the disabled fill is the enabled fill of the half-transparent colour.
-    for (const auto point : { juce::Point<int> (4, 4), { width / 2, height / 2 }, { width - 5, height - 5 } })
-    {
-        SCOPED_TRACE (point.toString().toStdString());
-        EXPECT_TRUE (coloursNear (halfAlphaEnabled.getPixelAt (point.x, point.y),
-                                  disabled.getPixelAt (point.x, point.y), 2));
-    }
+    for (const auto& region : { topLeft.translated (1, 1), theme_test::around ({ width / 2, height / 2 }), bottomRight })
+        EXPECT_EQ (countDifferentPixels (halfAlphaEnabled, disabled, region, 2), 0) << region.toString();
 
-    EXPECT_LT (disabled.getPixelAt (width - 5, height - 5).getAlpha(),
-               draw (grey, false, false).getPixelAt (width - 5, height - 5).getAlpha());
+    EXPECT_LT (meanAlpha (disabled, bottomRight), meanAlpha (draw (grey, false, false), bottomRight));
 }
 
 TEST_F (SteelButtonTest, EmptyButtonDrawsNothing)

@@ -12,6 +12,7 @@
 #include "tests/support/DisplayErrors.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/TempDataFolders.h"
+#include "tests/ui/widgets/FakePresets.h"
 
 #include <gtest/gtest.h>
 
@@ -129,18 +130,9 @@ protected:
         getGlobalSettings().setValue (uiLanguagePropertyId, editing::UILanguage::english);
     }
 
-    juce::File userPresetFolder() const
-    {
-        return juce::File (folders.getUserDataFolder().string()).getChildFile ("Kelm Digital/Fake Processor/Presets");
-    }
+    juce::File userPresetFolder() const { return fakeUserPresetFolder (folders); }
 
-    static void writePreset (const juce::File& file, float gainDb)
-    {
-        ManagedFakeProcessor source;
-        source.setParameterValue (FakeProcessor::gainIndex, gainDb, nullptr, false);
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (source.createPresetXml ({})->writeTo (file));
-    }
+    static void writePreset (const juce::File& file, float gainDb) { writeFakePreset (file, gainDb); }
 
     juce::Component& child (const juce::String& name)
     {
