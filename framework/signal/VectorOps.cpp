@@ -1,6 +1,8 @@
 #include "framework/signal/VectorOps.h"
 
 #include "framework/signal/VectorError.h"
+#include "framework/util/MathHelpers.h"
+#include "platform/maths/MathConstants.h"
 #include "platform/dsp/ToneGenerator.h"
 #include "platform/vector/ComplexVector.h"
 #include "platform/vector/VectorArithmetic.h"
@@ -15,8 +17,8 @@ namespace kelm::audio
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846264338327950288;
-constexpr double twoPi = 2.0 * pi;
+using platform::pi;
+using platform::twoPi;
 
 /** A new signal of source's counts whose rows come from writeRow (sourceRow, destRow, n). */
 template <typename WriteRow>
@@ -73,8 +75,7 @@ void generateTone (float magnitude, float frequency, float phase, float* dest, i
 
     // Whole turns off (nearest turn, ties to even, in double); a result just below 0 moves up
     // by one turn.
-    const double turns = std::nearbyint (static_cast<double> (phase) / twoPi);
-    float wrappedPhase = static_cast<float> (static_cast<double> (phase) - turns * twoPi);
+    float wrappedPhase = wrapPhase (phase);
     if (wrappedPhase < 0.0f)
         wrappedPhase += static_cast<float> (twoPi);
 
