@@ -1,5 +1,6 @@
 #include "engine/reverb/Reverberation.h"
 
+#include "engine/dsp/ChannelMatrix.h"
 #include "framework/signal/VectorOps.h"
 #include "framework/util/MathHelpers.h"
 
@@ -744,26 +745,7 @@ Signal32 Reverberation::routeDry (const Signal32& input)
 {
     if (dryPassesThrough)
         return input;
-
-    const int numInputs = inputLayout.getNumSpeakers();
-    const int numOutputs = pannerLayout.getNumSpeakers();
-    const int numSamples = input.getNumSamples();
-    routedDry.setSize (numOutputs, numSamples);
-
-    for (int output = 0; output < numOutputs; ++output)
-    {
-        float* const destination = routedDry.getWritePointer (output);
-        zeroFloats (destination, numSamples);
-        for (int speaker = 0; speaker < numInputs; ++speaker)
-        {
-            const float weight = dryRouting[static_cast<std::size_t> (output * numInputs + speaker)];
-            if (weight == 0.0f)
-                continue;
-            const float* const source = input.getReadPointer (speaker);
-            for (int i = 0; i < numSamples; ++i)
-                destination[i] += weight * source[i];
-        }
-    }
+    mixThroughMatrix (input, dryRouting, MatrixOrder::destinationMajor, pannerLayout.getNumSpeakers(), routedDry);
     return routedDry;
 }
 
