@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace kelm::audio
 {
@@ -268,8 +267,6 @@ Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
 {
     if (numNetworkChannels == 0)
         return {};
-    if (input.getNumChannels() != numInputSpeakers.load())
-        throw std::invalid_argument ("Legacy Hall input has the wrong channel count");
 
     applyParameterChanges();
 
@@ -277,7 +274,9 @@ Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
     if (numSamples == 0)
         return {};
 
-    if (bypassed)
+    // A block of another channel count than prepared (a host's odd call) renders silence rather
+    // than throw on the audio thread; the network keeps its state.
+    if (bypassed || input.getNumChannels() != numInputSpeakers.load())
     {
         silentOutput.setSize (numOutputSpeakers.load(), numSamples);
         silentOutput.clear();

@@ -409,8 +409,10 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
         return input;
     if (input.isEmpty())
         return {};
+    // A host's odd call must not take the session down: a block of another channel count than
+    // prepared is answered with silence on the output layout, and the state stays as it was.
     if (input.getNumChannels() != inputLayout.getNumSpeakers())
-        throw std::invalid_argument ("Reverberation: the input's channel count differs from the prepared layout");
+        return renderSilence (input.getNumSamples());
 
     const int numSamples = input.getNumSamples();
     lastBlockSize.store (numSamples);

@@ -166,9 +166,9 @@ public:
         The first bypassed block is rendered in full and then resets the engine; later bypassed
         blocks return the input routed onto the output layout, without gain. The returned block
         shares the engine's work buffer: drop it before the next call (a copy kept longer makes
-        the next block copy that buffer). Throws std::invalid_argument for an input whose
-        channel count differs from the prepared input layout; vector errors throw
-        std::runtime_error. Audio thread, or the pool worker. */
+        the next block copy that buffer). An input whose channel count differs from the prepared
+        input layout gives silence on the output layout and changes no state; vector errors
+        throw std::runtime_error. Audio thread, or the pool worker. */
     Signal32 renderBlock (const Signal32& input, bool bypassed);
 
     //==============================================================================

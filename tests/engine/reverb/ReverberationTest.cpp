@@ -187,6 +187,33 @@ TEST (ReverberationTest, PrepareRefusesUnequalRatesAndEmptySidesAndThenPassesAud
     }
 }
 
+TEST (ReverberationTest, InputOfAnotherChannelCountRendersSilenceOnTheOutputLayoutAndTheEngineGoesOn)
+{
+    // A host's odd call on the audio thread is answered, never thrown at.
+    constexpr int blockSize = 256;
+    EngineFixture fixture;
+    fixture.selectDryOnly();
+    ASSERT_TRUE (fixture.prepare (1, 2, blockSize));
+
+    for (const int channels : { 2, 3 })
+    {
+        SCOPED_TRACE (channels);
+        Signal32 output;
+        ASSERT_NO_THROW (output = EngineFixture::copyOf (fixture.engine.process (makeNoise (channels, blockSize, 0.5f, 3u), false)));
+        ASSERT_EQ (output.getNumChannels(), 2);
+        ASSERT_EQ (output.getNumSamples(), blockSize);
+        EXPECT_FALSE (hasNonZeroSample (output));
+    }
+
+    // The next block of the prepared layout is rendered as usual: the mono input on both sides.
+    const Signal32 input = makeNoise (1, blockSize, 0.5f, 4u);
+    const Signal32 output = fixture.engine.process (input, false);
+    ASSERT_EQ (output.getNumChannels(), 2);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (output.getReadPointer (channel)[i], input.getReadPointer (0)[i]);
+}
+
 //==============================================================================
 TEST (ReverberationTest, TwoBypassedBlocksRenderTheFirstInFullThenPassTheRoutedInputWithoutGain)
 {
