@@ -88,14 +88,6 @@ float peakMagnitude (const Signal32& signal)
     return peak;
 }
 
-/** destination = source (its channels and samples), in destination's own buffer. */
-void copyInto (const Signal32& source, Signal32& destination)
-{
-    destination.setSize (source.getNumChannels(), source.getNumSamples());
-    for (int channel = 0; channel < source.getNumChannels(); ++channel)
-        copyFloats (source.getReadPointer (channel), destination.getWritePointer (channel), source.getNumSamples());
-}
-
 bool hasSpeaker (const SpeakerConfiguration& layout, int type)
 {
     const auto& types = layout.getSpeakerTypes();
@@ -587,7 +579,7 @@ void Reverberation::applyPreDelay (const Signal32& latePart, const Signal32& ear
         if (line.getDelay() > 0 || line.getNumQueuedSamples() > 0)
             line.process (part, destination);
         else
-            copyInto (part, destination);
+            copySignal (part, destination);
     };
 
     delayInto (latePreDelay, latePart, lateWork);
@@ -660,7 +652,7 @@ void Reverberation::applyDispersion()
     {
         // Steady: the running all-pass.
         const Signal32 dispersed = dispersion.processFirst (wet);
-        copyInto (dispersed, wet);
+        copySignal (dispersed, wet);
         return;
     }
 
@@ -679,8 +671,8 @@ void Reverberation::applyDispersion()
     if (isSmoothUpdate())
         crossfade (from, to, crossfadeWork);
     else
-        copyInto (to, crossfadeWork);
-    copyInto (crossfadeWork, wet);
+        copySignal (to, crossfadeWork);
+    copySignal (crossfadeWork, wet);
 
     if (incomingFilter == &incomingDispersion)
         std::swap (dispersion, incomingDispersion);

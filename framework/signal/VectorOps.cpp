@@ -83,6 +83,12 @@ void generateTone (float magnitude, float frequency, float phase, float* dest, i
 }
 
 //==============================================================================
+void copySignal (const Signal32& source, Signal32& destination)
+{
+    destination.setSize (source.getNumChannels(), source.getNumSamples());
+    destination.copyFrom (0, source);
+}
+
 Signal32 operator* (float gain, const Signal32& signal)
 {
     return transformRows (signal, [gain] (const float* source, float* dest, int n) { return platform::multiplyByConstant (source, gain, dest, n); });
