@@ -315,14 +315,7 @@ void Reverberation::panGains (std::vector<float>& gains, float gain, int panFirs
 //==============================================================================
 void Reverberation::drainPool()
 {
-    const std::lock_guard<std::recursive_mutex> lock (latencyMutex);
-    while (! pendingResults.empty())
-    {
-        std::future<Signal32> result = std::move (pendingResults.front());
-        pendingResults.pop_front();
-        if (result.valid())
-            result.wait();
-    }
+    latency.drain();
 }
 
 float Reverberation::getValue (int index) const
