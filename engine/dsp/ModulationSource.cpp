@@ -64,12 +64,7 @@ void ModulationSource::setFilteredNoise (float newOffset, float frequencyHz, flo
     designLowPass (frequencyHz, sampleRate, noiseFilterQ, noiseLowPass);
     filter.setFilter (numChannels, noiseLowPass);
 
-    waveform = filteredNoise;
-    offset = newOffset;
-    frequency = frequencyHz;
-    amplitude = newAmplitude;
-    phase = newPhase;
-    spread = newSpread;
+    storeSettings (filteredNoise, newOffset, frequencyHz, newAmplitude, newPhase, newSpread);
 }
 
 void ModulationSource::setWaveform (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase, float newSpread)
@@ -79,6 +74,11 @@ void ModulationSource::setWaveform (int newWaveform, float newOffset, float freq
         setFilteredNoise (newOffset, frequencyHz, newAmplitude, newPhase, newSpread);
         return;
     }
+    storeSettings (newWaveform, newOffset, frequencyHz, newAmplitude, newPhase, newSpread);
+}
+
+void ModulationSource::storeSettings (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase, float newSpread)
+{
     waveform = newWaveform;
     offset = newOffset;
     frequency = frequencyHz;

@@ -1,5 +1,6 @@
 #include "framework/signal/VectorOps.h"
 
+#include "framework/signal/RowTransform.h"
 #include "framework/signal/VectorError.h"
 #include "framework/util/MathHelpers.h"
 #include "platform/maths/MathConstants.h"
@@ -19,17 +20,6 @@ namespace
 {
 using platform::pi;
 using platform::twoPi;
-
-/** A new signal of source's counts whose rows come from writeRow (sourceRow, destRow, n). */
-template <typename WriteRow>
-Signal32 transformRows (const Signal32& source, WriteRow writeRow)
-{
-    Signal32 result (source.getNumChannels(), source.getNumSamples());
-    if (source.getNumSamples() > 0)
-        for (int channel = 0; channel < source.getNumChannels(); ++channel)
-            checkVectorStatus (writeRow (source.getReadPointer (channel), result.getWritePointer (channel), source.getNumSamples()));
-    return result;
-}
 } // namespace
 
 void zeroFloats (float* dest, int count)
@@ -91,17 +81,17 @@ void copySignal (const Signal32& source, Signal32& destination)
 
 Signal32 operator* (float gain, const Signal32& signal)
 {
-    return transformRows (signal, [gain] (const float* source, float* dest, int n) { return platform::multiplyByConstant (source, gain, dest, n); });
+    return transformRows<Signal32> (signal, [gain] (const float* source, float* dest, int n) { return platform::multiplyByConstant (source, gain, dest, n); });
 }
 
 Signal32 clipAbove (const Signal32& signal, float level)
 {
-    return transformRows (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdGreaterThan (source, dest, n, level, level); });
+    return transformRows<Signal32> (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdGreaterThan (source, dest, n, level, level); });
 }
 
 Signal32 clipBelow (const Signal32& signal, float level)
 {
-    return transformRows (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdLessThan (source, dest, n, level, level); });
+    return transformRows<Signal32> (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdLessThan (source, dest, n, level, level); });
 }
 
 ComplexSignal32 polarToComplex (const Signal32& magnitude, const Signal32& phase)
