@@ -2,6 +2,7 @@
 
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/SignalAssertions.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ using Channels = std::vector<std::vector<float>>;
     out of one long transform spreads the loud onset over the whole tail. */
 std::vector<float> bandLimited (const std::vector<float>& x, double lowHz, double highHz)
 {
-    constexpr double pi = 3.14159265358979323846;
+    using platform::pi;
     const double centreHz = std::sqrt (lowHz * highHz);
     const double q = centreHz / (highHz - lowHz);
     const double w0 = 2.0 * pi * centreHz / sampleRate;

@@ -1,6 +1,7 @@
 #include "engine/reverb/Reverberation.h"
 
 #include "framework/signal/VectorOps.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ Signal32 makeSine (int numChannels, int numSamples, double frequencyHz, float am
     {
         float* const samples = sine.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = amplitude * static_cast<float> (std::sin (2.0 * M_PI * frequencyHz * i / sampleRate + channel));
+            samples[i] = amplitude * static_cast<float> (std::sin (platform::twoPi * frequencyHz * i / sampleRate + channel));
     }
     return sine;
 }

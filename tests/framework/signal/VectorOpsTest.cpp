@@ -1,6 +1,7 @@
 #include "framework/signal/VectorOps.h"
 
 #include "tests/framework/signal/SignalTestHelpers.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace
 using testing::makeSignal;
 using testing::rowOf;
 
-constexpr double pi = 3.14159265358979323846;
+using platform::pi;
 
 //==============================================================================
 TEST (VectorOpsTest, RawRangesDoNothingForCountsOfZeroOrLess)

@@ -1,5 +1,7 @@
 #include "framework/util/MathHelpers.h"
 
+#include "platform/maths/MathConstants.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,7 @@ namespace kelm
 namespace
 {
 
-constexpr float pi = 3.14159265358979f;
+constexpr auto pi = static_cast<float> (platform::pi);
 
 TEST (MathHelpersTest, DecibelsToGain)
 {
