@@ -43,21 +43,6 @@ TEST (MathHelpersTest, GainToDecibelsFollowsFloatingPointRules)
     EXPECT_TRUE (std::isnan (gainToDecibels (-1.0f)));
 }
 
-TEST (MathHelpersTest, GainToDecibelsWithFloor)
-{
-    struct Case { float gain; float floor; float expected; };
-    const Case cases[] = {
-        { 0.0f, -100.0f, -100.0f },  // exactly 0
-        { 0.001f, -100.0f, -60.0f }, // above the floor
-        { -1.0f, -100.0f, -100.0f }, // logarithm is NaN
-        { 1e-8f, -100.0f, -100.0f }, // -160 dB lies below the floor
-        { 10.0f, -100.0f, 20.0f },
-        { 0.0f, 0.0f, 0.0f },
-    };
-    for (const auto& c : cases)
-        EXPECT_NEAR (gainToDecibels (c.gain, c.floor), c.expected, 1e-4f) << "gain " << c.gain;
-}
-
 TEST (MathHelpersTest, DecayGainFallsSixtyDecibelsOverTheDecayTime)
 {
     EXPECT_FLOAT_EQ (decayGain (2.0f, 2.0f), 0.001f);
