@@ -16,7 +16,8 @@ struct IirCoefficients
     /** The filter order: the number of b taps - 1. */
     int getOrder() const noexcept { return static_cast<int> (b.size()) - 1; }
 
-    /** Throws std::invalid_argument unless there are as many a taps as b taps, at least one. */
+    /** Throws std::invalid_argument unless there are as many a taps as b taps, at least one.
+        Any thread; allocates nothing. */
     void check() const
     {
         if (b.empty() || b.size() != a.size())
@@ -24,7 +25,7 @@ struct IirCoefficients
     }
 
     /** b0..bN then a0..aN, in the bank's precision, into taps, whose capacity is kept from call
-        to call (so a refill of the same order allocates nothing). */
+        to call: any thread, and a refill of the same order allocates nothing. */
     template <typename Tap>
     void fillTaps (std::vector<Tap>& taps) const
     {
