@@ -3,6 +3,7 @@
 #include "engine/filters/FilterDesign.h"
 #include "framework/signal/VectorError.h"
 #include "framework/signal/VectorOps.h"
+#include "platform/maths/MathConstants.h"
 #include "platform/vector/VectorArithmetic.h"
 #include "platform/vector/VectorCopy.h"
 #include "platform/vector/VectorThreshold.h"
@@ -15,8 +16,8 @@ namespace kelm::audio
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double twoPi = 2.0 * pi;
+using platform::pi;
+using platform::twoPi;
 
 /** The noise low pass: a Butterworth corner. */
 constexpr double noiseFilterQ = 0.7071067811865;
@@ -63,12 +64,7 @@ void ModulationSource::setFilteredNoise (float newOffset, float frequencyHz, flo
     designLowPass (frequencyHz, sampleRate, noiseFilterQ, noiseLowPass);
     filter.setFilter (numChannels, noiseLowPass);
 
-    waveform = filteredNoise;
-    offset = newOffset;
-    frequency = frequencyHz;
-    amplitude = newAmplitude;
-    phase = newPhase;
-    spread = newSpread;
+    storeSettings (filteredNoise, newOffset, frequencyHz, newAmplitude, newPhase, newSpread);
 }
 
 void ModulationSource::setWaveform (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase, float newSpread)
@@ -78,6 +74,11 @@ void ModulationSource::setWaveform (int newWaveform, float newOffset, float freq
         setFilteredNoise (newOffset, frequencyHz, newAmplitude, newPhase, newSpread);
         return;
     }
+    storeSettings (newWaveform, newOffset, frequencyHz, newAmplitude, newPhase, newSpread);
+}
+
+void ModulationSource::storeSettings (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase, float newSpread)
+{
     waveform = newWaveform;
     offset = newOffset;
     frequency = frequencyHz;

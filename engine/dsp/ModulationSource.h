@@ -91,6 +91,9 @@ private:
 
     void clipAndOffset (Signal32& output, int numSamples) const;
 
+    /** Stores the values every waveform's set-up takes. */
+    void storeSettings (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase, float newSpread);
+
     int waveform = filteredNoise;
     IirFilterBank64 filter;  // the low pass of the noise waveform
     IirCoefficients noiseLowPass; // its design, rewritten in place by every set-up

@@ -1,6 +1,7 @@
 #include "engine/dsp/SampleRateConversion.h"
 
 #include "framework/signal/VectorError.h"
+#include "platform/maths/MathConstants.h"
 #include "platform/vector/VectorCopy.h"
 #include "platform/vector/VectorMeasures.h"
 
@@ -12,8 +13,6 @@ namespace kelm::audio
 {
 namespace
 {
-
-constexpr double pi = 3.14159265358979323846;
 
 bool isPowerOfTwo (int n) noexcept
 {
@@ -256,7 +255,7 @@ void SampleRateConversion::designFilters()
         for (int j = 0; j < taps; ++j)
         {
             const double v = j - centre - static_cast<double> (i) / phases;
-            const double w = pi * h * v;
+            const double w = platform::pi * h * v;
             const double sinc = w == 0.0 ? 1.0 : std::sin (w) / w;
             const double window = std::exp (-0.5 * (v / windowWidth) * (v / windowWidth));
             row[j] = window * h * sinc;

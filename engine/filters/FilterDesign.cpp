@@ -1,5 +1,7 @@
 #include "engine/filters/FilterDesign.h"
 
+#include "platform/maths/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,13 +9,12 @@ namespace kelm::audio
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double highestDesignFrequency = 0.45; // of the sample rate
 
 /** The corner as an angle in radians per sample, kept below 0.45 of the sample rate. */
 double cornerAngle (double frequencyHz, double sampleRate)
 {
-    return 2.0 * pi * std::min (frequencyHz / sampleRate, highestDesignFrequency);
+    return platform::twoPi * std::min (frequencyHz / sampleRate, highestDesignFrequency);
 }
 
 /** What both shelves share: A = sqrt(gain), cos w0 and r = 2 sqrt(A) alpha at shelf slope 1. */
@@ -34,7 +35,7 @@ ShelfTerms makeShelfTerms (double frequencyHz, double gain, double sampleRate)
 
 double hannValue (int i, int length)
 {
-    return 0.5 - 0.5 * std::cos (2.0 * pi * (i + 0.5) / length);
+    return 0.5 - 0.5 * std::cos (platform::twoPi * (i + 0.5) / length);
 }
 
 /** numChannels x length, every row valueOf (i), computed in double and stored as float. */

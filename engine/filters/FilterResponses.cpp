@@ -1,5 +1,7 @@
 #include "engine/filters/FilterResponses.h"
 
+#include "framework/util/MathHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,7 +48,7 @@ class CutShape
 public:
     CutShape (float orderToUse, float cornerDb)
         : order (orderToUse),
-          k (2.0f / static_cast<float> (std::pow (10.0, 2.0 * cornerDb / 20.0)) - 2.0f)
+          k (2.0f / static_cast<float> (decibelsToGain (2.0 * cornerDb)) - 2.0f)
     {
     }
 
@@ -77,7 +79,7 @@ float highCutAt (const CutShape& shape, float f, float cutoffHz)
 /** e = 10^(|gainDb| / 20) - 1: how far a boost or cut of gainDb departs from 1. */
 float excessGain (float gainDb)
 {
-    return static_cast<float> (std::pow (10.0, std::abs (gainDb) / 20.0)) - 1.0f;
+    return static_cast<float> (decibelsToGain (static_cast<double> (std::abs (gainDb)))) - 1.0f;
 }
 
 /** 1 + e x shape for a boost, its reciprocal for a cut. */
@@ -99,8 +101,8 @@ void shelfResponse (const std::vector<float>& frequencies, float gainDb, float f
     float shapeCornerDb = 0.0f;
     if (e > 0.0f)
     {
-        const double cornerExcess = (std::pow (10.0, (absoluteGainDb + cornerDb) / 20.0) - 1.0) / e;
-        shapeCornerDb = cornerExcess > 0.0 ? static_cast<float> (20.0 * std::log10 (cornerExcess)) : minimumShelfCornerDb;
+        const double cornerExcess = (decibelsToGain (static_cast<double> (absoluteGainDb + cornerDb)) - 1.0) / e;
+        shapeCornerDb = cornerExcess > 0.0 ? static_cast<float> (gainToDecibels (cornerExcess)) : minimumShelfCornerDb;
     }
     const CutShape shape (order, std::clamp (shapeCornerDb, minimumShelfCornerDb, maximumShelfCornerDb));
     evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, shapeAt (shape, f, frequencyHz)); }, result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <vector>
 
 namespace kelm::audio
@@ -14,6 +15,26 @@ struct IirCoefficients
 
     /** The filter order: the number of b taps - 1. */
     int getOrder() const noexcept { return static_cast<int> (b.size()) - 1; }
+
+    /** Throws std::invalid_argument unless there are as many a taps as b taps, at least one.
+        Any thread; allocates nothing. */
+    void check() const
+    {
+        if (b.empty() || b.size() != a.size())
+            throw std::invalid_argument ("IIR coefficients need as many a taps as b taps, at least one of each");
+    }
+
+    /** b0..bN then a0..aN, in the bank's precision, into taps, whose capacity is kept from call
+        to call: any thread, and a refill of the same order allocates nothing. */
+    template <typename Tap>
+    void fillTaps (std::vector<Tap>& taps) const
+    {
+        taps.clear();
+        for (const double tap : b)
+            taps.push_back (static_cast<Tap> (tap));
+        for (const double tap : a)
+            taps.push_back (static_cast<Tap> (tap));
+    }
 };
 
 } // namespace kelm::audio

@@ -3,34 +3,15 @@
 #include "framework/signal/VectorError.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace kelm::audio
 {
-namespace
-{
-void checkCoefficients (const IirCoefficients& filter)
-{
-    if (filter.b.empty() || filter.b.size() != filter.a.size())
-        throw std::invalid_argument ("IIR coefficients need as many a taps as b taps, at least one of each");
-}
-
-/** b0..bN then a0..aN as floats into taps, whose capacity is kept from call to call. */
-void fillTaps (const IirCoefficients& filter, std::vector<float>& taps)
-{
-    taps.clear();
-    for (const double tap : filter.b)
-        taps.push_back (static_cast<float> (tap));
-    for (const double tap : filter.a)
-        taps.push_back (static_cast<float> (tap));
-}
-} // namespace
 
 std::vector<float> IirFilterBank::makeTaps (const IirCoefficients& filter)
 {
-    checkCoefficients (filter);
+    filter.check();
     std::vector<float> result;
-    fillTaps (filter, result);
+    filter.fillTaps (result);
     return result;
 }
 
@@ -42,7 +23,7 @@ void IirFilterBank::rebuild (int count, FilterOf filterOf)
     int newMaximumOrder = 0;
     for (int channel = 0; channel < count; ++channel)
     {
-        checkCoefficients (filterOf (channel));
+        filterOf (channel).check();
         newMaximumOrder = std::max (newMaximumOrder, filterOf (channel).getOrder());
     }
 
@@ -55,7 +36,7 @@ void IirFilterBank::rebuild (int count, FilterOf filterOf)
     for (int channel = 0; channel < count; ++channel)
     {
         const IirCoefficients& filter = filterOf (channel);
-        fillTaps (filter, channelTaps);
+        filter.fillTaps (channelTaps);
         checkVectorStatus (newFilters[static_cast<std::size_t> (channel)].initialise (channelTaps.data(), filter.getOrder(), nullptr));
         newCoefficients.push_back (filter);
     }
@@ -74,7 +55,7 @@ void IirFilterBank::update (int count, FilterOf filterOf)
     bool sameShape = (count == numChannels);
     for (int channel = 0; sameShape && channel < count; ++channel)
     {
-        checkCoefficients (filterOf (channel));
+        filterOf (channel).check();
         sameShape = filterOf (channel).getOrder() == filters[static_cast<std::size_t> (channel)].getOrder();
     }
     if (! sameShape)
@@ -89,7 +70,7 @@ void IirFilterBank::update (int count, FilterOf filterOf)
         auto& channelFilter = filters[static_cast<std::size_t> (channel)];
         float* savedDelayLine = delayLines.getWritePointer (channel); // null when every order is 0
         checkVectorStatus (channelFilter.getDelayLine (savedDelayLine));
-        fillTaps (filter, taps);
+        filter.fillTaps (taps);
         checkVectorStatus (channelFilter.initialise (taps.data(), filter.getOrder(), savedDelayLine));
         coefficients[static_cast<std::size_t> (channel)] = filter;
     }

@@ -3,32 +3,16 @@
 #include "framework/signal/VectorError.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace kelm::audio
 {
-namespace
-{
-void checkCoefficients (const IirCoefficients& coefficients)
-{
-    if (coefficients.b.empty() || coefficients.b.size() != coefficients.a.size())
-        throw std::invalid_argument ("IIR coefficients need as many a taps as b taps, at least one of each");
-}
-
-/** b0..bN then a0..aN into taps, whose capacity is kept from call to call. */
-void fillTaps (const IirCoefficients& coefficients, std::vector<double>& taps)
-{
-    taps.assign (coefficients.b.begin(), coefficients.b.end());
-    taps.insert (taps.end(), coefficients.a.begin(), coefficients.a.end());
-}
-} // namespace
 
 void IirFilterBank64::setFilter (int newNumChannels, const IirCoefficients& coefficients)
 {
-    checkCoefficients (coefficients);
+    coefficients.check();
     newNumChannels = std::max (newNumChannels, 0);
     const int newOrder = coefficients.getOrder();
-    fillTaps (coefficients, taps);
+    coefficients.fillTaps (taps);
 
     if (newNumChannels != numChannels || newOrder != order || filters.empty())
     {

@@ -2,6 +2,7 @@
 
 #include "engine/product/FactoryPrograms.h"
 #include "engine/reverb/EngineParameterTable.h"
+#include "framework/util/MathHelpers.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,7 +36,7 @@ double rootLevelDb (float fraction, double floorDb)
     const float root = std::sqrt (fraction);
     if (! (root > 0.0f))
         return floorDb;
-    return std::max (20.0 * std::log10 (static_cast<double> (root)), floorDb);
+    return std::max (gainToDecibels (static_cast<double> (root)), floorDb);
 }
 
 /** The document bytes of a base-64 text as text: UTF-16 when a byte-order mark of either order

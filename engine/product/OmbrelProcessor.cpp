@@ -46,6 +46,59 @@ int convertLegacyEarlyReflectionsType (float oldValue)
     return -1;
 }
 
+/** How one engine value comes from the older set. */
+enum class LegacyRule
+{
+    fixed,               // value, whatever the old set held
+    scaled,              // the old value times value
+    unlessIgnored,       // the old value, unless the engine value is ignored
+    enabledUnless,       // a switch: on unless the old value equals value
+    earlyReflectionsType // the old choice converted; left alone when it has no counterpart
+};
+
+struct LegacyConversion
+{
+    LegacyRule rule;
+    int index;   // the engine value set
+    int oldId;   // the old value read (not for fixed)
+    float value; // the rule's constant
+};
+
+/** The conversion of the older set, in the order the values are set. */
+constexpr LegacyConversion legacyConversions[] {
+    { LegacyRule::fixed, P::algorithm, -1, static_cast<float> (ReverbAlgorithm::legacyHall) },
+    { LegacyRule::unlessIgnored, P::dryLevel, 0, 0.0f },
+    { LegacyRule::unlessIgnored, P::reverbLevel, 1, 0.0f },
+    { LegacyRule::scaled, P::reverbTime, 2, 1.0f },
+    { LegacyRule::enabledUnless, P::decayLowShelfEnable, 3, 100.0f },
+    { LegacyRule::scaled, P::decayLowShelfTime, 3, 1.0f },
+    { LegacyRule::scaled, P::decayLowShelfFrequency, 4, 1.0f },
+    { LegacyRule::fixed, P::decayHighShelfEnable, -1, 1.0f },
+    { LegacyRule::fixed, P::decayHighShelfTime, -1, 50.0f },
+    { LegacyRule::scaled, P::decayHighShelfFrequency, 5, 0.7f },
+    { LegacyRule::scaled, P::preDelay, 6, 1.0f },
+    { LegacyRule::scaled, P::roomSize, 7, 1.0f },
+    { LegacyRule::scaled, P::stereoSpread, 8, 1.0f },
+    { LegacyRule::scaled, P::modulationRate, 9, 1.0f },
+    { LegacyRule::scaled, P::modulationDepth, 10, 1.0f },
+    { LegacyRule::scaled, P::erBoost, 11, 1.0f },
+    { LegacyRule::earlyReflectionsType, P::earlyReflectionsType, 12, 0.0f },
+    { LegacyRule::fixed, P::eqLowCutEnable, -1, 1.0f },
+    { LegacyRule::scaled, P::eqLowCutFrequency, 13, 1.0f },
+    { LegacyRule::scaled, P::eqLowCutSlope, 14, 1.0f },
+    { LegacyRule::fixed, P::eqLowShelfEnable, -1, 1.0f },
+    { LegacyRule::scaled, P::eqLowShelfFrequency, 15, 1.0f },
+    { LegacyRule::scaled, P::eqLowShelfGain, 16, 1.0f },
+    { LegacyRule::scaled, P::eqLowShelfSlope, 17, 1.0f },
+    { LegacyRule::fixed, P::eqHighShelfEnable, -1, 1.0f },
+    { LegacyRule::scaled, P::eqHighShelfFrequency, 18, 1.0f },
+    { LegacyRule::scaled, P::eqHighShelfGain, 19, 1.0f },
+    { LegacyRule::scaled, P::eqHighShelfSlope, 20, 1.0f },
+    { LegacyRule::fixed, P::eqHighCutEnable, -1, 1.0f },
+    { LegacyRule::scaled, P::eqHighCutFrequency, 21, 1.0f },
+    { LegacyRule::scaled, P::eqHighCutSlope, 22, 1.0f },
+};
+
 } // namespace
 
 //==============================================================================
@@ -262,83 +315,47 @@ bool OmbrelProcessor::canConvertLegacyParameters (const std::map<int, float>& ol
 bool OmbrelProcessor::convertLegacyParameters (const std::map<int, float>& oldValues)
 {
     const auto& ignored = getIgnoredParameters();
-
-    auto set = [this] (int index, float value)
+    for (const LegacyConversion& row : legacyConversions)
     {
-        Reverberation::setParameterValue (index, value, nullptr, true);
-        return true;
-    };
+        float oldValue = 0.0f;
+        if (row.rule != LegacyRule::fixed)
+        {
+            // A missing old id stops the conversion where it stands.
+            const auto found = oldValues.find (row.oldId);
+            if (found == oldValues.end())
+                return false;
+            oldValue = found->second;
+        }
 
-    auto find = [&oldValues] (int oldId, float& value)
-    {
-        const auto found = oldValues.find (oldId);
-        if (found == oldValues.end())
-            return false;
-        value = found->second;
-        return true;
-    };
-
-    // index = old value x scale; a missing old id stops the chain of && below where it stands.
-    auto copy = [&] (int index, int oldId, float scale = 1.0f)
-    {
         float value = 0.0f;
-        return find (oldId, value) && set (index, value * scale);
-    };
-
-    auto copyUnlessIgnored = [&] (int index, int oldId)
-    {
-        float value = 0.0f;
-        if (! find (oldId, value))
-            return false;
-        return ignored.count (index) != 0 || set (index, value);
-    };
-
-    auto lowShelfEnableFrom = [&] (int oldId)
-    {
-        float value = 0.0f;
-        return find (oldId, value) && set (P::decayLowShelfEnable, value != 100.0f ? 1.0f : 0.0f);
-    };
-
-    auto earlyReflectionsTypeFrom = [&] (int oldId)
-    {
-        float value = 0.0f;
-        if (! find (oldId, value))
-            return false;
-        const int type = convertLegacyEarlyReflectionsType (value);
-        return type < 0 || set (P::earlyReflectionsType, static_cast<float> (type));
-    };
-
-    return set (P::algorithm, static_cast<float> (ReverbAlgorithm::legacyHall))
-           && copyUnlessIgnored (P::dryLevel, 0)
-           && copyUnlessIgnored (P::reverbLevel, 1)
-           && copy (P::reverbTime, 2)
-           && lowShelfEnableFrom (3)
-           && copy (P::decayLowShelfTime, 3)
-           && copy (P::decayLowShelfFrequency, 4)
-           && set (P::decayHighShelfEnable, 1.0f)
-           && set (P::decayHighShelfTime, 50.0f)
-           && copy (P::decayHighShelfFrequency, 5, 0.7f)
-           && copy (P::preDelay, 6)
-           && copy (P::roomSize, 7)
-           && copy (P::stereoSpread, 8)
-           && copy (P::modulationRate, 9)
-           && copy (P::modulationDepth, 10)
-           && copy (P::erBoost, 11)
-           && earlyReflectionsTypeFrom (12)
-           && set (P::eqLowCutEnable, 1.0f)
-           && copy (P::eqLowCutFrequency, 13)
-           && copy (P::eqLowCutSlope, 14)
-           && set (P::eqLowShelfEnable, 1.0f)
-           && copy (P::eqLowShelfFrequency, 15)
-           && copy (P::eqLowShelfGain, 16)
-           && copy (P::eqLowShelfSlope, 17)
-           && set (P::eqHighShelfEnable, 1.0f)
-           && copy (P::eqHighShelfFrequency, 18)
-           && copy (P::eqHighShelfGain, 19)
-           && copy (P::eqHighShelfSlope, 20)
-           && set (P::eqHighCutEnable, 1.0f)
-           && copy (P::eqHighCutFrequency, 21)
-           && copy (P::eqHighCutSlope, 22);
+        switch (row.rule)
+        {
+            case LegacyRule::fixed:
+                value = row.value;
+                break;
+            case LegacyRule::scaled:
+                value = oldValue * row.value;
+                break;
+            case LegacyRule::unlessIgnored:
+                if (ignored.count (row.index) != 0)
+                    continue;
+                value = oldValue;
+                break;
+            case LegacyRule::enabledUnless:
+                value = oldValue != row.value ? 1.0f : 0.0f;
+                break;
+            case LegacyRule::earlyReflectionsType:
+            {
+                const int type = convertLegacyEarlyReflectionsType (oldValue);
+                if (type < 0)
+                    continue;
+                value = static_cast<float> (type);
+                break;
+            }
+        }
+        Reverberation::setParameterValue (row.index, value, nullptr, true);
+    }
+    return true;
 }
 
 } // namespace kelm::audio

@@ -3,6 +3,7 @@
 #include "engine/filters/FilterResponses.h"
 #include "engine/filters/RealFft.h"
 #include "framework/signal/ComplexSignal32.h"
+#include "framework/util/MathHelpers.h"
 
 #include <cmath>
 
@@ -52,12 +53,12 @@ BaseLateReverb::~BaseLateReverb() = default;
 float BaseLateReverb::decaySlopeOrder (float slopePercentPerOctave)
 {
     const double remaining = 1.0 - static_cast<double> (slopePercentPerOctave) / 100.0;
-    return static_cast<float> (-20.0 * std::log10 (remaining) / 6.0);
+    return static_cast<float> (-gainToDecibels (remaining) / 6.0);
 }
 
 float BaseLateReverb::decayGainDb (float timePercent)
 {
-    return static_cast<float> (20.0 * std::log10 (static_cast<double> (timePercent) / 100.0));
+    return static_cast<float> (gainToDecibels (static_cast<double> (timePercent) / 100.0));
 }
 
 //==============================================================================

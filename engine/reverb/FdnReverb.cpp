@@ -1,12 +1,13 @@
 #include "engine/reverb/FdnReverb.h"
 
+#include "engine/dsp/ChannelMatrix.h"
 #include "engine/dsp/ConvolutionWarmUp.h"
 #include "engine/filters/FilterDesign.h"
 #include "framework/signal/VectorOps.h"
+#include "framework/util/MathHelpers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace kelm::audio
 {
@@ -22,9 +23,6 @@ constexpr float directInputShare = 0.65f;
 /** The unnormalised 16-point mixing multiplies the power by 16; a feedback gain of 1/4 makes a
     pass lossless. */
 constexpr float mixingNormalisation = 0.25f;
-
-/** A line's decay: 60 dB, i.e. a factor 1000 in amplitude, per decay time. */
-constexpr double decayAmplitudeRatio = 1000.0;
 
 /** Shelf corners: the low shelf sits half an octave above, the high shelf half an octave below
     the band's frequency; neither beyond 0.45 of the sample rate. */
@@ -110,13 +108,6 @@ std::vector<float> mixingWeights (const SpeakerConfiguration& layout, int numNet
             return speakerWeights (layout, numNetworkChannels, true);
     }
     return weights;
-}
-
-/** destination[i] += weight x source[i]. */
-void addWeighted (const float* source, float weight, float* destination, int numSamples)
-{
-    for (int i = 0; i < numSamples; ++i)
-        destination[i] += weight * source[i];
 }
 } // namespace
 
@@ -276,8 +267,6 @@ Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
 {
     if (numNetworkChannels == 0)
         return {};
-    if (input.getNumChannels() != numInputSpeakers.load())
-        throw std::invalid_argument ("Legacy Hall input has the wrong channel count");
 
     applyParameterChanges();
 
@@ -285,7 +274,9 @@ Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
     if (numSamples == 0)
         return {};
 
-    if (bypassed)
+    // A block of another channel count than prepared (a host's odd call) renders silence rather
+    // than throw on the audio thread; the network keeps its state.
+    if (bypassed || input.getNumChannels() != numInputSpeakers.load())
     {
         silentOutput.setSize (numOutputSpeakers.load(), numSamples);
         silentOutput.clear();
@@ -378,39 +369,13 @@ void FdnReverb::applyParameterChanges()
 
 const Signal32& FdnReverb::mixInput (const Signal32& input)
 {
-    const int numSamples = input.getNumSamples();
-    const int numInputs = input.getNumChannels();
-    networkInput.setSize (numNetworkChannels, numSamples);
-    for (int channel = 0; channel < numNetworkChannels; ++channel)
-    {
-        float* const row = networkInput.getWritePointer (channel);
-        zeroFloats (row, numSamples);
-        for (int speaker = 0; speaker < numInputs; ++speaker)
-        {
-            const float weight = inputWeights[static_cast<std::size_t> (speaker * numNetworkChannels + channel)];
-            if (weight > 0.0f)
-                addWeighted (input.getReadPointer (speaker), weight, row, numSamples);
-        }
-    }
+    mixThroughMatrix (input, inputWeights, MatrixOrder::sourceMajor, numNetworkChannels, networkInput);
     return networkInput;
 }
 
 const Signal32& FdnReverb::mixOutput (const Signal32& y)
 {
-    const int numSamples = y.getNumSamples();
-    const int numOutputs = numOutputSpeakers.load();
-    mixedOutput.setSize (numOutputs, numSamples);
-    for (int speaker = 0; speaker < numOutputs; ++speaker)
-    {
-        float* const row = mixedOutput.getWritePointer (speaker);
-        zeroFloats (row, numSamples);
-        for (int channel = 0; channel < numNetworkChannels; ++channel)
-        {
-            const float weight = outputWeights[static_cast<std::size_t> (channel * numOutputs + speaker)];
-            if (weight > 0.0f)
-                addWeighted (y.getReadPointer (channel), weight, row, numSamples);
-        }
-    }
+    mixThroughMatrix (y, outputWeights, MatrixOrder::sourceMajor, numOutputSpeakers.load(), mixedOutput);
     return mixedOutput;
 }
 
@@ -542,7 +507,7 @@ void FdnReverb::updateAbsorption()
     // the mixing.
     const auto passGain = [] (float lineSeconds, float time)
     {
-        return static_cast<float> (std::pow (decayAmplitudeRatio, -static_cast<double> (lineSeconds) / static_cast<double> (time)))
+        return static_cast<float> (decayGain (static_cast<double> (time), static_cast<double> (lineSeconds)))
                * mixingNormalisation;
     };
 

@@ -69,8 +69,9 @@ public:
         network channels, the network, the network channels onto the output speakers, the output
         convolution. Returns output speakers x the input's samples; bypassed returns silence and
         leaves the tail as it was. The result shares an internal buffer: drop it before the next
-        call, or the next call copies that buffer. Throws std::invalid_argument for an input whose
-        channel count is not the prepared input's. Before a successful prepare: an empty signal. */
+        call, or the next call copies that buffer. An input whose channel count is not the prepared
+        input's also returns silence and leaves the tail as it was. Before a successful prepare:
+        an empty signal. */
     Signal32 process (const Signal32& input, bool bypassed) override;
 
     //==============================================================================

@@ -1,5 +1,6 @@
 #include "engine/reverb/Reverberation.h"
 
+#include "engine/dsp/ChannelMatrix.h"
 #include "framework/signal/VectorOps.h"
 #include "framework/util/MathHelpers.h"
 
@@ -87,14 +88,6 @@ float peakMagnitude (const Signal32& signal)
     return peak;
 }
 
-/** destination = source (its channels and samples), in destination's own buffer. */
-void copyInto (const Signal32& source, Signal32& destination)
-{
-    destination.setSize (source.getNumChannels(), source.getNumSamples());
-    for (int channel = 0; channel < source.getNumChannels(); ++channel)
-        copyFloats (source.getReadPointer (channel), destination.getWritePointer (channel), source.getNumSamples());
-}
-
 bool hasSpeaker (const SpeakerConfiguration& layout, int type)
 {
     const auto& types = layout.getSpeakerTypes();
@@ -104,7 +97,8 @@ bool hasSpeaker (const SpeakerConfiguration& layout, int type)
 
 //==============================================================================
 Reverberation::Reverberation()
-    : activeLateReverb (&vividHall),
+    : latency ([this] (const Signal32& block, bool bypassed) { return renderBlock (block, bypassed); }),
+      activeLateReverb (&vividHall),
       parameters (engineParameterIndices())
 {
     parameters.registerWith (*this, 0, EngineParameter::registeredCount - 1);
@@ -114,9 +108,7 @@ Reverberation::Reverberation()
 
 Reverberation::~Reverberation()
 {
-    drainPool();
-    if (threadPool != nullptr)
-        threadPool->shutdown();
+    latency.shutdown();
 
     // Everything a rebuild reads goes away below: wait for one that is running.
     const auto rebuildLock = stopRebuilds();
@@ -182,14 +174,12 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
                                           static_cast<int> (std::ceil (sampleRateHz * inputHistorySeconds)));
     inputHistory.allocate (numInputs, historyCapacity);
     inputHistoryCapacity.store (historyCapacity);
-    inputPrimeBuffer.setSize (numInputs, historyCapacity);
 
     dispersionLength = nextPowerOfTwo (static_cast<int> (sampleRateHz / 25.0));
     RealFft::prepare (dispersionLength);
     dispersion.prepare (capacity);
     incomingDispersion.prepare (capacity);
     wetHistory.allocate (numOutputs, dispersionLength);
-    wetPrimeBuffer.setSize (numOutputs, dispersionLength);
 
     // The pre-delay lines hold the longest "Pre-Delay" and a block, so that automating it
     // allocates nothing.
@@ -224,7 +214,7 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
 LatencyInfo Reverberation::getLatency()
 {
     LatencyInfo info;
-    info.blockLatency = latencyMode.load();
+    info.blockLatency = latency.getMode();
     info.additionalLatency = 0;
     info.rateRatio = 1.0;
     return info;
@@ -237,12 +227,7 @@ bool Reverberation::supportsDifferentLayouts()
 
 void Reverberation::reset()
 {
-    {
-        const std::lock_guard<std::recursive_mutex> lock (latencyMutex);
-        drainPool();
-        latencyInputQueue.clear();
-        latencyOutputQueue.clear();
-    }
+    latency.discardPending();
     resetRendering (true);
 }
 
@@ -341,75 +326,18 @@ void Reverberation::removeAudioWriter (BaseAudioWriter* writer)
 //==============================================================================
 bool Reverberation::isValidLatencyMode (int samples) noexcept
 {
-    return samples == 0 || samples == 512 || samples == 1024 || samples == 2048;
+    return LatencyChunker::isValidMode (samples);
 }
 
 bool Reverberation::setLatencyMode (int samples)
 {
-    // Any other value would cut chunks of a size the engine never prepared for, or (1) of no
-    // samples at all, which never empties the queue.
-    if (! isValidLatencyMode (samples))
-        return false;
-
-    const std::lock_guard<std::recursive_mutex> lock (latencyMutex);
-    if (samples == latencyMode.load())
-        return true;
-
-    if (samples > 0 && threadPool == nullptr)
-        threadPool = std::make_unique<ThreadPool> (1);
-
-    drainPool();
-    latencyInputQueue.clear();
-    latencyOutputQueue.clear();
-    latencyMode.store (samples);
-    return true;
+    return latency.setMode (samples);
 }
 
 //==============================================================================
 Signal32 Reverberation::process (const Signal32& input, bool bypassed)
 {
-    if (latencyMode.load() == 0)
-        return renderBlock (input, bypassed);
-
-    const std::lock_guard<std::recursive_mutex> lock (latencyMutex);
-
-    // The mode may have changed while this call waited for the lock.
-    const int mode = latencyMode.load();
-    if (mode == 0 || threadPool == nullptr)
-        return renderBlock (input, bypassed);
-
-    const int chunkLength = mode / 2;
-    latencyInputQueue.push (input);
-    while (latencyInputQueue.getNumSamples() >= chunkLength)
-    {
-        Signal32 chunk = latencyInputQueue.pop (chunkLength);
-        pendingResults.push_back (threadPool->enqueue ([this, chunk, bypassed]
-        {
-            // The result crosses to the audio thread in a buffer of its own: the rendered block
-            // shares the engine's work buffer, which the pool writes again for the next chunk.
-            const Signal32 rendered = renderBlock (chunk, bypassed);
-            return rendered.isEmpty() ? rendered : rendered.getRange (0, rendered.getNumSamples());
-        }));
-    }
-
-    if (pendingResults.size() < 2)
-        return {};
-
-    // Every chunk but the newest, which keeps the pool busy while this thread waits.
-    latencyOutputQueue.clear();
-    while (pendingResults.size() > 1)
-    {
-        std::future<Signal32> result = std::move (pendingResults.front());
-        pendingResults.pop_front();
-        latencyOutputQueue.push (result.get());
-    }
-
-    if (latencyOutputQueue.getNumChannels() < 0)
-        return {};
-
-    Signal32 output = latencyOutputQueue.pop (static_cast<int> (latencyOutputQueue.getNumSamples()));
-    latencyOutputQueue.clear();
-    return output;
+    return latency.process (input, bypassed);
 }
 
 Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
@@ -418,8 +346,10 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
         return input;
     if (input.isEmpty())
         return {};
+    // A host's odd call must not take the session down: a block of another channel count than
+    // prepared is answered with silence on the output layout, and the state stays as it was.
     if (input.getNumChannels() != inputLayout.getNumSpeakers())
-        throw std::invalid_argument ("Reverberation: the input's channel count differs from the prepared layout");
+        return renderSilence (input.getNumSamples());
 
     const int numSamples = input.getNumSamples();
     lastBlockSize.store (numSamples);
@@ -572,10 +502,7 @@ void Reverberation::swapEarlyReflections (const Signal32& input, Signal32& early
         // The new object starts from the input before this block, then gets this block once.
         const int historyLength = std::min (earlyReflections->getLength(), inputHistory.getNumSamples());
         if (historyLength > 0)
-        {
-            inputHistory.copyNewest (historyLength, inputPrimeBuffer);
-            earlyReflections->primeHistory (inputPrimeBuffer);
-        }
+            earlyReflections->primeHistory (inputHistory.newest (historyLength));
 
         const Signal32 incomingPart = earlyReflections->process (input, false);
         crossfade (earlyPart, incomingPart, crossfadeWork);
@@ -594,7 +521,7 @@ void Reverberation::applyPreDelay (const Signal32& latePart, const Signal32& ear
         if (line.getDelay() > 0 || line.getNumQueuedSamples() > 0)
             line.process (part, destination);
         else
-            copyInto (part, destination);
+            copySignal (part, destination);
     };
 
     delayInto (latePreDelay, latePart, lateWork);
@@ -654,8 +581,7 @@ void Reverberation::applyDispersion()
 
     if (incomingFilter != nullptr && wetHistory.getNumSamples() > 0)
     {
-        wetHistory.copyNewest (wetHistory.getNumSamples(), wetPrimeBuffer);
-        incomingFilter->primeHistory (wetPrimeBuffer);
+        incomingFilter->primeHistory (wetHistory.newest (wetHistory.getNumSamples()));
     }
     else if (incomingFilter != nullptr)
     {
@@ -667,7 +593,7 @@ void Reverberation::applyDispersion()
     {
         // Steady: the running all-pass.
         const Signal32 dispersed = dispersion.processFirst (wet);
-        copyInto (dispersed, wet);
+        copySignal (dispersed, wet);
         return;
     }
 
@@ -686,8 +612,8 @@ void Reverberation::applyDispersion()
     if (isSmoothUpdate())
         crossfade (from, to, crossfadeWork);
     else
-        copyInto (to, crossfadeWork);
-    copyInto (crossfadeWork, wet);
+        copySignal (to, crossfadeWork);
+    copySignal (crossfadeWork, wet);
 
     if (incomingFilter == &incomingDispersion)
         std::swap (dispersion, incomingDispersion);
@@ -754,26 +680,7 @@ Signal32 Reverberation::routeDry (const Signal32& input)
 {
     if (dryPassesThrough)
         return input;
-
-    const int numInputs = inputLayout.getNumSpeakers();
-    const int numOutputs = pannerLayout.getNumSpeakers();
-    const int numSamples = input.getNumSamples();
-    routedDry.setSize (numOutputs, numSamples);
-
-    for (int output = 0; output < numOutputs; ++output)
-    {
-        float* const destination = routedDry.getWritePointer (output);
-        zeroFloats (destination, numSamples);
-        for (int speaker = 0; speaker < numInputs; ++speaker)
-        {
-            const float weight = dryRouting[static_cast<std::size_t> (output * numInputs + speaker)];
-            if (weight == 0.0f)
-                continue;
-            const float* const source = input.getReadPointer (speaker);
-            for (int i = 0; i < numSamples; ++i)
-                destination[i] += weight * source[i];
-        }
-    }
+    mixThroughMatrix (input, dryRouting, MatrixOrder::destinationMajor, pannerLayout.getNumSpeakers(), routedDry);
     return routedDry;
 }
 

@@ -2,25 +2,22 @@
 
 #include "engine/dsp/Delay.h"
 #include "engine/dsp/FirFilter.h"
-#include "engine/dsp/SignalHistory.h"
+#include "engine/dsp/PrimingHistory.h"
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseAudioWriter.h"
 #include "engine/reverb/EarlyReflections.h"
 #include "engine/reverb/EngineParameterTable.h"
 #include "engine/reverb/FdnReverb.h"
+#include "engine/reverb/LatencyChunker.h"
 #include "engine/reverb/ModulatedDelay.h"
 #include "engine/reverb/RandomReverb.h"
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/signal/Signal32.h"
-#include "framework/signal/SignalFifo.h"
 #include "framework/speakers/SpeakerConfiguration.h"
-#include "framework/threads/ThreadPool.h"
 #include "framework/threads/UpdateSequencer.h"
 
 #include <array>
 #include <atomic>
-#include <future>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,8 +55,9 @@ namespace kelm::audio
 
     Locks, in the order they may be taken (a lock is only ever taken while holding locks above
     it in this list):
-    1. latency mutex (recursive): the latency input queue and the pending pool results. Held by
-       process for a whole latency-mode call, and by drainPool while it waits.
+    1. latency mutex (recursive, the LatencyChunker's): the latency input queue and the pending
+       pool results. Held by process for a whole latency-mode call, and by drainPool while it
+       waits.
     2. rebuild mutex: held by the update worker for a whole rebuild, and by prepare and the
        destructor while they change or release what a rebuild reads (layouts, late reverbs), so
        that neither races a rebuild already running. Never taken on the rendering thread.
@@ -166,9 +164,9 @@ public:
         The first bypassed block is rendered in full and then resets the engine; later bypassed
         blocks return the input routed onto the output layout, without gain. The returned block
         shares the engine's work buffer: drop it before the next call (a copy kept longer makes
-        the next block copy that buffer). Throws std::invalid_argument for an input whose
-        channel count differs from the prepared input layout; vector errors throw
-        std::runtime_error. Audio thread, or the pool worker. */
+        the next block copy that buffer). An input whose channel count differs from the prepared
+        input layout gives silence on the output layout and changes no state; vector errors
+        throw std::runtime_error. Audio thread, or the pool worker. */
     Signal32 renderBlock (const Signal32& input, bool bypassed);
 
     //==============================================================================
@@ -198,7 +196,7 @@ public:
     bool setLatencyMode (int samples);
 
     /** The latency mode in samples. Any thread. */
-    int getLatencyMode() const noexcept { return latencyMode.load(); }
+    int getLatencyMode() const noexcept { return latency.getMode(); }
 
     //==============================================================================
     // Inspection: any thread.
@@ -351,17 +349,15 @@ private:
 
     //==============================================================================
     std::recursive_mutex processorMutex;
-    std::recursive_mutex latencyMutex;
     std::mutex rebuildMutex;
     std::mutex writersMutex;       // serialises addAudioWriter and removeAudioWriter; never the rendering thread
     std::mutex currentObjectMutex; // guards assignments of earlyReflections and reads off the rendering thread
     std::mutex retiredMutex;       // guards retiredEarlyReflections
     std::array<EarlyReflectionsPointer, 4> retiredEarlyReflections;
     UpdateSequencer<EarlyReflectionsPointer> updateSequencer;
+    LatencyChunker latency; // the latency modes; holds the latency mutex and the pool
 
-    SignalHistory inputHistory;          // recent input, to prime swapped-in early reflections
-    SignalFifo latencyInputQueue;  // input waiting to be cut into chunks (latency mutex)
-    SignalFifo latencyOutputQueue; // finished chunks gathered by one process call (latency mutex)
+    PrimingHistory inputHistory;         // recent input, to prime swapped-in early reflections
     // The writers, read by the rendering thread without a lock; a free slot is null.
     std::array<std::atomic<BaseAudioWriter*>, maximumAudioWriters> writers {};
     std::atomic<unsigned> writerPasses { 0 }; // odd while the rendering thread hands a block out
@@ -373,10 +369,6 @@ private:
     std::vector<float> previousDryGains;
     std::vector<float> previousReverbGains;
     std::vector<float> previousEarlyGains;
-
-    std::atomic<int> latencyMode { 0 };
-    std::unique_ptr<ThreadPool> threadPool;             // created at the first non-zero mode
-    std::list<std::future<Signal32>> pendingResults;    // oldest first (latency mutex)
 
     std::atomic<bool> rebuildWaiting { false }; // posted, not yet taken by the worker
     bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
@@ -403,7 +395,7 @@ private:
     FirFilter dispersion;               // the all-pass that renders
     FirFilter incomingDispersion;       // takes over with a newly loaded response
     bool dispersionActive = false;      // the last block ran the all-pass
-    SignalHistory wetHistory;                 // recent wet signal, to prime a taking-over all-pass
+    PrimingHistory wetHistory;                // recent wet signal, to prime a taking-over all-pass
     RealFft dispersionFft;
 
     ModulatedDelay modulation;
@@ -434,8 +426,6 @@ private:
     Signal32 spreadMean;
     Signal32 silentBlock;
     Signal32 crossfadeWork;
-    Signal32 inputPrimeBuffer;
-    Signal32 wetPrimeBuffer;
     Signal32 fadeShape;
     int fadeShapeLength = -1;
 

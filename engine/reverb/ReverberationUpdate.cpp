@@ -5,6 +5,7 @@
 #include "framework/signal/ComplexSignal32.h"
 #include "framework/signal/VectorOps.h"
 #include "framework/util/MathHelpers.h"
+#include "platform/maths/MathConstants.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +17,6 @@ namespace kelm::audio
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
-
 /** Every engine index whose change reshapes the early reflections: their level, the late
     reverb they carry, their pattern, decay and room, and the late reverb's onset and
     equaliser. */
@@ -255,7 +254,7 @@ void Reverberation::rebuildDispersion()
     // A phase whose slope (the group delay) grows towards low frequencies: an all-pass that
     // smears the low end in time by up to "Dispersion" % of the response length.
     pendingDispersionPercent = getValue (EngineParameter::dispersion);
-    const double c = -pendingDispersionPercent * twoPi
+    const double c = -pendingDispersionPercent * platform::twoPi
                      / (static_cast<double> (std::log (1.0f / static_cast<float> (numBins))) * 100.0);
     Signal32 phase (1, numBins);
     float* const phases = phase.getWritePointer (0);
@@ -305,13 +304,13 @@ void Reverberation::loadDispersionResponse (FirFilter& filter)
 
 void Reverberation::updateDryGains()
 {
-    const float gain = getSwitch (EngineParameter::dryMute) ? 0.0f : std::pow (10.0f, getValue (EngineParameter::dryLevel) / 20.0f);
+    const float gain = getSwitch (EngineParameter::dryMute) ? 0.0f : decibelsToGain (getValue (EngineParameter::dryLevel));
     panGains (dryGains, gain, EngineParameter::dryPanFirst);
 }
 
 void Reverberation::updateReverbGains()
 {
-    const float gain = getSwitch (EngineParameter::reverbMute) ? 0.0f : std::pow (10.0f, getValue (EngineParameter::reverbLevel) / 20.0f);
+    const float gain = getSwitch (EngineParameter::reverbMute) ? 0.0f : decibelsToGain (getValue (EngineParameter::reverbLevel));
     panGains (reverbGains, gain, EngineParameter::reverbPanFirst);
 }
 
@@ -320,7 +319,7 @@ void Reverberation::updateEarlyReflectionGains()
     // "ER Boost" acts inside the early reflections; "Freeze" silences them, as the late reverb
     // holds its tail.
     const bool silenced = getSwitch (EngineParameter::erMute) || getSwitch (EngineParameter::freeze);
-    const float gain = silenced ? 0.0f : std::pow (10.0f, getValue (EngineParameter::reverbLevel) / 20.0f);
+    const float gain = silenced ? 0.0f : decibelsToGain (getValue (EngineParameter::reverbLevel));
     panGains (earlyGains, gain, EngineParameter::erPanFirst);
 }
 
@@ -340,14 +339,7 @@ void Reverberation::panGains (std::vector<float>& gains, float gain, int panFirs
 //==============================================================================
 void Reverberation::drainPool()
 {
-    const std::lock_guard<std::recursive_mutex> lock (latencyMutex);
-    while (! pendingResults.empty())
-    {
-        std::future<Signal32> result = std::move (pendingResults.front());
-        pendingResults.pop_front();
-        if (result.valid())
-            result.wait();
-    }
+    latency.drain();
 }
 
 float Reverberation::getValue (int index) const

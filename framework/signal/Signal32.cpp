@@ -1,5 +1,6 @@
 #include "framework/signal/Signal32.h"
 
+#include "framework/signal/RowTransform.h"
 #include "framework/signal/Signal64.h"
 #include "framework/signal/VectorError.h"
 #include "framework/signal/VectorOps.h"
@@ -200,11 +201,7 @@ std::vector<float> Signal32::getChannelRms() const
 
 Signal64 Signal32::toSignal64() const
 {
-    Signal64 result (getNumChannels(), getNumSamples());
-    if (getNumSamples() > 0)
-        for (int channel = 0; channel < getNumChannels(); ++channel)
-            checkVectorStatus (platform::convert (getReadPointer (channel), result.getWritePointer (channel), getNumSamples()));
-    return result;
+    return transformRows<Signal64> (*this, [] (const float* source, double* dest, int n) { return platform::convert (source, dest, n); });
 }
 
 } // namespace kelm::audio

@@ -1,5 +1,6 @@
 #include "framework/signal/Signal64.h"
 
+#include "framework/signal/RowTransform.h"
 #include "framework/signal/VectorError.h"
 #include "platform/vector/VectorCopy.h"
 
@@ -21,11 +22,7 @@ Signal64::Signal64 (int channels, int samples, double value)
 
 Signal32 Signal64::toSignal32() const
 {
-    Signal32 result (getNumChannels(), getNumSamples());
-    if (getNumSamples() > 0)
-        for (int channel = 0; channel < getNumChannels(); ++channel)
-            checkVectorStatus (platform::convert (getReadPointer (channel), result.getWritePointer (channel), getNumSamples()));
-    return result;
+    return transformRows<Signal32> (*this, [] (const double* source, float* dest, int n) { return platform::convert (source, dest, n); });
 }
 
 } // namespace kelm::audio

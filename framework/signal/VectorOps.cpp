@@ -1,6 +1,9 @@
 #include "framework/signal/VectorOps.h"
 
+#include "framework/signal/RowTransform.h"
 #include "framework/signal/VectorError.h"
+#include "framework/util/MathHelpers.h"
+#include "platform/maths/MathConstants.h"
 #include "platform/dsp/ToneGenerator.h"
 #include "platform/vector/ComplexVector.h"
 #include "platform/vector/VectorArithmetic.h"
@@ -15,19 +18,8 @@ namespace kelm::audio
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846264338327950288;
-constexpr double twoPi = 2.0 * pi;
-
-/** A new signal of source's counts whose rows come from writeRow (sourceRow, destRow, n). */
-template <typename WriteRow>
-Signal32 transformRows (const Signal32& source, WriteRow writeRow)
-{
-    Signal32 result (source.getNumChannels(), source.getNumSamples());
-    if (source.getNumSamples() > 0)
-        for (int channel = 0; channel < source.getNumChannels(); ++channel)
-            checkVectorStatus (writeRow (source.getReadPointer (channel), result.getWritePointer (channel), source.getNumSamples()));
-    return result;
-}
+using platform::pi;
+using platform::twoPi;
 } // namespace
 
 void zeroFloats (float* dest, int count)
@@ -73,8 +65,7 @@ void generateTone (float magnitude, float frequency, float phase, float* dest, i
 
     // Whole turns off (nearest turn, ties to even, in double); a result just below 0 moves up
     // by one turn.
-    const double turns = std::nearbyint (static_cast<double> (phase) / twoPi);
-    float wrappedPhase = static_cast<float> (static_cast<double> (phase) - turns * twoPi);
+    float wrappedPhase = wrapPhase (phase);
     if (wrappedPhase < 0.0f)
         wrappedPhase += static_cast<float> (twoPi);
 
@@ -82,19 +73,25 @@ void generateTone (float magnitude, float frequency, float phase, float* dest, i
 }
 
 //==============================================================================
+void copySignal (const Signal32& source, Signal32& destination)
+{
+    destination.setSize (source.getNumChannels(), source.getNumSamples());
+    destination.copyFrom (0, source);
+}
+
 Signal32 operator* (float gain, const Signal32& signal)
 {
-    return transformRows (signal, [gain] (const float* source, float* dest, int n) { return platform::multiplyByConstant (source, gain, dest, n); });
+    return transformRows<Signal32> (signal, [gain] (const float* source, float* dest, int n) { return platform::multiplyByConstant (source, gain, dest, n); });
 }
 
 Signal32 clipAbove (const Signal32& signal, float level)
 {
-    return transformRows (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdGreaterThan (source, dest, n, level, level); });
+    return transformRows<Signal32> (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdGreaterThan (source, dest, n, level, level); });
 }
 
 Signal32 clipBelow (const Signal32& signal, float level)
 {
-    return transformRows (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdLessThan (source, dest, n, level, level); });
+    return transformRows<Signal32> (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdLessThan (source, dest, n, level, level); });
 }
 
 ComplexSignal32 polarToComplex (const Signal32& magnitude, const Signal32& phase)

@@ -35,6 +35,11 @@ float findMaximum (const float* source, int count);
 void generateTone (float magnitude, float frequency, float phase, float* dest, int count);
 
 //==============================================================================
+/** destination takes source's channel and sample counts and a copy of its samples, in
+    destination's own buffer (allocating only when that is too small, see Signal32::setSize), so
+    that a work signal sized at prepare can be refilled on the audio thread. */
+void copySignal (const Signal32& source, Signal32& destination);
+
 /** A new signal: every sample times gain. */
 Signal32 operator* (float gain, const Signal32& signal);
 

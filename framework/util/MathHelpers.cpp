@@ -2,7 +2,6 @@
 
 #include "platform/maths/MathConstants.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -34,18 +33,6 @@ float gainToDecibels (float gain)
 double gainToDecibels (double gain)
 {
     return 20.0 * std::log10 (gain);
-}
-
-float gainToDecibels (float gain, float floor)
-{
-    if (gain == 0.0f)
-        return floor;
-
-    const double decibels = 20.0 * std::log10 (static_cast<double> (gain));
-    if (std::isnan (decibels))
-        return floor;
-
-    return std::max (static_cast<float> (decibels), floor);
 }
 
 float decayGain (float decayTime, float time)

@@ -15,9 +15,6 @@ double decibelsToGain (double decibels);
 float gainToDecibels (float gain);
 double gainToDecibels (double gain);
 
-/** 20 log10(gain) computed in double, but never below floor; 0 and negative gains give floor. */
-float gainToDecibels (float gain, float floor);
-
 /** The gain reached after time by a decay that falls by 60 dB over decayTime (same unit),
     computed in double. */
 float decayGain (float decayTime, float time);

@@ -1,5 +1,6 @@
 #include "platform/dsp/ToneGenerator.h"
 
+#include "platform/maths/MathConstants.h"
 #include "platform/vector/VectorArguments.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@ namespace kelm::platform
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
-
 // The tone rotates a phasor by one step per sample; the rotation's rounding error grows with
 // every step, so the phasor is recomputed from the exact phase at the start of each stretch.
 constexpr int samplesPerAnchor = 256;

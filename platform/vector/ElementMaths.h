@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/maths/MathConstants.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -153,9 +155,9 @@ inline void approximateSinCos (float x, float& sine, float& cosine) noexcept
     the signs std::atan2 gives it. */
 inline float approximateAtan2 (float y, float x) noexcept
 {
-    constexpr float quarterPi = 0.785398163397448310f;
-    constexpr float halfPi = 1.57079632679489662f;
-    constexpr float pi = 3.14159265358979324f;
+    constexpr auto pi = static_cast<float> (platform::pi);
+    constexpr float halfPi = pi / 2.0f;
+    constexpr float quarterPi = pi / 4.0f;
 
     const float ax = floatFromBits (bitsOfFloat (x) & 0x7fffffff);
     const float ay = floatFromBits (bitsOfFloat (y) & 0x7fffffff);

@@ -3,6 +3,7 @@
 #include "platform/vector/AlignedMemory.h"
 #include "tests/framework/signal/SignalTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using testing::rowOf;
 
 static_assert (! std::is_copy_constructible_v<Delay<float>> && ! std::is_copy_assignable_v<Delay<float>>);
 
-constexpr double pi = 3.14159265358979323846;
+using platform::pi;
 
 /** Runs numSamples of signalAt (channel, t) through the line in blocks, with setDelay (change.second)
     before the block that starts at change.first, and returns the output, one vector per channel.

@@ -2,6 +2,7 @@
 
 #include "platform/vector/AlignedMemory.h"
 #include "tests/framework/signal/SignalTestHelpers.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace
 
 using testing::rowOf;
 
-constexpr double pi = 3.14159265358979323846;
+using platform::pi;
 constexpr double sampleRate = 48000.0;
 
 int countZeroCrossings (const std::vector<float>& samples)

@@ -1,6 +1,7 @@
 #include "engine/dsp/SampleRateConversion.h"
 
 #include "platform/vector/AlignedMemory.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace kelm::audio
 namespace
 {
 
-constexpr double pi = 3.14159265358979323846;
+using platform::pi;
 
 using Settings = std::vector<std::pair<int, float>>;
 using Channels = std::vector<std::vector<float>>;

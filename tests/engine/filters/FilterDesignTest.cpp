@@ -1,6 +1,7 @@
 #include "engine/filters/FilterDesign.h"
 
 #include "tests/framework/signal/SignalTestHelpers.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace
 
 using testing::rowOf;
 
-constexpr double pi = 3.14159265358979323846;
+using platform::pi;
 constexpr double sampleRate = 48000.0;
 
 /** |H(e^jw)| of the biquad at frequencyHz, evaluated in double. */

@@ -2,6 +2,7 @@
 
 #include "platform/vector/AlignedMemory.h"
 #include "tests/framework/signal/SignalTestHelpers.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ constexpr double sampleRate = 48000.0;
 IirCoefficients lowShelf (double frequency, double gainDb)
 {
     const double a = std::pow (10.0, gainDb / 40.0);
-    const double w0 = 2.0 * 3.14159265358979323846 * frequency / sampleRate;
+    const double w0 = platform::twoPi * frequency / sampleRate;
     const double cosW0 = std::cos (w0);
     const double alpha = std::sin (w0) / 2.0 * std::sqrt (2.0);
     const double twoRootAAlpha = 2.0 * std::sqrt (a) * alpha;

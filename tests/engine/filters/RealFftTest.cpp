@@ -2,6 +2,7 @@
 
 #include "platform/vector/AlignedMemory.h"
 #include "tests/framework/signal/SignalTestHelpers.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using testing::rowOf;
 
 static_assert (! std::is_copy_constructible_v<RealFft> && ! std::is_copy_assignable_v<RealFft>);
 
-constexpr double twoPi = 6.283185307179586;
+using platform::twoPi;
 
 /** Two channels of different content, so that a mix-up of rows shows. */
 Signal32 makeTestSignal (int numSamples)

@@ -2,6 +2,7 @@
 
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/SignalAssertions.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ using Channels = std::vector<std::vector<float>>;
     out of one long transform spreads the loud onset over the whole tail. */
 std::vector<float> bandLimited (const std::vector<float>& x, double lowHz, double highHz)
 {
-    constexpr double pi = 3.14159265358979323846;
+    using platform::pi;
     const double centreHz = std::sqrt (lowHz * highHz);
     const double q = centreHz / (highHz - lowHz);
     const double w0 = 2.0 * pi * centreHz / sampleRate;
@@ -175,6 +176,32 @@ protected:
         return render (Channels (static_cast<std::size_t> (numChannels)), numSamples, { defaultBlock }, bypassed);
     }
 
+    /** On a reverb prepared for 2 to 2: ten blocks of silence of pauseChannels channels, bypassed
+        or not, in the middle of a tail return 2-channel silence, and the tail then goes on as if
+        they had not been there. */
+    void expectPauseReturnsSilenceAndLeavesTheTail (int pauseChannels, bool bypassed)
+    {
+        // Whole blocks only, so both runs see the same block sizes.
+        reverb.reset();
+        const auto reference = render (impulseOn (2, { 0 }), 48 * defaultBlock);
+
+        reverb.reset();
+        const auto before = render (impulseOn (2, { 0 }), 24 * defaultBlock);
+        const auto paused = renderSilence (pauseChannels, 10 * defaultBlock, bypassed);
+        const auto after = renderSilence (2, 24 * defaultBlock);
+
+        ASSERT_EQ (paused.size(), 2u);
+        EXPECT_EQ (paused[0].size(), static_cast<std::size_t> (10 * defaultBlock));
+        EXPECT_EQ (peak (paused[0]) + peak (paused[1]), 0.0);
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            for (std::size_t i = 0; i < before[c].size(); ++i)
+                ASSERT_EQ (before[c][i], reference[c][i]);
+            for (std::size_t i = 0; i < after[c].size(); ++i)
+                ASSERT_EQ (after[c][i], reference[c][before[c].size() + i]) << i;
+        }
+    }
+
     static int seconds (double s) { return static_cast<int> (s * sampleRate); }
 
     FdnReverb reverb;
@@ -190,12 +217,6 @@ TEST_F (FdnReverbTest, BeforePrepareAndOnMismatchedLayoutsNothingIsRendered)
     EXPECT_FALSE (reverb.prepare (SpeakerConfiguration (0, 48000.0), SpeakerConfiguration (2, 48000.0)));
     EXPECT_FALSE (reverb.prepare (SpeakerConfiguration (2, 48000.0), SpeakerConfiguration (0, 48000.0)));
     EXPECT_TRUE (reverb.process (Signal32 (2, 64, 1.0f), false).isEmpty());
-}
-
-TEST_F (FdnReverbTest, InputOfAnotherChannelCountIsRejected)
-{
-    prepare (2, 2);
-    EXPECT_THROW (reverb.process (Signal32 (1, 64, 0.0f), false), std::invalid_argument);
 }
 
 struct LayoutCase
@@ -431,22 +452,18 @@ TEST_F (FdnReverbTest, SplitAndWholeBlocksGiveTheSameOutput)
 
 TEST_F (FdnReverbTest, BypassReturnsSilenceAndLeavesTheTailWhereItWas)
 {
-    // Whole blocks only, so both runs see the same block sizes.
     prepare (2, 2);
-    const auto reference = render (impulseOn (2, { 0 }), 48 * defaultBlock);
+    expectPauseReturnsSilenceAndLeavesTheTail (2, true);
+}
 
-    reverb.reset();
-    const auto before = render (impulseOn (2, { 0 }), 24 * defaultBlock);
-    const auto bypassed = renderSilence (2, 10 * defaultBlock, true);
-    const auto after = renderSilence (2, 24 * defaultBlock);
-
-    EXPECT_EQ (peak (bypassed[0]) + peak (bypassed[1]), 0.0);
-    for (std::size_t c = 0; c < 2; ++c)
+TEST_F (FdnReverbTest, InputOfAnotherChannelCountReturnsSilenceAndLeavesTheTailWhereItWas)
+{
+    // A host's odd call on the audio thread: answered, never thrown at.
+    prepare (2, 2);
+    for (const int channels : { 1, 3 })
     {
-        for (std::size_t i = 0; i < before[c].size(); ++i)
-            ASSERT_EQ (before[c][i], reference[c][i]);
-        for (std::size_t i = 0; i < after[c].size(); ++i)
-            ASSERT_EQ (after[c][i], reference[c][before[c].size() + i]) << i;
+        SCOPED_TRACE (channels);
+        expectPauseReturnsSilenceAndLeavesTheTail (channels, false);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/reverb/Reverberation.h"
 
 #include "framework/signal/VectorOps.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ Signal32 makeSine (int numChannels, int numSamples, double frequencyHz, float am
     {
         float* const samples = sine.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = amplitude * static_cast<float> (std::sin (2.0 * M_PI * frequencyHz * i / sampleRate + channel));
+            samples[i] = amplitude * static_cast<float> (std::sin (platform::twoPi * frequencyHz * i / sampleRate + channel));
     }
     return sine;
 }
@@ -185,6 +186,33 @@ TEST (ReverberationTest, PrepareRefusesUnequalRatesAndEmptySidesAndThenPassesAud
         const Signal32 output = fixture.engine.process (input, false);
         EXPECT_EQ (output.getData(), input.getData());
     }
+}
+
+TEST (ReverberationTest, InputOfAnotherChannelCountRendersSilenceOnTheOutputLayoutAndTheEngineGoesOn)
+{
+    // A host's odd call on the audio thread is answered, never thrown at.
+    constexpr int blockSize = 256;
+    EngineFixture fixture;
+    fixture.selectDryOnly();
+    ASSERT_TRUE (fixture.prepare (1, 2, blockSize));
+
+    for (const int channels : { 2, 3 })
+    {
+        SCOPED_TRACE (channels);
+        Signal32 output;
+        ASSERT_NO_THROW (output = EngineFixture::copyOf (fixture.engine.process (makeNoise (channels, blockSize, 0.5f, 3u), false)));
+        ASSERT_EQ (output.getNumChannels(), 2);
+        ASSERT_EQ (output.getNumSamples(), blockSize);
+        EXPECT_FALSE (hasNonZeroSample (output));
+    }
+
+    // The next block of the prepared layout is rendered as usual: the mono input on both sides.
+    const Signal32 input = makeNoise (1, blockSize, 0.5f, 4u);
+    const Signal32 output = fixture.engine.process (input, false);
+    ASSERT_EQ (output.getNumChannels(), 2);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (output.getReadPointer (channel)[i], input.getReadPointer (0)[i]);
 }
 
 //==============================================================================

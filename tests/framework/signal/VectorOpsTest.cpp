@@ -1,6 +1,7 @@
 #include "framework/signal/VectorOps.h"
 
 #include "tests/framework/signal/SignalTestHelpers.h"
+#include "platform/maths/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace
 using testing::makeSignal;
 using testing::rowOf;
 
-constexpr double pi = 3.14159265358979323846;
+using platform::pi;
 
 //==============================================================================
 TEST (VectorOpsTest, RawRangesDoNothingForCountsOfZeroOrLess)
@@ -107,6 +108,26 @@ TEST (VectorOpsTest, GainAndClippingMakeNewSignals)
     EXPECT_EQ (rowOf (2.0f * signal, 0), (std::vector<float> { 0.4f, 1.4f, -1.8f }));
     EXPECT_EQ (rowOf (signal, 0), (std::vector<float> { 0.2f, 0.7f, -0.9f }));
     EXPECT_EQ (clipAbove (Signal32 (2, 0), 1.0f).getNumChannels(), 2);
+}
+
+TEST (VectorOpsTest, CopySignalRefillsTheDestinationsOwnBufferAndLeavesTheSourceAlone)
+{
+    const Signal32 source = makeSignal ({ { 0.1f, 0.2f, 0.3f }, { -0.4f, -0.5f, -0.6f } });
+
+    // A work signal sized for more keeps its buffer (no allocation on the audio thread).
+    Signal32 work (3, 8, 0.0f);
+    const auto* const buffer = work.getData().get(); // not held: a second owner would force a copy
+    copySignal (source, work);
+    EXPECT_EQ (work.getData().get(), buffer);
+    ASSERT_EQ (work.getNumChannels(), 2);
+    EXPECT_EQ (rowOf (work, 0), rowOf (source, 0));
+    EXPECT_EQ (rowOf (work, 1), rowOf (source, 1));
+
+    // A destination that shares the source's buffer gets a copy: writing it leaves the source.
+    Signal32 shared = source;
+    copySignal (source, shared);
+    shared.getWritePointer (0)[0] = 9.0f;
+    EXPECT_EQ (rowOf (source, 0), (std::vector<float> { 0.1f, 0.2f, 0.3f }));
 }
 
 TEST (VectorOpsTest, PolarAndConstantComplexSignals)

@@ -1,5 +1,7 @@
 #include "framework/util/MathHelpers.h"
 
+#include "platform/maths/MathConstants.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,7 @@ namespace kelm
 namespace
 {
 
-constexpr float pi = 3.14159265358979f;
+constexpr auto pi = static_cast<float> (platform::pi);
 
 TEST (MathHelpersTest, DecibelsToGain)
 {
@@ -39,21 +41,6 @@ TEST (MathHelpersTest, GainToDecibelsFollowsFloatingPointRules)
     EXPECT_FLOAT_EQ (gainToDecibels (0.001f), -60.0f);
     EXPECT_EQ (gainToDecibels (0.0f), -std::numeric_limits<float>::infinity());
     EXPECT_TRUE (std::isnan (gainToDecibels (-1.0f)));
-}
-
-TEST (MathHelpersTest, GainToDecibelsWithFloor)
-{
-    struct Case { float gain; float floor; float expected; };
-    const Case cases[] = {
-        { 0.0f, -100.0f, -100.0f },  // exactly 0
-        { 0.001f, -100.0f, -60.0f }, // above the floor
-        { -1.0f, -100.0f, -100.0f }, // logarithm is NaN
-        { 1e-8f, -100.0f, -100.0f }, // -160 dB lies below the floor
-        { 10.0f, -100.0f, 20.0f },
-        { 0.0f, 0.0f, 0.0f },
-    };
-    for (const auto& c : cases)
-        EXPECT_NEAR (gainToDecibels (c.gain, c.floor), c.expected, 1e-4f) << "gain " << c.gain;
 }
 
 TEST (MathHelpersTest, DecayGainFallsSixtyDecibelsOverTheDecayTime)

@@ -1,5 +1,7 @@
 #include "platform/dsp/RealFftPlan.h"
 
+#include "platform/maths/MathConstants.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +12,6 @@ namespace kelm::platform
 {
 namespace
 {
-
-constexpr double twoPi = 6.283185307179586;
 
 AlignedArray<float> makeSamples (int length)
 {

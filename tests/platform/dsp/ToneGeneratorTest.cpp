@@ -1,5 +1,7 @@
 #include "platform/dsp/ToneGenerator.h"
 
+#include "platform/maths/MathConstants.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +11,6 @@ namespace kelm::platform
 {
 namespace
 {
-
-constexpr double twoPi = 6.283185307179586;
 
 double expectedTone (double magnitude, double frequency, double phase, long long n)
 {

@@ -1,5 +1,7 @@
 #include "platform/vector/ComplexVector.h"
 
+#include "platform/maths/MathConstants.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,7 @@ namespace kelm::platform
 namespace
 {
 
-constexpr float pi = 3.14159265358979f;
+constexpr auto pi = static_cast<float> (platform::pi);
 
 TEST (ComplexVectorTest, MagnitudeAndPhaseCoverEveryQuadrant)
 {
