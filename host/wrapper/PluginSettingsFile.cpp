@@ -1,6 +1,7 @@
 #include "host/wrapper/PluginSettingsFile.h"
 
 #include "framework/settings/ProcessorSettingsManager.h"
+#include "framework/streams/TextFileReader.h"
 
 #include <utility>
 
@@ -166,25 +167,11 @@ juce::StringPairArray PluginSettingsFile::readFile (const juce::File& settingsFi
 {
     juce::StringPairArray values (false);
 
-    if (! settingsFile.existsAsFile() || settingsFile.getSize() > maximumFileBytes)
+    const auto text = files::readTextFile (settingsFile, maximumFileBytes, files::TextEncodings::utf8);
+    if (! text.has_value())
         return values;
 
-    juce::FileInputStream stream (settingsFile);
-    if (! stream.openedOk())
-        return values;
-
-    // One byte past the limit, so that a file that grew meanwhile is still refused.
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maximumFileBytes + 1));
-    if (static_cast<juce::int64> (bytes.getSize()) > maximumFileBytes)
-        return values;
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = static_cast<int> (bytes.getSize());
-    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (data, size))
-        return values;
-
-    const auto document = ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (data, size));
+    const auto document = ProcessorSettingsManager::parsePresetText (*text);
     if (document == nullptr || ! document->hasTagName (rootTag))
         return values;
 

@@ -11,6 +11,7 @@
 #include "framework/properties/Translation.h"
 #include "framework/properties/UILanguage.h"
 #include "framework/settings/ProcessorSettingsManager.h"
+#include "framework/streams/TextFileReader.h"
 #include "host/wrapper/LocalisationFile.h"
 #include "host/wrapper/PluginSettingsFile.h"
 #include "platform/system/SystemFolders.h"
@@ -116,12 +117,15 @@ juce::File findLocalisationFile (const juce::String& name, const std::string& la
 
 std::unique_ptr<juce::LocalisedStrings> readLocalisationFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maximumTranslationFileBytes)
+    // Decoded as the framework decodes files, but never read past the limit.
+    const auto text = files::readTextFile (file, maximumTranslationFileBytes,
+                                           files::TextEncodings::utf8OrUtf16OrWindows1252);
+    if (! text.has_value())
         return nullptr;
 
     // The framework's reader takes what it can parse line by line and skips the rest. The tables
     // only translate texts: nothing read from them ever becomes a path or a command.
-    auto strings = std::make_unique<juce::LocalisedStrings> (file.loadFileAsString(), false);
+    auto strings = std::make_unique<juce::LocalisedStrings> (*text, false);
     if (strings->getMappings().size() == 0)
         return nullptr;
     return strings;
