@@ -12,6 +12,7 @@
 #include "framework/properties/UILanguage.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "framework/streams/TextFileReader.h"
+#include "host/wrapper/FailureReport.h"
 #include "host/wrapper/LocalisationFile.h"
 #include "host/wrapper/PluginSettingsFile.h"
 #include "platform/system/SystemFolders.h"
@@ -20,7 +21,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <cstdio>
 #include <mutex>
 
 namespace kelm
@@ -36,12 +36,6 @@ const char* const fallbackTranslationName = "Tamsor";
 
 /** Translation files are tables of short texts; anything larger is not one. */
 constexpr juce::int64 maximumTranslationFileBytes = 4 * 1024 * 1024;
-
-void reportFailure (const char* operation, const char* what) noexcept
-{
-    std::fprintf (stderr, "ProcessorWrapper: %s failed: %s\n", operation, what);
-    std::fflush (stderr);
-}
 
 juce::File folderFromPlatform (const std::string& path)
 {
@@ -298,7 +292,7 @@ void applySettingsElement (const juce::XmlElement& element, PropertyContainer& c
             }
             catch (const std::exception& exception)
             {
-                reportFailure ("reading a stored setting", exception.what());
+                reportFailure ("ProcessorWrapper", "reading a stored setting", exception.what());
             }
         }
     }
