@@ -23,11 +23,6 @@ std::mutex& fileAccessLock()
     return lock;
 }
 
-juce::XmlElement::TextFormat singleLineFormat()
-{
-    return juce::XmlElement::TextFormat().singleLine().withoutHeader();
-}
-
 /** Values that look like XML are stored as elements, as the framework's properties file does;
     the guarded parser keeps a hostile value from expanding entities or nesting without bound. */
 std::unique_ptr<juce::XmlElement> parseValueAsXml (const juce::String& value)
@@ -104,7 +99,12 @@ void PluginSettingsFile::setValue (const juce::String& key, const juce::String& 
 
 void PluginSettingsFile::setXmlValue (const juce::String& key, const juce::XmlElement& element)
 {
-    setValue (key, element.toString (singleLineFormat()));
+    setValue (key, xmlValueText (element));
+}
+
+juce::String PluginSettingsFile::xmlValueText (const juce::XmlElement& element)
+{
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 //==============================================================================
@@ -182,7 +182,7 @@ juce::StringPairArray PluginSettingsFile::readFile (const juce::File& settingsFi
             continue;
 
         const auto* element = entry->getFirstChildElement();
-        values.set (key, element != nullptr ? element->toString (singleLineFormat())
+        values.set (key, element != nullptr ? xmlValueText (*element)
                                             : entry->getStringAttribute (valueAttribute));
     }
     return values;

@@ -214,29 +214,22 @@ void ProcessorWrapper::loadEditorSettings (PropertyContainer& uiSettings,
 
 void ProcessorWrapper::saveProcessorSettings()
 {
-    if (processor == nullptr || settingsFile == nullptr)
-        return;
-
-    const auto names = getProcessorSettingsList();
-    if (! names.empty())
-        saveSettingsElement (getSettingsKeyPrefix() + "-Processor-Settings", processorSettingsTag,
-                             *processor, names);
+    if (const auto names = getStoredProcessorSettings(); ! names.empty())
+        saveSettingsElement (getSettingsKeyPrefix() + "-Processor-Settings", processorSettingsTag, *processor, names);
 }
 
 void ProcessorWrapper::loadProcessorSettings()
 {
-    if (processor == nullptr || settingsFile == nullptr)
-        return;
-
-    const auto names = getProcessorSettingsList();
-    if (! names.empty())
-        loadSettingsElement (getSettingsKeyPrefix() + "-Processor-Settings", processorSettingsTag,
-                             *processor, names);
+    if (const auto names = getStoredProcessorSettings(); ! names.empty())
+        loadSettingsElement (getSettingsKeyPrefix() + "-Processor-Settings", processorSettingsTag, *processor, names);
 }
 
-PropertyNameList ProcessorWrapper::getProcessorSettingsList() const
+PropertyNameList ProcessorWrapper::getStoredProcessorSettings() const
 {
     PropertyNameList names;
+    if (processor == nullptr || settingsFile == nullptr)
+        return names;
+
     if (auto* manager = getSettingsManager())
         manager->registerSettings (names);
     return names;
@@ -260,11 +253,6 @@ juce::XmlElement makeSettingsElement (const juce::String& tag, const PropertyCon
             ->setAttribute (valueAttribute, juce::String::fromUTF8 (value->toString().c_str()));
     }
     return element;
-}
-
-juce::String toText (const juce::XmlElement& element)
-{
-    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 /** Parses each child whose tag is a listed name into the container's existing value (which keeps
@@ -307,11 +295,12 @@ void ProcessorWrapper::saveSettingsElement (const juce::String& key, const juce:
 
     // Settings this instance did not change are not written, so that another instance's newer
     // ones survive.
-    if (const auto loaded = settingsAtLoad.find (key); loaded != settingsAtLoad.end() && loaded->second == toText (element))
+    const auto text = PluginSettingsFile::xmlValueText (element);
+    if (const auto loaded = settingsAtLoad.find (key); loaded != settingsAtLoad.end() && loaded->second == text)
         return;
 
     settingsFile->setXmlValue (key, element);
-    settingsAtLoad[key] = toText (element);
+    settingsAtLoad[key] = text;
 }
 
 void ProcessorWrapper::loadSettingsElement (const juce::String& key, const juce::String& tag,
@@ -321,7 +310,7 @@ void ProcessorWrapper::loadSettingsElement (const juce::String& key, const juce:
         applySettingsElement (*element, container, names);
 
     // What the owner holds now is its starting point; saving compares with it.
-    settingsAtLoad[key] = toText (makeSettingsElement (tag, container, names));
+    settingsAtLoad[key] = PluginSettingsFile::xmlValueText (makeSettingsElement (tag, container, names));
 }
 
 } // namespace kelm
