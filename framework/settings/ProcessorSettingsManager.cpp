@@ -249,25 +249,23 @@ void ProcessorSettingsManager::pushUndoState()
 
 void ProcessorSettingsManager::undo()
 {
-    const ScopedSettingsLock lock (*this);
-    if (undoStates.empty())
-        return;
-
-    pushCapped (redoStates, captureNewState());
-    const auto snapshot = undoStates.back();
-    undoStates.pop_back();
-    restoreState (snapshot);
+    stepThroughHistory (undoStates, redoStates);
 }
 
 void ProcessorSettingsManager::redo()
 {
+    stepThroughHistory (redoStates, undoStates);
+}
+
+void ProcessorSettingsManager::stepThroughHistory (std::list<Snapshot>& source, std::list<Snapshot>& opposite)
+{
     const ScopedSettingsLock lock (*this);
-    if (redoStates.empty())
+    if (source.empty())
         return;
 
-    pushCapped (undoStates, captureNewState());
-    const auto snapshot = redoStates.back();
-    redoStates.pop_back();
+    pushCapped (opposite, captureNewState());
+    const auto snapshot = source.back();
+    source.pop_back();
     restoreState (snapshot);
 }
 

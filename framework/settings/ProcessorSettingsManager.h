@@ -341,6 +341,10 @@ private:
 
     static void pushCapped (std::list<Snapshot>& snapshots, Snapshot snapshot);
 
+    /** Undo and redo: the current state goes onto the opposite history and the newest state of
+        the source history is restored. Nothing happens when the source history is empty. */
+    void stepThroughHistory (std::list<Snapshot>& source, std::list<Snapshot>& opposite);
+
     Snapshot captureNewState();
     void notifyPresetNameChanged();
     void setUpPresetFolders();

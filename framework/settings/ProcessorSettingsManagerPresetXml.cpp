@@ -4,6 +4,7 @@
 #include "framework/processor/BaseCustomData.h"
 #include "framework/settings/PresetXmlParser.h"
 #include "framework/streams/MemoryStream.h"
+#include "framework/streams/TextFileReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,35 +384,8 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::parsePresetText (con
 
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::readPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumPresetBytes)
-        return nullptr;
-
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return nullptr;
-
-    // Read one byte past the limit, so that a file that grew meanwhile is still refused.
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maximumPresetBytes + 1));
-    if (static_cast<std::int64_t> (bytes.getSize()) > maximumPresetBytes)
-        return nullptr;
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = static_cast<int> (bytes.getSize());
-    if (size == 0)
-        return nullptr;
-
-    const bool isUtf16 = size >= 2
-                         && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-                             || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
-    if (isUtf16)
-        return parsePresetText (juce::String::createStringFromData (data, size));
-
-    const int skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
-    if (! juce::CharPointer_UTF8::isValidString (data + skip, size - skip))
-        return nullptr;
-
-    return parsePresetText (juce::String::fromUTF8 (data + skip, size - skip));
+    const auto text = files::readTextFile (file, maximumPresetBytes, files::TextEncodings::utf8OrUtf16);
+    return text.has_value() ? parsePresetText (*text) : nullptr;
 }
 
 bool ProcessorSettingsManager::applyPresetFile (const juce::File& file)

@@ -1,22 +1,12 @@
 #include "host/editor/ProcessorEditorWrapper.h"
 
+#include "host/wrapper/FailureReport.h"
 #include "host/wrapper/ParameterWrapper.h"
 #include "host/wrapper/ProcessorWrapper.h"
 #include "platform/system/DisplayInfo.h"
 
-#include <cstdio>
-
 namespace kelm
 {
-
-namespace
-{
-void reportFailure (const char* operation, const char* what) noexcept
-{
-    std::fprintf (stderr, "ProcessorEditorWrapper: %s failed: %s\n", operation, what);
-    std::fflush (stderr);
-}
-} // namespace
 
 ProcessorEditorWrapper::ProcessorEditorWrapper (std::unique_ptr<audio::ProcessorUI> editorUI, ProcessorWrapper& ownerWrapper)
     : juce::AudioProcessorEditor (ownerWrapper),
@@ -54,7 +44,7 @@ ProcessorEditorWrapper::~ProcessorEditorWrapper()
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("saving the editor settings", exception.what());
+        reportFailure ("ProcessorEditorWrapper", "saving the editor settings", exception.what());
     }
 
     ui.reset();
@@ -86,7 +76,7 @@ void ProcessorEditorWrapper::setControlHighlight (ParameterControlHighlightInfo 
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("a control highlight", exception.what());
+        reportFailure ("ProcessorEditorWrapper", "a control highlight", exception.what());
     }
 }
 
@@ -98,7 +88,7 @@ int ProcessorEditorWrapper::getControlParameterIndex (juce::Component& component
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("finding a control's parameter", exception.what());
+        reportFailure ("ProcessorEditorWrapper", "finding a control's parameter", exception.what());
         return -1;
     }
 }

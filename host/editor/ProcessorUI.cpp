@@ -11,9 +11,9 @@
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "host/editor/EditorToolkit.h"
 #include "host/editor/PropertyPageComponent.h"
+#include "host/wrapper/FailureReport.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -316,8 +316,7 @@ void ProcessorUI::handleChange (int index, float value)
     }
     catch (const std::exception& exception)
     {
-        std::fprintf (stderr, "ProcessorUI: updating the controls failed: %s\n", exception.what());
-        std::fflush (stderr);
+        reportFailure ("ProcessorUI", "updating the controls", exception.what());
     }
 }
 

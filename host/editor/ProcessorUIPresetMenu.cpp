@@ -9,8 +9,7 @@
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "host/editor/EditorToolkit.h"
 #include "host/editor/PropertyPageComponent.h"
-
-#include <cstdio>
+#include "host/wrapper/FailureReport.h"
 
 namespace kelm::audio
 {
@@ -26,12 +25,6 @@ constexpr int exportChooserFlags = juce::FileBrowserComponent::saveMode | juce::
                                    | juce::FileBrowserComponent::warnAboutOverwriting;
 constexpr int importChooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 const char* const presetFilePattern = "*.xml";
-
-void reportFailure (const char* operation, const char* what)
-{
-    std::fprintf (stderr, "ProcessorUI: %s failed: %s\n", operation, what);
-    std::fflush (stderr);
-}
 
 /** A file for a path the caller gave; none for an empty or relative path (which would be
     resolved against the host's working directory). */
@@ -121,7 +114,7 @@ void ProcessorUI::handlePresetMenuResult (int itemId)
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("a preset menu command", exception.what());
+        reportFailure ("ProcessorUI", "a preset menu command", exception.what());
     }
 }
 
@@ -220,7 +213,7 @@ void ProcessorUI::copyPresetToClipboard()
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("copying the preset", exception.what());
+        reportFailure ("ProcessorUI", "copying the preset", exception.what());
     }
 }
 
@@ -248,7 +241,7 @@ void ProcessorUI::pastePresetFromClipboard()
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("pasting a preset", exception.what());
+        reportFailure ("ProcessorUI", "pasting a preset", exception.what());
     }
 }
 

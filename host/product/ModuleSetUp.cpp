@@ -10,11 +10,11 @@
 #include "framework/properties/Translation.h"
 #include "host/editor/EditorToolkit.h"
 #include "host/editor/SharedLookAndFeel.h"
+#include "host/wrapper/FailureReport.h"
 #include "ui/ToolkitBinding.h"
 #include "ui/theme/IconFont.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -26,12 +26,6 @@ namespace kelm
 
 namespace
 {
-void report (const std::string& step, const char* action, const char* what) noexcept
-{
-    std::fprintf (stderr, "Module set-up: %s of \"%s\" failed: %s\n", action, step.c_str(), what);
-    std::fflush (stderr);
-}
-
 void installToolkit()
 {
     // The editors' theme lives in the toolkit, above the host adapter: the adapter makes the
@@ -105,7 +99,7 @@ ModuleSetUp::ModuleSetUp (std::vector<ModuleSetUpStep> steps)
         }
         catch (const std::exception& exception)
         {
-            report (step.name, "initialisation", exception.what());
+            reportFailure ("Module set-up", "initialisation", step.name, exception.what());
         }
     }
 }
@@ -121,7 +115,7 @@ ModuleSetUp::~ModuleSetUp()
         }
         catch (const std::exception& exception)
         {
-            report (step->name, "release", exception.what());
+            reportFailure ("Module set-up", "release", step->name, exception.what());
         }
     }
 }

@@ -1,8 +1,9 @@
 #include "host/wrapper/ParameterWrapper.h"
 
+#include "host/wrapper/FailureReport.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace kelm
 {
@@ -17,12 +18,6 @@ bool isLogarithmic (const audio::ParameterInfo& description) noexcept
 juce::String fromUtf8 (const std::string& text)
 {
     return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
-
-void reportFailure (const char* operation, const char* what) noexcept
-{
-    std::fprintf (stderr, "ParameterWrapper: %s failed: %s\n", operation, what);
-    std::fflush (stderr);
 }
 
 float clampToUnit (float value) noexcept
@@ -102,7 +97,7 @@ float ParameterWrapper::getValue() const
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("getValue", exception.what());
+        reportFailure ("ParameterWrapper", "getValue", exception.what());
         return 0.0f;
     }
 }
@@ -115,7 +110,7 @@ void ParameterWrapper::setValue (float newValue)
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("setValue", exception.what());
+        reportFailure ("ParameterWrapper", "setValue", exception.what());
     }
 }
 
@@ -159,7 +154,7 @@ juce::String ParameterWrapper::getText (float normalisedValue, int maximumString
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("getText", exception.what());
+        reportFailure ("ParameterWrapper", "getText", exception.what());
         return {};
     }
 }
@@ -186,7 +181,7 @@ float ParameterWrapper::getValueForText (const juce::String& text) const
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("getValueForText", exception.what());
+        reportFailure ("ParameterWrapper", "getValueForText", exception.what());
         return 0.0f;
     }
 }
@@ -252,7 +247,7 @@ void ParameterWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("refreshParameterInfo", exception.what());
+        reportFailure ("ParameterWrapper", "refreshParameterInfo", exception.what());
     }
 }
 

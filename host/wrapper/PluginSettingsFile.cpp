@@ -1,6 +1,7 @@
 #include "host/wrapper/PluginSettingsFile.h"
 
 #include "framework/settings/ProcessorSettingsManager.h"
+#include "framework/streams/TextFileReader.h"
 
 #include <utility>
 
@@ -20,11 +21,6 @@ std::mutex& fileAccessLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-juce::XmlElement::TextFormat singleLineFormat()
-{
-    return juce::XmlElement::TextFormat().singleLine().withoutHeader();
 }
 
 /** Values that look like XML are stored as elements, as the framework's properties file does;
@@ -103,7 +99,12 @@ void PluginSettingsFile::setValue (const juce::String& key, const juce::String& 
 
 void PluginSettingsFile::setXmlValue (const juce::String& key, const juce::XmlElement& element)
 {
-    setValue (key, element.toString (singleLineFormat()));
+    setValue (key, xmlValueText (element));
+}
+
+juce::String PluginSettingsFile::xmlValueText (const juce::XmlElement& element)
+{
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 //==============================================================================
@@ -166,25 +167,11 @@ juce::StringPairArray PluginSettingsFile::readFile (const juce::File& settingsFi
 {
     juce::StringPairArray values (false);
 
-    if (! settingsFile.existsAsFile() || settingsFile.getSize() > maximumFileBytes)
+    const auto text = files::readTextFile (settingsFile, maximumFileBytes, files::TextEncodings::utf8);
+    if (! text.has_value())
         return values;
 
-    juce::FileInputStream stream (settingsFile);
-    if (! stream.openedOk())
-        return values;
-
-    // One byte past the limit, so that a file that grew meanwhile is still refused.
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maximumFileBytes + 1));
-    if (static_cast<juce::int64> (bytes.getSize()) > maximumFileBytes)
-        return values;
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = static_cast<int> (bytes.getSize());
-    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (data, size))
-        return values;
-
-    const auto document = ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (data, size));
+    const auto document = ProcessorSettingsManager::parsePresetText (*text);
     if (document == nullptr || ! document->hasTagName (rootTag))
         return values;
 
@@ -195,7 +182,7 @@ juce::StringPairArray PluginSettingsFile::readFile (const juce::File& settingsFi
             continue;
 
         const auto* element = entry->getFirstChildElement();
-        values.set (key, element != nullptr ? element->toString (singleLineFormat())
+        values.set (key, element != nullptr ? xmlValueText (*element)
                                             : entry->getStringAttribute (valueAttribute));
     }
     return values;

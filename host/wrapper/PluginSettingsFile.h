@@ -64,8 +64,11 @@ public:
         (then nothing is written, and a newer value from another instance survives). */
     void setValue (const juce::String& key, const juce::String& value);
 
-    /** The element as single-line XML text. */
+    /** The element as its value text (xmlValueText). */
     void setXmlValue (const juce::String& key, const juce::XmlElement& element);
+
+    /** The text an element is stored as: single-line XML without a declaration. Any thread. */
+    static juce::String xmlValueText (const juce::XmlElement& element);
 
     //==============================================================================
     bool hasPendingChanges() const;

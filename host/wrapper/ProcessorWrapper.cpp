@@ -6,11 +6,11 @@
 #include "host/editor/ProcessorEditorWrapper.h"
 #include "host/editor/ProcessorUI.h"
 #include "host/editor/SharedLookAndFeel.h"
+#include "host/wrapper/FailureReport.h"
 #include "host/wrapper/ParameterWrapper.h"
 #include "host/wrapper/PluginSettingsFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace kelm
@@ -18,20 +18,6 @@ namespace kelm
 
 namespace
 {
-/** The text of a failure that the wrapper swallows, on the standard error stream. stdio rather
-    than iostreams: this also runs on the audio thread, where it should do as little as it can. */
-void reportFailure (const char* what) noexcept
-{
-    std::fputs (what, stderr);
-    std::fflush (stderr);
-}
-
-void reportFailure (const char* step, const char* what) noexcept
-{
-    std::fprintf (stderr, "ProcessorWrapper: %s failed: %s\n", step, what);
-    std::fflush (stderr);
-}
-
 /** The configuration with its speaker list cut or grown to exactly one entry (a missing entry is
     speaker type 0), for preparing a processor while one side of the host has no channels. */
 audio::SpeakerConfiguration withOneSpeaker (const audio::SpeakerConfiguration& configuration)
@@ -75,7 +61,7 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> w
 
     if (processor == nullptr)
     {
-        reportFailure ("construction", "no processor");
+        reportFailure ("ProcessorWrapper", "construction", "no processor");
         return;
     }
 
@@ -125,7 +111,7 @@ void ProcessorWrapper::runGuarded (const char* step, const std::function<void()>
     }
     catch (const std::exception& exception)
     {
-        reportFailure (step, exception.what());
+        reportFailure ("ProcessorWrapper", step, exception.what());
     }
 }
 
@@ -195,7 +181,7 @@ void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamp
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("prepareToPlay", exception.what());
+        reportFailure ("ProcessorWrapper", "prepareToPlay", exception.what());
     }
 }
 
@@ -240,7 +226,7 @@ void ProcessorWrapper::reset()
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("reset", exception.what());
+        reportFailure ("ProcessorWrapper", "reset", exception.what());
     }
 }
 
@@ -422,7 +408,7 @@ juce::AudioProcessorEditor* ProcessorWrapper::createEditor()
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("createEditor", exception.what());
+        reportFailure ("ProcessorWrapper", "createEditor", exception.what());
         return nullptr;
     }
 }
@@ -435,7 +421,7 @@ bool ProcessorWrapper::hasEditor() const
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("hasEditor", exception.what());
+        reportFailure ("ProcessorWrapper", "hasEditor", exception.what());
         return false;
     }
 }

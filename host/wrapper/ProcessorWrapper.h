@@ -287,7 +287,9 @@ private:
                               const PropertyContainer& container, const PropertyNameList& names);
     void loadSettingsElement (const juce::String& key, const juce::String& tag,
                               PropertyContainer& container, const PropertyNameList& names);
-    PropertyNameList getProcessorSettingsList() const;
+    /** The processor's settings that the settings file keeps: none without a processor, a
+        settings manager or a settings file. */
+    PropertyNameList getStoredProcessorSettings() const;
 
     std::unique_ptr<PluginSettingsFile> settingsFile;
     juce::String productName;

@@ -3,9 +3,8 @@
 
 #include "host/wrapper/ProcessorWrapper.h"
 
+#include "host/wrapper/FailureReport.h"
 #include "platform/system/HostProcess.h"
-
-#include <cstdio>
 
 namespace kelm
 {
@@ -142,7 +141,7 @@ bool ProcessorWrapper::isBusesLayoutSupported (const BusesLayout& layouts) const
     }
     catch (const std::exception& exception)
     {
-        std::fprintf (stderr, "ProcessorWrapper: isBusesLayoutSupported failed: %s\n", exception.what());
+        reportFailure ("ProcessorWrapper", "isBusesLayoutSupported", exception.what());
         return false;
     }
 }

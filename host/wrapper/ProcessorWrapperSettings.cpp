@@ -11,6 +11,8 @@
 #include "framework/properties/Translation.h"
 #include "framework/properties/UILanguage.h"
 #include "framework/settings/ProcessorSettingsManager.h"
+#include "framework/streams/TextFileReader.h"
+#include "host/wrapper/FailureReport.h"
 #include "host/wrapper/LocalisationFile.h"
 #include "host/wrapper/PluginSettingsFile.h"
 #include "platform/system/SystemFolders.h"
@@ -19,7 +21,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <cstdio>
 #include <mutex>
 
 namespace kelm
@@ -35,12 +36,6 @@ const char* const fallbackTranslationName = "Tamsor";
 
 /** Translation files are tables of short texts; anything larger is not one. */
 constexpr juce::int64 maximumTranslationFileBytes = 4 * 1024 * 1024;
-
-void reportFailure (const char* operation, const char* what) noexcept
-{
-    std::fprintf (stderr, "ProcessorWrapper: %s failed: %s\n", operation, what);
-    std::fflush (stderr);
-}
 
 juce::File folderFromPlatform (const std::string& path)
 {
@@ -116,12 +111,15 @@ juce::File findLocalisationFile (const juce::String& name, const std::string& la
 
 std::unique_ptr<juce::LocalisedStrings> readLocalisationFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maximumTranslationFileBytes)
+    // Decoded as the framework decodes files, but never read past the limit.
+    const auto text = files::readTextFile (file, maximumTranslationFileBytes,
+                                           files::TextEncodings::utf8OrUtf16OrWindows1252);
+    if (! text.has_value())
         return nullptr;
 
     // The framework's reader takes what it can parse line by line and skips the rest. The tables
     // only translate texts: nothing read from them ever becomes a path or a command.
-    auto strings = std::make_unique<juce::LocalisedStrings> (file.loadFileAsString(), false);
+    auto strings = std::make_unique<juce::LocalisedStrings> (*text, false);
     if (strings->getMappings().size() == 0)
         return nullptr;
     return strings;
@@ -216,29 +214,22 @@ void ProcessorWrapper::loadEditorSettings (PropertyContainer& uiSettings,
 
 void ProcessorWrapper::saveProcessorSettings()
 {
-    if (processor == nullptr || settingsFile == nullptr)
-        return;
-
-    const auto names = getProcessorSettingsList();
-    if (! names.empty())
-        saveSettingsElement (getSettingsKeyPrefix() + "-Processor-Settings", processorSettingsTag,
-                             *processor, names);
+    if (const auto names = getStoredProcessorSettings(); ! names.empty())
+        saveSettingsElement (getSettingsKeyPrefix() + "-Processor-Settings", processorSettingsTag, *processor, names);
 }
 
 void ProcessorWrapper::loadProcessorSettings()
 {
-    if (processor == nullptr || settingsFile == nullptr)
-        return;
-
-    const auto names = getProcessorSettingsList();
-    if (! names.empty())
-        loadSettingsElement (getSettingsKeyPrefix() + "-Processor-Settings", processorSettingsTag,
-                             *processor, names);
+    if (const auto names = getStoredProcessorSettings(); ! names.empty())
+        loadSettingsElement (getSettingsKeyPrefix() + "-Processor-Settings", processorSettingsTag, *processor, names);
 }
 
-PropertyNameList ProcessorWrapper::getProcessorSettingsList() const
+PropertyNameList ProcessorWrapper::getStoredProcessorSettings() const
 {
     PropertyNameList names;
+    if (processor == nullptr || settingsFile == nullptr)
+        return names;
+
     if (auto* manager = getSettingsManager())
         manager->registerSettings (names);
     return names;
@@ -262,11 +253,6 @@ juce::XmlElement makeSettingsElement (const juce::String& tag, const PropertyCon
             ->setAttribute (valueAttribute, juce::String::fromUTF8 (value->toString().c_str()));
     }
     return element;
-}
-
-juce::String toText (const juce::XmlElement& element)
-{
-    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 /** Parses each child whose tag is a listed name into the container's existing value (which keeps
@@ -294,7 +280,7 @@ void applySettingsElement (const juce::XmlElement& element, PropertyContainer& c
             }
             catch (const std::exception& exception)
             {
-                reportFailure ("reading a stored setting", exception.what());
+                reportFailure ("ProcessorWrapper", "reading a stored setting", exception.what());
             }
         }
     }
@@ -309,11 +295,12 @@ void ProcessorWrapper::saveSettingsElement (const juce::String& key, const juce:
 
     // Settings this instance did not change are not written, so that another instance's newer
     // ones survive.
-    if (const auto loaded = settingsAtLoad.find (key); loaded != settingsAtLoad.end() && loaded->second == toText (element))
+    const auto text = PluginSettingsFile::xmlValueText (element);
+    if (const auto loaded = settingsAtLoad.find (key); loaded != settingsAtLoad.end() && loaded->second == text)
         return;
 
     settingsFile->setXmlValue (key, element);
-    settingsAtLoad[key] = toText (element);
+    settingsAtLoad[key] = text;
 }
 
 void ProcessorWrapper::loadSettingsElement (const juce::String& key, const juce::String& tag,
@@ -323,7 +310,7 @@ void ProcessorWrapper::loadSettingsElement (const juce::String& key, const juce:
         applySettingsElement (*element, container, names);
 
     // What the owner holds now is its starting point; saving compares with it.
-    settingsAtLoad[key] = toText (makeSettingsElement (tag, container, names));
+    settingsAtLoad[key] = PluginSettingsFile::xmlValueText (makeSettingsElement (tag, container, names));
 }
 
 } // namespace kelm

@@ -10,8 +10,8 @@
 #include "framework/processor/BaseCustomData.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "framework/streams/MemoryStream.h"
+#include "host/wrapper/FailureReport.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -21,12 +21,6 @@ namespace kelm
 namespace
 {
 constexpr int headerBytes = 12;
-
-void reportFailure (const char* operation, const char* what) noexcept
-{
-    std::fprintf (stderr, "ProcessorWrapper: %s failed: %s\n", operation, what);
-    std::fflush (stderr);
-}
 
 /** What follows the processor state block. */
 struct ProgramNameSection
@@ -216,14 +210,14 @@ void ProcessorWrapper::getCurrentProgramStateInformation (juce::MemoryBlock& des
         if (! writeStateChunk (output))
         {
             output.reset();
-            reportFailure ("getStateInformation", "the processor could not write its state");
+            reportFailure ("ProcessorWrapper", "getStateInformation", "the processor could not write its state");
         }
     }
     catch (const std::exception& exception)
     {
         // An empty state restores nothing, which is better than half a chunk.
         destData.reset();
-        reportFailure ("getStateInformation", exception.what());
+        reportFailure ("ProcessorWrapper", "getStateInformation", exception.what());
     }
 }
 
@@ -254,7 +248,7 @@ void ProcessorWrapper::restoreChunk (const void* data, int sizeInBytes) noexcept
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("setStateInformation", exception.what());
+        reportFailure ("ProcessorWrapper", "setStateInformation", exception.what());
     }
 }
 
@@ -304,7 +298,7 @@ void ProcessorWrapper::setCurrentProgram (int index)
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("setCurrentProgram", exception.what());
+        reportFailure ("ProcessorWrapper", "setCurrentProgram", exception.what());
     }
 }
 
@@ -320,7 +314,7 @@ const juce::String ProcessorWrapper::getProgramName (int index)
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("getProgramName", exception.what());
+        reportFailure ("ProcessorWrapper", "getProgramName", exception.what());
         return {};
     }
 }
@@ -337,7 +331,7 @@ void ProcessorWrapper::changeProgramName (int index, const juce::String& newName
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("changeProgramName", exception.what());
+        reportFailure ("ProcessorWrapper", "changeProgramName", exception.what());
     }
 }
 

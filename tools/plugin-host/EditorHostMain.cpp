@@ -4,6 +4,7 @@
 
 #include "tools/plugin-host/EditorDriver.h"
 #include "tools/plugin-host/PluginHost.h"
+#include "tools/plugin-host/ToolMain.h"
 #include "tools/plugin-host/XDisplayInput.h"
 
 #include <cstdlib>
@@ -15,9 +16,6 @@
 namespace
 {
 using namespace kelm::pluginhost;
-
-constexpr int exitBadArguments = 1;
-constexpr int exitFailure = 2;
 
 const char* const usage = R"(Usage: kelm-editor-host MODULE STEP...
 
@@ -37,11 +35,6 @@ if it is still open and releases the plug-in. Needs an X display with the XTEST 
 Prints "released" once the plug-in is released. Exit status: 0 done, 1 bad arguments, 2 failure
 (with a message on the standard error stream).
 )";
-
-struct UsageError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 int parseNumber (const std::string& text, const std::string& step)
 {
@@ -113,18 +106,6 @@ int main (int argc, char** argv)
 
     XDisplayInput::prepareProcess();
 
-    try
-    {
-        return run (args[0], { args.begin() + 1, args.end() });
-    }
-    catch (const UsageError& error)
-    {
-        std::cerr << "kelm-editor-host: " << error.what() << "\n(kelm-editor-host --help lists the steps)\n";
-        return exitBadArguments;
-    }
-    catch (const std::exception& error)
-    {
-        std::cerr << "kelm-editor-host: " << error.what() << '\n';
-        return exitFailure;
-    }
+    return runTool ("kelm-editor-host", "(kelm-editor-host --help lists the steps)",
+                    [&] { return run (args[0], { args.begin() + 1, args.end() }); });
 }

@@ -2,6 +2,7 @@
 // line. Run it with --help for the options.
 
 #include "tools/plugin-host/PluginHost.h"
+#include "tools/plugin-host/ToolMain.h"
 #include "tools/plugin-host/WavRender.h"
 
 #include <algorithm>
@@ -20,8 +21,6 @@ namespace
 {
 using namespace kelm::pluginhost;
 
-constexpr int exitBadArguments = 1;
-constexpr int exitFailure = 2;
 constexpr int exitLayoutRefused = 3;
 
 const char* const usage = R"(Usage: kelm-plugin-host MODULE [options]
@@ -58,11 +57,6 @@ and saves the state.
 It renders when --in, --signal or --out is given. Exit status: 0 done, 1 bad arguments,
 2 failure (with a message on the standard error stream), 3 the plug-in refused the layout.
 )";
-
-struct UsageError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 struct Options
 {
@@ -359,26 +353,14 @@ int run (const Options& options)
 
 int main (int argc, char** argv)
 {
-    try
-    {
-        const auto options = parseOptions (argc, argv);
-
-        if (options.help)
-        {
-            std::cout << usage;
-            return 0;
-        }
-
-        return run (options);
-    }
-    catch (const UsageError& error)
-    {
-        std::cerr << "kelm-plugin-host: " << error.what() << "\n(kelm-plugin-host --help lists the options)\n";
-        return exitBadArguments;
-    }
-    catch (const std::exception& error)
-    {
-        std::cerr << "kelm-plugin-host: " << error.what() << '\n';
-        return exitFailure;
-    }
+    return runTool ("kelm-plugin-host", "(kelm-plugin-host --help lists the options)", [&]
+                    {
+                        const auto options = parseOptions (argc, argv);
+                        if (options.help)
+                        {
+                            std::cout << usage;
+                            return 0;
+                        }
+                        return run (options);
+                    });
 }

@@ -4,6 +4,7 @@
 #include "framework/properties/UILanguage.h"
 #include "host/wrapper/ProcessorWrapper.h"
 #include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/PipeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,14 @@ TEST_F (LocalisationFileTest, MissingOrOversizedFilesGiveNoTables)
 
     // A good entry at the start does not make a file of many megabytes a translation file.
     const auto huge = commonFile ("huge.loc");
-    writeText (huge, oneEntry ("Hallo") + juce::String::repeatedString ("x", 5 * 1024 * 1024));
+    const auto hugeText = oneEntry ("Hallo") + juce::String::repeatedString ("x", 5 * 1024 * 1024);
+    writeText (huge, hugeText);
     EXPECT_EQ (readLocalisationFile (huge), nullptr);
+
+    // The size checked before reading is no bound: a file that grows while it is read (a pipe,
+    // whose size reads as 0) is refused all the same.
+    const PipeFile growing (folders.getCommonDataFolder() / "growing.loc", hugeText.toStdString());
+    EXPECT_EQ (readLocalisationFile (folderOf (growing.getPath())), nullptr);
 }
 
 TEST_F (LocalisationFileTest, ADamagedFileLeavesAnInstanceUntranslatedButWorking)
