@@ -3,6 +3,7 @@
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/properties/BasePropertyRepresentation.h"
 #include "host/editor/ProcessorUI.h"
+#include "host/wrapper/FailureReport.h"
 #include "platform/system/DesktopOpener.h"
 #include "ui/theme/BaseTheme.h"
 #include "ui/theme/IconFont.h"
@@ -58,12 +59,6 @@ std::unique_ptr<juce::Drawable> drawableFromSvg (const char* svgText)
 juce::String fromUtf8 (const std::string& text)
 {
     return juce::String::fromUTF8 (text.c_str());
-}
-
-void reportFailure (const char* operation, const char* what)
-{
-    std::fprintf (stderr, "ProcessorHeaderComponent: %s failed: %s\n", operation, what);
-    std::fflush (stderr);
 }
 
 } // namespace
@@ -316,7 +311,7 @@ void ProcessorHeaderComponent::buttonClicked (juce::Button* button)
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("a button command", exception.what());
+        kelm::reportFailure ("ProcessorHeaderComponent", "a button command", exception.what());
     }
 }
 
@@ -462,7 +457,7 @@ void ProcessorHeaderComponent::handleDisplayMenuResult (int itemId)
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("a display menu command", exception.what());
+        kelm::reportFailure ("ProcessorHeaderComponent", "a display menu command", exception.what());
     }
 }
 
@@ -602,7 +597,7 @@ void ProcessorHeaderComponent::listBoxItemClicked (int row, const juce::MouseEve
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("loading a preset", exception.what());
+        kelm::reportFailure ("ProcessorHeaderComponent", "loading a preset", exception.what());
     }
     closeSearch();
 }
