@@ -2,7 +2,10 @@
 
 #include "engine/dsp/ConvolutionWarmUp.h"
 #include "engine/dsp/NoiseGenerator.h"
+#include "engine/filters/FilterDesign.h"
 #include "engine/reverb/BaseLateReverb.h"
+#include "framework/util/MathHelpers.h"
+#include "platform/maths/MathConstants.h"
 
 #include <algorithm>
 #include <array>
@@ -208,7 +211,7 @@ void EarlyReflections::buildImpulseResponses()
     }
 
     const std::vector<float> outputGains = outputSpeakers.getPanningGains (
-        std::pow (10.0f, levelDb / 20.0f), panValue (EngineParameter::leftRightPanOffset),
+        decibelsToGain (levelDb), panValue (EngineParameter::leftRightPanOffset),
         panValue (EngineParameter::backFrontPanOffset), panValue (EngineParameter::bottomTopPanOffset),
         panValue (EngineParameter::leftRightDivergenceOffset), panValue (EngineParameter::backFrontDivergenceOffset),
         panValue (EngineParameter::bottomTopDivergenceOffset));
@@ -251,7 +254,7 @@ void EarlyReflections::buildImpulseResponses()
         }
     }
 
-    const double decayPerMs = std::pow (1000.0, -1.0 / (static_cast<double> (reverbTime) * 1000.0));
+    const double decayPerMs = decayGain (static_cast<double> (reverbTime) * 1000.0, 1.0);
     for (int i = 0; i < nOut; ++i)
     {
         if (! isFullRange (outputSpeakers, i))
@@ -271,7 +274,7 @@ void EarlyReflections::buildImpulseResponses()
             const float frontBack = std::abs (outputPosition.y - inputPosition.y);
             const float h = frontBack * 0.5f;
             const float extraDelayMs = h * g * b;
-            const float frontBackGain = std::pow (10.0f, -6.0f * h / 20.0f);
+            const float frontBackGain = decibelsToGain (-6.0f * h);
             const float distance = std::max (frontBack, std::abs (outputPosition.x - inputPosition.x));
 
             float* row = responses[static_cast<std::size_t> (i)].getWritePointer (k);
@@ -281,7 +284,7 @@ void EarlyReflections::buildImpulseResponses()
             {
                 const float panWeight = std::max (0.0f, (1.0f + (1.0f - distance) * r->pan) / static_cast<float> (nIn));
                 const float amplitude = static_cast<float> (std::pow (decay, static_cast<double> (b * r->timeMs)))
-                                        * 0.01f * std::pow (10.0f, r->levelDb / 20.0f) * frontBackGain * gain
+                                        * 0.01f * decibelsToGain (r->levelDb) * frontBackGain * gain
                                         * std::sqrt (panWeight) * 0.5f;
                 const int start = static_cast<int> (static_cast<double> ((b * r->timeMs + extraDelayMs) * 0.001f) * fs);
                 const double burstLength = static_cast<double> (c * r->spread) * fs;
@@ -291,9 +294,9 @@ void EarlyReflections::buildImpulseResponses()
                 {
                     if (q >= 1)
                     {
-                        const double omega = 2.0 * 3.14159265358979323846 / q;
+                        const double omega = platform::twoPi / q;
                         addBurst (row, noiseRow, irLength, start, q, [=] (int j) {
-                            return static_cast<float> (0.5 - 0.5 * std::cos (omega * j)) * amplitude;
+                            return static_cast<float> (hannWindowAt (omega * j)) * amplitude;
                         });
                     }
                     continue;
@@ -304,7 +307,7 @@ void EarlyReflections::buildImpulseResponses()
                 if (attack >= 1)
                 {
                     const float step = std::pow (10.0f, 1.2f / static_cast<float> (attack));
-                    float x = std::pow (10.0f, -1.2f) * amplitude;
+                    float x = decibelsToGain (-24.0f) * amplitude;
                     addBurst (row, noiseRow, irLength, start, attack, [&] (int) {
                         const float current = x;
                         x *= step;

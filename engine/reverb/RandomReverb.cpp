@@ -6,6 +6,7 @@
 #include "framework/signal/VectorOps.h"
 #include "framework/util/BaseValueMapping.h"
 #include "framework/util/MathHelpers.h"
+#include "platform/maths/MathConstants.h"
 #include "platform/vector/BlockLoops.h"
 #include "platform/vector/ElementMaths.h"
 #include "platform/vector/VectorArithmetic.h"
@@ -746,7 +747,7 @@ void RandomReverb::updateSwirlKernel()
         double sum = 0.0;
         for (int j = -half; j <= half; ++j)
         {
-            const double tap = j == 0 ? 1.0 : 0.5 + 0.5 * std::cos (std::abs (j) * M_PI / reach);
+            const double tap = j == 0 ? 1.0 : 0.5 + 0.5 * std::cos (std::abs (j) * platform::pi / reach);
             smoothingKernel[static_cast<std::size_t> (j + half)] = static_cast<float> (tap);
             sum += tap;
         }
@@ -781,9 +782,9 @@ std::vector<Signal32> RandomReverb::buildImpulseResponse (const std::vector<Sign
 
     const double roomScale = getRoomSizePercent() / 100.0 * 4.0 + 1.0;
     const double attackTime = getBloom() / 100.0 * bloomSecondsAtFullScale * getRoomSizePercent() / 100.0;
-    const double bloomGain = 1.0 - std::pow (1000.0, -(H / fs) / attackTime);
+    const double bloomGain = 1.0 - decayGain (attackTime, H / fs);
     const int onsetEnd = getImpulseResponseLength();
-    const double perSampleDecay = std::pow (1000.0, -(1.0 / fs) / getReverbTimeSeconds());
+    const double perSampleDecay = decayGain (static_cast<double> (getReverbTimeSeconds()), 1.0 / fs);
     const auto gains = outputSpeakers.getPanningGains (1.0f,
                                                       getFloatValue (P::reverbLeftRightPan),
                                                       getFloatValue (P::reverbBackFrontPan),
@@ -834,10 +835,10 @@ std::vector<Signal32> RandomReverb::buildImpulseResponse (const std::vector<Sign
             {
                 const int at = j + onsetEnd - L;
                 if (at < n)
-                    row[at] *= static_cast<float> (0.5 - 0.5 * std::cos (2.0 * M_PI * j / L));
+                    row[at] *= static_cast<float> (hannWindowAt (platform::twoPi * j / L));
             }
             for (int j = onset; j < onset + fadeInLength && j < n; ++j)
-                row[j] *= static_cast<float> (std::sqrt (0.5 - 0.5 * std::cos (M_PI * (j - onset) / fadeInLength)));
+                row[j] *= static_cast<float> (std::sqrt (hannWindowAt (platform::pi * (j - onset) / fadeInLength)));
         }
         responses.push_back (std::move (result));
     }
