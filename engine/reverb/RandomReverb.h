@@ -168,6 +168,14 @@ private:
 
     /** From amplitude (one channel, m bins) into envelopeOut (A) and, when wide, lateralOut (B). */
     void followEnvelope (bool wide);
+    /** a on the envelope's bins (the logarithmic ones while the swirl domain flag is set); an
+        envelope of another size starts from it. */
+    const Signal32& targetOnEnvelopeBins();
+    /** One hop of S (and in a wide frame S2) towards target, then the decay gains. */
+    void advanceEnvelopes (const Signal32& target, bool wide, float negativeHopSeconds, float reverbTime, float attack,
+                           float release);
+    /** gain x state on the linear bins x E into out. */
+    void envelopeToLinearBins (const Signal32& state, Signal32& out, float gain);
     void mapEnvelopeDomain (bool toLogarithmic);
     void applySwirlSmoothing (Signal32& state);
     void applySwirlSharpening (Signal32& linearEnvelope);

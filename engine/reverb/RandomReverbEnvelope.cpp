@@ -20,10 +20,12 @@ constexpr float lateralReleaseBase = 1.1f; // release stretch per 50 % of "Sprea
     envelopes end in silence instead of denormal numbers. */
 constexpr float tinyAmplitude = 1.0e-20f;
 
-/** 1000^exponent: a decay of exponent x 60 dB. */
-float powerOf1000 (float exponent)
+/** 1 - 1000^(negativeHopSeconds / timeSeconds): the share of its distance to the target that
+    the envelope covers in one hop, when it covers 60 dB in timeSeconds. In float throughout (the
+    maths helpers' decay computes its power in double). */
+float followCoefficient (float negativeHopSeconds, float timeSeconds)
 {
-    return std::pow (1000.0f, exponent);
+    return 1.0f - std::pow (1000.0f, negativeHopSeconds / timeSeconds);
 }
 
 void flushTiny (Signal32& signal)
@@ -95,10 +97,30 @@ void RandomReverb::followEnvelope (bool wide)
     const float d = static_cast<float> (-hopSize / sampleRate);
     const float reverbTime = getReverbTimeSeconds();
     const float attackTime = getBloom() / 100.0f * bloomSecondsAtFullScale * getRoomSizePercent() / 100.0f;
-    const float attack = 1.0f - powerOf1000 (d / attackTime); // "Room Size" 0: instant
-    const float release = 1.0f - powerOf1000 (d / reverbTime);
+    const float attack = followCoefficient (d, attackTime); // "Room Size" 0: instant
+    const float release = followCoefficient (d, reverbTime);
 
-    // The target on the envelope's bins.
+    const Signal32& target = targetOnEnvelopeBins();
+    if (! isFrozen())
+        advanceEnvelopes (target, wide, d, reverbTime, attack, release);
+
+    // The decay over one frame.
+    const float frameDecay = std::pow (1.0f - release, static_cast<float> (hopsPerFrame));
+
+    envelopeToLinearBins (envelope, envelopeOut, frameDecay);
+    if (getSwirl() < 0.0f)
+        applySwirlSharpening (envelopeOut);
+    flushTiny (envelopeOut);
+
+    if (wide)
+    {
+        envelopeToLinearBins (lateralEnvelope, lateralOut, frameDecay);
+        flushTiny (lateralOut);
+    }
+}
+
+const Signal32& RandomReverb::targetOnEnvelopeBins()
+{
     const Signal32* target = &amplitude;
     if (swirlDomainLogarithmic)
     {
@@ -110,53 +132,41 @@ void RandomReverb::followEnvelope (bool wide)
         copyWithSize (*target, envelope);
     if (lateralEnvelope.getNumSamples() != target->getNumSamples())
         copyWithSize (*target, lateralEnvelope);
+    return *target;
+}
 
+void RandomReverb::advanceEnvelopes (const Signal32& target, bool wide, float negativeHopSeconds, float reverbTime,
+                                     float attack, float release)
+{
     const Signal32* gains = decayGains.getNumSamples() == envelope.getNumSamples() ? &decayGains : nullptr;
-    if (! isFrozen())
+    if (swirlDomainLogarithmic)
+        applySwirlSmoothing (envelope);
+    if (! wide)
     {
-        if (swirlDomainLogarithmic)
-            applySwirlSmoothing (envelope);
-        if (! wide)
-        {
-            followTarget (envelope, *target, attack, release, gains);
-        }
-        else
-        {
-            const float stretch = std::pow (lateralReleaseBase, std::max ((getSpread() - 100.0f) / 50.0f, 0.0f));
-            followTarget (envelope, *target, attack, 1.0f - powerOf1000 (d / (reverbTime / stretch)), gains);
-            if (swirlDomainLogarithmic)
-                applySwirlSmoothing (lateralEnvelope);
-            followTarget (lateralEnvelope, *target, attack, 1.0f - powerOf1000 (d / (reverbTime * stretch)), gains);
-        }
+        followTarget (envelope, target, attack, release, gains);
+        return;
     }
 
-    // The decay over one frame.
-    const float frameDecay = std::pow (1.0f - release, static_cast<float> (hopsPerFrame));
+    // The lateral part decays longer than the rest by the same factor.
+    const float stretch = std::pow (lateralReleaseBase, std::max ((getSpread() - 100.0f) / 50.0f, 0.0f));
+    followTarget (envelope, target, attack, followCoefficient (negativeHopSeconds, reverbTime / stretch), gains);
+    if (swirlDomainLogarithmic)
+        applySwirlSmoothing (lateralEnvelope);
+    followTarget (lateralEnvelope, target, attack, followCoefficient (negativeHopSeconds, reverbTime * stretch), gains);
+}
 
-    const auto toLinearBins = [this] (const Signal32& state, Signal32& out, float gain)
+void RandomReverb::envelopeToLinearBins (const Signal32& state, Signal32& out, float gain)
+{
+    const Signal32* linear = &state;
+    if (swirlDomainLogarithmic)
     {
-        const Signal32* linear = &state;
-        if (swirlDomainLogarithmic)
-        {
-            mappedState.setSize (1, getNumLinearBins());
-            logToLinear.apply (state, mappedState);
-            linear = &mappedState;
-        }
-        const float* s = linear->getReadPointer (0);
-        const float* e = eqMagnitude.getReadPointer (0);
-        platform::writeElements (out.getWritePointer (0), getNumLinearBins(), [=] (int i) { return gain * s[i] * e[i]; });
-    };
-
-    toLinearBins (envelope, envelopeOut, frameDecay);
-    if (getSwirl() < 0.0f)
-        applySwirlSharpening (envelopeOut);
-    flushTiny (envelopeOut);
-
-    if (wide)
-    {
-        toLinearBins (lateralEnvelope, lateralOut, frameDecay);
-        flushTiny (lateralOut);
+        mappedState.setSize (1, getNumLinearBins());
+        logToLinear.apply (state, mappedState);
+        linear = &mappedState;
     }
+    const float* s = linear->getReadPointer (0);
+    const float* e = eqMagnitude.getReadPointer (0);
+    platform::writeElements (out.getWritePointer (0), getNumLinearBins(), [=] (int i) { return gain * s[i] * e[i]; });
 }
 
 void RandomReverb::applySwirlSmoothing (Signal32& state)

@@ -15,6 +15,70 @@ namespace kelm::audio
 namespace
 {
 namespace P = EngineParameter;
+
+// "Room Size" 0 to 100 % stretches the onset 1 to 5 times; at 100 % it starts 15 ms per unit of
+// distance between the speakers plus a fifth of a frame late, and fades in over a hop.
+constexpr double roomStretchRange = 4.0;
+constexpr double largestRoomStretch = 5.0;
+constexpr double onsetSecondsPerUnitDistance = 0.015;
+constexpr double onsetFramesAtAnyDistance = 0.2;
+
+/** What every path's onset shares. */
+struct OnsetShape
+{
+    int frameLength;       // L
+    int end;               // Z: the onset's length, where the late reverb's own output takes over
+    int fadeInLength;      // V
+    double roomStretch;    // R: 1 to 5
+    double perSampleDecay; // q: the decay at "Reverb Time" over one sample
+    double sampleRateHz;
+};
+
+double distanceBetween (const SpeakerDescription::Position& a, const SpeakerDescription::Position& b)
+{
+    return std::sqrt (std::pow (a.x - b.x, 2.0) + std::pow (a.y - b.y, 2.0) + std::pow (a.z - b.z, 2.0));
+}
+
+/** Noise times amplitude decaying at perSampleDecay from onset (where the decay starts) up to the
+    onset's end, within the row's n samples; the rest of the row stays as it is (zero). */
+void writeDecayingNoise (float* row, const float* noise, int n, int onset, double amplitude, const OnsetShape& shape)
+{
+    double decay = 1.0;
+    for (int j = onset; j < std::min (shape.end, n); ++j)
+    {
+        row[j] = static_cast<float> (amplitude * decay * noise[j]);
+        decay *= shape.perSampleDecay;
+    }
+}
+
+/** The onset's last two hops fall to zero along the second half of a Hann window of a frame. */
+void fadeOutLastTwoHops (float* row, int n, const OnsetShape& shape)
+{
+    const int L = shape.frameLength;
+    for (int j = L / 2; j < L; ++j)
+    {
+        const int at = j + shape.end - L;
+        if (at < n)
+            row[at] *= static_cast<float> (hannWindowAt (platform::twoPi * j / L));
+    }
+}
+
+/** The first fadeInLength samples from onset rise along the square root of a Hann window's
+    first half. */
+void fadeIn (float* row, int n, int onset, const OnsetShape& shape)
+{
+    const int length = shape.fadeInLength;
+    for (int j = onset; j < onset + length && j < n; ++j)
+        row[j] *= static_cast<float> (std::sqrt (hannWindowAt (platform::pi * (j - onset) / length)));
+}
+
+/** Samples from the start of the response to a path's onset, before rounding. */
+double onsetPosition (double distance, const OnsetShape& shape)
+{
+    const double samples = distance * onsetSecondsPerUnitDistance * shape.sampleRateHz
+                           + onsetFramesAtAnyDistance * shape.frameLength;
+    return samples * shape.roomStretch / largestRoomStretch;
+}
 } // namespace
 
 int RandomReverb::getImpulseResponseLength()
@@ -31,11 +95,15 @@ std::vector<Signal32> RandomReverb::buildImpulseResponse (const std::vector<Sign
     const int nIn = inputs.getNumSpeakers();
     const int nOut = outputSpeakers.getNumSpeakers();
 
-    const double roomScale = getRoomSizePercent() / 100.0 * 4.0 + 1.0;
+    const double roomStretch = getRoomSizePercent() / 100.0 * roomStretchRange + 1.0;
     const double attackTime = getBloom() / 100.0 * bloomSecondsAtFullScale * getRoomSizePercent() / 100.0;
     const double bloomGain = 1.0 - decayGain (attackTime, H / fs);
-    const int onsetEnd = getImpulseResponseLength();
-    const double perSampleDecay = decayGain (static_cast<double> (getReverbTimeSeconds()), 1.0 / fs);
+    const OnsetShape shape { L,
+                             getImpulseResponseLength(),
+                             roundHalfToEven (H * roomStretch / largestRoomStretch),
+                             roomStretch,
+                             decayGain (static_cast<double> (getReverbTimeSeconds()), 1.0 / fs),
+                             fs };
     const auto gains = outputSpeakers.getPanningGains (1.0f,
                                                       getFloatValue (P::reverbLeftRightPan),
                                                       getFloatValue (P::reverbBackFrontPan),
@@ -43,7 +111,6 @@ std::vector<Signal32> RandomReverb::buildImpulseResponse (const std::vector<Sign
                                                       getFloatValue (P::reverbLeftRightDivergence),
                                                       getFloatValue (P::reverbBackFrontDivergence),
                                                       getFloatValue (P::reverbBottomTopDivergence));
-    const int fadeInLength = roundHalfToEven (H * roomScale / 5.0);
 
     std::vector<Signal32> responses;
     responses.reserve (noiseSignals.size());
@@ -55,11 +122,13 @@ std::vector<Signal32> RandomReverb::buildImpulseResponse (const std::vector<Sign
         const int speaker = static_cast<int> (i);
         if (speaker >= nOut || ! outputSpeakers.getSpeakerDescription (speaker).isFullRange())
         {
-            responses.push_back (std::move (result));
+            responses.push_back (std::move (result)); // the LFE, or a speaker beyond the layout: silence
             continue;
         }
 
-        const double amplitudeScale = gains[i] * 2.0 * std::sqrt (1.0 / (nIn * static_cast<double> (L))) * bloomGain;
+        // The level of the tail's noise frames (2 / sqrt (nIn L)), times the share of the input
+        // that the envelope takes in its first hop at the bloom's attack.
+        const double amplitude = gains[i] * 2.0 * std::sqrt (1.0 / (nIn * static_cast<double> (L))) * bloomGain;
         const auto& outPosition = outputSpeakers.getSpeakerDescription (speaker).getPosition();
         for (int k = 0; k < nIn && k < source.getNumChannels(); ++k)
         {
@@ -67,29 +136,12 @@ std::vector<Signal32> RandomReverb::buildImpulseResponse (const std::vector<Sign
             if (! inDescription.isFullRange())
                 continue;
 
-            const auto& inPosition = inDescription.getPosition();
-            const double distance = std::sqrt (std::pow (outPosition.x - inPosition.x, 2.0)
-                                               + std::pow (outPosition.y - inPosition.y, 2.0)
-                                               + std::pow (outPosition.z - inPosition.z, 2.0));
-            const int onset = std::max (0, roundHalfToEven ((distance * 0.015 * fs + 0.2 * L) * roomScale / 5.0));
-
-            const float* noiseRow = source.getReadPointer (k);
-            float* row = result.getWritePointer (k);
-            double decay = 1.0; // the decay starts at the onset
-            for (int j = onset; j < std::min (onsetEnd, n); ++j)
-            {
-                row[j] = static_cast<float> (amplitudeScale * decay * noiseRow[j]);
-                decay *= perSampleDecay;
-            }
-            // The last two hops fall to zero.
-            for (int j = L / 2; j < L; ++j)
-            {
-                const int at = j + onsetEnd - L;
-                if (at < n)
-                    row[at] *= static_cast<float> (hannWindowAt (platform::twoPi * j / L));
-            }
-            for (int j = onset; j < onset + fadeInLength && j < n; ++j)
-                row[j] *= static_cast<float> (std::sqrt (hannWindowAt (platform::pi * (j - onset) / fadeInLength)));
+            const double distance = distanceBetween (outPosition, inDescription.getPosition());
+            const int onset = std::max (0, roundHalfToEven (onsetPosition (distance, shape)));
+            float* const row = result.getWritePointer (k);
+            writeDecayingNoise (row, source.getReadPointer (k), n, onset, amplitude, shape);
+            fadeOutLastTwoHops (row, n, shape);
+            fadeIn (row, n, onset, shape);
         }
         responses.push_back (std::move (result));
     }
