@@ -3,6 +3,7 @@
 #include "engine/dsp/NoiseGenerator.h"
 #include "engine/filters/FilterDesign.h"
 #include "engine/reverb/BaseLateReverb.h"
+#include "engine/reverb/RoomFactor.h"
 #include "framework/util/MathHelpers.h"
 #include "platform/maths/MathConstants.h"
 
@@ -20,8 +21,6 @@ namespace
 using Reflection = EarlyReflections::Reflection;
 using Pattern = EarlyReflections::Pattern;
 
-// "Room Size" 0 to 100 % stretches every reflection time 1 to 5 times.
-constexpr float roomStretchRange = 4.0f;
 // A burst falls over this long per unit of spread at the smallest room, and rises over a tenth
 // of it.
 constexpr float burstDecaySecondsPerSpread = 0.003f;
@@ -49,7 +48,7 @@ constexpr float secondsPerMillisecond = 0.001f;
 struct PlacedPattern
 {
     Pattern pattern;
-    float stretch;                 // b: 1 to 5, stretches every reflection time
+    float stretch;                 // b: the room factor, 1 to 5, stretches every reflection time
     float decaySecondsPerSpread;   // c: a burst's fall per unit of spread
     float attackSecondsPerSpread;  // d: a burst's rise per unit of spread
     float frontBackDelayMs;        // g: a front-to-back path's extra delay, before the room stretch
@@ -58,7 +57,7 @@ struct PlacedPattern
 
 PlacedPattern placeInRoom (const Pattern& pattern, float roomSizePercent)
 {
-    const float stretch = roomSizePercent / 100.0f * roomStretchRange + 1.0f;
+    const float stretch = roomFactor (roomSizePercent);
     const float decaySeconds = burstDecaySecondsPerSpread * stretch;
     const Reflection* const end = pattern.reflections + pattern.numReflections;
     const float latestMs = std::max_element (pattern.reflections, end, [] (const Reflection& x, const Reflection& y) {

@@ -109,6 +109,14 @@ private:
     /** The envelope's attack time in seconds at "Bloom" and "Room Size" 100 %. */
     static constexpr float bloomSecondsAtFullScale = 0.8f;
 
+    /** The envelope's attack time in seconds for "Bloom" and "Room Size" (both %), computed in
+        T's precision; 0 (an instant attack) at either 0. */
+    template <typename T>
+    static T bloomAttackSeconds (T bloomPercent, T roomSizePercent)
+    {
+        return bloomPercent / T (100) * T (bloomSecondsAtFullScale) * roomSizePercent / T (100);
+    }
+
     /** value rounded to the nearest integer, ties to even. */
     static int roundHalfToEven (double value);
 

@@ -96,7 +96,7 @@ void RandomReverb::followEnvelope (bool wide)
 {
     const float d = static_cast<float> (-hopSize / sampleRate);
     const float reverbTime = getReverbTimeSeconds();
-    const float attackTime = getBloom() / 100.0f * bloomSecondsAtFullScale * getRoomSizePercent() / 100.0f;
+    const float attackTime = bloomAttackSeconds<float> (getBloom(), getRoomSizePercent());
     const float attack = followCoefficient (d, attackTime); // "Room Size" 0: instant
     const float release = followCoefficient (d, reverbTime);
 

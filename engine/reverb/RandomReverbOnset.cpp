@@ -1,6 +1,7 @@
 #include "engine/reverb/RandomReverb.h"
 
 #include "engine/filters/FilterDesign.h"
+#include "engine/reverb/RoomFactor.h"
 #include "framework/util/MathHelpers.h"
 #include "platform/maths/MathConstants.h"
 
@@ -18,7 +19,6 @@ namespace P = EngineParameter;
 
 // "Room Size" 0 to 100 % stretches the onset 1 to 5 times; at 100 % it starts 15 ms per unit of
 // distance between the speakers plus a fifth of a frame late, and fades in over a hop.
-constexpr double roomStretchRange = 4.0;
 constexpr double largestRoomStretch = 5.0;
 constexpr double onsetSecondsPerUnitDistance = 0.015;
 constexpr double onsetFramesAtAnyDistance = 0.2;
@@ -95,8 +95,8 @@ std::vector<Signal32> RandomReverb::buildImpulseResponse (const std::vector<Sign
     const int nIn = inputs.getNumSpeakers();
     const int nOut = outputSpeakers.getNumSpeakers();
 
-    const double roomStretch = getRoomSizePercent() / 100.0 * roomStretchRange + 1.0;
-    const double attackTime = getBloom() / 100.0 * bloomSecondsAtFullScale * getRoomSizePercent() / 100.0;
+    const double roomStretch = roomFactor (static_cast<double> (getRoomSizePercent()));
+    const double attackTime = bloomAttackSeconds<double> (getBloom(), getRoomSizePercent());
     const double bloomGain = 1.0 - decayGain (attackTime, H / fs);
     const OnsetShape shape { L,
                              getImpulseResponseLength(),
