@@ -35,7 +35,7 @@ ShelfTerms makeShelfTerms (double frequencyHz, double gain, double sampleRate)
 
 double hannValue (int i, int length)
 {
-    return 0.5 - 0.5 * std::cos (platform::twoPi * (i + 0.5) / length);
+    return hannWindowAt (platform::twoPi * (i + 0.5) / length);
 }
 
 /** numChannels x length, every row valueOf (i), computed in double and stored as float. */
@@ -98,6 +98,11 @@ IirCoefficients designHighShelf (double frequencyHz, double gain, double sampleR
 }
 
 //==============================================================================
+double hannWindowAt (double phaseRadians)
+{
+    return 0.5 - 0.5 * std::cos (phaseRadians);
+}
+
 Signal32 makeHannWindow (int length)
 {
     return makeWindow (1, length, [length] (int i) { return hannValue (i, length); });

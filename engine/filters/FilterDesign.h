@@ -29,6 +29,11 @@ void designLowShelf (double frequencyHz, double gain, double sampleRate, IirCoef
 void designHighShelf (double frequencyHz, double gain, double sampleRate, IirCoefficients& filter);
 
 //==============================================================================
+/** 0.5 - 0.5 cos(phase), in double: the Hann window at a phase of its period (0 at 0 and 2 pi,
+    1 at pi). The one formula behind every Hann-shaped curve; each caller forms the phase in its
+    own order (the window below, periodic windows, half windows as fades). Any thread. */
+double hannWindowAt (double phaseRadians);
+
 /** 1 x length: w[i] = 0.5 - 0.5 cos(2 pi (i + 0.5) / length), computed in double. The half-sample
     offset makes the window symmetric with no zero at either end. */
 Signal32 makeHannWindow (int length);

@@ -129,8 +129,13 @@ public:
 
 private:
     /** Builds the impulse responses from the own parameters, the late reverb and the prepared
-        configurations, and loads them into the convolution. Allocates. */
+        configurations, and loads them into the convolution (EarlyReflectionsBuild.cpp).
+        Allocates. */
     void buildImpulseResponses();
+
+    /** One gain per output speaker: "EarlyReflectionsLevel" panned by the "ER" pan and
+        divergence group. */
+    std::vector<float> getOutputGains() const;
 
     std::recursive_mutex mutex;          // serialises prepare and setMaximumBlockSize
     BaseLateReverb* lateReverb = nullptr; // the active late reverb; not owned

@@ -3,6 +3,7 @@
 #include "engine/dsp/ChannelMatrix.h"
 #include "engine/dsp/ConvolutionWarmUp.h"
 #include "engine/filters/FilterDesign.h"
+#include "engine/reverb/RoomFactor.h"
 #include "framework/signal/VectorOps.h"
 #include "framework/util/MathHelpers.h"
 
@@ -190,7 +191,7 @@ bool FdnReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfigu
     // Room for the longest delays, so that a change of room size never allocates.
     float minimumRoomSize = 0.0f, maximumRoomSize = 0.0f;
     getParameterRange (P::roomSize, minimumRoomSize, maximumRoomSize);
-    const float largestRoomFactor = maximumRoomSize / 100.0f * 4.0f + 1.0f;
+    const float largestRoomFactor = roomFactor (maximumRoomSize);
     for (int channel = 0; channel < numNetworkChannels; ++channel)
         for (int line = 0; line < numLines; ++line)
             delayLine (channel, line).allocate (delaySamples (largestRoomFactor, line, channel));
@@ -605,7 +606,7 @@ float FdnReverb::getOutputWeight (int networkChannel, int speaker) const
 
 float FdnReverb::getRoomFactor() const
 {
-    return getRoomSizePercent() / 100.0f * 4.0f + 1.0f;
+    return roomFactor (getRoomSizePercent());
 }
 
 FdnReverb::DelayLine& FdnReverb::delayLine (int networkChannel, int line) noexcept

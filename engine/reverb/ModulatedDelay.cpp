@@ -1,6 +1,8 @@
 #include "engine/reverb/ModulatedDelay.h"
 
+#include "engine/filters/FilterDesign.h"
 #include "framework/signal/VectorOps.h"
+#include "platform/maths/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +23,15 @@ ModulatedDelay::ModulatedDelay() = default;
 
 Signal32 ModulatedDelay::makeInterpolationKernel()
 {
-    constexpr double pi = 3.14159265358979323846;
     constexpr int centre = kernelLength / 2;
     Signal32 kernel (1, kernelLength);
     float* const taps = kernel.getWritePointer (0);
     for (int i = 0; i < kernelLength; ++i)
     {
-        const auto x = static_cast<float> ((centre - i) * 0.5 * pi);
-        const double window = 0.5 - 0.5 * std::cos (2.0 * pi * (i + 1) / (kernelLength + 1));
+        // Half-band: the sinc's zeros fall on every other oversampled sample.
+        const auto x = static_cast<float> ((centre - i) * 0.5 * platform::pi);
+        // A periodic Hann window of kernelLength + 1 points without its zero end points.
+        const double window = hannWindowAt (platform::twoPi * (i + 1) / (kernelLength + 1));
         taps[i] = i == centre ? 1.0f : static_cast<float> (window * std::sin (x) / x);
     }
     return kernel;

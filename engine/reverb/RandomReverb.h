@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/NoiseGenerator.h"
+#include "engine/dsp/SignalChunkPool.h"
 #include "engine/dsp/SignalHistory.h"
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseLateReverb.h"
@@ -78,7 +79,8 @@ public:
     Signal32 process (const Signal32& input, bool bypassed) override;
 
     //==============================================================================
-    // The early-reflection builder's interface: background worker; allocate.
+    // The early-reflection builder's interface (RandomReverbOnset.cpp): background worker;
+    // allocate.
 
     /** H + L: the five hops that the early-reflection filter carries. */
     int getImpulseResponseLength() override;
@@ -102,26 +104,92 @@ public:
 private:
     /** At most this many noise spectra wait at a time (reset queues three). */
     static constexpr int noiseSpectrumSlots = 4;
+    /** L = 4 H. */
+    static constexpr int hopsPerFrame = 4;
+    /** The envelope's attack time in seconds at "Bloom" and "Room Size" 100 %. */
+    static constexpr float bloomSecondsAtFullScale = 0.8f;
 
+    /** The envelope's attack time in seconds for "Bloom" and "Room Size" (both %), computed in
+        T's precision; 0 (an instant attack) at either 0. */
+    template <typename T>
+    static T bloomAttackSeconds (T bloomPercent, T roomSizePercent)
+    {
+        return bloomPercent / T (100) * T (bloomSecondsAtFullScale) * roomSizePercent / T (100);
+    }
+
+    /** value rounded to the nearest integer, ties to even. */
+    static int roundHalfToEven (double value);
+
+    //==============================================================================
+    // The steps of prepare (RandomReverb.cpp). All allocate.
+
+    /** Speaker counts, which speakers are full range and the output speakers' x positions. */
+    void takeSpeakerLayout (const SpeakerConfiguration& input, const SpeakerConfiguration& output);
+    /** H, L and N for the sample rate. */
+    void sizeFrames (double sampleRateHz);
+    /** Restarts the noise generator from seed, at the level that a frame of noise needs. */
+    void seedNoise (unsigned int seed);
+    /** The bin frequencies and the scales between the linear and the logarithmic bins. */
+    void buildBinScales();
+    /** The analysis windows and the synthesis window. */
+    void buildWindows();
+    /** The frame, spectrum and transform buffers of a hop, and the transform's plan. */
+    void allocateFrameBuffers();
+    /** The envelopes, the spectral data and the work signals at their largest, and the queues
+        and their pools empty. */
+    void allocateEnvelopeSignals();
     /** Renders silence to grow every queue and pool, then restarts the noise from seed and
         resets. The end of prepare; allocates. */
     void warmUp (unsigned int seed);
+
+    //==============================================================================
+    // Decay gains, equaliser and swirl kernels from the parameters (RandomReverbSpectralData.cpp).
 
     void updateSpectralData();
     /** D for the current values, in S's domain, into decayGains. Allocates nothing. */
     void updateDecayGains();
     void updateSwirlKernel();
+
+    //==============================================================================
+    // The noise stream and its spectra (RandomReverbNoise.cpp).
+
     /** Draws the noise that the next noise spectrum still lacks (one hop in steady state). */
     void queueFreshNoise();
     bool needsFreshNoise() const noexcept;
     /** Windows the next frame of noise (drawing what is missing first) and queues its spectrum. */
     void queueNoiseSpectrum();
+
+    //==============================================================================
+    // Shaping the noise by the input's envelope (RandomReverbShaping.cpp).
+
     /** The frame's shaping of noiseSpectrum by the envelope of inputSpectrum: the envelope A (and
         in a wide frame B and the noise's lateral direction M), from which shapeChannel forms
         each output channel's Y. */
     void shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum);
+    /** Y of one output channel into shapedChannel. */
+    void shapeChannel (const ComplexSignal32& noiseSpectrum, int channel);
+    void computeInputAmplitude (const ComplexSignal32& input);
+    void sumLateralNoise (const ComplexSignal32& noiseSpectrum);
+
+    //==============================================================================
+    // The envelope with its bloom, release and swirl (RandomReverbEnvelope.cpp).
+
     /** From amplitude (one channel, m bins) into envelopeOut (A) and, when wide, lateralOut (B). */
     void followEnvelope (bool wide);
+    /** a on the envelope's bins (the logarithmic ones while the swirl domain flag is set); an
+        envelope of another size starts from it. */
+    const Signal32& targetOnEnvelopeBins();
+    /** One hop of S (and in a wide frame S2) towards target, then the decay gains. */
+    void advanceEnvelopes (const Signal32& target, bool wide, float negativeHopSeconds, float reverbTime, float attack,
+                           float release);
+    /** gain x state on the linear bins x E into out. */
+    void envelopeToLinearBins (const Signal32& state, Signal32& out, float gain);
+    void mapEnvelopeDomain (bool toLogarithmic);
+    void applySwirlSmoothing (Signal32& state);
+    void applySwirlSharpening (Signal32& linearEnvelope);
+
+    //==============================================================================
+    // The frame schedule of process (RandomReverbFrames.cpp).
 
     /** Takes the oldest input frame, once the previous frame's work is done; its analysis is
         then pending. */
@@ -138,13 +206,8 @@ private:
         one pushes the frame's hop into the output queue. */
     void synthesiseNextChannel();
     void finishSynthesis();
-    /** Y of one output channel into shapedChannel. */
-    void shapeChannel (const ComplexSignal32& noiseSpectrum, int channel);
-    void mapEnvelopeDomain (bool toLogarithmic);
-    void applySwirlSmoothing (Signal32& state);
-    void applySwirlSharpening (Signal32& linearEnvelope);
-    void computeInputAmplitude (const ComplexSignal32& input);
-    void sumLateralNoise (const ComplexSignal32& noiseSpectrum);
+
+    //==============================================================================
     float getSwirl() const;
     float getBloom() const;
     float getSpread() const;
@@ -238,20 +301,8 @@ private:
     static constexpr int notAnalysing = -1;
     int analysisChannel = notAnalysing;
 
-    /** Signals pushed into a queue, reused once the queue has let go of them, so that a steady
-        stream of blocks allocates nothing. */
-    struct ChunkPool
-    {
-        /** An unshared chunk of the given size; allocates only when every chunk is still held
-            (or one must grow). */
-        Signal32& acquire (int numChannels, int numSamples);
-
-        std::vector<Signal32> chunks;
-        std::size_t next = 0; // where the search for a free chunk starts
-    };
-
-    ChunkPool outputChunks; // finished hops
-    ChunkPool noiseChunks;  // fresh noise
+    SignalChunkPool outputChunks; // finished hops
+    SignalChunkPool noiseChunks;  // fresh noise
     Signal32 outputBlock; // what process returns
 };
 

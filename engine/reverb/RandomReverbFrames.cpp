@@ -1,0 +1,151 @@
+#include "engine/reverb/RandomReverb.h"
+
+#include "framework/signal/VectorError.h"
+#include "framework/signal/VectorOps.h"
+#include "platform/vector/BlockLoops.h"
+#include "platform/vector/VectorArithmetic.h"
+
+#include <algorithm>
+#include <utility>
+
+// The frame schedule: the input framed hop by hop, each frame analysed, shaped and synthesised
+// in steps spread over the blocks of its hop, and the output overlap-added into the output
+// queue. Audio thread; allocates nothing for blocks up to the maximum block size.
+
+namespace kelm::audio
+{
+
+Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
+{
+    if (hopSize == 0)
+        return {};
+
+    updateSpectralData();
+    const int n = input.getNumSamples();
+    processedTime += n / sampleRate;
+
+    // A frame's work is spread over the blocks of its hop, one step a block: the transform of
+    // each input channel, the shaping, the synthesis of each output channel, then the noise
+    // spectra ahead (the fresh noise and its transform in separate steps), so that no block
+    // carries all the transforms of a hop. The output is the
+    // same whichever block does the work: the synthesis depends only on the shaped frame, and
+    // the noise only on its sequence. A block longer than a hop completes the earlier frames.
+    // The input goes into the ring a hop at most at a time, each frame taken as soon as it is
+    // complete, so that the ring never holds more than a frame and a hop unread.
+    for (int start = 0; start < n; start += hopSize)
+    {
+        const int piece = std::min (hopSize, n - start);
+        inputRing.write (input, start, piece);
+        unreadInput += piece;
+        while (unreadInput >= frameLength)
+            beginFrame();
+    }
+    advanceFrameWork();
+
+    // What is due now cannot wait.
+    while (outputQueue.getNumSamples() < n && (isAnalysing() || synthesisChannel < numOutputs))
+    {
+        finishAnalysis();
+        synthesiseNextChannel();
+    }
+
+    if (outputQueue.getNumChannels() < 0)
+        return {};
+    outputBlock.setSize (numOutputs, n);
+    outputQueue.popInto (outputBlock);
+    return outputBlock;
+}
+
+void RandomReverb::beginFrame()
+{
+    // The previous frame's analysis and synthesis end first: the synthesis reads the envelope
+    // that this frame's shaping replaces.
+    finishAnalysis();
+    finishSynthesis();
+
+    // The oldest frame of input, windowed into the zero-padded frame channel by channel.
+    inputRing.copyBeforeNewest (unreadInput, inputFrame);
+    unreadInput -= hopSize;
+    analysisChannel = 0;
+}
+
+void RandomReverb::advanceFrameWork()
+{
+    if (isAnalysing())
+        analyseNextStep();
+    else if (synthesisChannel < numOutputs)
+        synthesiseNextChannel();
+    else if (numNoiseSpectra < 2 && needsFreshNoise())
+        queueFreshNoise(); // the noise's draws in one block, its transform in a later one
+    else if (numNoiseSpectra < 2)
+        queueNoiseSpectrum();
+}
+
+void RandomReverb::analyseNextStep()
+{
+    if (analysisChannel < numInputs)
+    {
+        const int k = analysisChannel++;
+        checkVectorStatus (platform::multiply (inputFrame.getReadPointer (k), inputWindow.getReadPointer (k),
+                                               paddedInputFrame.getWritePointer (k), frameLength));
+        fft.forwardChannel (paddedInputFrame, k, inputSpectrum);
+        return;
+    }
+
+    // The oldest noise spectrum leaves the list; the synthesis reads it until it is done.
+    analysisChannel = notAnalysing;
+    if (numNoiseSpectra == 0)
+        queueNoiseSpectrum();
+    synthesisNoiseSlot = oldestNoiseSpectrum;
+    oldestNoiseSpectrum = (oldestNoiseSpectrum + 1) % noiseSpectrumSlots;
+    --numNoiseSpectra;
+    shapeSpectrum (inputSpectrum, noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)]);
+
+    synthesisChannel = 0;
+    Signal32& chunk = outputChunks.acquire (numOutputs, hopSize);
+    pendingChunk = &chunk;
+}
+
+void RandomReverb::finishAnalysis()
+{
+    while (isAnalysing())
+        analyseNextStep();
+}
+
+void RandomReverb::finishSynthesis()
+{
+    while (synthesisChannel < numOutputs)
+        synthesiseNextChannel();
+}
+
+void RandomReverb::synthesiseNextChannel()
+{
+    const int channel = synthesisChannel++;
+    float* out = pendingChunk->getWritePointer (channel);
+    if (! outputIsFullRange[static_cast<std::size_t> (channel)])
+    {
+        zeroFloats (out, hopSize); // the LFE gets no late reverb
+    }
+    else
+    {
+        shapeChannel (noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)], channel);
+        fft.inverseOverwritingInput (shapedChannel, inverseBuffer);
+
+        // Overlap-add with the synthesis window, which is 0 over the frame's second half: the
+        // frame reaches two hops into the accumulator, and only the first two hops of it are
+        // ever non-zero. The accumulator moves on by one hop, takes the frame, and its first
+        // hop is the output.
+        const float* frame = inverseBuffer.getReadPointer (0);
+        const float* window = synthesisWindow.getReadPointer (channel);
+        float* accumulator = overlapAccumulator.getWritePointer (channel);
+        const int H = hopSize;
+        platform::writeElements (out, H, [=] (int i) { return accumulator[H + i] + frame[i] * window[i]; });
+        platform::writeElements (accumulator + H, H, [=] (int i) { return frame[H + i] * window[H + i]; });
+        copyFloats (out, accumulator, H);
+    }
+
+    if (synthesisChannel == numOutputs)
+        outputQueue.push (*std::exchange (pendingChunk, nullptr));
+}
+
+} // namespace kelm::audio

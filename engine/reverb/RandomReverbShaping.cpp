@@ -1,0 +1,95 @@
+#include "engine/reverb/RandomReverb.h"
+
+#include "framework/signal/VectorOps.h"
+#include "platform/vector/BlockLoops.h"
+#include "platform/vector/ElementMaths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+// A frame's noise spectrum shaped by the envelope of the input's spectrum, with the lateral
+// part of a wide frame. Audio thread; allocates nothing.
+
+namespace kelm::audio
+{
+
+void RandomReverb::computeInputAmplitude (const ComplexSignal32& input)
+{
+    // The LFE input is left out of the sum but counts in the average.
+    const int m = getNumLinearBins();
+    float* a = amplitude.getWritePointer (0);
+    zeroFloats (a, m);
+    for (int k = 0; k < numInputs; ++k)
+    {
+        if (! inputIsFullRange[static_cast<std::size_t> (k)])
+            continue;
+        const float* bins = platform::interleaved (input.getReadPointer (k));
+        platform::writeElements (a, m, [=] (int i) { return a[i] + (bins[2 * i] * bins[2 * i] + bins[2 * i + 1] * bins[2 * i + 1]); });
+    }
+    const float scale = 1.0f / static_cast<float> (numInputs);
+    platform::writeElements (a, m, [=] (int i) { return platform::approximateSquareRoot (a[i] * scale); });
+}
+
+void RandomReverb::shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum)
+{
+    // The envelope A (and B) of this frame, and the noise's lateral direction M; each output
+    // channel's Y is formed when it is synthesised (shapeChannel).
+    computeInputAmplitude (input);
+    wideFrame = getSpread() > 100.0f;
+    followEnvelope (wideFrame);
+    if (wideFrame)
+        sumLateralNoise (noiseSpectrum);
+}
+
+void RandomReverb::shapeChannel (const ComplexSignal32& noiseSpectrum, int channel)
+{
+    // Y_i = A x Q_i, plus (B - A) x_i M in a wide frame.
+    const int m = getNumLinearBins();
+    const float* a = envelopeOut.getReadPointer (0);
+    const float* q = platform::interleaved (noiseSpectrum.getReadPointer (channel));
+    auto* y = shapedChannel.getWritePointer (0);
+    platform::writeComplexElements (y, m, [=] (int i) { return platform::ComplexParts { a[i] * q[2 * i], a[i] * q[2 * i + 1] }; });
+
+    const float x = outputX[static_cast<std::size_t> (channel)];
+    if (! wideFrame || ! lateralDirectionFound || x == 0.0f)
+        return;
+    const float* b = lateralOut.getReadPointer (0);
+    const float* sum = platform::interleaved (lateralSum.getReadPointer (0));
+    const float* shaped = platform::interleaved (y);
+    platform::writeComplexElements (y, m, [=] (int i)
+    {
+        const float weight = (b[i] - a[i]) * x;
+        return platform::ComplexParts { shaped[2 * i] + weight * sum[2 * i], shaped[2 * i + 1] + weight * sum[2 * i + 1] };
+    });
+}
+
+void RandomReverb::sumLateralNoise (const ComplexSignal32& noiseSpectrum)
+{
+    // The lateral direction of the noise, M = 2 / s x sum of x_i Q_i, gets the lateral
+    // envelope's excess over the main one: Y_i += (B - A) x_i M. M is taken from the noise, not
+    // from the already shaped Y: with Y the added part would carry the envelope twice and grow
+    // with the square of the input level.
+    float spread = 0.0f;
+    for (const float x : outputX)
+        spread += std::abs (x);
+    lateralDirectionFound = spread > 0.0f;
+    if (! lateralDirectionFound)
+        return; // every speaker at x = 0: there is no lateral direction
+
+    const int m = getNumLinearBins();
+    auto* sum = lateralSum.getWritePointer (0);
+    std::fill (sum, sum + m, std::complex<float> {});
+    const float scale = 2.0f / spread;
+    for (int c = 0; c < numOutputs; ++c)
+    {
+        const float x = outputX[static_cast<std::size_t> (c)] * scale;
+        if (x == 0.0f)
+            continue;
+        const float* q = platform::interleaved (noiseSpectrum.getReadPointer (c));
+        const float* s = platform::interleaved (sum);
+        platform::writeComplexElements (sum, m, [=] (int i) { return platform::ComplexParts { s[2 * i] + x * q[2 * i], s[2 * i + 1] + x * q[2 * i + 1] }; });
+    }
+}
+
+} // namespace kelm::audio
