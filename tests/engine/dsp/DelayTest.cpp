@@ -1,8 +1,8 @@
 #include "engine/dsp/Delay.h"
 
 #include "platform/vector/AlignedMemory.h"
-#include "tests/framework/signal/SignalTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "framework/properties/Translation.h"
 #include "framework/properties/UILanguage.h"
 #include "host/wrapper/ProcessorWrapper.h"
-#include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +11,6 @@ namespace kelm::test
 {
 namespace
 {
-
-juce::File folderOf (const std::filesystem::path& path)
-{
-    return juce::File (juce::String (path.string()));
-}
-
-void writeText (const juce::File& file, const juce::String& text)
-{
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    ASSERT_TRUE (file.replaceWithText (text));
-}
-
-/** A translation file with one entry "Hello" -> translation. */
-juce::String oneEntry (const juce::String& translation)
-{
-    return "language: Test\n\n\"Hello\" = \"" + translation + "\"\n";
-}
 
 class LocalisationFileTest : public WrapperTest
 {
@@ -50,10 +33,10 @@ TEST_F (LocalisationFileTest, TheUsersOwnCopyComesBeforeTheCommonOne)
     // Nothing installed: the common place is named, so that the caller's fallbacks still run.
     EXPECT_EQ (findLocalisationFile ("Ombrel Dizez 2", "de"), common);
 
-    writeText (common, oneEntry ("Hallo"));
+    writeTextFile (common, oneEntryTranslation ("Hallo"));
     EXPECT_EQ (findLocalisationFile ("Ombrel Dizez 2", "de"), common);
 
-    writeText (user, oneEntry ("Servus"));
+    writeTextFile (user, oneEntryTranslation ("Servus"));
     EXPECT_EQ (findLocalisationFile ("Ombrel Dizez 2", "de"), user);
 
     // A folder where the file should be is no translation file.
@@ -67,7 +50,7 @@ TEST_F (LocalisationFileTest, TheUsersOwnCopyComesBeforeTheCommonOne)
 TEST_F (LocalisationFileTest, AnInstanceFindsTranslationsInstalledForTheUserOnly)
 {
     const ScopedEnvironmentVariable system ("LC_ALL", "de_DE.UTF-8");
-    writeText (userFile ("Fake Processor/Localization/FakeProcessor_de.loc"), oneEntry ("Hallo"));
+    writeTextFile (userFile ("Fake Processor/Localization/FakeProcessor_de.loc"), oneEntryTranslation ("Hallo"));
 
     const auto wrapper = makeWrapper (std::make_shared<FakeProcessor>());
     EXPECT_EQ (translate ("Hello"), "Hallo");
@@ -95,7 +78,7 @@ TEST_F (LocalisationFileTest, DamagedFilesGiveWhatCanBeReadAndNeverThrow)
     {
         SCOPED_TRACE (c.what);
         const auto file = commonFile ("damaged.loc");
-        writeText (file, c.text);
+        writeTextFile (file, c.text);
 
         const auto strings = readLocalisationFile (file);
         if (c.expectedHello == nullptr)
@@ -119,14 +102,14 @@ TEST_F (LocalisationFileTest, MissingOrOversizedFilesGiveNoTables)
 
     // A good entry at the start does not make a file of many megabytes a translation file.
     const auto huge = commonFile ("huge.loc");
-    writeText (huge, oneEntry ("Hallo") + juce::String::repeatedString ("x", 5 * 1024 * 1024));
+    writeTextFile (huge, oneEntryTranslation ("Hallo") + juce::String::repeatedString ("x", 5 * 1024 * 1024));
     EXPECT_EQ (readLocalisationFile (huge), nullptr);
 }
 
 TEST_F (LocalisationFileTest, ADamagedFileLeavesAnInstanceUntranslatedButWorking)
 {
     const ScopedEnvironmentVariable system ("LC_ALL", "de_DE.UTF-8");
-    writeText (commonFile ("Fake Processor/Localization/FakeProcessor_de.loc"), "\"Hello\" \"\n\x01\"");
+    writeTextFile (commonFile ("Fake Processor/Localization/FakeProcessor_de.loc"), "\"Hello\" \"\n\x01\"");
 
     const auto wrapper = makeWrapper (std::make_shared<FakeProcessor>());
     EXPECT_EQ (getUILanguageCode(), "de");
