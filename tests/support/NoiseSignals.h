@@ -10,7 +10,7 @@ namespace kelm::test
 // Signals of seeded white noise (see TestNoise): every channel is drawn in full before the next.
 
 /** Overwrites every sample of the signal with uniform noise in [-amplitude, amplitude) drawn from
-    noise. Allocates nothing, so a test may refill its input inside an allocation guard. */
+    noise. Allocates only to make a shared buffer the signal's own (see getWritePointer). */
 void fillWithNoise (audio::Signal32& signal, TestNoise& noise, float amplitude);
 
 /** numChannels x numSamples of uniform noise in [-amplitude, amplitude) from the seed. */
