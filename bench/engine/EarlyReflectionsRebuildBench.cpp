@@ -12,13 +12,13 @@
 #include "engine/reverb/EarlyReflections.h"
 #include "engine/reverb/EngineParameterTable.h"
 #include "engine/reverb/RandomReverb.h"
+#include "tests/support/TestNoise.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <random>
 
 namespace
 {
@@ -75,12 +75,11 @@ void BM_EarlyReflectionsProcess (benchmark::State& state)
     reflections->setMaximumBlockSize (blockSize);
     reflections->prepare (stereo(), stereo());
 
-    std::mt19937 random (7u);
-    std::normal_distribution<float> gaussian (0.0f, 0.3f);
+    kelm::test::TestNoise noise (7u);
     Signal32 input (numChannels, blockSize);
     for (int c = 0; c < numChannels; ++c)
         for (int n = 0; n < blockSize; ++n)
-            input.getWritePointer (c)[n] = gaussian (random);
+            input.getWritePointer (c)[n] = noise.gaussian (0.3f);
 
     // Warm up until every partition has run and its queue has reached its steady length.
     for (int b = 0; b < 4 * reflections->getLength() / blockSize + 8; ++b)

@@ -15,6 +15,7 @@
 // budget.
 #include "engine/dsp/FirFilter.h"
 #include "platform/dsp/RealFftPlan.h"
+#include "tests/support/TestNoise.h"
 
 #include <zita-convolver.h>
 
@@ -26,7 +27,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <random>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -45,23 +45,20 @@ constexpr int scheduleLength = 4 * Convproc::MAXPART;
 /** Decaying noise, one row per channel, different per seed. */
 Signal32 makeResponse (int length, unsigned seed)
 {
-    std::mt19937 random (seed);
-    std::normal_distribution<float> gaussian (0.0f, 1.0f);
+    kelm::test::TestNoise noise (seed);
     Signal32 response (numChannels, length);
     for (int c = 0; c < numChannels; ++c)
         for (int n = 0; n < length; ++n)
-            response.getWritePointer (c)[n] = 0.05f * gaussian (random) * std::exp (-6.9f * static_cast<float> (n) / static_cast<float> (length));
+            response.getWritePointer (c)[n] = 0.05f * noise.gaussian (1.0f) * std::exp (-6.9f * static_cast<float> (n) / static_cast<float> (length));
     return response;
 }
 
 Signal32 makeInput (int length)
 {
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    kelm::test::TestNoise noise (7);
     Signal32 input (numChannels, length);
     for (int c = 0; c < numChannels; ++c)
-        for (int n = 0; n < length; ++n)
-            input.getWritePointer (c)[n] = uniform (random);
+        noise.fillUniform (input.getWritePointer (c), length, 0.5f);
     return input;
 }
 

@@ -13,13 +13,13 @@
 
 #include "bench/support/BlockStatistics.h"
 #include "bench/support/ProductSetUp.h"
+#include "tests/support/TestNoise.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -33,15 +33,13 @@ constexpr int numChannels = 2;
 /** Blocks of stereo noise at -12 dBFS, enough for one second, cycled. */
 std::vector<Signal32> makeInputBlocks (int blockSize, int sampleRate)
 {
-    std::mt19937 random (11);
-    std::uniform_real_distribution<float> uniform (-0.25f, 0.25f);
+    kelm::test::TestNoise noise (11);
     std::vector<Signal32> blocks;
     for (int start = 0; start < sampleRate; start += blockSize)
     {
         Signal32 block (numChannels, blockSize);
         for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < blockSize; ++n)
-                block.getWritePointer (c)[n] = uniform (random);
+            noise.fillUniform (block.getWritePointer (c), blockSize, 0.25f);
         blocks.push_back (block);
     }
     return blocks;

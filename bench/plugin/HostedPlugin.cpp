@@ -1,9 +1,10 @@
 #include "bench/plugin/HostedPlugin.h"
 
+#include "tests/support/TestNoise.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <random>
 
 namespace kelm::bench
 {
@@ -36,13 +37,11 @@ HostedPlugin::HostedPlugin (const std::string& modulePath, double sampleRate, in
       buffers (numChannels, std::vector<float> (static_cast<std::size_t> (newBlockSize)))
 {
     // Noise at -12 dBFS, a fixed seed: every plug-in renders the same input.
-    std::mt19937 random (11);
-    std::uniform_real_distribution<float> uniform (-0.25f, 0.25f);
+    test::TestNoise generator (11);
     for (auto& channel : noise)
     {
         channel.resize (static_cast<std::size_t> (blocksPerSecond * blockSize));
-        for (auto& sample : channel)
-            sample = uniform (random);
+        generator.fillUniform (channel.data(), static_cast<int> (channel.size()), 0.25f);
     }
     for (auto& buffer : buffers)
         channels.push_back (buffer.data());

@@ -2,26 +2,24 @@
 
 #include "bench/support/BlockStatistics.h"
 #include "platform/dsp/RealFftPlan.h"
+#include "tests/support/TestNoise.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <random>
 
 namespace kelm::bench
 {
 
 std::vector<audio::Signal32> makeSecondOfNoise (int numChannels, int samplesPerSecond, int blockSize)
 {
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    test::TestNoise noise (3);
     std::vector<audio::Signal32> blocks;
     for (int position = 0; position < samplesPerSecond; position += blockSize)
     {
         audio::Signal32 block (numChannels, std::min (blockSize, samplesPerSecond - position));
         for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < block.getNumSamples(); ++n)
-                block.getWritePointer (c)[n] = uniform (random);
+            noise.fillUniform (block.getWritePointer (c), block.getNumSamples(), 0.5f);
         blocks.push_back (block);
     }
     return blocks;

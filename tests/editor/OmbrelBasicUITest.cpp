@@ -3,7 +3,7 @@
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "framework/signal/Signal32.h"
 #include "framework/speakers/SpeakerConfiguration.h"
-#include "tests/host/editor/EditorTestSupport.h"
+#include "tests/support/host/EditorTestSupport.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/analyser/LevelMeter.h"
 #include "ui/widgets/Axis.h"

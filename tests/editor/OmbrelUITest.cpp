@@ -4,7 +4,7 @@
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/speakers/SpeakerConfiguration.h"
 #include "host/wrapper/ParameterWrapper.h"
-#include "tests/host/editor/EditorTestSupport.h"
+#include "tests/support/host/EditorTestSupport.h"
 #include "tests/editor/StereoHostWrapper.h"
 #include "tests/support/RecordingHostListener.h"
 #include "tests/support/TempDataFolders.h"

@@ -120,29 +120,13 @@ HostSession::HostSession()
     std::filesystem::create_directories (root / "user");
     std::filesystem::create_directories (root / "common");
 
-    const std::map<std::string, std::string> environment {
-        { "KELM_USER_DATA_DIR", (root / "user").string() },
-        { "KELM_COMMON_DATA_DIR", (root / "common").string() },
-        { "LC_ALL", "en_US.UTF-8" },
-    };
-    for (const auto& [name, value] : environment)
-    {
-        const char* old = std::getenv (name.c_str());
-        savedEnvironment[name] = old != nullptr ? std::optional<std::string> (old) : std::nullopt;
-        ::setenv (name.c_str(), value.c_str(), 1);
-    }
+    environment.emplace_back ("KELM_USER_DATA_DIR", (root / "user").c_str());
+    environment.emplace_back ("KELM_COMMON_DATA_DIR", (root / "common").c_str());
+    environment.emplace_back ("LC_ALL", "en_US.UTF-8");
 }
 
 HostSession::~HostSession()
 {
-    for (const auto& [name, value] : savedEnvironment)
-    {
-        if (value)
-            ::setenv (name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv (name.c_str());
-    }
-
     std::error_code ignored;
     std::filesystem::remove_all (root, ignored);
 }

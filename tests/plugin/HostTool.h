@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironmentVariable.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <ostream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,7 +96,7 @@ public:
 
 private:
     std::filesystem::path root;
-    std::map<std::string, std::optional<std::string>> savedEnvironment;
+    std::list<ScopedEnvironmentVariable> environment; // set once the folders exist
     mutable int runCount = 0;
 };
 

@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <iterator>
@@ -124,10 +123,11 @@ TEST_P (PluginEditorWindowsTest, HelpItemOpensTheInstalledHelpPage)
     std::ofstream (opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << ".tmp'\n/bin/mv '"
                            << record.string() << ".tmp' '" << record.string() << "'\n";
     std::filesystem::permissions (opener, std::filesystem::perms::owner_all);
-    ::setenv ("KELM_DESKTOP_OPENER", opener.c_str(), 1);
-
-    const auto result = runEditor ({ "open", clickMenuButton, "menu-item:first", "windows" });
-    ::unsetenv ("KELM_DESKTOP_OPENER");
+    HostRun result;
+    {
+        const ScopedEnvironmentVariable openerVariable ("KELM_DESKTOP_OPENER", opener.c_str());
+        result = runEditor ({ "open", clickMenuButton, "menu-item:first", "windows" });
+    }
 
     EXPECT_EQ (result.exitCode, 0) << result.errors;
     for (int attempt = 0; attempt < 200 && ! std::filesystem::exists (record); ++attempt)

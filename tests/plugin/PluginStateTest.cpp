@@ -2,13 +2,13 @@
 // the same chunk in both formats, and corrupted states.
 
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/TestNoise.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 
 namespace kelm::test
 {
@@ -214,9 +214,7 @@ TEST_P (PluginStateTest, MalformedStatesLeaveTheInstanceAsItWas)
     ASSERT_GE (valid.size(), 44u);
     const std::size_t nameLengthOffset = 40;
 
-    std::mt19937 generator (7);
-    Bytes randomBytes (256);
-    std::generate (randomBytes.begin(), randomBytes.end(), [&] { return static_cast<std::uint8_t> (generator()); });
+    const Bytes randomBytes = TestNoise (7).bytes (256);
 
     auto hugeCount = valid;
     putLittleEndian (hugeCount, 12, 0x7FFFFFFF, 4);

@@ -1,6 +1,6 @@
 #include "tests/plugin/PluginTestSupport.h"
 
-#include <random>
+#include "tests/support/TestNoise.h"
 
 namespace kelm::test
 {
@@ -60,8 +60,7 @@ std::string moduleName (const ::testing::TestParamInfo<PluginModule>& info)
 
 AudioData makeNoise (int numChannels, int leadInFrames, int noiseFrames, float peak, int sampleRate)
 {
-    std::mt19937 generator (20260101u);
-    std::uniform_real_distribution<float> uniform (-peak, peak);
+    TestNoise noise (20260101u);
 
     AudioData audio;
     audio.sampleRate = sampleRate;
@@ -69,7 +68,7 @@ AudioData makeNoise (int numChannels, int leadInFrames, int noiseFrames, float p
                            std::vector<float> (static_cast<std::size_t> (leadInFrames + noiseFrames), 0.0f));
     for (int frame = leadInFrames; frame < leadInFrames + noiseFrames; ++frame)
         for (auto& channel : audio.channels)
-            channel[static_cast<std::size_t> (frame)] = uniform (generator);
+            channel[static_cast<std::size_t> (frame)] = noise.uniform (peak);
     return audio;
 }
 

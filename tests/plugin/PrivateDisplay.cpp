@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <spawn.h>
@@ -67,9 +66,7 @@ PrivateDisplay::PrivateDisplay()
     }
     number.pop_back();
 
-    if (const char* display = std::getenv ("DISPLAY"))
-        savedDisplay = display;
-    ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+    display.emplace ("DISPLAY", (":" + number).c_str());
 }
 
 PrivateDisplay::~PrivateDisplay()
@@ -78,10 +75,6 @@ PrivateDisplay::~PrivateDisplay()
     while (::waitpid (server, nullptr, 0) < 0 && errno == EINTR)
         continue;
 
-    if (savedDisplay)
-        ::setenv ("DISPLAY", savedDisplay->c_str(), 1);
-    else
-        ::unsetenv ("DISPLAY");
 }
 
 } // namespace kelm::test

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironmentVariable.h"
+
 #include <optional>
-#include <string>
 #include <sys/types.h>
 
 namespace kelm::test
@@ -23,7 +24,7 @@ public:
 
 private:
     pid_t server = -1;
-    std::optional<std::string> savedDisplay;
+    std::optional<ScopedEnvironmentVariable> display; // once the server runs
 };
 
 } // namespace kelm::test

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -27,17 +26,11 @@ FakeOpener::FakeOpener()
                            << "/bin/mv '" << (folder / "arguments.tmp").string() << "' '" << recordFile().string() << "'\n";
     fs::permissions (script, fs::perms::owner_all);
 
-    if (const char* old = std::getenv (platform::desktopOpenerVariable))
-        saved = old;
-    ::setenv (platform::desktopOpenerVariable, script.c_str(), 1);
+    openerVariable.emplace (platform::desktopOpenerVariable, script.c_str());
 }
 
 FakeOpener::~FakeOpener()
 {
-    if (saved.has_value())
-        ::setenv (platform::desktopOpenerVariable, saved->c_str(), 1);
-    else
-        ::unsetenv (platform::desktopOpenerVariable);
     std::error_code ignored;
     fs::remove_all (folder, ignored);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironmentVariable.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,7 +33,7 @@ public:
 
 private:
     std::filesystem::path folder;
-    std::optional<std::string> saved;
+    std::optional<ScopedEnvironmentVariable> openerVariable; // set once the script is written
 };
 
 } // namespace kelm::test

@@ -79,6 +79,23 @@ private:
     std::atomic<bool> lastBlockBypassed { false };
 };
 
+/** A FakeProcessor (or a class derived from one) with one more parameter, "Extra" (0 to 1,
+    default 0.5), at index 7, so that indices 5 and 6 are holes between it and FakeProcessor's own. */
+template <typename Processor>
+class WithExtraParameter : public Processor
+{
+public:
+    static constexpr int extraIndex = 7;
+
+    WithExtraParameter()
+    {
+        extra.setup ("Extra", "", 0.0f, 1.0f, 0.5f, 2, audio::ProcessorParameter::linearScale);
+        this->addParameter (extraIndex, &extra);
+    }
+
+    audio::TypedProcessorParameter<float> extra;
+};
+
 /** FakeProcessor with custom data: it keeps the entries it is given (copies of their bytes) and
     hands out copies. */
 class FakeProcessorWithCustomData : public FakeProcessor, public audio::BaseCustomData

@@ -15,21 +15,6 @@ namespace kelm::test
 
 namespace
 {
-std::optional<std::string> readVariable (const char* name)
-{
-    if (const char* value = std::getenv (name))
-        return std::string (value);
-    return std::nullopt;
-}
-
-void restoreVariable (const char* name, const std::optional<std::string>& value)
-{
-    if (value)
-        ::setenv (name, value->c_str(), 1);
-    else
-        ::unsetenv (name);
-}
-
 std::filesystem::path makeUniqueFolder()
 {
     std::random_device seed;
@@ -50,20 +35,15 @@ std::filesystem::path makeUniqueFolder()
 
 TempDataFolders::TempDataFolders()
     : root (makeUniqueFolder()),
-      savedUser (readVariable (platform::userDataFolderVariable)),
-      savedCommon (readVariable (platform::commonDataFolderVariable))
+      userVariable (platform::userDataFolderVariable, getUserDataFolder().c_str()),
+      commonVariable (platform::commonDataFolderVariable, getCommonDataFolder().c_str())
 {
     std::filesystem::create_directories (getUserDataFolder());
     std::filesystem::create_directories (getCommonDataFolder());
-    ::setenv (platform::userDataFolderVariable, getUserDataFolder().c_str(), 1);
-    ::setenv (platform::commonDataFolderVariable, getCommonDataFolder().c_str(), 1);
 }
 
 TempDataFolders::~TempDataFolders()
 {
-    restoreVariable (platform::userDataFolderVariable, savedUser);
-    restoreVariable (platform::commonDataFolderVariable, savedCommon);
-
     std::error_code ignored; // a test that left a file open must not turn into a crash here
     std::filesystem::remove_all (root, ignored);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironmentVariable.h"
+
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace kelm::test
@@ -34,8 +35,8 @@ public:
 
 private:
     std::filesystem::path root;
-    std::optional<std::string> savedUser;
-    std::optional<std::string> savedCommon;
+    ScopedEnvironmentVariable userVariable;
+    ScopedEnvironmentVariable commonVariable;
 };
 
 } // namespace kelm::test

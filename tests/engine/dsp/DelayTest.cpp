@@ -1,9 +1,9 @@
 #include "engine/dsp/Delay.h"
 
 #include "platform/vector/AlignedMemory.h"
-#include "tests/framework/signal/SignalTestHelpers.h"
 #include "tests/support/AllocationGuard.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 
 #include "platform/dsp/RealFftPlan.h"
 #include "platform/vector/AlignedMemory.h"
-#include "tests/framework/signal/SignalTestHelpers.h"
+#include "tests/support/SignalTestHelpers.h"
+#include "tests/support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +30,11 @@ using Channels = std::vector<Samples>; // one row per channel
 // Block-size rule of a stream: a fixed size, or (randomBlocks) a new size on every call.
 constexpr int randomBlocks = 0;
 
-Channels makeNoise (int numChannels, int length, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
-    Channels rows (static_cast<std::size_t> (numChannels), Samples (static_cast<std::size_t> (length)));
-    for (auto& row : rows)
-        for (auto& sample : row)
-            sample = uniform (random);
-    return rows;
-}
-
 /** Decaying noise of unit energy per channel, rounded to float so that the reference convolves
     exactly the taps the filter gets. */
 Channels makeResponse (int numChannels, int length, unsigned seed)
 {
-    Channels rows = makeNoise (numChannels, length, seed);
+    Channels rows = test::makeNoiseRows (numChannels, length, 1.0, seed);
     for (auto& row : rows)
     {
         double energy = 0.0;
@@ -219,7 +209,7 @@ protected:
 
         // Long enough for the whole response plus two of the longest blocks.
         const int streamLength = responseLength + 2 * longestBlock + 1000;
-        Reference reference { makeNoise (numChannels, streamLength, 11), makeResponse (numChannels, responseLength, 23), {} };
+        Reference reference { test::makeNoiseRows (numChannels, streamLength, 1.0, 11), makeResponse (numChannels, responseLength, 23), {} };
         for (int c = 0; c < numChannels; ++c)
             reference.output.push_back (convolve (reference.input[static_cast<std::size_t> (c)], reference.response[static_cast<std::size_t> (c)]));
         return references.emplace (responseLength, std::move (reference)).first->second;
@@ -377,7 +367,7 @@ TEST_P (FirFilterDelayTest, ImpulseAtTapKDelaysByKSamples)
     filter.setImpulseResponse (response);
 
     const int length = param.delay + 3 * std::max (param.blockSize, 1000);
-    const Channels input = makeNoise (1, length, 3);
+    const Channels input = test::makeNoiseRows (1, length, 1.0, 3);
     std::vector<Channels> outputs;
     runProcess (filter, input, 0, makeBlockSizes (length, param.blockSize, 9), outputs);
 
@@ -402,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P (
 // Several responses, and the summed form.
 TEST (FirFilterOutputs, EachResponseGivesItsOwnResult)
 {
-    const Channels input = makeNoise (2, 12000, 41);
+    const Channels input = test::makeNoiseRows (2, 12000, 1.0, 41);
     const Channels first = makeResponse (2, 3000, 42);
     const Channels second = makeResponse (2, 3000, 43);
     FirFilter filter;
@@ -441,7 +431,7 @@ TEST_P (FirFilterSummedTest, OutputJIsTheSumOverChannelsOfTheirConvolutions)
 {
     const auto& param = GetParam();
     const int length = param.responseLength + 9000;
-    const Channels input = makeNoise (param.numChannels, length, 51);
+    const Channels input = test::makeNoiseRows (param.numChannels, length, 1.0, 51);
     std::vector<Channels> responses;
     std::vector<Signal32> signals;
     for (int j = 0; j < param.numOutputs; ++j)
@@ -503,7 +493,7 @@ TEST_P (FirFilterReloadTest, NewResponseAppliesToTheWholeHistoryFromTheNextBlock
     const auto& param = GetParam();
     const int before = std::max (param.firstLength, param.secondLength) + 3000;
     const int after = param.secondLength + 3 * std::max (param.blockSize, 512);
-    const Channels input = makeNoise (2, before + after, 71);
+    const Channels input = test::makeNoiseRows (2, before + after, 1.0, 71);
     const Channels first = makeResponse (2, param.firstLength, 72);
     const Channels second = makeResponse (2, param.secondLength, 73);
 
@@ -545,7 +535,7 @@ TEST (FirFilterSpreading, APartitionWithRoomBeforeItsFrameIsDueSpreadsItOverTheB
     // Denser layout of 20000 taps: 128 ... 2048 at 2048, each frame due in the block after the
     // one that completes its input; then 4096-sample partitions from 5120 on, whose frames are
     // due 1024 samples (16 blocks) after their input is complete.
-    const Channels input = makeNoise (2, 30000, 91);
+    const Channels input = test::makeNoiseRows (2, 30000, 1.0, 91);
     std::vector<Channels> responses { makeResponse (2, 20000, 92), makeResponse (2, 20000, 93) };
     FirFilter filter;
     filter.setDenserPartitioning();
@@ -592,7 +582,7 @@ TEST (FirFilterSpreading, APartitionWithRoomBeforeItsFrameIsDueSpreadsItOverTheB
 // Reset, priming, centred filtering.
 TEST (FirFilterReset, OutputContinuesInStepFromSilence)
 {
-    const Channels input = makeNoise (1, 14000, 81);
+    const Channels input = test::makeNoiseRows (1, 14000, 1.0, 81);
     const Channels response = makeResponse (1, 5000, 82);
     FirFilter filter (toSignal (response));
 
@@ -620,7 +610,7 @@ TEST (FirFilterPrime, NextBlockContinuesAsIfThePrimedInputHadBeenProcessed)
 {
     // Long enough that the primed input is longer than the history's headroom.
     const int primed = 10000;
-    const Channels input = makeNoise (2, primed + 8000, 91);
+    const Channels input = test::makeNoiseRows (2, primed + 8000, 1.0, 91);
     const Channels response = makeResponse (2, 6000, 92);
     const Signal32 primedInput = toSignal (input, 0, primed);
 
@@ -632,7 +622,7 @@ TEST (FirFilterPrime, NextBlockContinuesAsIfThePrimedInputHadBeenProcessed)
         if (usedBefore)
         {
             // Unrelated audio leaves frames queued in every partition; priming must drop them.
-            const Channels other = makeNoise (2, 9000, 93);
+            const Channels other = test::makeNoiseRows (2, 9000, 1.0, 93);
             std::vector<Channels> ignored;
             runProcess (filter, other, 0, makeBlockSizes (9000, 64, 94), ignored);
         }
@@ -670,10 +660,10 @@ TEST (FirFilterCentred, LongKernelFiltersAroundItsCentreWithExtendedEdges)
     for (const int length : { 301, 300 })
     {
         const Channels kernel = makeResponse (2, length, 101);
-        const Channels signal = makeNoise (2, 1500, 102);
+        const Channels signal = test::makeNoiseRows (2, 1500, 1.0, 102);
         FirFilter filter (toSignal (kernel));
         // A block of the stream before must not leak into the finite signal's result.
-        filter.process (toSignal (makeNoise (2, 700, 103)));
+        filter.process (toSignal (test::makeNoiseRows (2, 700, 1.0, 103)));
 
         const Signal32 result = filter.filterCentred (toSignal (signal), true);
         const int before = (length - 1) / 2;
@@ -718,7 +708,7 @@ TEST_P (FirFilterSteadyStateTest, ProcessAllocatesNothingOnceWarm)
         filter.setDenserPartitioning();
     filter.setImpulseResponses ({ toSignal (makeResponse (2, length, 111)), toSignal (makeResponse (2, length, 112)) });
     filter.prepare (param.blockSize);
-    const Signal32 block = toSignal (makeNoise (2, param.blockSize, 113));
+    const Signal32 block = toSignal (test::makeNoiseRows (2, param.blockSize, 1.0, 113));
 
     auto run = [&] (int samples)
     {

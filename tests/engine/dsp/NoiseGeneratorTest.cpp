@@ -1,6 +1,6 @@
 #include "engine/dsp/NoiseGenerator.h"
 
-#include "tests/framework/signal/SignalTestHelpers.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "platform/vector/AlignedMemory.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,6 @@ std::unique_ptr<SampleRateConversion> makeConverter (double inputRate, double ou
     EXPECT_TRUE (converter->prepare (SpeakerConfiguration (channels, inputRate),
                                      SpeakerConfiguration (channels, outputRate)));
     return converter;
-}
-
-Channels makeNoise (int channels, int samples, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    Channels result (static_cast<std::size_t> (channels), std::vector<float> (static_cast<std::size_t> (samples)));
-    for (auto& row : result)
-        for (auto& sample : row)
-            sample = uniform (random);
-    return result;
 }
 
 Channels makeSine (int samples, double cyclesPerSample, float amplitude)
@@ -258,7 +248,7 @@ TEST (SampleRateConversionTest, OutputCountsPerBlock)
     {
         SCOPED_TRACE (c.what);
         auto converter = makeConverter (c.inputRate, c.outputRate, c.settings);
-        const Stream stream = runStream (*converter, makeNoise (1, 2 * c.blockSize, 1), c.blockSize);
+        const Stream stream = runStream (*converter, test::makeNoiseRows (1, 2 * c.blockSize, 1.0f, 1), c.blockSize);
         ASSERT_EQ (stream.counts.size(), 2u);
         EXPECT_EQ (stream.counts[0], c.firstCount);
         EXPECT_EQ (stream.counts[1], c.secondCount);
@@ -323,7 +313,7 @@ TEST (SampleRateConversionTest, IdentityPhaseReturnsTheInputExactly)
         SCOPED_TRACE (c.what);
         auto converter = makeConverter (c.inputRate, c.outputRate, c.settings, 2);
         const int inputTotal = 20 * c.blockSize;
-        const Channels input = makeNoise (2, inputTotal, 3);
+        const Channels input = test::makeNoiseRows (2, inputTotal, 1.0f, 3);
         const Stream stream = runStream (*converter, input, c.blockSize);
 
         const int latency = converter->getLatency().blockLatency;
@@ -352,7 +342,7 @@ TEST (SampleRateConversionTest, CutOffBelowFullBandFiltersEveryPhase)
 TEST (SampleRateConversionTest, EqualRatesPassTheInputThroughDelayedByThePrimedZeros)
 {
     auto converter = makeConverter (48000.0, 48000.0, {}, 2);
-    const Channels input = makeNoise (2, 4096, 5);
+    const Channels input = test::makeNoiseRows (2, 4096, 1.0f, 5);
     const Stream stream = runStream (*converter, input, 512);
 
     const std::size_t primed = 36;
@@ -379,7 +369,7 @@ TEST (SampleRateConversionTest, BypassPassesTheQueueThroughAtAnyRatio)
         auto converter = makeConverter (c.inputRate, c.outputRate, c.settings);
         const int taps = converter->getNumTaps();
         const int blocks = 40;
-        const Channels input = makeNoise (1, blocks * 256, 9);
+        const Channels input = test::makeNoiseRows (1, blocks * 256, 1.0f, 9);
         const Stream stream = runStream (*converter, input, 256, true);
 
         EXPECT_EQ (stream.counts.front(), 256 + taps / 2 - taps - 1);
@@ -458,7 +448,7 @@ TEST (SampleRateConversionTest, InvalidChangesWhileRunningAreIgnored)
     {
         SCOPED_TRACE (c.what);
         auto converter = makeConverter (48000.0, 192000.0, { { SampleRateConversion::upSamplingFactorIndex, 4.0f } });
-        const Channels input = makeNoise (1, 3 * 256, 11);
+        const Channels input = test::makeNoiseRows (1, 3 * 256, 1.0f, 11);
         EXPECT_EQ (converter->process (makeBlock (input, 0, 256), false).getNumSamples(), (256 - 37) * 4);
 
         converter->setParameterValue (c.index, c.value, nullptr, false);
@@ -516,10 +506,10 @@ TEST (SampleRateConversionTest, LinearInterpolationChangesTheOutputWithoutRedesi
 //==============================================================================
 TEST (SampleRateConversionTest, ResetRestartsFromSilence)
 {
-    const Channels input = makeNoise (2, 2048, 13);
+    const Channels input = test::makeNoiseRows (2, 2048, 1.0f, 13);
     auto fresh = makeConverter (44100.0, 48000.0, {}, 2);
     auto used = makeConverter (44100.0, 48000.0, {}, 2);
-    runStream (*used, makeNoise (2, 1000, 17), 250);
+    runStream (*used, test::makeNoiseRows (2, 1000, 1.0f, 17), 250);
     used->reset();
 
     const Stream expected = runStream (*fresh, input, 512);

@@ -1,7 +1,7 @@
 #include "engine/filters/FilterDesign.h"
 
-#include "tests/framework/signal/SignalTestHelpers.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 
 #include "engine/filters/FilterDesign.h"
 #include "platform/vector/AlignedMemory.h"
-#include "tests/framework/signal/SignalTestHelpers.h"
+#include "tests/support/NoiseSignals.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -41,19 +42,6 @@ std::vector<double> referenceFilter (const IirCoefficients& filter, const std::v
     return output;
 }
 
-Signal64 makeNoise (int numChannels, int numSamples)
-{
-    Signal64 signal (numChannels, numSamples);
-    unsigned state = 11u;
-    for (int c = 0; c < numChannels; ++c)
-        for (int n = 0; n < numSamples; ++n)
-        {
-            state = state * 1664525u + 1013904223u;
-            signal.getWritePointer (c)[n] = static_cast<double> (state >> 8) / 16777216.0 - 0.5;
-        }
-    return signal;
-}
-
 //==============================================================================
 struct FilterCase
 {
@@ -78,7 +66,7 @@ TEST_P (IirFilterBank64ReferenceTest, EveryChannelMatchesTheDifferenceEquationAc
     EXPECT_EQ (bank.getNumChannels(), 3);
     EXPECT_EQ (bank.getOrder(), filter.getOrder());
 
-    const Signal64 input = makeNoise (3, 1000);
+    const Signal64 input = test::makeNoise64 (3, 1000, 0.5, 11u);
     Signal64 output (3, 1000);
     int start = 0;
     for (const int length : { 1, 99, 400, 500 }) // the memory carries over between blocks
@@ -144,7 +132,7 @@ TEST (IirFilterBank64Test, RetuningAndFilteringIntoACallersSignalAllocateNoBuffe
 {
     IirFilterBank64 bank;
     bank.setFilter (2, designLowPass (10.0, sampleRate, 0.7071067811865));
-    const Signal64 input = makeNoise (2, 64);
+    const Signal64 input = test::makeNoise64 (2, 64, 0.5, 11u);
     Signal64 output (2, 64);
     bank.process (input, output);
 
@@ -186,13 +174,13 @@ TEST (IirFilterBank64Test, FilteringInPlaceMatchesFilteringIntoAnotherSignal)
     outOfPlace.setFilter (2, filter);
     inPlace.setFilter (2, filter);
 
-    const Signal64 input = makeNoise (2, 300);
+    const Signal64 input = test::makeNoise64 (2, 300, 0.5, 11u);
     const Signal64 expected = outOfPlace.process (input);
     Signal64 signal = input; // shares the input's buffer: filtering must not reach the input
     inPlace.process (signal, signal);
     EXPECT_EQ (rowOf (signal, 0), rowOf (expected, 0));
     EXPECT_EQ (rowOf (signal, 1), rowOf (expected, 1));
-    EXPECT_EQ (rowOf (input, 0), rowOf (makeNoise (2, 300), 0));
+    EXPECT_EQ (rowOf (input, 0), rowOf (test::makeNoise64 (2, 300, 0.5, 11u), 0));
 }
 
 TEST (IirFilterBank64Test, AnEmptyInputGivesAnEmptySignal)

@@ -1,8 +1,9 @@
 #include "engine/filters/IirFilterBank.h"
 
 #include "platform/vector/AlignedMemory.h"
-#include "tests/framework/signal/SignalTestHelpers.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/support/NoiseSignals.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -60,19 +61,6 @@ std::vector<double> referenceFilter (const IirCoefficients& filter, const std::v
     return output;
 }
 
-Signal32 makeNoise (int numChannels, int numSamples)
-{
-    Signal32 signal (numChannels, numSamples);
-    unsigned state = 1u;
-    for (int c = 0; c < numChannels; ++c)
-        for (int n = 0; n < numSamples; ++n)
-        {
-            state = state * 1664525u + 1013904223u;
-            signal.getWritePointer (c)[n] = static_cast<float> (state >> 8) / 16777216.0f - 0.5f;
-        }
-    return signal;
-}
-
 float maximumStep (const std::vector<float>& samples)
 {
     float largest = 0.0f;
@@ -96,7 +84,7 @@ TEST (IirFilterBankTest, EachChannelRunsItsOwnFilter)
     EXPECT_EQ (bank.getNumChannels(), 2);
     EXPECT_EQ (bank.getMaximumOrder(), 2);
 
-    const Signal32 input = makeNoise (2, 400);
+    const Signal32 input = test::makeNoise (2, 400, 0.5f, 1u);
     Signal32 output (2, 400);
     bank.process (input.getRange (0, 150), output); // two blocks: the memory carries over
     Signal32 second (2, 250);
@@ -150,7 +138,7 @@ TEST (IirFilterBankTest, RetuningAtTheSameShapeAllocatesNoBuffers)
 {
     IirFilterBank bank;
     bank.setFilter (4, lowShelf (200.0, 3.0));
-    const Signal32 input = makeNoise (4, 64);
+    const Signal32 input = test::makeNoise (4, 64, 0.5f, 1u);
     Signal32 output (4, 64);
     bank.process (input, output);
 
@@ -174,14 +162,14 @@ TEST (IirFilterBankTest, ChangingTheOrderOrChannelCountRebuildsWithZeroedMemory)
     IirFilterBank bank;
     bank.setFilter (1, lowShelf (500.0, 9.0));
     Signal32 output (1, 6);
-    bank.process (makeNoise (1, 6), output); // leaves memory behind
+    bank.process (test::makeNoise (1, 6, 0.5f, 1u), output); // leaves memory behind
 
     bank.updateFilters ({ halving }); // order 2 -> 1
     EXPECT_EQ (bank.getMaximumOrder(), 1);
     bank.process (impulse, output);
     EXPECT_EQ (rowOf (output, 0), halvingResponse);
 
-    bank.process (makeNoise (1, 6), output);
+    bank.process (test::makeNoise (1, 6, 0.5f, 1u), output);
     bank.setFilter (2, halving); // 1 -> 2 channels
     EXPECT_EQ (bank.getNumChannels(), 2);
     Signal32 stereoImpulse = impulse.duplicateChannel (2);
@@ -196,7 +184,7 @@ TEST (IirFilterBankTest, ResetThenSilenceGivesSilence)
     IirFilterBank bank;
     bank.setFilters ({ lowShelf (100.0, 12.0), lowShelf (2000.0, -6.0) });
     Signal32 output (2, 256);
-    bank.process (makeNoise (2, 256), output);
+    bank.process (test::makeNoise (2, 256, 0.5f, 1u), output);
 
     bank.reset();
     EXPECT_EQ (bank.getNumChannels(), 2);

@@ -1,7 +1,7 @@
 #include "engine/filters/RandomPhaseFilter.h"
 
 #include "engine/filters/RealFft.h"
-#include "tests/framework/signal/SignalTestHelpers.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 

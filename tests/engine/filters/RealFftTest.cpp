@@ -1,8 +1,8 @@
 #include "engine/filters/RealFft.h"
 
 #include "platform/vector/AlignedMemory.h"
-#include "tests/framework/signal/SignalTestHelpers.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 

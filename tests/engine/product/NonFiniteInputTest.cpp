@@ -1,12 +1,12 @@
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "engine/reverb/EngineParameterTable.h"
+#include "tests/support/NoiseSignals.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -80,14 +80,11 @@ TEST (NonFiniteInputTest, ABrokenSampleNeverSilencesTheReverbAndTheOutputStaysFi
         product.setMaximumBlockSize (blockSize);
         ASSERT_TRUE (product.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
 
-        std::minstd_rand generator (17u);
-        std::uniform_real_distribution<float> noise (-0.1f, 0.1f);
+        test::TestNoise noise (17u);
         auto nextBlock = [&]
         {
             Signal32 block (2, blockSize);
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    block.getWritePointer (channel)[i] = noise (generator);
+            test::fillWithNoise (block, noise, 0.1f);
             return block;
         };
         auto render = [&] (const Signal32& block)

@@ -6,6 +6,7 @@
 #include "engine/product/FactoryPrograms.h"
 #include "engine/reverb/EngineParameterTable.h"
 #include "tests/support/SignalAssertions.h"
+#include "tests/support/TestNoise.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,14 +173,13 @@ TEST_P (MeasuredProductTest, FullScaleImpulseNeverClips)
 TEST_P (MeasuredProductTest, SustainedNoisePeakingAtFullScaleNeverClips)
 {
     const int length = static_cast<int> (4.0 * sampleRate);
-    std::mt19937 random (4321u + static_cast<unsigned> (GetParam()));
-    std::normal_distribution<float> gaussian (0.0f, 1.0f);
+    test::TestNoise noise (4321u + static_cast<unsigned> (GetParam()));
     Channels input (numChannels, std::vector<float> (static_cast<size_t> (length)));
     float peak = 0.0f;
     for (auto& channel : input)
         for (auto& sample : channel)
         {
-            sample = gaussian (random);
+            sample = noise.gaussian (1.0f);
             peak = std::max (peak, std::abs (sample));
         }
     for (auto& channel : input)

@@ -5,6 +5,7 @@
 #include "framework/streams/MemoryStream.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BlockingLockCounter.h"
+#include "tests/support/NoiseSignals.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
@@ -76,18 +77,8 @@ struct Rig
 
     void render() { processor().process (input, false); }
 
-    Signal32 input = makeInput();
+    Signal32 input = test::makeNoise (2, blockSize, 0.5f, 5u);
 
-    static Signal32 makeInput()
-    {
-        Signal32 signal (2, blockSize);
-        std::minstd_rand generator (5u);
-        std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                signal.getWritePointer (channel)[i] = sample (generator);
-        return signal;
-    }
 };
 
 /** The value of block `block` of an automation pass over [minimum, maximum]: a sweep up, then

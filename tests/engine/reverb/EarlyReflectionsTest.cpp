@@ -4,6 +4,7 @@
 #include "engine/reverb/EngineParameterTable.h"
 #include "engine/reverb/RandomReverb.h"
 #include "platform/vector/AlignedMemory.h"
+#include "tests/support/NoiseSignals.h"
 #include "tests/support/SignalAssertions.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -237,17 +237,6 @@ Signal32 renderImpulse (EarlyReflections& reflections, int numInputs, const std:
     for (const int channel : impulseChannels)
         input.getWritePointer (channel)[0] = 1.0f;
     return render (reflections, input, { blockSize });
-}
-
-Signal32 makeNoise (int channels, int length, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::normal_distribution<float> gaussian (0.0f, 0.3f);
-    Signal32 noise (channels, length);
-    for (int c = 0; c < channels; ++c)
-        for (int n = 0; n < length; ++n)
-            noise.getWritePointer (c)[n] = gaussian (random);
-    return noise;
 }
 
 ::testing::AssertionResult allFinite (const Signal32& signal)
@@ -522,7 +511,7 @@ TEST (EarlyReflectionsTest, SplitAndWholeBlocksGiveTheSameOutput)
     build (whole, vivid, stereo, stereo, static_cast<int> (EarlyReflectionsType::hallNear), 60.0f);
     build (split, vivid, stereo, stereo, static_cast<int> (EarlyReflectionsType::hallNear), 60.0f);
 
-    const Signal32 input = makeNoise (2, 3 * whole.getLength(), 7u);
+    const Signal32 input = test::makeGaussianNoise (2, 3 * whole.getLength(), 0.3f, 7u);
     const Signal32 once = render (whole, input, { input.getNumSamples() });
     const Signal32 pieces = render (split, input, { 64, 1000, 37, 512, 4096, 1 });
     ASSERT_TRUE (allFinite (once));
@@ -556,14 +545,14 @@ TEST (EarlyReflectionsTest, BypassAndWrongChannelCountGiveSilenceAndLeaveTheStre
     const Signal32 expected = reference.process (silence, false);
 
     bypassed.process (impulse, false);
-    const Signal32 skipped = bypassed.process (makeNoise (2, 100, 1u), true);
+    const Signal32 skipped = bypassed.process (test::makeGaussianNoise (2, 100, 0.3f, 1u), true);
     EXPECT_EQ (skipped.getNumChannels(), 2);
     EXPECT_EQ (skipped.getNumSamples(), 100);
     EXPECT_TRUE (test::isSilentChannel (skipped, 0));
     EXPECT_TRUE (test::isSilentChannel (skipped, 1));
 
     // A block of another channel count than the build's is answered the same way.
-    const Signal32 mono = bypassed.process (makeNoise (1, 100, 2u), false);
+    const Signal32 mono = bypassed.process (test::makeGaussianNoise (1, 100, 0.3f, 2u), false);
     EXPECT_EQ (mono.getNumChannels(), 2);
     EXPECT_TRUE (test::isSilentChannel (mono, 0));
 
@@ -581,12 +570,12 @@ TEST (EarlyReflectionsTest, PrimedHistoryContinuesTheStream)
     build (played, late, stereo, stereo, static_cast<int> (EarlyReflectionsType::tiled), 40.0f);
     build (primed, late, stereo, stereo, static_cast<int> (EarlyReflectionsType::tiled), 40.0f);
 
-    const Signal32 before = makeNoise (2, 3000, 11u);
-    const Signal32 after = makeNoise (2, 700, 12u);
+    const Signal32 before = test::makeGaussianNoise (2, 3000, 0.3f, 11u);
+    const Signal32 after = test::makeGaussianNoise (2, 700, 0.3f, 12u);
     played.process (before, false);
     const Signal32 expected = played.process (after, false);
 
-    primed.process (makeNoise (2, 500, 13u), false); // history that priming must replace
+    primed.process (test::makeGaussianNoise (2, 500, 0.3f, 13u), false); // history that priming must replace
     primed.primeHistory (before);
     const Signal32 measured = primed.process (after, false);
 
@@ -609,7 +598,7 @@ TEST (EarlyReflectionsTest, ProcessAllocatesNothingInSteadyState)
     reflections.setMaximumBlockSize (blockSize);
     build (reflections, late, stereo, stereo, static_cast<int> (EarlyReflectionsType::digital2Long), 100.0f);
 
-    const Signal32 input = makeNoise (2, blockSize, 5u);
+    const Signal32 input = test::makeGaussianNoise (2, blockSize, 0.3f, 5u);
     // Warm up past the longest partition so that every queue has reached its steady length.
     const int warmUpBlocks = 4 * reflections.getLength() / blockSize + 8;
     for (int b = 0; b < warmUpBlocks; ++b)
@@ -638,7 +627,7 @@ TEST (EarlyReflectionsTest, PrepareRefusesMismatchedOrEmptyLayouts)
     EXPECT_EQ (reflections.getLength(), 0);
 
     // Nothing built: a block gives silence of the output shape it knows (none).
-    const Signal32 output = reflections.process (makeNoise (2, 32, 1u), false);
+    const Signal32 output = reflections.process (test::makeGaussianNoise (2, 32, 0.3f, 1u), false);
     EXPECT_EQ (output.getNumChannels(), 0);
 }
 

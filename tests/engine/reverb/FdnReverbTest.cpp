@@ -3,6 +3,7 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/SignalAssertions.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -563,11 +564,7 @@ TEST_P (FdnReverbExtremeTest, StaysFiniteWithoutDenormals)
     set (P::decayLowShelfFrequency, c.shelfFrequencyHz);
     set (P::decayHighShelfFrequency, c.shelfFrequencyHz);
 
-    Channels noise (2, std::vector<float> (static_cast<std::size_t> (seconds (0.2))));
-    unsigned int state = 1;
-    for (auto& channel : noise)
-        for (auto& v : channel)
-            v = static_cast<float> ((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f * 2.0f - 1.0f;
+    const Channels noise = test::makeNoiseRows (2, seconds (0.2), 1.0f, 1u);
     render (noise, seconds (0.2), { 256 });
     set (P::freeze, c.freeze ? 1.0f : 0.0f);
     const auto output = render (noise, seconds (3.0), { 256 });

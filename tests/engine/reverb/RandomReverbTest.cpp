@@ -3,6 +3,7 @@
 #include "engine/reverb/EngineParameterTable.h"
 #include "platform/vector/AlignedMemory.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/NoiseSignals.h"
 #include "tests/support/SignalAssertions.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 namespace kelm::audio
@@ -35,23 +35,11 @@ Signal32 impulse (int numChannels, int length, float amplitude = 1.0f)
     return signal;
 }
 
-/** Independent white noise per channel, uniform in [-amplitude, amplitude]. */
-Signal32 whiteNoise (int numChannels, int length, float amplitude, unsigned int seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
-    Signal32 signal (numChannels, length);
-    for (int c = 0; c < numChannels; ++c)
-        for (int n = 0; n < length; ++n)
-            signal.getWritePointer (c)[n] = uniform (random);
-    return signal;
-}
-
 /** A noise burst that repeats every `period` samples: every analysis hop of that length sees
     the same spectrum, so the envelope's target stays put. */
 Signal32 periodicNoise (int numChannels, int length, int period, float amplitude)
 {
-    const Signal32 cycle = whiteNoise (numChannels, period, amplitude, 7u);
+    const Signal32 cycle = test::makeNoise (numChannels, period, amplitude, 7u);
     Signal32 signal (numChannels, length);
     for (int c = 0; c < numChannels; ++c)
         for (int n = 0; n < length; ++n)
@@ -257,12 +245,12 @@ TEST_F (RandomReverbTest, FreezeHoldsTheLevelAndIgnoresTheInput)
     set (P::reverbTime, 1.0f);
     prepare (2, 2);
 
-    render (whiteNoise (2, seconds (1.5), 0.5f, 1u));
+    render (test::makeNoise (2, seconds (1.5), 0.5f, 1u));
     set (P::freeze, 1.0f);
     // Half a second lets the frames that were under way leave; then the held tail.
     render (silence (2, seconds (0.5)));
     const auto held = test::windowedLevelsDb (channelSamples (render (silence (2, seconds (2.0))), 0), 4800);
-    const auto loud = test::windowedLevelsDb (channelSamples (render (whiteNoise (2, seconds (1.0), 1.0f, 2u)), 0), 4800);
+    const auto loud = test::windowedLevelsDb (channelSamples (render (test::makeNoise (2, seconds (1.0), 1.0f, 2u)), 0), 4800);
 
     const auto [quietest, loudest] = std::minmax_element (held.begin(), held.end());
     EXPECT_GT (*quietest, -60.0) << "the frozen tail is audible";
@@ -346,7 +334,7 @@ TEST_F (RandomReverbTest, BloomSetsTheBuildUpTime)
 TEST_F (RandomReverbTest, LfeOutputIsSilentAndLfeInputFeedsNothing)
 {
     prepare (SpeakerConfiguration (fiveOneCount, sampleRate), SpeakerConfiguration (fiveOneCount, sampleRate));
-    const Signal32 output = render (whiteNoise (fiveOneCount, seconds (1.0), 0.5f, 3u));
+    const Signal32 output = render (test::makeNoise (fiveOneCount, seconds (1.0), 0.5f, 3u));
     EXPECT_TRUE (test::isSilentChannel (output, lfeChannel));
     for (int c = 0; c < fiveOneCount; ++c)
     {
@@ -358,7 +346,7 @@ TEST_F (RandomReverbTest, LfeOutputIsSilentAndLfeInputFeedsNothing)
 
     reverb.reset();
     Signal32 routed = silence (fiveOneCount, seconds (1.0));
-    const Signal32 noise = whiteNoise (1, seconds (1.0), 0.5f, 4u);
+    const Signal32 noise = test::makeNoise (1, seconds (1.0), 0.5f, 4u);
     std::copy (noise.getReadPointer (0), noise.getReadPointer (0) + seconds (1.0), routed.getWritePointer (lfeChannel));
     const Signal32 fromLfe = render (routed);
     for (int c = 0; c < fiveOneCount; ++c)
@@ -389,7 +377,7 @@ TEST_F (RandomReverbTest, ExtremeSettingsGiveOnlyNormalNumbers)
     {
         set (P::swirl, swirl);
         prepare (2, 2);
-        const Signal32 loud = render (whiteNoise (2, seconds (0.5), 1.0f, 5u), 64);
+        const Signal32 loud = render (test::makeNoise (2, seconds (0.5), 1.0f, 5u), 64);
         const Signal32 tail = render (silence (2, seconds (12.0)), 4096);
         EXPECT_TRUE (test::hasOnlyNormalSamples (loud)) << swirl;
         EXPECT_TRUE (test::hasOnlyNormalSamples (tail)) << swirl;
@@ -406,7 +394,7 @@ TEST_F (RandomReverbTest, ExtremeSettingsGiveOnlyNormalNumbers)
     {
         set (P::reverbTime, reverbTime);
         prepare (2, 2);
-        EXPECT_TRUE (test::hasOnlyNormalSamples (render (whiteNoise (2, seconds (1.0), 1.0f, 6u)))) << reverbTime;
+        EXPECT_TRUE (test::hasOnlyNormalSamples (render (test::makeNoise (2, seconds (1.0), 1.0f, 6u)))) << reverbTime;
         const Signal32 tail = render (silence (2, seconds (reverbTime < 1.0f ? 10.0 : 2.0)));
         EXPECT_TRUE (test::hasOnlyNormalSamples (tail)) << reverbTime;
         if (reverbTime < 1.0f)
@@ -421,7 +409,7 @@ TEST_F (RandomReverbTest, OutputDoesNotDependOnTheBlockSize)
 {
     set (P::swirl, 40.0f);
     set (P::stereoSpread, 130.0f);
-    const Signal32 input = whiteNoise (2, seconds (1.5), 0.5f, 8u);
+    const Signal32 input = test::makeNoise (2, seconds (1.5), 0.5f, 8u);
 
     prepare (2, 2);
     const Signal32 reference = render (input, 512);
@@ -439,7 +427,7 @@ TEST_F (RandomReverbTest, OutputDoesNotDependOnTheBlockSize)
 
 TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
 {
-    const Signal32 input = whiteNoise (2, seconds (0.6), 0.5f, 9u);
+    const Signal32 input = test::makeNoise (2, seconds (0.6), 0.5f, 9u);
     prepare (2, 2);
     const auto first = channelSamples (render (input), 0);
     prepare (2, 2);
@@ -458,7 +446,7 @@ TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
 TEST_F (RandomReverbTest, FreshSeedsLeaveTheHostsRandomSequenceAlone)
 {
     reverb.setNoiseSeed (std::nullopt);
-    const Signal32 input = whiteNoise (2, seconds (0.6), 0.5f, 9u);
+    const Signal32 input = test::makeNoise (2, seconds (0.6), 0.5f, 9u);
 
     std::srand (7u);
     const int expected = std::rand();
@@ -522,7 +510,7 @@ TEST_F (RandomReverbTest, SwirlCrossingZeroKeepsBothEnvelopesEvenFrozen)
     set (P::reverbTime, 4.0f);
     set (P::stereoSpread, 150.0f);
     prepare (2, 2);
-    render (whiteNoise (2, seconds (1.0), 0.5f, 10u));
+    render (test::makeNoise (2, seconds (1.0), 0.5f, 10u));
     render (silence (2, seconds (2.0)));
     set (P::freeze, 1.0f);
     render (silence (2, seconds (0.5)));
@@ -604,7 +592,7 @@ TEST_F (RandomReverbTest, SteadyStateProcessingAllocatesNothing)
     {
         set (P::swirl, swirl);
         prepare (2, 2);
-        const Signal32 input = whiteNoise (2, blockSize, 0.5f, 11u);
+        const Signal32 input = test::makeNoise (2, blockSize, 0.5f, 11u);
         for (int i = 0; i < seconds (1.0) / blockSize; ++i)
             reverb.process (input, false);
 
@@ -623,7 +611,7 @@ TEST_F (RandomReverbTest, NewSwirlKernelsAllocateNothing)
     {
         set (P::swirl, start);
         prepare (2, 2);
-        const Signal32 input = whiteNoise (2, 256, 0.5f, 13u);
+        const Signal32 input = test::makeNoise (2, 256, 0.5f, 13u);
         for (int i = 0; i < seconds (0.5) / 256; ++i)
             reverb.process (input, false);
 
@@ -641,7 +629,7 @@ TEST_F (RandomReverbTest, NewSwirlKernelsAllocateNothing)
 TEST_F (RandomReverbTest, ResetRestartsTheTailFromSilence)
 {
     prepare (2, 2);
-    const Signal32 input = whiteNoise (2, seconds (1.0), 0.5f, 12u);
+    const Signal32 input = test::makeNoise (2, seconds (1.0), 0.5f, 12u);
     render (input);
     reverb.reset();
     const auto afterReset = channelSamples (render (silence (2, seconds (0.5))), 0);

@@ -2,6 +2,7 @@
 
 #include "framework/signal/VectorOps.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/support/NoiseSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -24,20 +24,7 @@ namespace P = EngineParameter;
 
 constexpr double sampleRate = 48000.0;
 
-/** numChannels x numSamples of uniform noise in [-amplitude, amplitude]. */
-Signal32 makeNoise (int numChannels, int numSamples, float amplitude, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    Signal32 noise (numChannels, numSamples);
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        float* const samples = noise.getWritePointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = distribution (generator);
-    }
-    return noise;
-}
+using test::makeNoise;
 
 /** A sine of frequencyHz in every channel, channel c shifted by c radians. */
 Signal32 makeSine (int numChannels, int numSamples, double frequencyHz, float amplitude)

@@ -1,11 +1,11 @@
 #include "engine/reverb/Reverberation.h"
 
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/NoiseSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -24,30 +24,24 @@ struct SteadyCase
     std::vector<std::pair<int, float>> settings;
 };
 
-/** Every block, the same noise with a new random gain, written into the one input signal. */
+/** Every block new noise, written into the one input signal. */
 class NoiseInput
 {
 public:
     NoiseInput (int numChannels, int numSamples)
-        : signal (numChannels, numSamples), generator (3u)
+        : signal (numChannels, numSamples), noise (3u)
     {
     }
 
     const Signal32& next()
     {
-        std::uniform_real_distribution<float> sample (-0.5f, 0.5f);
-        for (int channel = 0; channel < signal.getNumChannels(); ++channel)
-        {
-            float* const samples = signal.getWritePointer (channel);
-            for (int i = 0; i < signal.getNumSamples(); ++i)
-                samples[i] = sample (generator);
-        }
+        test::fillWithNoise (signal, noise, 0.5f);
         return signal;
     }
 
 private:
     Signal32 signal;
-    std::minstd_rand generator;
+    test::TestNoise noise;
 };
 
 TEST (SteadyStateAllocationTest, ThePreparedEngineAllocatesNothingOnTheAudioThreadInASteadyState)

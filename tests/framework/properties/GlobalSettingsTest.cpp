@@ -1,9 +1,8 @@
 #include "framework/properties/GlobalSettings.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/ScopedEnvironmentVariable.h"
 
-#include <cstdlib>
-#include <optional>
+#include <gtest/gtest.h>
 
 namespace kelm
 {
@@ -19,11 +18,6 @@ TEST (GlobalSettingsTest, IsOneContainerForTheModule)
 
 TEST (GlobalSettingsTest, InitialiseStoresTheTemporaryFolderAsTextAndNotifies)
 {
-    std::optional<std::string> savedTmpdir;
-    if (const char* value = std::getenv ("TMPDIR"))
-        savedTmpdir = value;
-    setenv ("TMPDIR", "/var/tmp/kelm-settings", 1);
-
     struct Listener : PropertyContainer::Listener
     {
         void propertyChanged (int propertyId, const Variant::Value&) override { ids.push_back (propertyId); }
@@ -31,14 +25,12 @@ TEST (GlobalSettingsTest, InitialiseStoresTheTemporaryFolderAsTextAndNotifies)
     } listener;
 
     auto& settings = getGlobalSettings();
-    settings.addListener (&listener);
-    initialiseTemporaryFolderSetting();
-    settings.removeListener (&listener);
-
-    if (savedTmpdir)
-        setenv ("TMPDIR", savedTmpdir->c_str(), 1);
-    else
-        unsetenv ("TMPDIR");
+    {
+        const test::ScopedEnvironmentVariable tmpdir ("TMPDIR", "/var/tmp/kelm-settings");
+        settings.addListener (&listener);
+        initialiseTemporaryFolderSetting();
+        settings.removeListener (&listener);
+    }
 
     ASSERT_TRUE (settings.holdsType<std::string> (temporaryFolderPropertyId));
     EXPECT_EQ (settings.get (temporaryFolderPropertyId), "/var/tmp/kelm-settings/");

@@ -3,7 +3,7 @@
 
 #include "framework/settings/ProcessorSettingsManager.h"
 
-#include "tests/framework/settings/SettingsTestHelpers.h"
+#include "tests/support/SettingsTestHelpers.h"
 #include "tests/support/SmallStackThread.h"
 #include "tests/support/TempDataFolders.h"
 

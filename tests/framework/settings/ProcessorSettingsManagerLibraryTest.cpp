@@ -1,6 +1,6 @@
 #include "framework/settings/ProcessorSettingsManager.h"
 
-#include "tests/framework/settings/SettingsTestHelpers.h"
+#include "tests/support/SettingsTestHelpers.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>

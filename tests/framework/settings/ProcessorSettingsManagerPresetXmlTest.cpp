@@ -1,7 +1,7 @@
 #include "framework/settings/ProcessorSettingsManager.h"
 
 #include "framework/processor/TypedProcessorParameter.h"
-#include "tests/framework/settings/SettingsTestHelpers.h"
+#include "tests/support/SettingsTestHelpers.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "framework/processor/TypedProcessorParameter.h"
 #include "framework/properties/MultipleChoiceRepresentation.h"
 #include "framework/streams/MemoryStream.h"
-#include "tests/framework/settings/SettingsTestHelpers.h"
+#include "tests/support/SettingsTestHelpers.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "framework/signal/ComplexSignal32.h"
 
-#include "tests/framework/signal/SignalTestHelpers.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 

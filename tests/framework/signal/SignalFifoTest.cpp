@@ -1,7 +1,7 @@
 #include "framework/signal/SignalFifo.h"
 
 #include "platform/vector/AlignedMemory.h"
-#include "tests/framework/signal/SignalTestHelpers.h"
+#include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 

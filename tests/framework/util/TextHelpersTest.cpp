@@ -1,9 +1,9 @@
 #include "framework/util/TextHelpers.h"
 
+#include "tests/support/ScopedEnvironmentVariable.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <stdexcept>
 
 namespace kelm
@@ -49,29 +49,9 @@ TEST (TextHelpersTest, ToUtf8RejectsWhatIsNoCharacter)
         EXPECT_THROW (toUtf8 (text), std::range_error) << "first unit " << static_cast<long> (text[0]);
 }
 
-class TemporaryFolderTest : public ::testing::Test
+TEST (TemporaryFolderTest, TemporaryFolderPathEndsWithItsSeparator)
 {
-protected:
-    void SetUp() override
-    {
-        if (const char* value = std::getenv ("TMPDIR"))
-            saved = value;
-    }
-    void TearDown() override
-    {
-        if (saved)
-            setenv ("TMPDIR", saved->c_str(), 1);
-        else
-            unsetenv ("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> saved;
-};
-
-TEST_F (TemporaryFolderTest, TemporaryFolderPathEndsWithItsSeparator)
-{
-    setenv ("TMPDIR", "/var/tmp/kelm-test", 1);
+    const test::ScopedEnvironmentVariable tmpdir ("TMPDIR", "/var/tmp/kelm-test");
     EXPECT_EQ (getTemporaryFolderPath(), "/var/tmp/kelm-test/");
 }
 

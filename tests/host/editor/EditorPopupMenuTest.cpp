@@ -1,7 +1,7 @@
 #include "host/editor/EditorPopupMenu.h"
 
-#include "tests/host/editor/EditorTestSupport.h"
 #include "tests/support/DisplayErrors.h"
+#include "tests/support/host/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

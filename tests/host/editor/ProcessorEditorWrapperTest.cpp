@@ -2,8 +2,8 @@
 
 #include "host/editor/SharedLookAndFeel.h"
 #include "platform/system/DisplayInfo.h"
-#include "tests/host/editor/EditorTestSupport.h"
-#include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/host/EditorTestSupport.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +32,9 @@ public:
 };
 
 /** EditableProcessor with a parameter "Extra" at index 7: host parameter 5 edits it. */
-class EditableProcessorWithHoles : public EditableProcessor
+class EditableProcessorWithHoles : public WithExtraParameter<EditableProcessor>
 {
 public:
-    static constexpr int extraIndex = 7;
-
-    EditableProcessorWithHoles()
-    {
-        extra.setup ("Extra", "", 0.0f, 1.0f, 0.5f, 2, audio::ProcessorParameter::linearScale);
-        addParameter (extraIndex, &extra);
-    }
-
     audio::ProcessorUI* createEditor() override
     {
         auto* ui = new TestUI (this);
@@ -51,7 +43,6 @@ public:
         return ui;
     }
 
-    audio::TypedProcessorParameter<float> extra;
     juce::Slider extraKnob; // outlives the editors of the tests below
 };
 

@@ -2,9 +2,10 @@
 
 #include "host/editor/ProcessorUI.h"
 
-#include "tests/host/editor/EditorTestSupport.h"
-#include "tests/host/support/WrapperTestSupport.h"
 #include "tests/support/DisplayErrors.h"
+#include "tests/support/SettingsObservers.h"
+#include "tests/support/host/EditorTestSupport.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +27,6 @@ public:
     {
         page.push_back (std::make_shared<HeaderRepresentation> ("Processing"));
     }
-};
-
-/** Every value of the processor. */
-std::vector<float> parameterValues (audio::BaseAudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (int index = 0; index < processor.getNumParameters(); ++index)
-        values.push_back (processor.getParameterValue (index));
-    return values;
-}
-
-/** The preset names a settings manager announces. */
-class NameEvents : public ProcessorSettingsManager::Listener
-{
-public:
-    explicit NameEvents (ProcessorSettingsManager& observed) : manager (observed) { manager.addListener (this); }
-    ~NameEvents() override { manager.removeListener (this); }
-
-    void presetNameChanged (const juce::String& name) override { names.push_back (name); }
-
-    std::vector<juce::String> names;
-
-private:
-    ProcessorSettingsManager& manager;
 };
 
 /** The menu as one line per entry; sub-menus are indented by two blanks. */

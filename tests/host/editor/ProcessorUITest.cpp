@@ -3,9 +3,9 @@
 #include "framework/properties/GlobalSettings.h"
 #include "framework/properties/MultipleChoiceRepresentation.h"
 #include "framework/properties/UILanguage.h"
-#include "tests/host/editor/EditorTestSupport.h"
-#include "tests/host/support/WrapperTestSupport.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/host/EditorTestSupport.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +20,7 @@ namespace
 
 using editing::UILanguage;
 
-/** FakeProcessor with a parameter "Extra" at index 7, so that indices 5 and 6 are holes. */
-class ProcessorWithHoles : public FakeProcessor
-{
-public:
-    static constexpr int extraIndex = 7;
-
-    ProcessorWithHoles()
-    {
-        extra.setup ("Extra", "", 0.0f, 1.0f, 0.5f, 2, audio::ProcessorParameter::linearScale);
-        addParameter (extraIndex, &extra);
-    }
-
-    audio::TypedProcessorParameter<float> extra;
-};
+using ProcessorWithHoles = WithExtraParameter<FakeProcessor>;
 
 class ProcessorUITest : public WrapperTest
 {

@@ -1,7 +1,7 @@
 #include "host/editor/SharedLookAndFeel.h"
 
 #include "host/editor/EditorToolkit.h"
-#include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 

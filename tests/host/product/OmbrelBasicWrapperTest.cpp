@@ -2,6 +2,7 @@
 
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "host/editor/SharedLookAndFeel.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/theme/DarkTheme.h"
 
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 
 namespace kelm::test
@@ -35,21 +35,6 @@ Layout makeLayout (const juce::AudioChannelSet& input, const juce::AudioChannelS
 class OmbrelBasicWrapperTest : public ::testing::Test
 {
 protected:
-    OmbrelBasicWrapperTest()
-    {
-        if (const char* old = std::getenv ("LC_ALL"))
-            savedLanguage = old;
-        ::setenv ("LC_ALL", "en_US.UTF-8", 1);
-    }
-
-    ~OmbrelBasicWrapperTest() override
-    {
-        if (savedLanguage)
-            ::setenv ("LC_ALL", savedLanguage->c_str(), 1);
-        else
-            ::unsetenv ("LC_ALL");
-    }
-
     static juce::AudioProcessorParameter& parameter (OmbrelBasicWrapper& wrapper, const juce::String& name)
     {
         for (auto* candidate : wrapper.getParameters())
@@ -60,7 +45,7 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI gui;
     TempDataFolders folders;
-    std::optional<std::string> savedLanguage;
+    ScopedEnvironmentVariable language { "LC_ALL", "en_US.UTF-8" };
 };
 
 //==============================================================================

@@ -7,7 +7,7 @@
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "host/editor/ProcessorEditorWrapper.h"
 #include "host/editor/ProcessorUI.h"
-#include "tests/host/editor/EditorTestSupport.h"
+#include "tests/support/host/EditorTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/analyser/LevelMeter.h"

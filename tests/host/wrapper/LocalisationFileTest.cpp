@@ -3,8 +3,8 @@
 #include "framework/properties/Translation.h"
 #include "framework/properties/UILanguage.h"
 #include "host/wrapper/ProcessorWrapper.h"
-#include "tests/host/support/WrapperTestSupport.h"
 #include "tests/support/PipeFile.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,6 @@ namespace kelm::test
 {
 namespace
 {
-
-juce::File folderOf (const std::filesystem::path& path)
-{
-    return juce::File (juce::String (path.string()));
-}
-
-void writeText (const juce::File& file, const juce::String& text)
-{
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    ASSERT_TRUE (file.replaceWithText (text));
-}
-
-/** A translation file with one entry "Hello" -> translation. */
-juce::String oneEntry (const juce::String& translation)
-{
-    return "language: Test\n\n\"Hello\" = \"" + translation + "\"\n";
-}
 
 class LocalisationFileTest : public WrapperTest
 {
@@ -51,10 +34,10 @@ TEST_F (LocalisationFileTest, TheUsersOwnCopyComesBeforeTheCommonOne)
     // Nothing installed: the common place is named, so that the caller's fallbacks still run.
     EXPECT_EQ (findLocalisationFile ("Ombrel Dizez 2", "de"), common);
 
-    writeText (common, oneEntry ("Hallo"));
+    writeTextFile (common, oneEntryTranslation ("Hallo"));
     EXPECT_EQ (findLocalisationFile ("Ombrel Dizez 2", "de"), common);
 
-    writeText (user, oneEntry ("Servus"));
+    writeTextFile (user, oneEntryTranslation ("Servus"));
     EXPECT_EQ (findLocalisationFile ("Ombrel Dizez 2", "de"), user);
 
     // A folder where the file should be is no translation file.
@@ -68,7 +51,7 @@ TEST_F (LocalisationFileTest, TheUsersOwnCopyComesBeforeTheCommonOne)
 TEST_F (LocalisationFileTest, AnInstanceFindsTranslationsInstalledForTheUserOnly)
 {
     const ScopedEnvironmentVariable system ("LC_ALL", "de_DE.UTF-8");
-    writeText (userFile ("Fake Processor/Localization/FakeProcessor_de.loc"), oneEntry ("Hallo"));
+    writeTextFile (userFile ("Fake Processor/Localization/FakeProcessor_de.loc"), oneEntryTranslation ("Hallo"));
 
     const auto wrapper = makeWrapper (std::make_shared<FakeProcessor>());
     EXPECT_EQ (translate ("Hello"), "Hallo");
@@ -96,7 +79,7 @@ TEST_F (LocalisationFileTest, DamagedFilesGiveWhatCanBeReadAndNeverThrow)
     {
         SCOPED_TRACE (c.what);
         const auto file = commonFile ("damaged.loc");
-        writeText (file, c.text);
+        writeTextFile (file, c.text);
 
         const auto strings = readLocalisationFile (file);
         if (c.expectedHello == nullptr)
@@ -120,8 +103,8 @@ TEST_F (LocalisationFileTest, MissingOrOversizedFilesGiveNoTables)
 
     // A good entry at the start does not make a file of many megabytes a translation file.
     const auto huge = commonFile ("huge.loc");
-    const auto hugeText = oneEntry ("Hallo") + juce::String::repeatedString ("x", 5 * 1024 * 1024);
-    writeText (huge, hugeText);
+    const auto hugeText = oneEntryTranslation ("Hallo") + juce::String::repeatedString ("x", 5 * 1024 * 1024);
+    writeTextFile (huge, hugeText);
     EXPECT_EQ (readLocalisationFile (huge), nullptr);
 
     // The size checked before reading is no bound: a file that grows while it is read (a pipe,
@@ -133,7 +116,7 @@ TEST_F (LocalisationFileTest, MissingOrOversizedFilesGiveNoTables)
 TEST_F (LocalisationFileTest, ADamagedFileLeavesAnInstanceUntranslatedButWorking)
 {
     const ScopedEnvironmentVariable system ("LC_ALL", "de_DE.UTF-8");
-    writeText (commonFile ("Fake Processor/Localization/FakeProcessor_de.loc"), "\"Hello\" \"\n\x01\"");
+    writeTextFile (commonFile ("Fake Processor/Localization/FakeProcessor_de.loc"), "\"Hello\" \"\n\x01\"");
 
     const auto wrapper = makeWrapper (std::make_shared<FakeProcessor>());
     EXPECT_EQ (getUILanguageCode(), "de");

@@ -3,8 +3,8 @@
 
 #include "host/wrapper/ParameterWrapper.h"
 
-#include "tests/host/support/WrapperTestSupport.h"
 #include "tests/support/RecordingHostListener.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "host/wrapper/ParameterWrapper.h"
 
-#include "tests/host/support/WrapperTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/FakeProcessor.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "framework/properties/Translation.h"
 #include "framework/properties/UILanguage.h"
 #include "host/wrapper/PluginSettingsFile.h"
-#include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,10 @@ namespace kelm::test
 namespace
 {
 
-juce::File folderOf (const std::filesystem::path& path)
-{
-    return juce::File (juce::String (path.string()));
-}
-
 /** Writes a translation file with one entry "Hello" -> translation. */
 void writeTranslation (const juce::File& file, const juce::String& translation)
 {
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    ASSERT_TRUE (file.replaceWithText ("language: Test\n\n\"Hello\" = \"" + translation + "\"\n"));
+    writeTextFile (file, oneEntryTranslation (translation));
 }
 
 /** A properties file as the framework writes it, with the given (key, value) pairs. */

@@ -1,8 +1,8 @@
 #include "host/wrapper/ProcessorWrapper.h"
 
-#include "tests/host/support/StateChunkBytes.h"
-#include "tests/host/support/WrapperTestSupport.h"
 #include "tests/support/BlockingNameListener.h"
+#include "tests/support/StateChunkBytes.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST_F (StateChunkTest, ARestoreSetsTheParametersAndTheProgramNameAndTellsListen
     const int presetIndex = processor->getCurrentPresetIndex();
     PresetNameListener header;
     processor->ProcessorSettingsManager::addListener (&header);
-    const ProcessorEvents events (*processor);
+    const ProcessorEventCounts events (*processor);
 
     restore (chunk);
 

@@ -1,9 +1,9 @@
 #include "host/wrapper/ProcessorWrapper.h"
 
 #include "host/wrapper/ParameterWrapper.h"
-#include "tests/host/support/WrapperTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BlockingLockCounter.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST_F (ProcessorWrapperTest, VersionNumberAddsTheFirstThreePartsWithoutMasking)
 //==============================================================================
 TEST_F (ProcessorWrapperTest, PreparesAgainOnlyWhenSpeakersOrRateChangeButResetsEveryTime)
 {
-    const ProcessorEvents events (*processor);
+    const ProcessorEventCounts events (*processor);
 
     wrapper->prepareToPlay (48000.0, 256);
     EXPECT_EQ (events.configurationChanges, 1);

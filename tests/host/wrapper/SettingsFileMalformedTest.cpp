@@ -6,7 +6,7 @@
 
 #include "framework/properties/UILanguage.h"
 #include "host/wrapper/PluginSettingsFile.h"
-#include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 

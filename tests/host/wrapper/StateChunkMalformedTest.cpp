@@ -3,12 +3,12 @@
 
 #include "host/wrapper/ProcessorWrapper.h"
 
-#include "tests/host/support/StateChunkBytes.h"
-#include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/StateChunkBytes.h"
+#include "tests/support/TestNoise.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace kelm::test
 {
@@ -29,15 +29,6 @@ struct MalformedChunk
     const char* description;
     std::vector<std::uint8_t> bytes;
 };
-
-std::vector<std::uint8_t> randomBytes (std::size_t count, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::vector<std::uint8_t> bytes (count);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t> (random());
-    return bytes;
-}
 
 std::vector<MalformedChunk> malformedChunks()
 {
@@ -61,10 +52,10 @@ std::vector<MalformedChunk> malformedChunks()
     chunks.push_back ({ "name length cut short", validHead().u64 (nameTag).raw ({ 4, 0 }).bytes });
     chunks.push_back ({ "name not UTF-8", validHead().u64 (nameTag).u32 (3).raw ({ 0xC3, 0x28, 0xFF }).bytes });
     for (unsigned seed = 1; seed <= 4; ++seed)
-        chunks.push_back ({ "random bytes", randomBytes (64 * seed, seed) });
+        chunks.push_back ({ "random bytes", TestNoise (seed).bytes (64 * seed) });
     chunks.push_back ({ "random bytes behind a good header", [&] {
                            auto b = ChunkBytes().header (code).bytes;
-                           const auto noise = randomBytes (200, 99);
+                           const auto noise = TestNoise (99).bytes (200);
                            b.insert (b.end(), noise.begin(), noise.end());
                            return b; }() });
     return chunks;
@@ -97,7 +88,7 @@ protected:
 TEST_F (StateChunkMalformedTest, EveryMalformedChunkIsRefusedAndChangesNothing)
 {
     const auto before = values();
-    const ProcessorEvents events (*processor);
+    const ProcessorEventCounts events (*processor);
 
     for (const auto& chunk : malformedChunks())
     {

@@ -1,6 +1,7 @@
 #include "platform/system/DesktopOpener.h"
 
 #include "tests/support/FakeOpener.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -105,12 +105,12 @@ TEST (DesktopOpenerTest, MissingOpenerIsReportedAsFailure)
 TEST (DesktopOpenerTest, OpenerNameIsLookedUpInThePath)
 {
     const FakeOpener opener;
-    const auto savedPath = std::string (std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "");
-    ::setenv ("PATH", ("/nonexistent-folder::" + opener.getFolder().string()).c_str(), 1);
     ::setenv (desktopOpenerVariable, "fake-opener", 1);
-
-    const bool started = openWebPage ("https://www.example.com/");
-    ::setenv ("PATH", savedPath.c_str(), 1);
+    bool started = false;
+    {
+        const test::ScopedEnvironmentVariable path ("PATH", ("/nonexistent-folder::" + opener.getFolder().string()).c_str());
+        started = openWebPage ("https://www.example.com/");
+    }
 
     ASSERT_TRUE (started);
     const auto arguments = opener.waitForArguments();

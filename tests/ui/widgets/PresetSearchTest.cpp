@@ -1,7 +1,7 @@
 #include "ui/widgets/PresetSearch.h"
 
 #include "tests/support/TempDataFolders.h"
-#include "tests/ui/widgets/FakePresets.h"
+#include "tests/support/FakePresets.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

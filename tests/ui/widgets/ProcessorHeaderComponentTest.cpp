@@ -6,13 +6,13 @@
 #include "ui/theme/DarkTheme.h"
 #include "ui/theme/IconFont.h"
 #include "ui/widgets/AboutDialog.h"
-#include "tests/framework/settings/SettingsTestHelpers.h"
-#include "tests/host/editor/EditorTestSupport.h"
+#include "tests/support/SettingsTestHelpers.h"
+#include "tests/support/host/EditorTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/DisplayErrors.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/TempDataFolders.h"
-#include "tests/ui/widgets/FakePresets.h"
+#include "tests/support/FakePresets.h"
 
 #include <gtest/gtest.h>
 

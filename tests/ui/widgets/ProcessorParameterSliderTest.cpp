@@ -1,6 +1,6 @@
 #include "ui/widgets/ProcessorParameterSlider.h"
 
-#include "tests/host/editor/EditorTestSupport.h"
+#include "tests/support/host/EditorTestSupport.h"
 #include "tests/support/FakeProcessor.h"
 #include "tests/ui/theme/ThemeTestHelpers.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/framework/settings/SettingsTestHelpers.h"
+#include "tests/support/SettingsTestHelpers.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>

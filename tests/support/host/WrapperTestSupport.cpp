@@ -1,32 +1,14 @@
-#include "tests/host/support/WrapperTestSupport.h"
+#include "tests/support/host/WrapperTestSupport.h"
 
 #include "framework/properties/Translation.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace kelm::test
 {
 
-ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variable, const char* value)
-    : name (variable)
-{
-    if (const char* old = std::getenv (variable))
-        saved = std::string (old);
-    ::setenv (variable, value, 1);
-}
-
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
-{
-    if (saved)
-        ::setenv (name.c_str(), saved->c_str(), 1);
-    else
-        ::unsetenv (name.c_str());
-}
-
-//==============================================================================
 ManagedFakeProcessor::ManagedFakeProcessor()
 {
     setValue (latencySettingId, 0, false);
@@ -123,13 +105,13 @@ void ScriptedProcessor::processBuses (const std::vector<audio::Signal32>& inputs
 }
 
 //==============================================================================
-ProcessorEvents::ProcessorEvents (audio::BaseAudioProcessor& observed)
+ProcessorEventCounts::ProcessorEventCounts (audio::BaseAudioProcessor& observed)
     : processor (observed)
 {
     processor.addListener (this);
 }
 
-ProcessorEvents::~ProcessorEvents()
+ProcessorEventCounts::~ProcessorEventCounts()
 {
     processor.removeListener (this);
 }
@@ -162,6 +144,22 @@ std::unique_ptr<ProcessorWrapper> WrapperTest::makeWrapper (std::shared_ptr<audi
 juce::File WrapperTest::settingsFile()
 {
     return ProcessorWrapper::getSettingsFileLocation ("Fake Product", 2);
+}
+
+juce::File folderOf (const std::filesystem::path& path)
+{
+    return juce::File (juce::String (path.string()));
+}
+
+void writeTextFile (const juce::File& file, const juce::String& text)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (text));
+}
+
+juce::String oneEntryTranslation (const juce::String& translation)
+{
+    return "language: Test\n\n\"Hello\" = \"" + translation + "\"\n";
 }
 
 juce::AudioBuffer<float> makeRampBuffer (int numChannels, int numSamples, float start)

@@ -3,6 +3,7 @@
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "tests/support/FakeProcessor.h"
+#include "tests/support/SettingsObservers.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,15 +25,6 @@ public:
 
 using ManagedFakeProcessor = Managed<FakeProcessor>;
 using ManagedCustomDataProcessor = Managed<FakeProcessorWithCustomData>;
-
-/** Every value of the processor, holes as 0. */
-inline std::vector<float> parameterValues (audio::BaseAudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (int index = 0; index < processor.getNumParameters(); ++index)
-        values.push_back (processor.getParameterValue (index));
-    return values;
-}
 
 /** Sets FakeProcessor's parameters away from their defaults. */
 inline void setNonDefaultValues (audio::BaseAudioProcessor& processor)
@@ -73,21 +65,6 @@ public:
 
 private:
     audio::BaseAudioProcessor& processor;
-};
-
-/** Records the preset names a settings manager announces. */
-class NameEvents : public ProcessorSettingsManager::Listener
-{
-public:
-    explicit NameEvents (ProcessorSettingsManager& m) : manager (m) { manager.addListener (this); }
-    ~NameEvents() override { manager.removeListener (this); }
-
-    void presetNameChanged (const juce::String& name) override { names.push_back (name); }
-
-    std::vector<juce::String> names;
-
-private:
-    ProcessorSettingsManager& manager;
 };
 
 } // namespace kelm::test

@@ -3,6 +3,7 @@
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "host/wrapper/ProcessorWrapper.h"
 #include "tests/support/FakeProcessor.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,21 +21,6 @@ namespace kelm::test
 
 /** The plug-in code of every wrapper the tests make ("OMB2"). */
 inline constexpr std::uint32_t testPluginCode = 0x4F4D4232;
-
-/** Sets an environment variable for the life of the object and puts the old value back. */
-class ScopedEnvironmentVariable
-{
-public:
-    ScopedEnvironmentVariable (const char* name, const char* value);
-    ~ScopedEnvironmentVariable();
-
-    ScopedEnvironmentVariable (const ScopedEnvironmentVariable&) = delete;
-    ScopedEnvironmentVariable& operator= (const ScopedEnvironmentVariable&) = delete;
-
-private:
-    std::string name;
-    std::optional<std::string> saved;
-};
 
 /** FakeProcessor with a settings manager (presets, programs) and two persistent settings:
     "Latency" (8192, int, default 0) and "Label" (8193, std::string, default "none"). */
@@ -96,11 +82,11 @@ public:
 };
 
 /** Counts what a processor tells its listeners. */
-class ProcessorEvents : public audio::BaseAudioProcessor::Listener
+class ProcessorEventCounts : public audio::BaseAudioProcessor::Listener
 {
 public:
-    explicit ProcessorEvents (audio::BaseAudioProcessor& processor);
-    ~ProcessorEvents() override;
+    explicit ProcessorEventCounts (audio::BaseAudioProcessor& processor);
+    ~ProcessorEventCounts() override;
 
     void processorStateChanged() override { ++stateChanges; }
     void ioConfigurationChanged (const audio::SpeakerConfiguration&, const audio::SpeakerConfiguration&) override
@@ -137,6 +123,15 @@ protected:
     TempDataFolders folders;
     ScopedEnvironmentVariable language { "LC_ALL", "en_US.UTF-8" };
 };
+
+/** The path (a folder of TempDataFolders) as the juce::File the wrapper's calls take. */
+juce::File folderOf (const std::filesystem::path& path);
+
+/** Writes the text to the file, making its folder first; fails the test when either fails. */
+void writeTextFile (const juce::File& file, const juce::String& text);
+
+/** A translation file with one entry "Hello" -> translation. */
+juce::String oneEntryTranslation (const juce::String& translation);
 
 /** A buffer of the channel count filled with a distinct ramp per channel. */
 juce::AudioBuffer<float> makeRampBuffer (int numChannels, int numSamples, float start = 0.0f);
