@@ -124,7 +124,11 @@ OmbrelProcessor::OmbrelProcessor()
     setValue (latencyPropertyId, 0, true);
 }
 
-OmbrelProcessor::~OmbrelProcessor() = default;
+OmbrelProcessor::~OmbrelProcessor()
+{
+    // The update worker may be rebuilding now, reading values through this object.
+    stopBackgroundWork();
+}
 
 //==============================================================================
 void OmbrelProcessor::propertyChanged (int propertyId, const Variant::Value& value)

@@ -108,9 +108,15 @@ Reverberation::Reverberation()
 
 Reverberation::~Reverberation()
 {
+    stopBackgroundWork();
+}
+
+void Reverberation::stopBackgroundWork()
+{
     latency.shutdown();
 
-    // Everything a rebuild reads goes away below: wait for one that is running.
+    // Everything a rebuild reads goes away after this: wait for one that is running. Nothing
+    // posts another, as nothing renders while the processor is destroyed.
     const auto rebuildLock = stopRebuilds();
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -197,6 +198,28 @@ TEST_F (OmbrelProcessorTest, DeletingThroughTheSettingsManagerBaseIsComplete)
     static_assert (std::has_virtual_destructor_v<ProcessorSettingsManager>);
     std::unique_ptr<ProcessorSettingsManager> manager = std::move (processor);
     manager.reset();
+}
+
+TEST_F (OmbrelProcessorTest, DestroyingItWhileTheUpdateWorkerRebuildsIsSafe)
+{
+    // The update worker reads the processor's values while it rebuilds: the processor stops it
+    // before its own parts go, not only once the engine's part is destroyed.
+    const SpeakerConfiguration stereo (2, 48000.0);
+    const Signal32 silence (2, 64, 0.0f);
+    for (int round = 0; round < 100; ++round)
+    {
+        auto engine = std::make_unique<OmbrelProcessor>();
+        engine->setMaximumBlockSize (64);
+        ASSERT_TRUE (engine->prepare (stereo, stereo));
+        engine->setParameterValue (P::dispersion, 40.0f + static_cast<float> (round), nullptr, true);
+        engine->setParameterValue (P::roomSize, 30.0f + static_cast<float> (round), nullptr, true);
+
+        // Just past the first application of the changes (0.1 s of audio), which posts the
+        // rebuild: the worker is building when the processor goes.
+        for (int block = 0; block < 80; ++block)
+            engine->process (silence, false);
+        engine.reset();
+    }
 }
 
 //==============================================================================
