@@ -112,8 +112,8 @@ template <int vectors, bool accumulate>
         const __m256 evenTap = _mm256_broadcast_ss (taps + t);
         const __m256 oddTap = _mm256_broadcast_ss (taps + t + 1);
         const float* window = source + k + t;
-    #pragma GCC unroll 4
-    for (int q = 0; q < vectors; ++q)
+#pragma GCC unroll 4
+        for (int q = 0; q < vectors; ++q)
         {
             evenSums[q] = _mm256_fmadd_ps (_mm256_loadu_ps (window + 8 * q), evenTap, evenSums[q]);
             oddSums[q] = _mm256_fmadd_ps (_mm256_loadu_ps (window + 8 * q + 1), oddTap, oddSums[q]);
@@ -123,8 +123,8 @@ template <int vectors, bool accumulate>
     {
         const __m256 lastTap = _mm256_broadcast_ss (taps + pairedTaps);
         const float* window = source + k + pairedTaps;
-    #pragma GCC unroll 4
-    for (int q = 0; q < vectors; ++q)
+#pragma GCC unroll 4
+        for (int q = 0; q < vectors; ++q)
             evenSums[q] = _mm256_fmadd_ps (_mm256_loadu_ps (window + 8 * q), lastTap, evenSums[q]);
     }
 #pragma GCC unroll 4
