@@ -121,6 +121,15 @@ void kernelCases (benchmark::internal::Benchmark* benchmark)
             benchmark->Args ({ isa, count });
 }
 
+/** Dot products are also taken over a few weights or taps. */
+void dotProductCases (benchmark::internal::Benchmark* benchmark)
+{
+    kernelCases (benchmark);
+    for (const int count : { 12, 24 })
+        for (const int isa : { 0, 1 })
+            benchmark->Args ({ isa, count });
+}
+
 void slidingCases (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames ({ "isa", "n" });
@@ -136,7 +145,7 @@ BENCHMARK (BM_KernelMultiply)->Apply (kernelCases);
 BENCHMARK (BM_KernelMultiplyByConstant)->Apply (kernelCases);
 BENCHMARK (BM_KernelComplexMultiply)->Apply (kernelCases);
 BENCHMARK (BM_KernelComplexAddProduct)->Apply (kernelCases);
-BENCHMARK (BM_KernelDotProduct)->Apply (kernelCases);
+BENCHMARK (BM_KernelDotProduct)->Apply (dotProductCases);
 BENCHMARK (BM_KernelPhase)->Apply (kernelCases);
 BENCHMARK (BM_KernelPolarToCartesian)->Apply (kernelCases);
 BENCHMARK (BM_KernelAddSlidingDotProducts)->Apply (slidingCases);

@@ -75,19 +75,21 @@ template <bool accumulate>
     text names, so these loops name their vector registers and unroll the loops over them. */
 [[gnu::target ("avx2,fma")]] float dotProduct (const float* a, const float* b, int count) noexcept
 {
-    constexpr int floatsPerStep = 32;
     __m256 sums[4] = { _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps() };
-    const int wholeCount = count - count % floatsPerStep;
-    for (int i = 0; i < wholeCount; i += floatsPerStep)
+    int i = 0;
+    for (; i + 32 <= count; i += 32)
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q)
             sums[q] = _mm256_fmadd_ps (_mm256_loadu_ps (a + i + 8 * q), _mm256_loadu_ps (b + i + 8 * q), sums[q]);
+    // Short products (a resampled bin's weights, a resampling filter's taps) mostly end here.
+    for (; i + 8 <= count; i += 8)
+        sums[0] = _mm256_fmadd_ps (_mm256_loadu_ps (a + i), _mm256_loadu_ps (b + i), sums[0]);
 
     const __m256 sum8 = _mm256_add_ps (_mm256_add_ps (sums[0], sums[1]), _mm256_add_ps (sums[2], sums[3]));
     const __m128 sum4 = _mm_add_ps (_mm256_castps256_ps128 (sum8), _mm256_extractf128_ps (sum8, 1));
     const __m128 sum2 = _mm_add_ps (sum4, _mm_movehl_ps (sum4, sum4));
     float sum = _mm_cvtss_f32 (_mm_add_ss (sum2, _mm_movehdup_ps (sum2)));
-    for (int i = wholeCount; i < count; ++i)
+    for (; i < count; ++i)
         sum = std::fma (a[i], b[i], sum);
     return sum;
 }
