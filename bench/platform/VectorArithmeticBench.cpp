@@ -1,6 +1,8 @@
-// The vector kernels are plain loops left to the compiler's vectoriser (x86-64-v2: SSE4.2).
-// Compare the per-element times here before considering hand-written SIMD: an element-wise
-// kernel on aligned rows in cache should take well under a nanosecond per element.
+// The vector functions as callers see them: argument checks, then the loops of the table chosen
+// for this processor (AVX2 with FMA where it has them, else the x86-64-v2 baseline; the two side
+// by side are in VectorKernelsBench). Compare the per-element times here before considering
+// hand-written SIMD: an element-wise kernel on aligned rows in cache should take well under a
+// nanosecond per element.
 #include "platform/vector/AlignedMemory.h"
 #include "platform/vector/ComplexVector.h"
 #include "platform/vector/VectorArithmetic.h"

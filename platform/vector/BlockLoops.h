@@ -5,28 +5,26 @@
 namespace kelm::platform
 {
 
-// How the kernels loop. At -O2 the compiler vectorises only code that needs neither a run-time
-// test for overlapping arrays nor a scalar loop for the leftover elements. So the kernels walk
-// their data in blocks of a fixed width: each block is computed from its loaded inputs into a
-// local array and then stored, which compiles to vector instructions, and the few elements after
-// the last whole block run one by one. Computing a whole block before storing it also keeps
-// in-place use (dest the same array as a source) correct.
+// How the kernels loop. At -O2 the compiler vectorises only loops that need neither a run-time
+// test for overlapping arrays nor a vector loop for the leftover elements. So the writers walk
+// their data in blocks of blockWidth elements (a count that any vector width up to eight floats
+// divides) and then the few leftover elements one by one. The loop over a block promises (ivdep)
+// that no element depends on another one's store: dest may be the same array as a source (in
+// place), but no other overlap is allowed. Each element is written straight to dest, so a block
+// compiles to vector loads, operations and stores, in the 4-float registers of the baseline and
+// the 8-float ones of AVX alike.
 
 constexpr int blockWidth = 8;
 
 /** dest[i] = elementOf (i) for i < count. */
 template <typename T, typename ElementOf>
-void writeElements (T* dest, int count, ElementOf elementOf) noexcept
+[[gnu::always_inline]] inline void writeElements (T* dest, int count, ElementOf elementOf) noexcept
 {
     const int wholeCount = count - count % blockWidth;
-    for (int i = 0; i < wholeCount; i += blockWidth)
-    {
-        T block[blockWidth];
-        for (int j = 0; j < blockWidth; ++j)
-            block[j] = elementOf (i + j);
-        for (int j = 0; j < blockWidth; ++j)
-            dest[i + j] = block[j];
-    }
+    for (int start = 0; start < wholeCount; start += blockWidth)
+#pragma GCC ivdep
+        for (int i = start; i < start + blockWidth; ++i)
+            dest[i] = elementOf (i);
     for (int i = wholeCount; i < count; ++i)
         dest[i] = elementOf (i);
 }
@@ -45,29 +43,22 @@ inline float* interleaved (std::complex<float>* values) noexcept { return reinte
 
 /** dest[i] = elementOf (i) for i < count complex values. */
 template <typename ElementOf>
-void writeComplexElements (std::complex<float>* destination, int count, ElementOf elementOf) noexcept
+[[gnu::always_inline]] inline void writeComplexElements (std::complex<float>* destination, int count, ElementOf elementOf) noexcept
 {
-    constexpr int valuesPerBlock = blockWidth / 2;
     float* dest = interleaved (destination);
-    const int wholeCount = count - count % valuesPerBlock;
-    for (int i = 0; i < wholeCount; i += valuesPerBlock)
-    {
-        float block[blockWidth];
-        for (int j = 0; j < valuesPerBlock; ++j)
-        {
-            const ComplexParts value = elementOf (i + j);
-            block[2 * j] = value.real;
-            block[2 * j + 1] = value.imag;
-        }
-        for (int j = 0; j < blockWidth; ++j)
-            dest[2 * i + j] = block[j];
-    }
-    for (int i = wholeCount; i < count; ++i)
+    const auto write = [=] (int i)
     {
         const ComplexParts value = elementOf (i);
         dest[2 * i] = value.real;
         dest[2 * i + 1] = value.imag;
-    }
+    };
+    const int wholeCount = count - count % blockWidth;
+    for (int start = 0; start < wholeCount; start += blockWidth)
+#pragma GCC ivdep
+        for (int i = start; i < start + blockWidth; ++i)
+            write (i);
+    for (int i = wholeCount; i < count; ++i)
+        write (i);
 }
 
 /** combine (... combine (combine (initial, elementOf (0)), elementOf (1)) ..., elementOf (count - 1)),
@@ -75,7 +66,7 @@ void writeComplexElements (std::complex<float>* destination, int count, ElementO
     compiler packs independent partials into vector registers, but may not reorder one running
     result. combine must be associative and commutative up to rounding. */
 template <typename Result, typename ElementOf, typename Combine>
-Result reduceElements (int count, Result initial, ElementOf elementOf, Combine combine) noexcept
+[[gnu::always_inline]] inline Result reduceElements (int count, Result initial, ElementOf elementOf, Combine combine) noexcept
 {
     Result partials[blockWidth];
     for (auto& partial : partials)

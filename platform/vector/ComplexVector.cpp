@@ -1,8 +1,8 @@
 #include "platform/vector/ComplexVector.h"
 
 #include "platform/vector/BlockLoops.h"
-#include "platform/vector/ElementMaths.h"
 #include "platform/vector/VectorArguments.h"
+#include "platform/vector/VectorKernels.h"
 
 #include <cmath>
 
@@ -26,8 +26,7 @@ VectorStatus phase (const std::complex<float>* source, float* dest, int count) n
 {
     if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
         return status;
-    const float* z = interleaved (source);
-    writeElements (dest, count, [=] (int i) { return approximateAtan2 (z[2 * i + 1], z[2 * i]); });
+    getActiveKernels().phase (source, dest, count);
     return VectorStatus::ok;
 }
 
@@ -36,13 +35,7 @@ VectorStatus polarToCartesian (const float* magnitude, const float* phase,
 {
     if (const auto status = checkVectorArguments (count, magnitude, phase, dest); status != VectorStatus::ok)
         return status;
-    writeComplexElements (dest, count, [=] (int i)
-    {
-        float sine = 0.0f;
-        float cosine = 0.0f;
-        approximateSinCos (phase[i], sine, cosine);
-        return ComplexParts { magnitude[i] * cosine, magnitude[i] * sine };
-    });
+    getActiveKernels().polarToCartesian (magnitude, phase, dest, count);
     return VectorStatus::ok;
 }
 

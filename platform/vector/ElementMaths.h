@@ -11,9 +11,10 @@ namespace kelm::platform
 // Elementary functions of one float for the inner loops of the vector kernels. The maths
 // library's functions are called one element at a time (and std::sqrt carries an errno test),
 // which keeps a loop from vectorising; these are branch-free float and integer arithmetic, so a
-// loop over them compiles to vector instructions. They round alike on every platform (without
-// fused multiply-add, as in the project's x86-64-v2 build), so results that depend on them
-// repeat bit for bit everywhere.
+// loop over them compiles to vector instructions. Compiled for the x86-64-v2 baseline they round
+// alike on every processor; in a loop built for AVX2 and FMA (VectorKernels.h) the compiler
+// fuses their multiply-adds, which moves results by float rounding, well inside the accuracy
+// below.
 //
 // Accuracy, measured against double precision over the stated ranges:
 //   approximateLog          positive normal x: 7.6e-8 relative

@@ -2,25 +2,16 @@
 
 #include "platform/vector/BlockLoops.h"
 #include "platform/vector/VectorArguments.h"
+#include "platform/vector/VectorKernels.h"
 
 namespace kelm::platform
 {
-namespace
-{
-// The textbook complex product on interleaved floats; std::complex's operator* adds infinity and
-// NaN recovery through a library call per element, which stops vectorisation.
-inline ComplexParts product (const float* x, const float* y, int i) noexcept
-{
-    const int k = 2 * i;
-    return { x[k] * y[k] - x[k + 1] * y[k + 1], x[k] * y[k + 1] + x[k + 1] * y[k] };
-}
-} // namespace
 
 VectorStatus add (const float* a, const float* b, float* dest, int count) noexcept
 {
     if (const auto status = checkVectorArguments (count, a, b, dest); status != VectorStatus::ok)
         return status;
-    writeElements (dest, count, [=] (int i) { return a[i] + b[i]; });
+    getActiveKernels().add (a, b, dest, count);
     return VectorStatus::ok;
 }
 
@@ -36,7 +27,7 @@ VectorStatus multiply (const float* a, const float* b, float* dest, int count) n
 {
     if (const auto status = checkVectorArguments (count, a, b, dest); status != VectorStatus::ok)
         return status;
-    writeElements (dest, count, [=] (int i) { return a[i] * b[i]; });
+    getActiveKernels().multiply (a, b, dest, count);
     return VectorStatus::ok;
 }
 
@@ -44,7 +35,7 @@ VectorStatus multiplyByConstant (const float* source, float factor, float* dest,
 {
     if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
         return status;
-    writeElements (dest, count, [=] (int i) { return source[i] * factor; });
+    getActiveKernels().multiplyByConstant (source, factor, dest, count);
     return VectorStatus::ok;
 }
 
@@ -64,9 +55,7 @@ VectorStatus multiply (const std::complex<float>* a, const std::complex<float>* 
 {
     if (const auto status = checkVectorArguments (count, a, b, dest); status != VectorStatus::ok)
         return status;
-    const float* x = interleaved (a);
-    const float* y = interleaved (b);
-    writeComplexElements (dest, count, [=] (int i) { return product (x, y, i); });
+    getActiveKernels().complexMultiply (a, b, dest, count);
     return VectorStatus::ok;
 }
 
@@ -75,14 +64,7 @@ VectorStatus addProduct (const std::complex<float>* a, const std::complex<float>
 {
     if (const auto status = checkVectorArguments (count, a, b, accumulator); status != VectorStatus::ok)
         return status;
-    const float* x = interleaved (a);
-    const float* y = interleaved (b);
-    const float* z = interleaved (accumulator);
-    writeComplexElements (accumulator, count, [=] (int i)
-    {
-        const ComplexParts p = product (x, y, i);
-        return ComplexParts { z[2 * i] + p.real, z[2 * i + 1] + p.imag };
-    });
+    getActiveKernels().complexAddProduct (a, b, accumulator, count);
     return VectorStatus::ok;
 }
 

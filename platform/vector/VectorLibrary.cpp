@@ -1,6 +1,7 @@
 #include "platform/vector/VectorLibrary.h"
 
 #include "platform/dsp/RealFftPlan.h"
+#include "platform/vector/VectorKernels.h"
 
 #include <pmmintrin.h>
 #include <xmmintrin.h>
@@ -44,6 +45,7 @@ VectorStatus initialiseVectorLibrary() noexcept
 {
     _mm_setcsr (_mm_getcsr() | flushModeBits);
     RealFftPlan::useMeasuredPlanning();
+    getActiveKernels(); // choose now, so that the audio thread never waits on the choice
     return VectorStatus::ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/vector/BlockLoops.h"
 #include "platform/vector/VectorArguments.h"
+#include "platform/vector/VectorKernels.h"
 
 #include <cmath>
 
@@ -15,15 +16,6 @@ Sum sumOfProducts (const T* a, const T* b, int count) noexcept
     return reduceElements (count, Sum (0),
                            [=] (int i) { return static_cast<Sum> (a[i]) * static_cast<Sum> (b[i]); },
                            [] (Sum sum, Sum term) { return sum + term; });
-}
-
-template <typename T>
-VectorStatus dotProductOf (const T* a, const T* b, int count, T& result) noexcept
-{
-    if (const auto status = checkVectorArguments (count, a, b); status != VectorStatus::ok)
-        return status;
-    result = sumOfProducts<T> (a, b, count);
-    return VectorStatus::ok;
 }
 } // namespace
 
@@ -64,12 +56,18 @@ VectorStatus dotProduct (const float* a, const float* b, int count, float& resul
         result = sum;
         return VectorStatus::ok;
     }
-    return dotProductOf (a, b, count, result);
+    if (const auto status = checkVectorArguments (count, a, b); status != VectorStatus::ok)
+        return status;
+    result = getActiveKernels().dotProduct (a, b, count);
+    return VectorStatus::ok;
 }
 
 VectorStatus dotProduct (const double* a, const double* b, int count, double& result) noexcept
 {
-    return dotProductOf (a, b, count, result);
+    if (const auto status = checkVectorArguments (count, a, b); status != VectorStatus::ok)
+        return status;
+    result = sumOfProducts<double> (a, b, count);
+    return VectorStatus::ok;
 }
 
 } // namespace kelm::platform
