@@ -10,7 +10,7 @@
 
 namespace
 {
-using ControlPoint = CurveEditor::ControlPoint;
+using ControlPoint = kelm::ui::CurveEditor::ControlPoint;
 
 constexpr float handlePixels = 9.0f;              // distance of an edge handle from its edge
 constexpr float smallHandleSize = 12.0f;
@@ -222,7 +222,7 @@ void EqualizerCurveEditor::setCutHandlesAtTop (bool atTop)
 void EqualizerCurveEditor::setSelectionEnabled (bool shouldBeEnabled)
 {
     pointSelectionEnabled = shouldBeEnabled;
-    CurveEditor::setSelectionEnabled (shouldBeEnabled);
+    kelm::ui::CurveEditor::setSelectionEnabled (shouldBeEnabled);
 }
 
 void EqualizerCurveEditor::addListener (Listener* listener)
@@ -232,8 +232,8 @@ void EqualizerCurveEditor::addListener (Listener* listener)
 
     listeners.push_back (listener);
 
-    if (auto* curveListener = dynamic_cast<CurveEditor::Listener*> (listener))
-        CurveEditor::addListener (curveListener);
+    if (auto* curveListener = dynamic_cast<kelm::ui::CurveEditor::Listener*> (listener))
+        kelm::ui::CurveEditor::addListener (curveListener);
 }
 
 //==============================================================================
@@ -425,7 +425,7 @@ void EqualizerCurveEditor::mouseWheelMove (const juce::MouseEvent& event, const 
 {
     if (! hasSelectedBand())
     {
-        CurveEditor::mouseWheelMove (event, wheel);
+        kelm::ui::CurveEditor::mouseWheelMove (event, wheel);
         return;
     }
 
@@ -466,7 +466,7 @@ void EqualizerCurveEditor::mouseWheelMove (const juce::MouseEvent& event, const 
 
 void EqualizerCurveEditor::mouseDown (const juce::MouseEvent& event)
 {
-    CurveEditor::mouseDown (event);
+    kelm::ui::CurveEditor::mouseDown (event);
 
     if (! hasSelectedBand())
         return;
@@ -483,7 +483,7 @@ void EqualizerCurveEditor::mouseDown (const juce::MouseEvent& event)
 
 void EqualizerCurveEditor::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 {
-    CurveEditor::modifierKeysChanged (modifiers);
+    kelm::ui::CurveEditor::modifierKeysChanged (modifiers);
 
     const auto dragging = getDragState() == pressedOnPoint || getDragState() == draggingPoint;
 
@@ -500,7 +500,7 @@ void EqualizerCurveEditor::modifierKeysChanged (const juce::ModifierKeys& modifi
 
 void EqualizerCurveEditor::mouseUp (const juce::MouseEvent& event)
 {
-    CurveEditor::mouseUp (event);
+    kelm::ui::CurveEditor::mouseUp (event);
 
     if (! hasSelectedBand())
         return;
@@ -696,9 +696,9 @@ void EqualizerCurveEditor::updateTotalCurves (const std::vector<float>& frequenc
             inUse[leftGroup] = inUse[rightGroup] = true;
     }
 
-    auto* theme = dynamic_cast<BaseTheme*> (&getLookAndFeel());
+    auto* theme = dynamic_cast<kelm::ui::BaseTheme*> (&getLookAndFeel());
     const auto thickness = theme != nullptr ? theme->getCurveThickness() : 1.0f;
-    const auto fillColour = themedColour (BaseTheme::equalizerFillColourId, defaultFillColour);
+    const auto fillColour = themedColour (kelm::ui::BaseTheme::equalizerFillColourId, defaultFillColour);
 
     for (int group = 0; group < groupCount; ++group)
     {
@@ -730,9 +730,9 @@ void EqualizerCurveEditor::updateTotalCurves (const std::vector<float>& frequenc
         }
 
         const auto lineColour = group == midGroup
-                                    ? themedColour (BaseTheme::equalizerCurveColourId, defaultCurveColour)
+                                    ? themedColour (kelm::ui::BaseTheme::equalizerCurveColourId, defaultCurveColour)
                                     : channelCurveColours[static_cast<size_t> (group)];
-        Curve curve (curvePoints (total), lineColour, fillColour, thickness);
+        kelm::ui::Curve curve (curvePoints (total), lineColour, fillColour, thickness);
         curve.fillLevel = 0.0f;
         setCurve (curveId, curve);
     }
@@ -752,10 +752,10 @@ void EqualizerCurveEditor::updateSelectedBandCurve (const std::vector<float>&,
     auto stroke = base.withMultipliedAlpha (0.5f);
     auto fill = base.withMultipliedAlpha (0.2f);
 
-    if (auto* theme = dynamic_cast<BaseTheme*> (&getLookAndFeel()))
+    if (auto* theme = dynamic_cast<kelm::ui::BaseTheme*> (&getLookAndFeel()))
         theme->getCurveColours (base, stroke, fill);
 
-    Curve curve (curvePoints (magnitudes.at (selectedBand)), stroke, fill, 0.5f);
+    kelm::ui::Curve curve (curvePoints (magnitudes.at (selectedBand)), stroke, fill, 0.5f);
     curve.fillLevel = band.solo ? 0.0f : 0.5f;
     setCurve (selectedBandCurveId, curve);
 }

@@ -18,7 +18,7 @@
 
     Message thread only. The response curves are stored through CurveEditor::setCurve, which
     takes the curve editor's curve lock. */
-class EqualizerCurveEditor : public CurveEditor
+class EqualizerCurveEditor : public kelm::ui::CurveEditor
 {
 public:
     /** The band's filter kind; any value above 7 counts as none. */

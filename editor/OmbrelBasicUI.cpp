@@ -82,8 +82,8 @@ std::unique_ptr<juce::Component> OmbrelBasicUI::makeControl (const BasicControlR
     switch (row.kind)
     {
         case BasicControlKind::header: made = EditorParts::makeHeader(); break;
-        case BasicControlKind::levelMeter: made = std::make_unique<LevelMeter>(); break;
-        case BasicControlKind::axis: made = std::make_unique<Axis>(); break;
+        case BasicControlKind::levelMeter: made = std::make_unique<kelm::ui::LevelMeter>(); break;
+        case BasicControlKind::axis: made = std::make_unique<kelm::ui::Axis>(); break;
         case BasicControlKind::label:
             made = EditorParts::makeLabel (row.name, row.text, juce::Font (row.fontHeight).withTypefaceStyle ("Bold"),
                                            row.justification);
@@ -134,7 +134,7 @@ void OmbrelBasicUI::updateControls()
             control<juce::Button> (row.id).setToggleState (program == static_cast<float> (row.value),
                                                            juce::dontSendNotification);
         else if (row.kind == BasicControlKind::mixKnob)
-            control<ProcessorParameterSlider> (row.id).attachToParameter (processor, row.value);
+            control<kelm::ui::ProcessorParameterSlider> (row.id).attachToParameter (processor, row.value);
     }
 }
 
@@ -200,29 +200,29 @@ juce::TextButton& OmbrelBasicUI::getProgramButton (int program) const
     throw std::out_of_range ("Program");
 }
 
-ProcessorParameterSlider& OmbrelBasicUI::getMixKnob() const
+kelm::ui::ProcessorParameterSlider& OmbrelBasicUI::getMixKnob() const
 {
-    return control<ProcessorParameterSlider> (BasicControl::mixKnob);
+    return control<kelm::ui::ProcessorParameterSlider> (BasicControl::mixKnob);
 }
 
-LevelMeter& OmbrelBasicUI::getLevelMeter() const
+kelm::ui::LevelMeter& OmbrelBasicUI::getLevelMeter() const
 {
-    return control<LevelMeter> (BasicControl::levelMeter);
+    return control<kelm::ui::LevelMeter> (BasicControl::levelMeter);
 }
 
-Axis& OmbrelBasicUI::getLevelAxis() const
+kelm::ui::Axis& OmbrelBasicUI::getLevelAxis() const
 {
-    return control<Axis> (BasicControl::levelAxis);
+    return control<kelm::ui::Axis> (BasicControl::levelAxis);
 }
 
-ProcessorHeaderComponent& OmbrelBasicUI::getHeader() const
+kelm::ui::ProcessorHeaderComponent& OmbrelBasicUI::getHeader() const
 {
-    return control<ProcessorHeaderComponent> (BasicControl::header);
+    return control<kelm::ui::ProcessorHeaderComponent> (BasicControl::header);
 }
 
 juce::String OmbrelBasicUI::getUpgradePageAddress()
 {
-    return juce::String (ProcessorHeaderComponent::makerWebAddress) + upgradePagePath;
+    return juce::String (kelm::ui::ProcessorHeaderComponent::makerWebAddress) + upgradePagePath;
 }
 
 void OmbrelBasicUI::openWebPage (const juce::String& address)

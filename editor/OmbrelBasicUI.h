@@ -13,10 +13,13 @@ namespace kelm::audio
 class OmbrelBasicProcessor;
 }
 
+namespace kelm::ui
+{
 class Axis;
 class LevelMeter;
 class ProcessorHeaderComponent;
 class ProcessorParameterSlider;
+} // namespace kelm::ui
 
 /** The product's editor: a fixed 512 x 456 window content with the editor header (undo and redo,
     A/B, copy and the display menu; no preset navigation), four program buttons that set
@@ -86,11 +89,11 @@ public:
     //==============================================================================
     // The children, for tests and the host's automation highlight.
     juce::TextButton& getProgramButton (int program) const;
-    ProcessorParameterSlider& getMixKnob() const;
-    LevelMeter& getLevelMeter() const;
-    Axis& getLevelAxis() const;
+    kelm::ui::ProcessorParameterSlider& getMixKnob() const;
+    kelm::ui::LevelMeter& getLevelMeter() const;
+    kelm::ui::Axis& getLevelAxis() const;
     juce::ImageButton& getImageButton() const { return control<juce::ImageButton> (BasicControl::imageButton); }
-    ProcessorHeaderComponent& getHeader() const;
+    kelm::ui::ProcessorHeaderComponent& getHeader() const;
 
 protected:
     /** Opens the address in the default browser; a failure is ignored. Replaceable so that tests

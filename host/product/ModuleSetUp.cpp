@@ -37,7 +37,7 @@ void installToolkit()
     // The editors' theme lives in the toolkit, above the host adapter: the adapter makes the
     // shared look-and-feel through this binding. Asking for the user count creates the shared
     // look-and-feel's owner now, so that it outlives this set-up.
-    EditorToolkit::install (std::make_unique<ToolkitBinding>());
+    EditorToolkit::install (std::make_unique<ui::ToolkitBinding>());
     sharedLookAndFeelUsers();
 }
 
@@ -72,7 +72,7 @@ void removeEditorFactories()
 
 void makeIconFont()
 {
-    if (iconFontTypeface() == nullptr)
+    if (ui::iconFontTypeface() == nullptr)
         throw std::runtime_error ("the embedded icon font could not be read");
 }
 } // namespace
@@ -85,7 +85,7 @@ std::vector<ModuleSetUpStep> getModuleSetUpSteps()
         { "translation hook", [] { setTranslationHook ({}); }, [] { setTranslationHook ({}); } },
         { "global settings", initialiseTemporaryFolderSetting, {} },
         { "engine statics", initialiseEngine, {} },
-        { "icon font", makeIconFont, releaseIconFontTypeface },
+        { "icon font", makeIconFont, ui::releaseIconFontTypeface },
         { "editor factories", installEditorFactories, removeEditorFactories },
     };
 }

@@ -14,7 +14,7 @@
 namespace
 {
 using Band = EqualizerCurveEditor::Band;
-using ControlPoint = CurveEditor::ControlPoint;
+using ControlPoint = kelm::ui::CurveEditor::ControlPoint;
 using Events = std::vector<std::string>;
 
 /** Records every call as a line of text; may adjust a band before the editor stores it. */

@@ -196,7 +196,7 @@ TEST_F (OmbrelBasicUITest, ImageButtonOpensTheUpgradePageAfterAnUndoSnapshotAndC
 
     EXPECT_EQ (editor->openedPages, std::vector<juce::String> { OmbrelBasicUI::getUpgradePageAddress() });
     // One maker's address, which the header's logo opens too.
-    EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(), juce::String (ProcessorHeaderComponent::makerWebAddress) + "ombrel-dizez-2");
+    EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(), juce::String (ui::ProcessorHeaderComponent::makerWebAddress) + "ombrel-dizez-2");
     EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(), "https://kelm-digital.example/ombrel-dizez-2");
     EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
     EXPECT_TRUE (log.entries.empty());

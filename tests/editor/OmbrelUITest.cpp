@@ -210,7 +210,7 @@ TEST_F (OmbrelUITest, EveryEngineParameterHasANamedControlOrAnEqualiserBand)
                      || dynamic_cast<juce::ComboBox*> (control) != nullptr);
 
         // Sliders are bound to their own parameter and take its range.
-        if (auto* slider = dynamic_cast<ProcessorParameterSlider*> (control))
+        if (auto* slider = dynamic_cast<ui::ProcessorParameterSlider*> (control))
         {
             EXPECT_EQ (slider->getParameterIndex(), index);
             EXPECT_EQ (slider->getMinimum(), processor->getParameterInfo (index).minimum);
@@ -309,7 +309,7 @@ TEST_F (OmbrelUITest, ControlsSetTheirParameterInAGestureAfterAnUndoSnapshot)
 TEST_F (OmbrelUITest, SliderDragPushesAnUndoSnapshotAndSetsItsParameter)
 {
     makeEditor();
-    auto& knob = child<ProcessorParameterSlider> ("Room Size");
+    auto& knob = child<ui::ProcessorParameterSlider> ("Room Size");
     const auto undoStatesBefore = processor->getNumUndoStates();
 
     editor->sliderDragStarted (&knob);
@@ -588,7 +588,7 @@ TEST_F (OmbrelUITest, FrequencyRangeEndsAtHalfTheSampleRate)
     EXPECT_FLOAT_EQ (editor->getMaximumFrequency(), 48000.0f);
     EXPECT_FLOAT_EQ (editor->getReverbTimeEditor().getMaximumFrequency(), 48000.0f);
     EXPECT_FLOAT_EQ (editor->getEqualizerEditor().getMaximumFrequency(), 48000.0f);
-    EXPECT_EQ (child<Axis> ("eqFrequencyAxis").getRange().second, 48000.0);
+    EXPECT_EQ (child<ui::Axis> ("eqFrequencyAxis").getRange().second, 48000.0);
 }
 
 // The layout follows the size: the right-hand panels split the height by proportion (rounded
@@ -611,7 +611,7 @@ TEST_F (OmbrelUITest, LayoutFollowsTheEditorsSize)
                    juce::Rectangle<int> (320, lowerTop, width - 320, panelHeight));
 
         const auto lowerPanel = child<juce::Component> ("lowerPanel").getBounds();
-        EXPECT_EQ (child<Axis> ("eqFrequencyAxis").getBottom(), lowerPanel.getBottom());
+        EXPECT_EQ (child<ui::Axis> ("eqFrequencyAxis").getBottom(), lowerPanel.getBottom());
         EXPECT_TRUE (lowerPanel.contains (editor->getEqualizerEditor().getBounds()));
         EXPECT_TRUE (child<juce::Component> ("upperPanel").getBounds().contains (editor->getReverbTimeEditor().getBounds()));
 
@@ -621,7 +621,7 @@ TEST_F (OmbrelUITest, LayoutFollowsTheEditorsSize)
             int x = -1;
             for (const char* band : { "Low Cut", "Low Shelf", "Peak", "High Shelf", "High Cut" })
             {
-                const auto bounds = child<IconButton> ((std::string (strip) + " " + band + " Enable").c_str()).getBounds();
+                const auto bounds = child<ui::IconButton> ((std::string (strip) + " " + band + " Enable").c_str()).getBounds();
                 if (x >= 0)
                 {
                     EXPECT_EQ (bounds.getX(), x);
@@ -631,7 +631,7 @@ TEST_F (OmbrelUITest, LayoutFollowsTheEditorsSize)
             EXPECT_EQ (x, width - (std::string (strip) == "EQ" ? 18 : 17));
         }
 
-        EXPECT_EQ (child<IconButton> ("ignoreLevelsButton").getRight(), editor->getHeader().getPresetAreaX() - 8);
+        EXPECT_EQ (child<ui::IconButton> ("ignoreLevelsButton").getRight(), editor->getHeader().getPresetAreaX() - 8);
         EXPECT_EQ (editor->getLevelMeter().getHeight(), height - 404);
     }
 }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <list>
 
+namespace kelm::ui
+{
 namespace
 {
 // The header's drawings: black is drawn in the button's text colour (IconButton).
@@ -606,3 +608,5 @@ void ProcessorHeaderComponent::listBoxItemClicked (int row, const juce::MouseEve
     }
     closeSearch();
 }
+
+} // namespace kelm::ui

@@ -100,22 +100,22 @@ OmbrelBasicUI& LocalisedProduct::getEditor() const
     return static_cast<OmbrelBasicUI&> (static_cast<ProcessorEditorWrapper&> (*shell).getUI());
 }
 
-PropertyEditor& LocalisedProduct::showPreferences() const
+ui::PropertyEditor& LocalisedProduct::showPreferences() const
 {
     auto& editor = getEditor();
     editor.showPreferences();
-    auto* page = dynamic_cast<PropertyEditor*> (editor.getPreferencesPage());
+    auto* page = dynamic_cast<ui::PropertyEditor*> (editor.getPreferencesPage());
     if (page == nullptr)
         throw std::runtime_error ("LocalisedProduct: no preferences page");
     return *page;
 }
 
-std::unique_ptr<AboutDialog> LocalisedProduct::makeAboutBox (juce::String& windowTitle) const
+std::unique_ptr<ui::AboutDialog> LocalisedProduct::makeAboutBox (juce::String& windowTitle) const
 {
     juce::DialogWindow::LaunchOptions options;
     getEditor().getHeader().fillAboutDialogOptions (options);
     windowTitle = options.dialogTitle;
-    return std::unique_ptr<AboutDialog> (dynamic_cast<AboutDialog*> (options.content.release()));
+    return std::unique_ptr<ui::AboutDialog> (dynamic_cast<ui::AboutDialog*> (options.content.release()));
 }
 
 } // namespace kelm::test

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-class AboutDialog;
 class OmbrelBasicUI;
+
+namespace kelm::ui
+{
+class AboutDialog;
 class PropertyEditor;
+} // namespace kelm::ui
 
 namespace kelm::test
 {
@@ -37,10 +41,10 @@ public:
     OmbrelBasicUI& getEditor() const;
 
     /** Opens the preferences page as the display menu does, and returns it. */
-    PropertyEditor& showPreferences() const;
+    ui::PropertyEditor& showPreferences() const;
 
     /** The about box as the header launches it, and the title of its window. */
-    std::unique_ptr<AboutDialog> makeAboutBox (juce::String& windowTitle) const;
+    std::unique_ptr<ui::AboutDialog> makeAboutBox (juce::String& windowTitle) const;
 
 private:
     TempDataFolders folders;

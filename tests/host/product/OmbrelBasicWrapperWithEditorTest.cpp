@@ -68,7 +68,7 @@ protected:
     {
         editor.reset (wrapper->createEditor());
         ASSERT_NE (dynamic_cast<ProcessorEditorWrapper*> (editor.get()), nullptr);
-        meter = findControl<LevelMeter> ("levelMeter");
+        meter = findControl<ui::LevelMeter> ("levelMeter");
         ASSERT_NE (meter, nullptr);
     }
 
@@ -140,7 +140,7 @@ protected:
     std::unique_ptr<OmbrelBasicWrapper> wrapper;
     juce::AudioProcessorParameter* mix = nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    LevelMeter* meter = nullptr;
+    ui::LevelMeter* meter = nullptr;
 };
 
 //==============================================================================
