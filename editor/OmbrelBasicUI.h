@@ -21,6 +21,9 @@ class ProcessorHeaderComponent;
 class ProcessorParameterSlider;
 } // namespace kelm::ui
 
+namespace kelm::editor
+{
+
 /** The product's editor: a fixed 512 x 456 window content with the editor header (undo and redo,
     A/B, copy and the display menu; no preset navigation), four program buttons that set
     "Program", a knob for "Mix", the output level meter with its dB axis, and an image button that
@@ -89,11 +92,11 @@ public:
     //==============================================================================
     // The children, for tests and the host's automation highlight.
     juce::TextButton& getProgramButton (int program) const;
-    kelm::ui::ProcessorParameterSlider& getMixKnob() const;
-    kelm::ui::LevelMeter& getLevelMeter() const;
-    kelm::ui::Axis& getLevelAxis() const;
+    ui::ProcessorParameterSlider& getMixKnob() const;
+    ui::LevelMeter& getLevelMeter() const;
+    ui::Axis& getLevelAxis() const;
     juce::ImageButton& getImageButton() const { return control<juce::ImageButton> (BasicControl::imageButton); }
-    kelm::ui::ProcessorHeaderComponent& getHeader() const;
+    ui::ProcessorHeaderComponent& getHeader() const;
 
 protected:
     /** Opens the address in the default browser; a failure is ignored. Replaceable so that tests
@@ -117,3 +120,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbrelBasicUI)
 };
+
+} // namespace kelm::editor

@@ -59,9 +59,9 @@ void installEditorFactories()
 {
     // The processors live below the editors: they reach their editors only through these.
     audio::OmbrelBasicProcessor::setEditorFactory (
-        [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new OmbrelBasicUI (&processor); });
+        [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new editor::OmbrelBasicUI (&processor); });
     audio::OmbrelProcessor::setEditorFactory (
-        [] (audio::OmbrelProcessor& processor) -> audio::ProcessorUI* { return new OmbrelUI (&processor); });
+        [] (audio::OmbrelProcessor& processor) -> audio::ProcessorUI* { return new editor::OmbrelUI (&processor); });
 }
 
 void removeEditorFactories()

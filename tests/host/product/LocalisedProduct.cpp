@@ -18,10 +18,10 @@ namespace
 /** The product editor with the restart notice after a language choice kept off the screen: the
     test display has no window manager to show a message box. The notice's texts are still
     translated before it would be shown. */
-class EditorWithoutNotice : public OmbrelBasicUI
+class EditorWithoutNotice : public editor::OmbrelBasicUI
 {
 public:
-    using OmbrelBasicUI::OmbrelBasicUI;
+    using editor::OmbrelBasicUI::OmbrelBasicUI;
 
 protected:
     void showLanguageChangedNotice (const juce::String&, const juce::String&) override {}
@@ -85,7 +85,7 @@ LocalisedProduct::LocalisedProduct (const std::string& languageCode)
 
     shell.reset (instance->createEditor());
     if (dynamic_cast<ProcessorEditorWrapper*> (shell.get()) == nullptr
-        || dynamic_cast<OmbrelBasicUI*> (&static_cast<ProcessorEditorWrapper&> (*shell).getUI()) == nullptr)
+        || dynamic_cast<editor::OmbrelBasicUI*> (&static_cast<ProcessorEditorWrapper&> (*shell).getUI()) == nullptr)
         throw std::runtime_error ("LocalisedProduct: the product editor was not made");
 }
 
@@ -95,9 +95,9 @@ LocalisedProduct::~LocalisedProduct()
     instance.reset();
 }
 
-OmbrelBasicUI& LocalisedProduct::getEditor() const
+editor::OmbrelBasicUI& LocalisedProduct::getEditor() const
 {
-    return static_cast<OmbrelBasicUI&> (static_cast<ProcessorEditorWrapper&> (*shell).getUI());
+    return static_cast<editor::OmbrelBasicUI&> (static_cast<ProcessorEditorWrapper&> (*shell).getUI());
 }
 
 ui::PropertyEditor& LocalisedProduct::showPreferences() const

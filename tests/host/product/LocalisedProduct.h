@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace kelm::editor
+{
 class OmbrelBasicUI;
+} // namespace kelm::editor
 
 namespace kelm::ui
 {
@@ -38,7 +41,7 @@ public:
     explicit LocalisedProduct (const std::string& languageCode);
     ~LocalisedProduct();
 
-    OmbrelBasicUI& getEditor() const;
+    editor::OmbrelBasicUI& getEditor() const;
 
     /** Opens the preferences page as the display menu does, and returns it. */
     ui::PropertyEditor& showPreferences() const;
