@@ -49,9 +49,10 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::St
     return label;
 }
 
-std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name, const juce::String& tooltip,
-                                                               juce::Slider::SliderStyle style, int textBoxWidth,
-                                                               double skew, juce::Slider::Listener& listener)
+std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name,
+                                                                   const juce::String& tooltip,
+                                                                   juce::Slider::SliderStyle style, int textBoxWidth,
+                                                                   double skew, juce::Slider::Listener& listener)
 {
     auto slider = std::make_unique<ui::ProcessorParameterSlider> (name);
     slider->setTooltip (juce::translate (tooltip));

@@ -42,9 +42,10 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::St
 
 /** A parameter slider with its text box below and the listener added. Its range is a placeholder
     that the parameter's own replaces when the slider is attached; the skew stays. */
-std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name, const juce::String& tooltip,
-                                                               juce::Slider::SliderStyle style, int textBoxWidth,
-                                                               double skew, juce::Slider::Listener& listener);
+std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name,
+                                                                   const juce::String& tooltip,
+                                                                   juce::Slider::SliderStyle style, int textBoxWidth,
+                                                                   double skew, juce::Slider::Listener& listener);
 
 /** The meter shows only bars in sample peaks from full scale down to -60 dB, prepared for the
     output; the axis beside it is its scale. Call before the meter becomes an audio writer. */
