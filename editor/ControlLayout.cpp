@@ -1,5 +1,8 @@
 #include "editor/ControlLayout.h"
 
+namespace kelm::editor
+{
+
 int LayoutFrame::resolve (LayoutCoordinate coordinate) const noexcept
 {
     switch (coordinate.anchor)
@@ -20,3 +23,5 @@ juce::Rectangle<int> LayoutFrame::resolve (const ControlBounds& bounds) const no
 {
     return { resolve (bounds.x), resolve (bounds.y), resolve (bounds.width), resolve (bounds.height) };
 }
+
+} // namespace kelm::editor

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace kelm::editor
+{
+
 /** Where an edge of a control's bounds is measured from: the editor's origin, its width or
     height, or a point of the editor's layout that depends on its size. */
 enum class LayoutAnchor
@@ -46,3 +49,5 @@ struct LayoutFrame
     int resolve (LayoutCoordinate coordinate) const noexcept;
     juce::Rectangle<int> resolve (const ControlBounds& bounds) const noexcept;
 };
+
+} // namespace kelm::editor

@@ -8,6 +8,8 @@
 #include "ui/widgets/ProcessorHeaderComponent.h"
 #include "ui/widgets/ProcessorParameterSlider.h"
 
+namespace kelm::editor
+{
 namespace
 {
 constexpr juce::uint32 labelEditorTextArgb = 0xff000000;
@@ -22,14 +24,14 @@ constexpr juce::uint32 meterBackgroundArgb = 0x1000000a;
 
 namespace EditorParts
 {
-std::unique_ptr<ProcessorHeaderComponent> makeHeader()
+std::unique_ptr<ui::ProcessorHeaderComponent> makeHeader()
 {
-    auto header = std::make_unique<ProcessorHeaderComponent>();
+    auto header = std::make_unique<ui::ProcessorHeaderComponent>();
     header->setName ("header");
     return header;
 }
 
-void attachHeader (ProcessorHeaderComponent& header, kelm::audio::ProcessorUI& editor)
+void attachHeader (ui::ProcessorHeaderComponent& header, kelm::audio::ProcessorUI& editor)
 {
     header.setProcessorUI (&editor);
     header.setPresetNavigationVisible (true, 20);
@@ -47,11 +49,12 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::St
     return label;
 }
 
-std::unique_ptr<ProcessorParameterSlider> makeParameterSlider (const juce::String& name, const juce::String& tooltip,
-                                                               juce::Slider::SliderStyle style, int textBoxWidth,
-                                                               double skew, juce::Slider::Listener& listener)
+std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name,
+                                                                   const juce::String& tooltip,
+                                                                   juce::Slider::SliderStyle style, int textBoxWidth,
+                                                                   double skew, juce::Slider::Listener& listener)
 {
-    auto slider = std::make_unique<ProcessorParameterSlider> (name);
+    auto slider = std::make_unique<ui::ProcessorParameterSlider> (name);
     slider->setTooltip (juce::translate (tooltip));
     slider->setRange (0.0, 100.0, 0.1);
     slider->setSliderStyle (style);
@@ -62,7 +65,7 @@ std::unique_ptr<ProcessorParameterSlider> makeParameterSlider (const juce::Strin
     return slider;
 }
 
-void setUpOutputMeter (LevelMeter& meter, Axis& axis, const kelm::audio::SpeakerConfiguration& output)
+void setUpOutputMeter (ui::LevelMeter& meter, ui::Axis& axis, const kelm::audio::SpeakerConfiguration& output)
 {
     axis.setRange (meterScaleBottomDb, 0.0);
     axis.setTitle (juce::translate ("Output level (dB)"));
@@ -70,10 +73,12 @@ void setUpOutputMeter (LevelMeter& meter, Axis& axis, const kelm::audio::Speaker
     // Only the bars: the level axis beside the meter is its scale.
     meter.setScaleHidden (true);
     meter.setPeakHoldTime (peakHoldTimeSeconds);
-    meter.setColour (BaseTheme::meterBackgroundColourId, juce::Colour (meterBackgroundArgb));
+    meter.setColour (ui::BaseTheme::meterBackgroundColourId, juce::Colour (meterBackgroundArgb));
     meter.prepare (output);
-    meter.setScale (LevelMeter::digitalFullScale, meterScaleBottomDb, meterScaleBottomDb);
+    meter.setScale (ui::LevelMeter::digitalFullScale, meterScaleBottomDb, meterScaleBottomDb);
     // Sample peaks: no converter is in use once the engine starts writing.
     meter.setTruePeakOversampling (1);
 }
 } // namespace EditorParts
+
+} // namespace kelm::editor

@@ -10,10 +10,16 @@ class ProcessorUI;
 class SpeakerConfiguration;
 } // namespace kelm::audio
 
+namespace kelm::ui
+{
 class Axis;
 class LevelMeter;
 class ProcessorHeaderComponent;
 class ProcessorParameterSlider;
+} // namespace kelm::ui
+
+namespace kelm::editor
+{
 
 /** The parts both editors build alike: their header, their labels and their output level meter
     with its dB axis. Message thread; the makers allocate. */
@@ -24,11 +30,11 @@ namespace EditorParts
 constexpr int headerHeight = 48;
 
 /** The editor header, named "header", not yet tied to its editor. */
-std::unique_ptr<ProcessorHeaderComponent> makeHeader();
+std::unique_ptr<ui::ProcessorHeaderComponent> makeHeader();
 
 /** Ties the header to its editor, with the preset navigation laid out while the editor takes its
     size. */
-void attachHeader (ProcessorHeaderComponent& header, kelm::audio::ProcessorUI& editor);
+void attachHeader (ui::ProcessorHeaderComponent& header, kelm::audio::ProcessorUI& editor);
 
 /** A read-only label with the translated text in the font, drawn over the editor's background. */
 std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text, const juce::Font& font,
@@ -36,11 +42,14 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::St
 
 /** A parameter slider with its text box below and the listener added. Its range is a placeholder
     that the parameter's own replaces when the slider is attached; the skew stays. */
-std::unique_ptr<ProcessorParameterSlider> makeParameterSlider (const juce::String& name, const juce::String& tooltip,
-                                                               juce::Slider::SliderStyle style, int textBoxWidth,
-                                                               double skew, juce::Slider::Listener& listener);
+std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name,
+                                                                   const juce::String& tooltip,
+                                                                   juce::Slider::SliderStyle style, int textBoxWidth,
+                                                                   double skew, juce::Slider::Listener& listener);
 
 /** The meter shows only bars in sample peaks from full scale down to -60 dB, prepared for the
     output; the axis beside it is its scale. Call before the meter becomes an audio writer. */
-void setUpOutputMeter (LevelMeter& meter, Axis& axis, const kelm::audio::SpeakerConfiguration& output);
+void setUpOutputMeter (ui::LevelMeter& meter, ui::Axis& axis, const kelm::audio::SpeakerConfiguration& output);
 } // namespace EditorParts
+
+} // namespace kelm::editor

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <limits>
 
+namespace kelm::editor
+{
 namespace
 {
-using ControlPoint = CurveEditor::ControlPoint;
+using ControlPoint = ui::CurveEditor::ControlPoint;
 
 constexpr float handlePixels = 9.0f;              // distance of an edge handle from its edge
 constexpr float smallHandleSize = 12.0f;
@@ -222,7 +224,7 @@ void EqualizerCurveEditor::setCutHandlesAtTop (bool atTop)
 void EqualizerCurveEditor::setSelectionEnabled (bool shouldBeEnabled)
 {
     pointSelectionEnabled = shouldBeEnabled;
-    CurveEditor::setSelectionEnabled (shouldBeEnabled);
+    ui::CurveEditor::setSelectionEnabled (shouldBeEnabled);
 }
 
 void EqualizerCurveEditor::addListener (Listener* listener)
@@ -232,8 +234,8 @@ void EqualizerCurveEditor::addListener (Listener* listener)
 
     listeners.push_back (listener);
 
-    if (auto* curveListener = dynamic_cast<CurveEditor::Listener*> (listener))
-        CurveEditor::addListener (curveListener);
+    if (auto* curveListener = dynamic_cast<ui::CurveEditor::Listener*> (listener))
+        ui::CurveEditor::addListener (curveListener);
 }
 
 //==============================================================================
@@ -425,7 +427,7 @@ void EqualizerCurveEditor::mouseWheelMove (const juce::MouseEvent& event, const 
 {
     if (! hasSelectedBand())
     {
-        CurveEditor::mouseWheelMove (event, wheel);
+        ui::CurveEditor::mouseWheelMove (event, wheel);
         return;
     }
 
@@ -466,7 +468,7 @@ void EqualizerCurveEditor::mouseWheelMove (const juce::MouseEvent& event, const 
 
 void EqualizerCurveEditor::mouseDown (const juce::MouseEvent& event)
 {
-    CurveEditor::mouseDown (event);
+    ui::CurveEditor::mouseDown (event);
 
     if (! hasSelectedBand())
         return;
@@ -483,7 +485,7 @@ void EqualizerCurveEditor::mouseDown (const juce::MouseEvent& event)
 
 void EqualizerCurveEditor::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 {
-    CurveEditor::modifierKeysChanged (modifiers);
+    ui::CurveEditor::modifierKeysChanged (modifiers);
 
     const auto dragging = getDragState() == pressedOnPoint || getDragState() == draggingPoint;
 
@@ -500,7 +502,7 @@ void EqualizerCurveEditor::modifierKeysChanged (const juce::ModifierKeys& modifi
 
 void EqualizerCurveEditor::mouseUp (const juce::MouseEvent& event)
 {
-    CurveEditor::mouseUp (event);
+    ui::CurveEditor::mouseUp (event);
 
     if (! hasSelectedBand())
         return;
@@ -696,9 +698,9 @@ void EqualizerCurveEditor::updateTotalCurves (const std::vector<float>& frequenc
             inUse[leftGroup] = inUse[rightGroup] = true;
     }
 
-    auto* theme = dynamic_cast<BaseTheme*> (&getLookAndFeel());
+    auto* theme = dynamic_cast<ui::BaseTheme*> (&getLookAndFeel());
     const auto thickness = theme != nullptr ? theme->getCurveThickness() : 1.0f;
-    const auto fillColour = themedColour (BaseTheme::equalizerFillColourId, defaultFillColour);
+    const auto fillColour = themedColour (ui::BaseTheme::equalizerFillColourId, defaultFillColour);
 
     for (int group = 0; group < groupCount; ++group)
     {
@@ -730,9 +732,9 @@ void EqualizerCurveEditor::updateTotalCurves (const std::vector<float>& frequenc
         }
 
         const auto lineColour = group == midGroup
-                                    ? themedColour (BaseTheme::equalizerCurveColourId, defaultCurveColour)
+                                    ? themedColour (ui::BaseTheme::equalizerCurveColourId, defaultCurveColour)
                                     : channelCurveColours[static_cast<size_t> (group)];
-        Curve curve (curvePoints (total), lineColour, fillColour, thickness);
+        ui::Curve curve (curvePoints (total), lineColour, fillColour, thickness);
         curve.fillLevel = 0.0f;
         setCurve (curveId, curve);
     }
@@ -752,10 +754,10 @@ void EqualizerCurveEditor::updateSelectedBandCurve (const std::vector<float>&,
     auto stroke = base.withMultipliedAlpha (0.5f);
     auto fill = base.withMultipliedAlpha (0.2f);
 
-    if (auto* theme = dynamic_cast<BaseTheme*> (&getLookAndFeel()))
+    if (auto* theme = dynamic_cast<ui::BaseTheme*> (&getLookAndFeel()))
         theme->getCurveColours (base, stroke, fill);
 
-    Curve curve (curvePoints (magnitudes.at (selectedBand)), stroke, fill, 0.5f);
+    ui::Curve curve (curvePoints (magnitudes.at (selectedBand)), stroke, fill, 0.5f);
     curve.fillLevel = band.solo ? 0.0f : 0.5f;
     setCurve (selectedBandCurveId, curve);
 }
@@ -783,3 +785,5 @@ juce::Colour EqualizerCurveEditor::themedColour (int colourId, juce::Colour fall
 
     return fallback;
 }
+
+} // namespace kelm::editor

@@ -8,6 +8,9 @@
 #include <map>
 #include <vector>
 
+namespace kelm::editor
+{
+
 /** A curve editor that shows filter bands over a logarithmic frequency axis and a decibel axis,
     draws the response of the selected band and the totals of all bands, and lets the user edit
     a band by dragging its handle, the bandwidth and slope handles of the selected band, or with
@@ -18,7 +21,7 @@
 
     Message thread only. The response curves are stored through CurveEditor::setCurve, which
     takes the curve editor's curve lock. */
-class EqualizerCurveEditor : public CurveEditor
+class EqualizerCurveEditor : public ui::CurveEditor
 {
 public:
     /** The band's filter kind; any value above 7 counts as none. */
@@ -190,3 +193,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqualizerCurveEditor)
 };
+
+} // namespace kelm::editor

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+namespace kelm::editor
+{
+
 HeldGestures::~HeldGestures()
 {
     release();
@@ -40,3 +43,5 @@ bool HeldGestures::covers (int index) const
 {
     return std::find (coveredIndices.begin(), coveredIndices.end(), index) != coveredIndices.end();
 }
+
+} // namespace kelm::editor

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace kelm::editor
+{
+
 /** The change gestures that one edit holds on some parameters of a processor.
 
     Holding opens the gesture of each parameter whose gesture is not open yet; releasing closes
@@ -40,3 +43,5 @@ private:
     std::vector<int> coveredIndices;
     std::vector<int> openedIndices;
 };
+
+} // namespace kelm::editor

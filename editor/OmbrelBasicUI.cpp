@@ -12,6 +12,9 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace kelm::editor
+{
+
 using kelm::audio::OmbrelBasicProcessor;
 
 namespace
@@ -82,8 +85,8 @@ std::unique_ptr<juce::Component> OmbrelBasicUI::makeControl (const BasicControlR
     switch (row.kind)
     {
         case BasicControlKind::header: made = EditorParts::makeHeader(); break;
-        case BasicControlKind::levelMeter: made = std::make_unique<LevelMeter>(); break;
-        case BasicControlKind::axis: made = std::make_unique<Axis>(); break;
+        case BasicControlKind::levelMeter: made = std::make_unique<ui::LevelMeter>(); break;
+        case BasicControlKind::axis: made = std::make_unique<ui::Axis>(); break;
         case BasicControlKind::label:
             made = EditorParts::makeLabel (row.name, row.text, juce::Font (row.fontHeight).withTypefaceStyle ("Bold"),
                                            row.justification);
@@ -134,7 +137,7 @@ void OmbrelBasicUI::updateControls()
             control<juce::Button> (row.id).setToggleState (program == static_cast<float> (row.value),
                                                            juce::dontSendNotification);
         else if (row.kind == BasicControlKind::mixKnob)
-            control<ProcessorParameterSlider> (row.id).attachToParameter (processor, row.value);
+            control<ui::ProcessorParameterSlider> (row.id).attachToParameter (processor, row.value);
     }
 }
 
@@ -200,29 +203,29 @@ juce::TextButton& OmbrelBasicUI::getProgramButton (int program) const
     throw std::out_of_range ("Program");
 }
 
-ProcessorParameterSlider& OmbrelBasicUI::getMixKnob() const
+ui::ProcessorParameterSlider& OmbrelBasicUI::getMixKnob() const
 {
-    return control<ProcessorParameterSlider> (BasicControl::mixKnob);
+    return control<ui::ProcessorParameterSlider> (BasicControl::mixKnob);
 }
 
-LevelMeter& OmbrelBasicUI::getLevelMeter() const
+ui::LevelMeter& OmbrelBasicUI::getLevelMeter() const
 {
-    return control<LevelMeter> (BasicControl::levelMeter);
+    return control<ui::LevelMeter> (BasicControl::levelMeter);
 }
 
-Axis& OmbrelBasicUI::getLevelAxis() const
+ui::Axis& OmbrelBasicUI::getLevelAxis() const
 {
-    return control<Axis> (BasicControl::levelAxis);
+    return control<ui::Axis> (BasicControl::levelAxis);
 }
 
-ProcessorHeaderComponent& OmbrelBasicUI::getHeader() const
+ui::ProcessorHeaderComponent& OmbrelBasicUI::getHeader() const
 {
-    return control<ProcessorHeaderComponent> (BasicControl::header);
+    return control<ui::ProcessorHeaderComponent> (BasicControl::header);
 }
 
 juce::String OmbrelBasicUI::getUpgradePageAddress()
 {
-    return juce::String (ProcessorHeaderComponent::makerWebAddress) + upgradePagePath;
+    return juce::String (ui::ProcessorHeaderComponent::makerWebAddress) + upgradePagePath;
 }
 
 void OmbrelBasicUI::openWebPage (const juce::String& address)
@@ -247,3 +250,5 @@ void OmbrelBasicUI::setUpImageButton (const juce::Image& image)
                             {}, 1.0f, juce::Colour (0x20000000),
                             0.0f);
 }
+
+} // namespace kelm::editor

@@ -13,10 +13,16 @@ namespace kelm::audio
 class OmbrelBasicProcessor;
 }
 
+namespace kelm::ui
+{
 class Axis;
 class LevelMeter;
 class ProcessorHeaderComponent;
 class ProcessorParameterSlider;
+} // namespace kelm::ui
+
+namespace kelm::editor
+{
 
 /** The product's editor: a fixed 512 x 456 window content with the editor header (undo and redo,
     A/B, copy and the display menu; no preset navigation), four program buttons that set
@@ -86,11 +92,11 @@ public:
     //==============================================================================
     // The children, for tests and the host's automation highlight.
     juce::TextButton& getProgramButton (int program) const;
-    ProcessorParameterSlider& getMixKnob() const;
-    LevelMeter& getLevelMeter() const;
-    Axis& getLevelAxis() const;
+    ui::ProcessorParameterSlider& getMixKnob() const;
+    ui::LevelMeter& getLevelMeter() const;
+    ui::Axis& getLevelAxis() const;
     juce::ImageButton& getImageButton() const { return control<juce::ImageButton> (BasicControl::imageButton); }
-    ProcessorHeaderComponent& getHeader() const;
+    ui::ProcessorHeaderComponent& getHeader() const;
 
 protected:
     /** Opens the address in the default browser; a failure is ignored. Replaceable so that tests
@@ -114,3 +120,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbrelBasicUI)
 };
+
+} // namespace kelm::editor

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kelm::editor
+{
 
 using C = BasicControl;
 using K = BasicControlKind;
@@ -76,3 +78,5 @@ const BasicControlRow& basicControlRow (std::size_t index)
 {
     return tableRow (rows, index);
 }
+
+} // namespace kelm::editor

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+namespace kelm::editor
+{
+
 /** The product editor's children, in the order they are made (which is also their stacking
     order, bottom first, and the order they are released in). */
 enum class BasicControl
@@ -56,3 +59,5 @@ struct BasicControlRow
 /** The row at a position of the table (the order of BasicControl); throws std::out_of_range
     past the end. Any thread; reads constant data only. */
 const BasicControlRow& basicControlRow (std::size_t index);
+
+} // namespace kelm::editor

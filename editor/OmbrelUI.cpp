@@ -13,6 +13,9 @@
 
 #include <cmath>
 
+namespace kelm::editor
+{
+
 using kelm::audio::OmbrelProcessor;
 namespace EngineParameter = kelm::audio::EngineParameter;
 
@@ -76,23 +79,23 @@ OmbrelUI::OmbrelUI (OmbrelProcessor* processor) : ProcessorUI (processor)
     levelDifference = 0.0f;
 
     const auto lock = juce::String::charToString (lockGlyph);
-    control<IconButton> (OmbrelControl::ignoreLevelsButton).setIconText (lock);
-    control<IconButton> (OmbrelControl::lockLevelsButton).setIconText (lock);
+    control<ui::IconButton> (OmbrelControl::ignoreLevelsButton).setIconText (lock);
+    control<ui::IconButton> (OmbrelControl::lockLevelsButton).setIconText (lock);
     processor->getParameterRange (EngineParameter::decayLowShelfTime, minimumDecayTime, maximumDecayTime);
 
-    auto& eqFrequencyAxis = control<Axis> (OmbrelControl::eqFrequencyAxis);
-    eqFrequencyAxis.setPlacement (Axis::horizontalTop);
+    auto& eqFrequencyAxis = control<ui::Axis> (OmbrelControl::eqFrequencyAxis);
+    eqFrequencyAxis.setPlacement (ui::Axis::horizontalTop);
     eqFrequencyAxis.setValueMapping (std::make_shared<kelm::LogarithmicValueMapping>());
     eqFrequencyAxis.setTitle (juce::translate ("Frequency (Hz)"));
     updateFrequencyRange();
 
     float minimumGain = -12.0f, maximumGain = 12.0f;
     processor->getParameterRange (EngineParameter::eqLowShelfGain, minimumGain, maximumGain);
-    auto& gainAxis = control<Axis> (OmbrelControl::gainAxis);
+    auto& gainAxis = control<ui::Axis> (OmbrelControl::gainAxis);
     gainAxis.setRange (minimumGain, maximumGain);
     gainAxis.setTitle (juce::translate ("Gain (dB)"));
 
-    EditorParts::setUpOutputMeter (getLevelMeter(), control<Axis> (OmbrelControl::levelAxis),
+    EditorParts::setUpOutputMeter (getLevelMeter(), control<ui::Axis> (OmbrelControl::levelAxis),
                                    processor->getOutputConfiguration());
     // From here on every rendered block reaches the meter, which is prepared by now.
     processor->addAudioWriter (&getLevelMeter());
@@ -100,11 +103,11 @@ OmbrelUI::OmbrelUI (OmbrelProcessor* processor) : ProcessorUI (processor)
     setUpEqualiser (getEqualizerEditor(), minimumGain, maximumGain);
     setUpDecayEqualiser();
 
-    auto& rtFrequencyAxis = control<Axis> (OmbrelControl::rtFrequencyAxis);
-    rtFrequencyAxis.setPlacement (Axis::horizontalTop);
+    auto& rtFrequencyAxis = control<ui::Axis> (OmbrelControl::rtFrequencyAxis);
+    rtFrequencyAxis.setPlacement (ui::Axis::horizontalTop);
     rtFrequencyAxis.setValueMapping (std::make_shared<kelm::LogarithmicValueMapping>());
     rtFrequencyAxis.setTitle (juce::translate ("Frequency (Hz)"));
-    auto& timeAxis = control<Axis> (OmbrelControl::timeAxis);
+    auto& timeAxis = control<ui::Axis> (OmbrelControl::timeAxis);
     timeAxis.setRange (minimumDecayTime, maximumDecayTime);
     timeAxis.setValueMapping (std::make_shared<kelm::LogarithmicValueMapping>());
     timeAxis.setTitle (juce::translate ("Decay (% of reverb time)"));
@@ -132,10 +135,10 @@ std::unique_ptr<juce::Component> OmbrelUI::makeControl (const OmbrelControlRow& 
     {
         case ControlKind::header: made = EditorParts::makeHeader(); break;
         case ControlKind::panel: made = std::make_unique<juce::Component> (row.name); break;
-        case ControlKind::axis: made = std::make_unique<Axis>(); break;
+        case ControlKind::axis: made = std::make_unique<ui::Axis>(); break;
         case ControlKind::decayCurve: made = std::make_unique<ReverbTimeEditor>(); break;
         case ControlKind::outputCurve: made = std::make_unique<EqualizerCurveEditor>(); break;
-        case ControlKind::levelMeter: made = std::make_unique<LevelMeter>(); break;
+        case ControlKind::levelMeter: made = std::make_unique<ui::LevelMeter>(); break;
         case ControlKind::label:
             made = EditorParts::makeLabel (row.name, row.text, juce::Font (labelFontHeight).withTypefaceStyle ("Regular"),
                                            row.justification);
@@ -176,7 +179,7 @@ std::unique_ptr<juce::Component> OmbrelUI::makeControl (const OmbrelControlRow& 
         case ControlKind::bandSwitch:
         case ControlKind::settingButton:
         {
-            auto button = std::make_unique<IconButton> (row.name, juce::translate (row.tooltip));
+            auto button = std::make_unique<ui::IconButton> (row.name, juce::translate (row.tooltip));
             const juce::String text (row.text);
             button->setButtonText (text.isEmpty() ? juce::String() : juce::translate (text));
             button->setTooltip (juce::translate (row.tooltip));
@@ -237,7 +240,7 @@ void OmbrelUI::updateControls()
         const bool available = row.use == AlgorithmUse::both || (row.use == AlgorithmUse::vividHall) == vividHall;
 
         if (isSlider (row.kind))
-            control<ProcessorParameterSlider> (row.id).attachToParameter (processor, row.parameter);
+            control<ui::ProcessorParameterSlider> (row.id).attachToParameter (processor, row.parameter);
         else if (row.kind == ControlKind::chooser)
             control<juce::ComboBox> (row.id).setSelectedId (static_cast<int> (value (row.parameter) + 1.5f),
                                                             juce::dontSendNotification);
@@ -323,8 +326,8 @@ void OmbrelUI::sliderDragStarted (juce::Slider* slider)
     if (slider == ledSlider)
         return;
 
-    auto& dryLevelSlider = control<ProcessorParameterSlider> (OmbrelControl::dryLevelSlider);
-    auto& reverbLevelSlider = control<ProcessorParameterSlider> (OmbrelControl::reverbLevelSlider);
+    auto& dryLevelSlider = control<ui::ProcessorParameterSlider> (OmbrelControl::dryLevelSlider);
+    auto& reverbLevelSlider = control<ui::ProcessorParameterSlider> (OmbrelControl::reverbLevelSlider);
     const bool levelFader = slider == &dryLevelSlider || slider == &reverbLevelSlider;
     if (levelFader)
         levelDifference = static_cast<float> (dryLevelSlider.getValue() - reverbLevelSlider.getValue());
@@ -413,14 +416,14 @@ const OmbrelControlRow* OmbrelUI::rowOf (const juce::Component* component) const
     return index < 0 ? nullptr : &ombrelControlRow (static_cast<std::size_t> (index));
 }
 
-ProcessorHeaderComponent& OmbrelUI::getHeader() const
+ui::ProcessorHeaderComponent& OmbrelUI::getHeader() const
 {
-    return control<ProcessorHeaderComponent> (OmbrelControl::header);
+    return control<ui::ProcessorHeaderComponent> (OmbrelControl::header);
 }
 
-LevelMeter& OmbrelUI::getLevelMeter() const
+ui::LevelMeter& OmbrelUI::getLevelMeter() const
 {
-    return control<LevelMeter> (OmbrelControl::levelMeter);
+    return control<ui::LevelMeter> (OmbrelControl::levelMeter);
 }
 
 void OmbrelUI::applyIgnoredParameters()
@@ -432,3 +435,5 @@ void OmbrelUI::applyIgnoredParameters()
     else
         getOmbrelProcessor().setIgnoredParameters ({});
 }
+
+} // namespace kelm::editor

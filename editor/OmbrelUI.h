@@ -17,9 +17,15 @@ namespace kelm::audio
 class OmbrelProcessor;
 }
 
+namespace kelm::ui
+{
 class LevelMeter;
 class ProcessorHeaderComponent;
 class ProcessorParameterSlider;
+} // namespace kelm::ui
+
+namespace kelm::editor
+{
 
 /** The editor of the full reverb processor: one resizable window (800 x 580 at first) over every
     registered engine parameter. Level faders with mute switches for the dry signal, the reverb
@@ -43,7 +49,7 @@ class ProcessorParameterSlider;
     Threads: the message thread, except ioConfigurationChanged, which runs on the thread that
     prepares the processor and only prepares the meter (under the analyser's own lock). */
 class OmbrelUI : public kelm::audio::ProcessorUI,
-                 public CurveEditor::Listener,
+                 public ui::CurveEditor::Listener,
                  public EqualizerCurveEditor::Listener,
                  public juce::Slider::Listener,
                  public juce::ComboBox::Listener,
@@ -104,8 +110,8 @@ public:
     /** The decay editor's grid: frequency decades and 10 % steps of the reverb time. */
     void updateDecayGrid();
 
-    void curvePointDragStarted (CurveEditor* editor, int id, CurveEditor::ControlPoint& point) override;
-    void curvePointDragEnded (CurveEditor* editor, int id, CurveEditor::ControlPoint& point) override;
+    void curvePointDragStarted (ui::CurveEditor* editor, int id, ui::CurveEditor::ControlPoint& point) override;
+    void curvePointDragEnded (ui::CurveEditor* editor, int id, ui::CurveEditor::ControlPoint& point) override;
 
     void bandChanged (EqualizerCurveEditor* editor, int bandId, EqualizerCurveEditor::Band& band) override;
     void bandResetRequested (EqualizerCurveEditor* editor, int bandId) override;
@@ -131,10 +137,10 @@ public:
     /** The direct child with that component name, or null. */
     juce::Component* findChild (const juce::String& name) const;
 
-    ProcessorHeaderComponent& getHeader() const;
+    ui::ProcessorHeaderComponent& getHeader() const;
     ReverbTimeEditor& getReverbTimeEditor() const { return control<ReverbTimeEditor> (OmbrelControl::reverbTimeEditor); }
     EqualizerCurveEditor& getEqualizerEditor() const { return control<EqualizerCurveEditor> (OmbrelControl::equalizerEditor); }
-    LevelMeter& getLevelMeter() const;
+    ui::LevelMeter& getLevelMeter() const;
     float getMinimumFrequency() const noexcept { return minimumFrequency; }
     float getMaximumFrequency() const noexcept { return maximumFrequency; }
 
@@ -198,7 +204,7 @@ private:
 
     // "LockLevels": the fader being dragged, the fader that follows it, and the follower's drag.
     juce::Slider* leadingSlider = nullptr;
-    ProcessorParameterSlider* ledSlider = nullptr;
+    ui::ProcessorParameterSlider* ledSlider = nullptr;
     std::unique_ptr<juce::Slider::ScopedDragNotification> ledSliderDrag;
 
     // Every child, made, stacked and released in the order of OmbrelControl; last among the
@@ -207,3 +213,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbrelUI)
 };
+
+} // namespace kelm::editor

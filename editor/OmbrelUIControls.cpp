@@ -5,7 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-
+namespace kelm::editor
+{
 namespace P = kelm::audio::EngineParameter;
 using C = OmbrelControl;
 using A = LayoutAnchor;
@@ -191,3 +192,5 @@ const OmbrelControlRow& ombrelControlRow (std::size_t index)
 {
     return tableRow (rows, index);
 }
+
+} // namespace kelm::editor

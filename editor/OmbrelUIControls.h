@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+namespace kelm::editor
+{
+
 /** The full editor's children, in the order they are made (which is also their stacking order,
     bottom first, and the order they are released in). */
 enum class OmbrelControl
@@ -89,3 +92,5 @@ struct OmbrelControlRow
 /** The row at a position of the table (the order of OmbrelControl); throws std::out_of_range
     past the end. Any thread; reads constant data only. */
 const OmbrelControlRow& ombrelControlRow (std::size_t index);
+
+} // namespace kelm::editor

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kelm::editor
+{
 namespace EngineParameter = kelm::audio::EngineParameter;
 using Band = EqualizerCurveEditor::Band;
 
@@ -114,7 +116,7 @@ void OmbrelUI::setUpEqualiser (EqualizerCurveEditor& editor, float minimumGain, 
     editor.addListener (this);
     editor.setGainRange (minimumGain, maximumGain);
     editor.setCutHandlesAtTop (false);
-    editor.setColour (BaseTheme::equalizerFillColourId, juce::Colour (totalFillArgb));
+    editor.setColour (ui::BaseTheme::equalizerFillColourId, juce::Colour (totalFillArgb));
 }
 
 void OmbrelUI::setUpDecayEqualiser()
@@ -175,7 +177,7 @@ void OmbrelUI::updateFrequencyRange()
     minimumFrequency = lowestFrequency;
     maximumFrequency = static_cast<float> (getSampleRate() * 0.5);
 
-    for (auto* axis : { &control<Axis> (OmbrelControl::eqFrequencyAxis), &control<Axis> (OmbrelControl::rtFrequencyAxis) })
+    for (auto* axis : { &control<ui::Axis> (OmbrelControl::eqFrequencyAxis), &control<ui::Axis> (OmbrelControl::rtFrequencyAxis) })
         axis->setRange (lowestFrequency, maximumFrequency);
 
     getReverbTimeEditor().setFrequencyRange (lowestFrequency, maximumFrequency);
@@ -347,7 +349,7 @@ void OmbrelUI::bandGestureChanged (bool starting, EqualizerCurveEditor* editor, 
     edits->wheel.hold (*getProcessor(), getBandParameters (editor, bandId));
 }
 
-void OmbrelUI::curvePointDragStarted (CurveEditor* editor, int, CurveEditor::ControlPoint&)
+void OmbrelUI::curvePointDragStarted (ui::CurveEditor* editor, int, ui::CurveEditor::ControlPoint&)
 {
     auto* equaliser = dynamic_cast<EqualizerCurveEditor*> (editor);
     auto* edits = editsOf (equaliser);
@@ -359,8 +361,10 @@ void OmbrelUI::curvePointDragStarted (CurveEditor* editor, int, CurveEditor::Con
     edits->drag.hold (*getProcessor(), getBandParameters (equaliser, equaliser->getSelectedBand()));
 }
 
-void OmbrelUI::curvePointDragEnded (CurveEditor* editor, int, CurveEditor::ControlPoint&)
+void OmbrelUI::curvePointDragEnded (ui::CurveEditor* editor, int, ui::CurveEditor::ControlPoint&)
 {
     if (auto* edits = editsOf (dynamic_cast<EqualizerCurveEditor*> (editor)))
         edits->drag.release();
 }
+
+} // namespace kelm::editor

@@ -1,5 +1,8 @@
 #include "editor/OwnedControls.h"
 
+namespace kelm::editor
+{
+
 OwnedControls::~OwnedControls()
 {
     // In the order made, which the standard leaves open for the vector itself.
@@ -21,3 +24,5 @@ int OwnedControls::indexOf (const juce::Component* control) const noexcept
             return static_cast<int> (i);
     return -1;
 }
+
+} // namespace kelm::editor

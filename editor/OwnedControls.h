@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
+namespace kelm::editor
+{
+
 /** An editor's child controls, owned in the order they were made and released in that same
     order, first made first gone, when the owner goes. Lookups give the control at a table index or
     the index of a control. Message thread; adding allocates. */
@@ -59,3 +62,5 @@ const Row& tableRow (const Row (&rows)[count], std::size_t index)
         throw std::out_of_range ("control table index");
     return rows[index];
 }
+
+} // namespace kelm::editor

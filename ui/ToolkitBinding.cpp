@@ -3,6 +3,9 @@
 #include "ui/preferences/PropertyEditor.h"
 #include "ui/theme/DarkTheme.h"
 
+namespace kelm::ui
+{
+
 std::unique_ptr<juce::LookAndFeel> ToolkitBinding::createLookAndFeel()
 {
     return std::make_unique<DarkTheme>();
@@ -20,3 +23,5 @@ std::unique_ptr<PropertyPageComponent> ToolkitBinding::createPropertyPage (const
 {
     return std::make_unique<PropertyEditor> (name, container, mode);
 }
+
+} // namespace kelm::ui

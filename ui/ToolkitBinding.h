@@ -2,6 +2,9 @@
 
 #include "host/editor/EditorToolkit.h"
 
+namespace kelm::ui
+{
+
 /** The toolkit's side of the host adapter's EditorToolkit hooks: the shared look-and-feel is a
     DarkTheme, editor backgrounds are drawn by whichever BaseTheme is in use, and settings pages
     are the toolkit's preferences dialog, PropertyEditor. The module's start-up installs one
@@ -24,3 +27,5 @@ public:
                                                                kelm::PropertyContainer* container,
                                                                int mode) override;
 };
+
+} // namespace kelm::ui

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-// The page base lives beside the editor base; the toolkit's preferences dialog derives from it.
-class PropertyPageComponent;
-
 namespace kelm
 {
 
 class PropertyContainer;
+
+// The page base lives beside the editor base; the toolkit's preferences dialog derives from it.
+class PropertyPageComponent;
 
 /** What the host adapter needs from the UI toolkit, which sits above it: the shared theme, the
     theme's editor background and the preferences page. The toolkit implements this interface and

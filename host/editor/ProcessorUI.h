@@ -13,12 +13,11 @@
 #include <memory>
 #include <set>
 
-class PropertyPageComponent;
-
 namespace kelm
 {
 class BasePropertyRepresentation;
 class ProcessorSettingsManager;
+class PropertyPageComponent;
 
 namespace editing
 {

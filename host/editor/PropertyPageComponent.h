@@ -6,8 +6,8 @@
 
 namespace kelm
 {
+
 class BasePropertyRepresentation;
-}
 
 /** A settings page built from property representations, as the editor base shows it below its
     header: the operations the editor base needs to fill and lay out the page, without knowing
@@ -33,3 +33,5 @@ public:
     /** Places the rows for the current width. */
     virtual void updateLayout() = 0;
 };
+
+} // namespace kelm

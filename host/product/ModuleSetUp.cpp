@@ -31,7 +31,7 @@ void installToolkit()
     // The editors' theme lives in the toolkit, above the host adapter: the adapter makes the
     // shared look-and-feel through this binding. Asking for the user count creates the shared
     // look-and-feel's owner now, so that it outlives this set-up.
-    EditorToolkit::install (std::make_unique<ToolkitBinding>());
+    EditorToolkit::install (std::make_unique<ui::ToolkitBinding>());
     sharedLookAndFeelUsers();
 }
 
@@ -53,9 +53,9 @@ void installEditorFactories()
 {
     // The processors live below the editors: they reach their editors only through these.
     audio::OmbrelBasicProcessor::setEditorFactory (
-        [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new OmbrelBasicUI (&processor); });
+        [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new editor::OmbrelBasicUI (&processor); });
     audio::OmbrelProcessor::setEditorFactory (
-        [] (audio::OmbrelProcessor& processor) -> audio::ProcessorUI* { return new OmbrelUI (&processor); });
+        [] (audio::OmbrelProcessor& processor) -> audio::ProcessorUI* { return new editor::OmbrelUI (&processor); });
 }
 
 void removeEditorFactories()
@@ -66,7 +66,7 @@ void removeEditorFactories()
 
 void makeIconFont()
 {
-    if (iconFontTypeface() == nullptr)
+    if (ui::iconFontTypeface() == nullptr)
         throw std::runtime_error ("the embedded icon font could not be read");
 }
 } // namespace
@@ -79,7 +79,7 @@ std::vector<ModuleSetUpStep> getModuleSetUpSteps()
         { "translation hook", [] { setTranslationHook ({}); }, [] { setTranslationHook ({}); } },
         { "global settings", initialiseTemporaryFolderSetting, {} },
         { "engine statics", initialiseEngine, {} },
-        { "icon font", makeIconFont, releaseIconFontTypeface },
+        { "icon font", makeIconFont, ui::releaseIconFontTypeface },
         { "editor factories", installEditorFactories, removeEditorFactories },
     };
 }

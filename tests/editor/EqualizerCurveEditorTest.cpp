@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+namespace kelm::editor
+{
 namespace
 {
 using Band = EqualizerCurveEditor::Band;
-using ControlPoint = CurveEditor::ControlPoint;
+using ControlPoint = ui::CurveEditor::ControlPoint;
 using Events = std::vector<std::string>;
 
 /** Records every call as a line of text; may adjust a band before the editor stores it. */
@@ -695,3 +697,4 @@ TEST_F (EqualizerCurveEditorTest, DoubleClicksAskForAResetOrReportThePosition)
     EXPECT_EQ (editor.getSelectedBand(), 5);
 }
 } // namespace
+} // namespace kelm::editor

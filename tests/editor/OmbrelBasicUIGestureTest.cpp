@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::test
+namespace kelm::editor
 {
 namespace
 {
@@ -57,10 +57,10 @@ protected:
 
     const audio::SpeakerConfiguration stereo { 2, 48000.0 };
     juce::ScopedJuceInitialiser_GUI gui;
-    TempDataFolders folders;
+    test::TempDataFolders folders;
     std::shared_ptr<OmbrelBasicProcessor> processor = std::make_shared<OmbrelBasicProcessor>();
-    std::unique_ptr<ProcessorWrapper> wrapper = makeStereoHostWrapper (processor);
-    RecordingHostListener host { *wrapper };
+    std::unique_ptr<ProcessorWrapper> wrapper = test::makeStereoHostWrapper (processor);
+    test::RecordingHostListener host { *wrapper };
     std::unique_ptr<OmbrelBasicUI> editor;
     juce::int64 eventTime = 1000000;
 };
@@ -85,4 +85,4 @@ TEST_F (OmbrelBasicUIGestureTest, FineWheelOnTheMixKnobClosesEachGesture)
 }
 
 } // namespace
-} // namespace kelm::test
+} // namespace kelm::editor

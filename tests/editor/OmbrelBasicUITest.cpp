@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::test
+namespace kelm::editor
 {
 namespace
 {
@@ -110,7 +110,7 @@ protected:
     const audio::SpeakerConfiguration stereo { 2, 48000.0 };
 
     juce::ScopedJuceInitialiser_GUI gui;
-    TempDataFolders folders;
+    test::TempDataFolders folders;
     std::unique_ptr<OmbrelBasicProcessor> processor = std::make_unique<OmbrelBasicProcessor>();
     ProcessorLog log { *processor };
     juce::int64 eventTime = 1000;
@@ -150,7 +150,7 @@ TEST_F (OmbrelBasicUITest, HasAFixedSizeWithTheMeterAndAxisFollowingTheHeight)
 TEST_F (OmbrelBasicUITest, ProgramButtonsSetProgramOutsideAGestureAfterAnUndoSnapshot)
 {
     auto editor = makeEditor();
-    deliverMessages();
+    test::deliverMessages();
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, false, true, false })); // Hall
 
     struct Case
@@ -176,7 +176,7 @@ TEST_F (OmbrelBasicUITest, ProgramButtonsSetProgramOutsideAGestureAfterAnUndoSna
         log.entries.clear();
         const auto undoStatesBefore = processor->getNumUndoStates();
         button.triggerClick();
-        deliverMessages();
+        test::deliverMessages();
 
         EXPECT_EQ (processor->getParameterValue (programIndex), static_cast<float> (c.program));
         ASSERT_EQ (log.entries.size(), 1u);
@@ -192,11 +192,11 @@ TEST_F (OmbrelBasicUITest, ImageButtonOpensTheUpgradePageAfterAnUndoSnapshotAndC
     const auto undoStatesBefore = processor->getNumUndoStates();
 
     editor->getImageButton().triggerClick();
-    deliverMessages();
+    test::deliverMessages();
 
     EXPECT_EQ (editor->openedPages, std::vector<juce::String> { OmbrelBasicUI::getUpgradePageAddress() });
     // One maker's address, which the header's logo opens too.
-    EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(), juce::String (ProcessorHeaderComponent::makerWebAddress) + "ombrel-dizez-2");
+    EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(), juce::String (ui::ProcessorHeaderComponent::makerWebAddress) + "ombrel-dizez-2");
     EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(), "https://kelm-digital.example/ombrel-dizez-2");
     EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
     EXPECT_TRUE (log.entries.empty());
@@ -233,7 +233,7 @@ TEST_F (OmbrelBasicUITest, MixKnobEditsMixInsideAGestureAfterAnUndoSnapshot)
 TEST_F (OmbrelBasicUITest, ProcessorChangesReachTheControlsOnTheMessageThread)
 {
     auto editor = makeEditor();
-    deliverMessages();
+    test::deliverMessages();
 
     std::thread host ([this] {
         processor->setParameterValue (programIndex, static_cast<float> (Program::room), nullptr, true);
@@ -244,7 +244,7 @@ TEST_F (OmbrelBasicUITest, ProcessorChangesReachTheControlsOnTheMessageThread)
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, false, true, false }));
     EXPECT_NE (editor->getMixKnob().getValue(), 25.0);
 
-    deliverMessages();
+    test::deliverMessages();
 
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, true, false, false }));
     EXPECT_NEAR (editor->getMixKnob().getValue(), 25.0, 1e-4);
@@ -274,7 +274,7 @@ TEST_F (OmbrelBasicUITest, LevelMeterIsAnAudioWriterForTheEditorsLife)
 TEST_F (OmbrelBasicUITest, NewOutputConfigurationPreparesTheMeterOnly)
 {
     auto editor = makeEditor();
-    deliverMessages();
+    test::deliverMessages();
     EXPECT_EQ (editor->getLevelMeter().getWindowSize(), 960); // 1/50 s at 48 kHz
 
     // A mark that only updateControls would clear.
@@ -283,7 +283,7 @@ TEST_F (OmbrelBasicUITest, NewOutputConfigurationPreparesTheMeterOnly)
 
     std::thread host ([this] { processor->prepare ({ 2, 96000.0 }, { 2, 96000.0 }); });
     host.join();
-    deliverMessages();
+    test::deliverMessages();
 
     EXPECT_EQ (editor->getLevelMeter().getWindowSize(), 1920);
     EXPECT_TRUE (plateButton.getToggleState());
@@ -315,7 +315,7 @@ TEST_F (OmbrelBasicUITest, TextsAndThePageAddressPassTheTranslation)
     EXPECT_EQ (mixLabel->getText(), "Hallanteil (%)");
 
     editor->getImageButton().triggerClick();
-    deliverMessages();
+    test::deliverMessages();
     EXPECT_EQ (editor->openedPages, std::vector<juce::String> { "https://kelm-digital.example/de/ombrel-dizez-2" });
 }
 
@@ -341,4 +341,4 @@ TEST_F (OmbrelBasicUITest, UpgradeImageIsShownAfterTheReferenceDate)
 }
 
 } // namespace
-} // namespace kelm::test
+} // namespace kelm::editor

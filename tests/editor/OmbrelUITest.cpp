@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::test
+namespace kelm::editor
 {
 namespace
 {
@@ -108,7 +108,7 @@ protected:
     OmbrelUI& makeEditor()
     {
         editor = std::make_unique<OmbrelUI> (processor.get());
-        deliverMessages();
+        test::deliverMessages();
         log.entries.clear();
         return *editor;
     }
@@ -127,7 +127,7 @@ protected:
     {
         std::thread host ([this, index, value] { processor->setParameterValue (index, value, nullptr, true); });
         host.join();
-        deliverMessages();
+        test::deliverMessages();
     }
 
     juce::MouseEvent event (juce::Component& target, juce::Point<int> position, juce::Point<int> down,
@@ -165,13 +165,13 @@ protected:
     void click (const char* name)
     {
         child<juce::Button> (name).triggerClick();
-        deliverMessages();
+        test::deliverMessages();
     }
 
     const audio::SpeakerConfiguration stereo { 2, 48000.0 };
 
     juce::ScopedJuceInitialiser_GUI gui;
-    TempDataFolders folders;
+    test::TempDataFolders folders;
     std::shared_ptr<OmbrelProcessor> processor = std::make_shared<OmbrelProcessor>();
     ProcessorLog log { *processor };
     std::unique_ptr<OmbrelUI> editor;
@@ -210,7 +210,7 @@ TEST_F (OmbrelUITest, EveryEngineParameterHasANamedControlOrAnEqualiserBand)
                      || dynamic_cast<juce::ComboBox*> (control) != nullptr);
 
         // Sliders are bound to their own parameter and take its range.
-        if (auto* slider = dynamic_cast<ProcessorParameterSlider*> (control))
+        if (auto* slider = dynamic_cast<ui::ProcessorParameterSlider*> (control))
         {
             EXPECT_EQ (slider->getParameterIndex(), index);
             EXPECT_EQ (slider->getMinimum(), processor->getParameterInfo (index).minimum);
@@ -296,7 +296,7 @@ TEST_F (OmbrelUITest, ControlsSetTheirParameterInAGestureAfterAnUndoSnapshot)
         EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
 
         // The switch follows the parameter once the message arrives.
-        deliverMessages();
+        test::deliverMessages();
     }
 
     EXPECT_TRUE (child<juce::Button> ("Dry Mute").getToggleState());
@@ -309,7 +309,7 @@ TEST_F (OmbrelUITest, ControlsSetTheirParameterInAGestureAfterAnUndoSnapshot)
 TEST_F (OmbrelUITest, SliderDragPushesAnUndoSnapshotAndSetsItsParameter)
 {
     makeEditor();
-    auto& knob = child<ProcessorParameterSlider> ("Room Size");
+    auto& knob = child<ui::ProcessorParameterSlider> ("Room Size");
     const auto undoStatesBefore = processor->getNumUndoStates();
 
     editor->sliderDragStarted (&knob);
@@ -356,7 +356,7 @@ TEST_F (OmbrelUITest, ChoosingLegacyHallSwitchesTheAlgorithmControlsAtOnce)
     EXPECT_TRUE (decay.getBand (1).fixedSlope);
     EXPECT_FLOAT_EQ (decay.getBand (1).slope, 18.0f);
     EXPECT_FLOAT_EQ (value (P::decayLowShelfSlope), 50.0f);
-    deliverMessages();
+    test::deliverMessages();
     EXPECT_FLOAT_EQ (value (P::decayLowShelfSlope), 50.0f);
     EXPECT_EQ (log.find ("value", P::decayLowShelfSlope), -1);
     EXPECT_EQ (log.find ("value", P::decayHighShelfSlope), -1);
@@ -483,7 +483,7 @@ TEST_F (OmbrelUITest, DraggingTheDecayPeakWritesItsTimeInsideAGestureAndStopsAtT
     EXPECT_LT (log.findLast ("value", P::decayPeakTime), log.find ("end", P::decayPeakTime));
 
     // Past the top of the range the record and the parameter stop at 200 %.
-    deliverMessages();
+    test::deliverMessages();
     dragBand (decay, 2, decay.frequencyToX (2000.0f), 1.5f);
     EXPECT_NEAR (value (P::decayPeakTime), 200.0f, 0.01f);
     EXPECT_NEAR (decay.getBand (2).gain, percentToDb (200.0f), 1e-3f);
@@ -543,14 +543,14 @@ TEST_F (OmbrelUITest, LockedLevelsMoveTogether)
     makeEditor();
     processor->setParameterValue (P::dryLevel, 2.0f, nullptr, true);
     processor->setParameterValue (P::reverbLevel, -4.0f, nullptr, true);
-    deliverMessages();
+    test::deliverMessages();
     editor->setValue (OmbrelUI::lockLevelsPropertyId, true);
     EXPECT_TRUE (child<juce::Button> ("lockLevelsButton").getToggleState());
 
     auto& reverb = child<juce::Slider> ("Reverb Level");
     editor->sliderDragStarted (&reverb);
     reverb.setValue (-10.0, juce::sendNotificationSync);
-    deliverMessages();
+    test::deliverMessages();
 
     EXPECT_FLOAT_EQ (value (P::reverbLevel), -10.0f);
     EXPECT_NEAR (value (P::dryLevel), -4.0f, 1e-5f);
@@ -588,7 +588,7 @@ TEST_F (OmbrelUITest, FrequencyRangeEndsAtHalfTheSampleRate)
     EXPECT_FLOAT_EQ (editor->getMaximumFrequency(), 48000.0f);
     EXPECT_FLOAT_EQ (editor->getReverbTimeEditor().getMaximumFrequency(), 48000.0f);
     EXPECT_FLOAT_EQ (editor->getEqualizerEditor().getMaximumFrequency(), 48000.0f);
-    EXPECT_EQ (child<Axis> ("eqFrequencyAxis").getRange().second, 48000.0);
+    EXPECT_EQ (child<ui::Axis> ("eqFrequencyAxis").getRange().second, 48000.0);
 }
 
 // The layout follows the size: the right-hand panels split the height by proportion (rounded
@@ -611,7 +611,7 @@ TEST_F (OmbrelUITest, LayoutFollowsTheEditorsSize)
                    juce::Rectangle<int> (320, lowerTop, width - 320, panelHeight));
 
         const auto lowerPanel = child<juce::Component> ("lowerPanel").getBounds();
-        EXPECT_EQ (child<Axis> ("eqFrequencyAxis").getBottom(), lowerPanel.getBottom());
+        EXPECT_EQ (child<ui::Axis> ("eqFrequencyAxis").getBottom(), lowerPanel.getBottom());
         EXPECT_TRUE (lowerPanel.contains (editor->getEqualizerEditor().getBounds()));
         EXPECT_TRUE (child<juce::Component> ("upperPanel").getBounds().contains (editor->getReverbTimeEditor().getBounds()));
 
@@ -621,7 +621,7 @@ TEST_F (OmbrelUITest, LayoutFollowsTheEditorsSize)
             int x = -1;
             for (const char* band : { "Low Cut", "Low Shelf", "Peak", "High Shelf", "High Cut" })
             {
-                const auto bounds = child<IconButton> ((std::string (strip) + " " + band + " Enable").c_str()).getBounds();
+                const auto bounds = child<ui::IconButton> ((std::string (strip) + " " + band + " Enable").c_str()).getBounds();
                 if (x >= 0)
                 {
                     EXPECT_EQ (bounds.getX(), x);
@@ -631,7 +631,7 @@ TEST_F (OmbrelUITest, LayoutFollowsTheEditorsSize)
             EXPECT_EQ (x, width - (std::string (strip) == "EQ" ? 18 : 17));
         }
 
-        EXPECT_EQ (child<IconButton> ("ignoreLevelsButton").getRight(), editor->getHeader().getPresetAreaX() - 8);
+        EXPECT_EQ (child<ui::IconButton> ("ignoreLevelsButton").getRight(), editor->getHeader().getPresetAreaX() - 8);
         EXPECT_EQ (editor->getLevelMeter().getHeight(), height - 404);
     }
 }
@@ -723,8 +723,8 @@ protected:
 
     const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 
-    std::unique_ptr<ProcessorWrapper> wrapper = makeStereoHostWrapper (processor);
-    RecordingHostListener host { *wrapper };
+    std::unique_ptr<ProcessorWrapper> wrapper = test::makeStereoHostWrapper (processor);
+    test::RecordingHostListener host { *wrapper };
 };
 
 TEST_F (OmbrelUIHostGestureTest, SliderDragIsOneGesture)
@@ -828,7 +828,7 @@ TEST_F (OmbrelUIHostGestureTest, LockedLevelFaderFollowsInsideAGesture)
     const auto undoStatesBefore = processor->getNumUndoStates();
 
     dragSlider (child<juce::Slider> ("Reverb Level"), 30);
-    deliverMessages();
+    test::deliverMessages();
 
     expectGesturesBalanced();
     EXPECT_EQ (host.countBegins (hostIndex (P::reverbLevel)), 1);
@@ -842,12 +842,12 @@ TEST_F (OmbrelUIHostGestureTest, LockedLevelFaderFollowsInsideAGesture)
 TEST_F (OmbrelUIHostGestureTest, ChoosingLegacyHallChangesOnlyTheAlgorithm)
 {
     child<juce::ComboBox> ("Algorithm").setSelectedId (2, juce::sendNotificationSync);
-    deliverMessages();
+    test::deliverMessages();
 
     expectGesturesBalanced();
     std::set<int> heardByTheHost;
     for (const auto& event : host.getEvents())
-        if (event.kind == RecordingHostListener::Kind::value)
+        if (event.kind == test::RecordingHostListener::Kind::value)
             heardByTheHost.insert (event.parameter);
     EXPECT_EQ (heardByTheHost, (std::set<int> { hostIndex (P::algorithm) }));
 
@@ -902,4 +902,4 @@ TEST_F (OmbrelUIHostGestureTest, ClosingTheEditorDuringADragEndsItsGestures)
 }
 
 } // namespace
-} // namespace kelm::test
+} // namespace kelm::editor

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm::test
+namespace kelm::editor
 {
 namespace
 {
@@ -67,4 +67,4 @@ TEST_F (OwnedControlsTest, StacksNamedVisibleChildrenAndFindsThemByIndex)
 }
 
 } // namespace
-} // namespace kelm::test
+} // namespace kelm::editor

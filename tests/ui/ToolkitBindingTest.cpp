@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kelm::ui
+{
 namespace
 {
 
@@ -75,3 +77,4 @@ TEST_F (ToolkitBindingTest, SettingsPagesArePropertyEditors)
 }
 
 } // namespace
+} // namespace kelm::ui

@@ -12,6 +12,9 @@
 #include <thread>
 #include <utility>
 
+namespace kelm::ui
+{
+
 using kelm::audio::Signal32;
 using kelm::audio::SpeakerConfiguration;
 
@@ -403,3 +406,5 @@ void BaseAnalyzer::applySettingsLocked()
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     applySettings();
 }
+
+} // namespace kelm::ui

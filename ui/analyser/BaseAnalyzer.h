@@ -22,6 +22,9 @@ namespace kelm
 class BasePropertyRepresentation;
 }
 
+namespace kelm::ui
+{
+
 class IconButton;
 
 /** The component base of the audio displays: a named component with a title for the frame
@@ -229,3 +232,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (BaseAnalyzer)
 };
+
+} // namespace kelm::ui

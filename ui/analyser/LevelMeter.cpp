@@ -14,6 +14,9 @@
 #include <string>
 #include <utility>
 
+namespace kelm::ui
+{
+
 using kelm::audio::Signal32;
 using kelm::audio::SpeakerConfiguration;
 
@@ -556,7 +559,10 @@ void LevelMeter::paintBar (juce::Graphics& g, int channel) const
                 vertical ? juce::Justification::centredBottom : juce::Justification::centredRight, false);
 }
 
+} // namespace kelm::ui
+
 //==================================================================================================
-// The settings hold the meter's enumerations; the framework handles them as int.
-template class kelm::MultipleChoiceRepresentation<LevelMeter::LevelMeterMode>;
-template class kelm::MultipleChoiceRepresentation<LevelMeter::MeasurementMode>;
+// The settings hold the meter's enumerations; the framework handles them as int. An explicit
+// instantiation belongs to its template's namespace, so these stay outside the toolkit's.
+template class kelm::MultipleChoiceRepresentation<kelm::ui::LevelMeter::LevelMeterMode>;
+template class kelm::MultipleChoiceRepresentation<kelm::ui::LevelMeter::MeasurementMode>;

@@ -13,6 +13,9 @@
 #include <mutex>
 #include <vector>
 
+namespace kelm::ui
+{
+
 class Axis;
 
 /** The output level meter of the editors: one bar per output channel with the peak level
@@ -177,3 +180,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };
+
+} // namespace kelm::ui

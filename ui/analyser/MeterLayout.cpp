@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kelm::ui
+{
 namespace
 {
 constexpr int labelHeight = 18;
@@ -64,3 +66,5 @@ MeterLayout::Parts MeterLayout::layOut (int width, int height, int speakers) con
     }
     return parts;
 }
+
+} // namespace kelm::ui

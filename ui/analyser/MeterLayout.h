@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace kelm::ui
+{
+
 /** Where the level meter's parts go: the metrics of the scale and the texts around the bars (by
     orientation, and whether the scale is shown), and from them one bar per channel with its
     overload field and value text, the scale and the label under the bars.
@@ -35,3 +38,5 @@ struct MeterLayout
     int gap = 1;        // between horizontal bars
     bool hasLabel = false;
 };
+
+} // namespace kelm::ui

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace kelm::ui
+{
 namespace
 {
 /** The scale values that may get a tick: every 10 dB up to -30, then every 2 dB. */
@@ -57,3 +59,5 @@ std::vector<Axis::Tick> MeterScale::makeTicks() const
     }
     return ticks;
 }
+
+} // namespace kelm::ui

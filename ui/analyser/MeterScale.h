@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace kelm::ui
+{
+
 /** The dB scale of the level meter: its top (full scale in scale dB), the two colour marks, and
     the threshold below which levels are compressed by lowLevelScale into a smaller part of the
     bar, down to the minimum.
@@ -29,3 +32,5 @@ struct MeterScale
         land on the scale. Allocates. */
     std::vector<Axis::Tick> makeTicks() const;
 };
+
+} // namespace kelm::ui

@@ -10,6 +10,9 @@
 #include <string>
 #include <utility>
 
+namespace kelm::ui
+{
+
 using kelm::BasePropertyRepresentation;
 
 namespace
@@ -301,3 +304,5 @@ void ButtonUiElement::buttonClicked (juce::Button*)
     if (const auto* action = dynamic_cast<const kelm::ButtonRepresentation*> (representation.get()))
         action->click();
 }
+
+} // namespace kelm::ui

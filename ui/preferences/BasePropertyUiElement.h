@@ -16,6 +16,9 @@ class PropertyContainer;
 class TextEditorRepresentation;
 }
 
+namespace kelm::ui
+{
+
 class IconButton;
 class PropertyEditor;
 
@@ -153,3 +156,5 @@ public:
 private:
     std::unique_ptr<IconButton> button;
 };
+
+} // namespace kelm::ui

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <utility>
 
+namespace kelm::ui
+{
+
 using kelm::BasePropertyRepresentation;
 
 namespace
@@ -347,3 +350,5 @@ void PropertyEditor::propertyChanged (int propertyId, const kelm::Variant::Value
         if (element->getPropertyId() == propertyId)
             element->update();
 }
+
+} // namespace kelm::ui

@@ -15,6 +15,9 @@ namespace kelm
 class BasePropertyRepresentation;
 }
 
+namespace kelm::ui
+{
+
 class BasePropertyUiElement;
 
 /** The settings dialog: one row per property representation over one PropertyContainer, and the
@@ -150,3 +153,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PropertyEditor)
 };
+
+} // namespace kelm::ui

@@ -1,5 +1,8 @@
 #include "ui/theme/BaseTheme.h"
 
+namespace kelm::ui
+{
+
 BaseTheme::~BaseTheme()
 {
     // The framework's default may only be changed on the message thread, and without a message
@@ -43,3 +46,5 @@ BaseTheme::ButtonBody BaseTheme::makeButtonBody (const juce::Button& button, boo
                                ! (button.isConnectedOnBottom() || button.isConnectedOnRight()));
     return { thickness, area, shape };
 }
+
+} // namespace kelm::ui

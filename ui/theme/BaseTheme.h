@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kelm::ui
+{
+
 /** The theme interface that every editor draws through: the framework's look-and-feel plus a
     few operations of its own (editor background, header bar, metrics and curve colours) and a
     block of colour ids next to the framework's.
@@ -88,3 +91,5 @@ protected:
 private:
     JUCE_DECLARE_NON_COPYABLE (BaseTheme)
 };
+
+} // namespace kelm::ui

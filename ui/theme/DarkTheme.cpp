@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace kelm::ui
+{
 namespace
 {
 // The header's label tag (a pentagon pointing right) and the bar beside it.
@@ -254,3 +256,5 @@ juce::Typeface::Ptr DarkTheme::getTypefaceForFont (const juce::Font& font)
 
     return BaseTheme::getTypefaceForFont (font);
 }
+
+} // namespace kelm::ui

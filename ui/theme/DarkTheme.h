@@ -2,6 +2,9 @@
 
 #include "ui/theme/BaseTheme.h"
 
+namespace kelm::ui
+{
+
 /** The theme of every editor: a dark grey palette with an amber highlight, flat shaded fills
     in place of the framework's glass look, icon-font glyphs for toggles, scrollbar buttons and
     window buttons, and the embedded Roboto typefaces for all default text.
@@ -117,3 +120,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DarkTheme)
 };
+
+} // namespace kelm::ui

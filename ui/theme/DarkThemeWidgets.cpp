@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 
+namespace kelm::ui
+{
 namespace
 {
 /** The shaded fill shared by most of the theme's fills: a vertical gradient from c brightened
@@ -690,3 +692,5 @@ juce::Button* DarkTheme::createDocumentWindowButton (int buttonType)
     button->setFlat();
     return button.release();
 }
+
+} // namespace kelm::ui

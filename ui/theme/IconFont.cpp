@@ -2,6 +2,8 @@
 
 #include "UiResources.h"
 
+namespace kelm::ui
+{
 namespace
 {
 juce::Typeface::Ptr& iconFontHolder()
@@ -30,3 +32,5 @@ juce::String iconGlyphText (juce::juce_wchar codePoint)
 {
     return juce::String::charToString (codePoint);
 }
+
+} // namespace kelm::ui

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace kelm::ui
+{
+
 /** The module's icon font: FontAwesome 4.7, built into the program.
 
     iconFontTypeface() makes the typeface from the embedded font data on its first call and
@@ -37,3 +40,5 @@ namespace IconGlyph
 
 /** The glyph string of one icon-font code point (its UTF-8 encoding, three bytes). */
 juce::String iconGlyphText (juce::juce_wchar codePoint);
+
+} // namespace kelm::ui

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kelm::ui
+{
 namespace
 {
 constexpr std::size_t collectionHeaderBytes = 12; // tag, version, face count
@@ -58,3 +60,5 @@ juce::Typeface::Ptr makeLanguageTypeface (bool bold)
 
     return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
 }
+
+} // namespace kelm::ui

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace kelm::ui
+{
+
 /** The typeface for the themes' default sans-serif text where their embedded Roboto lacks the
     script of the current interface language (Japanese, Simplified and Traditional Chinese): the
     system's sans-serif face for that language, regular or bold. Null for the other languages, and
@@ -16,3 +19,5 @@ juce::Typeface::Ptr makeLanguageTypeface (bool bold);
     the data, so they stay valid. False, with the data unchanged, when it is no collection or has
     no such face. The framework reads only the first face of a collection given as data. */
 bool moveCollectionFaceToFront (juce::MemoryBlock& collection, int faceIndex);
+
+} // namespace kelm::ui

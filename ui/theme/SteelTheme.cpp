@@ -2,6 +2,8 @@
 
 #include "UiResources.h"
 
+namespace kelm::ui
+{
 namespace
 {
 // Header: the wave motif and the title share the area right of the editor's logo.
@@ -175,3 +177,5 @@ void SteelTheme::drawButtonBackground (juce::Graphics& g, juce::Button& button, 
 
     g.strokePath (shape, juce::PathStrokeType (body.outlineThickness));
 }
+
+} // namespace kelm::ui

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace kelm::ui
+{
+
 /** The light theme of the about box: a white palette with a chocolate accent, a tiled
     brushed-steel background, a header with a drawn wave motif, and "steel" button backgrounds
     shaded by two crossing gradients.
@@ -48,3 +51,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SteelTheme)
 };
+
+} // namespace kelm::ui

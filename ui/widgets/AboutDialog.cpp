@@ -2,6 +2,8 @@
 
 #include "UiResources.h"
 
+namespace kelm::ui
+{
 namespace
 {
 constexpr const char* productVersion = "2.2.1";
@@ -107,3 +109,5 @@ void AboutDialog::buttonClicked (juce::Button* button)
     if (auto* parent = getParentComponent())
         parent->setVisible (false);
 }
+
+} // namespace kelm::ui

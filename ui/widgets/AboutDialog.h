@@ -6,6 +6,9 @@
 
 #include <memory>
 
+namespace kelm::ui
+{
+
 /** The content of the about box: the maker's name, the product name in large type, the version,
     a copyright notice, a logo drawing and an "OK" button on a white 400 x 240 card.
 
@@ -49,3 +52,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutDialog)
 };
+
+} // namespace kelm::ui

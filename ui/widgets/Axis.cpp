@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace kelm::ui
+{
 namespace
 {
 /** The label of a tick value: as many decimals as the step needs, none for steps of 1 and up. */
@@ -345,3 +347,5 @@ void Axis::drawTitle (juce::Graphics& g) const
             break;
     }
 }
+
+} // namespace kelm::ui

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+namespace kelm::ui
+{
+
 /** A scale drawn beside a display: tick marks with value labels along one edge, and a title.
 
     Ticks are either computed from the range through a value mapping (a logarithmic frequency
@@ -117,3 +120,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Axis)
 };
+
+} // namespace kelm::ui

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace kelm::ui
+{
 namespace
 {
 constexpr float normalisedLimit = 2.0f;     // points and curves are drawn up to -2 and 2
@@ -800,3 +802,5 @@ void CurveEditor::paintInnerShadow (juce::Graphics& g) const
     g.setGradientFill (juce::ColourGradient (shadow, 0.0f, 0.0f, juce::Colours::transparentBlack, depth, 0.0f, false));
     g.fillRect (0, 0, shadowDepth, getHeight());
 }
+
+} // namespace kelm::ui

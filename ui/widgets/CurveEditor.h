@@ -7,6 +7,9 @@
 #include <map>
 #include <vector>
 
+namespace kelm::ui
+{
+
 /** One polyline of a curve editor, in normalised coordinates. Drawn from the left edge at the
     first point's height to the right edge at the last point's height: the first and last points
     give only their heights. */
@@ -258,3 +261,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveEditor)
 };
+
+} // namespace kelm::ui

@@ -6,6 +6,8 @@
 #include "platform/system/SystemFolders.h"
 #include "platform/system/UserShareFolder.h"
 
+namespace kelm::ui
+{
 namespace
 {
 const char* const fallbackHelpName = "Tamsor";
@@ -71,3 +73,5 @@ juce::String HelpFileLocator::getHelpTopic (kelm::audio::BaseAudioProcessor& pro
 {
     return fromUtf8 (processor.getName()).removeCharacters (" :") + ".html";
 }
+
+} // namespace kelm::ui

@@ -10,6 +10,9 @@ namespace kelm::audio
 class BaseAudioProcessor;
 } // namespace kelm::audio
 
+namespace kelm::ui
+{
+
 /** Where a processor's help pages are installed: one HTML file per interface language, looked
     for per user first (an install made without root), then in the common data folder.
 
@@ -37,3 +40,5 @@ public:
     /** The help page of the processor: its name without blanks and colons, then ".html". */
     static juce::String getHelpTopic (kelm::audio::BaseAudioProcessor& processor);
 };
+
+} // namespace kelm::ui

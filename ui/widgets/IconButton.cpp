@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace kelm::ui
+{
+
 IconButton::IconButton (const juce::String& name, const juce::String& tooltip)
     : juce::TextButton (name, tooltip),
       iconFont (iconFontTypeface())
@@ -136,3 +139,5 @@ void IconButton::drawIconDrawable (juce::Graphics& g, juce::Rectangle<float> are
     tinted->replaceColour (opaqueBlack, colour);
     tinted->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
 }
+
+} // namespace kelm::ui

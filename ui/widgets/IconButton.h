@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace kelm::ui
+{
+
 /** A text button that shows a symbol instead of its text: glyphs of the icon font or a vector
     drawing, centred in a padded square area, over the theme's button background or flat (the
     symbol alone, coloured by state). A drawing takes precedence over glyphs; a button with
@@ -59,3 +62,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IconButton)
 };
+
+} // namespace kelm::ui

@@ -1,5 +1,8 @@
 #include "ui/widgets/PresetSearch.h"
 
+namespace kelm::ui
+{
+
 void PresetSearch::find (const juce::String& text)
 {
     if (settingsManager != nullptr)
@@ -35,3 +38,5 @@ void PresetSearch::load (int row)
         settingsManager->loadPreset (juce::File (path), {});
     }
 }
+
+} // namespace kelm::ui

@@ -4,6 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace kelm::ui
+{
+
 /** The preset search of the header: the presets whose names match a text, and loading one of
     them as the user's choice.
 
@@ -33,3 +36,5 @@ private:
     kelm::ProcessorSettingsManager* settingsManager = nullptr;
     kelm::ProcessorSettingsManager::PresetSearchResults results;
 };
+
+} // namespace kelm::ui

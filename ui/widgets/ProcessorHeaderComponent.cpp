@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <list>
 
+namespace kelm::ui
+{
 namespace
 {
 // The header's drawings: black is drawn in the button's text colour (IconButton).
@@ -601,3 +603,5 @@ void ProcessorHeaderComponent::listBoxItemClicked (int row, const juce::MouseEve
     }
     closeSearch();
 }
+
+} // namespace kelm::ui

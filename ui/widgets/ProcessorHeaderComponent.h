@@ -20,6 +20,9 @@ class BaseAudioProcessor;
 class ProcessorUI;
 } // namespace kelm::audio
 
+namespace kelm::ui
+{
+
 /** The 40-pixel bar at the top of every editor: the maker's logo, the processor's title (drawn by
     the theme), the preset navigation (previous, current preset with the preset menu, search,
     next), undo and redo, the A/B comparison with its copy button, and the display menu with
@@ -227,3 +230,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorHeaderComponent)
 };
+
+} // namespace kelm::ui

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace kelm::ui
+{
+
 ProcessorParameterSlider::ProcessorParameterSlider (const juce::String& name)
     : juce::Slider (name)
 {
@@ -202,3 +205,5 @@ bool ProcessorParameterSlider::isDraggedHorizontally() const noexcept
             return false;
     }
 }
+
+} // namespace kelm::ui

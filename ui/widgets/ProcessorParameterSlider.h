@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kelm::ui
+{
+
 /** A knob or fader bound to one processor parameter.
 
     It takes range, step and default from the parameter (linear over the parameter's range,
@@ -81,3 +84,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorParameterSlider)
 };
+
+} // namespace kelm::ui

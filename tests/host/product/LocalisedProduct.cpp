@@ -18,10 +18,10 @@ namespace
 /** The product editor with the restart notice after a language choice kept off the screen: the
     test display has no window manager to show a message box. The notice's texts are still
     translated before it would be shown. */
-class EditorWithoutNotice : public OmbrelBasicUI
+class EditorWithoutNotice : public editor::OmbrelBasicUI
 {
 public:
-    using OmbrelBasicUI::OmbrelBasicUI;
+    using editor::OmbrelBasicUI::OmbrelBasicUI;
 
 protected:
     void showLanguageChangedNotice (const juce::String&, const juce::String&) override {}
@@ -85,7 +85,7 @@ LocalisedProduct::LocalisedProduct (const std::string& languageCode)
 
     shell.reset (instance->createEditor());
     if (dynamic_cast<ProcessorEditorWrapper*> (shell.get()) == nullptr
-        || dynamic_cast<OmbrelBasicUI*> (&static_cast<ProcessorEditorWrapper&> (*shell).getUI()) == nullptr)
+        || dynamic_cast<editor::OmbrelBasicUI*> (&static_cast<ProcessorEditorWrapper&> (*shell).getUI()) == nullptr)
         throw std::runtime_error ("LocalisedProduct: the product editor was not made");
 }
 
@@ -95,27 +95,27 @@ LocalisedProduct::~LocalisedProduct()
     instance.reset();
 }
 
-OmbrelBasicUI& LocalisedProduct::getEditor() const
+editor::OmbrelBasicUI& LocalisedProduct::getEditor() const
 {
-    return static_cast<OmbrelBasicUI&> (static_cast<ProcessorEditorWrapper&> (*shell).getUI());
+    return static_cast<editor::OmbrelBasicUI&> (static_cast<ProcessorEditorWrapper&> (*shell).getUI());
 }
 
-PropertyEditor& LocalisedProduct::showPreferences() const
+ui::PropertyEditor& LocalisedProduct::showPreferences() const
 {
     auto& editor = getEditor();
     editor.showPreferences();
-    auto* page = dynamic_cast<PropertyEditor*> (editor.getPreferencesPage());
+    auto* page = dynamic_cast<ui::PropertyEditor*> (editor.getPreferencesPage());
     if (page == nullptr)
         throw std::runtime_error ("LocalisedProduct: no preferences page");
     return *page;
 }
 
-std::unique_ptr<AboutDialog> LocalisedProduct::makeAboutBox (juce::String& windowTitle) const
+std::unique_ptr<ui::AboutDialog> LocalisedProduct::makeAboutBox (juce::String& windowTitle) const
 {
     juce::DialogWindow::LaunchOptions options;
     getEditor().getHeader().fillAboutDialogOptions (options);
     windowTitle = options.dialogTitle;
-    return std::unique_ptr<AboutDialog> (dynamic_cast<AboutDialog*> (options.content.release()));
+    return std::unique_ptr<ui::AboutDialog> (dynamic_cast<ui::AboutDialog*> (options.content.release()));
 }
 
 } // namespace kelm::test

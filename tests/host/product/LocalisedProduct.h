@@ -8,9 +8,16 @@
 #include <string>
 #include <vector>
 
-class AboutDialog;
+namespace kelm::editor
+{
 class OmbrelBasicUI;
+} // namespace kelm::editor
+
+namespace kelm::ui
+{
+class AboutDialog;
 class PropertyEditor;
+} // namespace kelm::ui
 
 namespace kelm::test
 {
@@ -34,13 +41,13 @@ public:
     explicit LocalisedProduct (const std::string& languageCode);
     ~LocalisedProduct();
 
-    OmbrelBasicUI& getEditor() const;
+    editor::OmbrelBasicUI& getEditor() const;
 
     /** Opens the preferences page as the display menu does, and returns it. */
-    PropertyEditor& showPreferences() const;
+    ui::PropertyEditor& showPreferences() const;
 
     /** The about box as the header launches it, and the title of its window. */
-    std::unique_ptr<AboutDialog> makeAboutBox (juce::String& windowTitle) const;
+    std::unique_ptr<ui::AboutDialog> makeAboutBox (juce::String& windowTitle) const;
 
 private:
     TempDataFolders folders;

@@ -238,7 +238,7 @@ TEST_F (OmbrelBasicWrapperTest, InstancesShareOnlyTheTheme)
     EXPECT_NE (&firstEngine, &secondEngine);
 
     EXPECT_EQ (sharedLookAndFeelUsers(), 2);
-    EXPECT_NE (dynamic_cast<DarkTheme*> (sharedLookAndFeel()), nullptr);
+    EXPECT_NE (dynamic_cast<ui::DarkTheme*> (sharedLookAndFeel()), nullptr);
 
     first.reset();
     EXPECT_NE (sharedLookAndFeel(), nullptr);

@@ -40,7 +40,7 @@ protected:
         // As a host makes it: the first instance also sets up the module. The product editor's
         // factory again, as the module installs it: other tests of this run replace it.
         audio::OmbrelBasicProcessor::setEditorFactory (
-            [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new OmbrelBasicUI (&processor); });
+            [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new editor::OmbrelBasicUI (&processor); });
         wrapper.reset (dynamic_cast<OmbrelBasicWrapper*> (createPluginFilter()));
         if (wrapper == nullptr)
             throw std::runtime_error ("the plug-in is not the product");
@@ -68,7 +68,7 @@ protected:
     {
         editor.reset (wrapper->createEditor());
         ASSERT_NE (dynamic_cast<ProcessorEditorWrapper*> (editor.get()), nullptr);
-        meter = findControl<LevelMeter> ("levelMeter");
+        meter = findControl<ui::LevelMeter> ("levelMeter");
         ASSERT_NE (meter, nullptr);
     }
 
@@ -140,7 +140,7 @@ protected:
     std::unique_ptr<OmbrelBasicWrapper> wrapper;
     juce::AudioProcessorParameter* mix = nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    LevelMeter* meter = nullptr;
+    ui::LevelMeter* meter = nullptr;
 };
 
 //==============================================================================

@@ -24,7 +24,7 @@ TEST (PluginFactoryTest, TheFirstInstanceSetsUpTheModule)
     const TempDataFolders folders;
     const std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
 
-    EXPECT_NE (dynamic_cast<ToolkitBinding*> (EditorToolkit::get()), nullptr);
+    EXPECT_NE (dynamic_cast<ui::ToolkitBinding*> (EditorToolkit::get()), nullptr);
     EXPECT_EQ (getGlobalSettings().get (temporaryFolderPropertyId), getTemporaryFolderPath());
     EXPECT_TRUE (platform::areDenormalsFlushed());
 }

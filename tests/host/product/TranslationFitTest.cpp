@@ -72,7 +72,7 @@ void collectShownTexts (juce::Component& component, std::vector<ShownText>& show
     const auto where = describe (component);
 
     // Icon, image and drawing buttons draw pictures; their texts are names only.
-    const bool drawsPicture = dynamic_cast<IconButton*> (&component) != nullptr
+    const bool drawsPicture = dynamic_cast<ui::IconButton*> (&component) != nullptr
                               || dynamic_cast<juce::ImageButton*> (&component) != nullptr
                               || dynamic_cast<juce::DrawableButton*> (&component) != nullptr;
 
@@ -96,10 +96,10 @@ void collectShownTexts (juce::Component& component, std::vector<ShownText>& show
                     shown.push_back ({ where + " item", box->getItemText (i), lookAndFeel.getLabelFont (*boxLabel),
                                        labelTextWidth (*boxLabel), static_cast<float> (boxLabel->getHeight()) });
     }
-    else if (auto* axis = dynamic_cast<Axis*> (&component))
+    else if (auto* axis = dynamic_cast<ui::Axis*> (&component))
     {
         // The title runs along the axis, centred.
-        const bool vertical = axis->getPlacement() == Axis::verticalRight || axis->getPlacement() == Axis::verticalLeft;
+        const bool vertical = axis->getPlacement() == ui::Axis::verticalRight || axis->getPlacement() == ui::Axis::verticalLeft;
         const auto length = static_cast<float> (vertical ? axis->getHeight() : axis->getWidth());
         shown.push_back ({ where + " title", axis->getTitle(), axis->getFont(), length,
                            static_cast<float> (vertical ? axis->getWidth() : axis->getHeight()) });

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace kelm::ui
+{
 namespace
 {
 using kelm::audio::Signal32;
@@ -616,3 +618,4 @@ TEST_F (BaseAnalyzerTest, TimerRunsEveryFortyMilliseconds)
 }
 
 } // namespace
+} // namespace kelm::ui

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace kelm::ui
+{
 namespace
 {
 using kelm::audio::Signal32;
@@ -859,3 +861,4 @@ TEST_F (LevelMeterTest, InvertedModeFillsVerticalBarsFromTheTop)
 }
 
 } // namespace
+} // namespace kelm::ui

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace kelm::ui
+{
 namespace
 {
 using kelm::PropertyContainer;
@@ -433,3 +435,4 @@ TEST_F (PropertyUiElementTest, ButtonRunsItsActionAndShowsItsGlyph)
 }
 
 } // namespace
+} // namespace kelm::ui

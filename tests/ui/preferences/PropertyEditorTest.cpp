@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace kelm::ui
+{
 namespace
 {
 using kelm::BasePropertyRepresentation;
@@ -580,3 +582,4 @@ TEST_F (PropertyEditorTest, PaintsNothingUnderAnotherLookAndFeel)
 }
 
 } // namespace
+} // namespace kelm::ui

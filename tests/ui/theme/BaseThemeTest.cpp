@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace kelm::ui
+{
 namespace
 {
 /** The smallest theme: only what BaseTheme leaves open. */
@@ -54,3 +56,4 @@ TEST_F (BaseThemeTest, DeletingAThemeThatIsNotTheDefaultLeavesTheDefaultAlone)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 } // namespace
+} // namespace kelm::ui

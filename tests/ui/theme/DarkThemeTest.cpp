@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace kelm::ui
+{
 namespace
 {
 using theme_test::allPixels;
@@ -289,3 +291,4 @@ TEST (DarkThemeLifetimeTest, ManyThemesCanBeCreatedAndDestroyed)
 }
 
 } // namespace
+} // namespace kelm::ui

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 
+namespace kelm::ui
+{
 namespace
 {
 using theme_test::allPixels;
@@ -679,3 +681,4 @@ TEST_F (DarkThemeWidgetsTest, WindowTitleBarShowsTheNameOnTheWindowBackground)
     window.setLookAndFeel (nullptr);
 }
 } // namespace
+} // namespace kelm::ui

@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace kelm::ui
+{
 namespace
 {
 class IconFontTest : public theme_test::GuiTest
@@ -186,3 +188,4 @@ TEST_F (IconFontTest, WindowButtonGlyphsHaveTheirShapes)
     EXPECT_GT (ink (square, { 0, 24, 3, 16 }), 40);
 }
 } // namespace
+} // namespace kelm::ui

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kelm::ui
+{
 namespace
 {
 
@@ -115,3 +117,4 @@ TEST (LanguageTypefaceTest, OnlyJapaneseAndChineseInterfacesGetAFaceOfTheirOwn)
 }
 
 } // namespace
+} // namespace kelm::ui

@@ -2,6 +2,8 @@
 
 #include "tests/ui/theme/ThemeTestHelpers.h"
 
+namespace kelm::ui
+{
 namespace
 {
 using theme_test::anyPixel;
@@ -337,3 +339,4 @@ TEST_F (SteelButtonTest, EmptyButtonDrawsNothing)
     EXPECT_EQ (countPixels (image, image.getBounds(), theme_test::isInked), 0);
 }
 } // namespace
+} // namespace kelm::ui

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-namespace theme_test
+namespace kelm::ui::theme_test
 {
 /** Runs each test with the framework's GUI side (message manager, desktop) up. */
 class GuiTest : public ::testing::Test
@@ -166,4 +166,4 @@ public:
         juce::Typeface::clearTypefaceCache();
     }
 };
-} // namespace theme_test
+} // namespace kelm::ui::theme_test

@@ -14,6 +14,8 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+namespace kelm::ui
+{
 namespace
 {
 using theme_test::countPixels;
@@ -308,3 +310,4 @@ TEST_F (AboutDialogTest, ClickingOkHidesTheWindowShowingTheBox)
     window.removeChildComponent (&dialog);
 }
 } // namespace
+} // namespace kelm::ui

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace kelm::ui
+{
 namespace
 {
 using theme_test::coloursNear;
@@ -425,3 +427,4 @@ TEST_F (AxisTest, ThemeColoursAreUsedWithoutOverrides)
 }
 
 } // namespace
+} // namespace kelm::ui

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace kelm::ui
+{
 namespace
 {
 using theme_test::coloursNear;
@@ -1110,3 +1112,4 @@ TEST_F (CurveEditorPaintTest, ZeroSizeDoesNotCrash)
 }
 
 } // namespace
+} // namespace kelm::ui

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <memory>
 
+namespace kelm::ui
+{
 namespace
 {
 using theme_test::coloursNear;
@@ -292,3 +294,4 @@ TEST_F (IconButtonTest, ReplacingTheDrawingDeletesThePreviousOne)
     EXPECT_EQ (watch.getComponent(), nullptr);
 }
 } // namespace
+} // namespace kelm::ui

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace kelm::test
+namespace kelm::ui
 {
 namespace
 {
@@ -20,18 +20,18 @@ protected:
     PresetSearchTest()
     {
         for (const auto& [name, gainDb] : { std::pair<const char*, float> { "P1", -1.0f }, { "P2", -2.0f } })
-            writeFakePreset (presetFolder().getChildFile (juce::String (name) + ".xml"), gainDb);
-        processor = std::make_unique<ManagedFakeProcessor>();
+            test::writeFakePreset (presetFolder().getChildFile (juce::String (name) + ".xml"), gainDb);
+        processor = std::make_unique<test::ManagedFakeProcessor>();
         search.setSettingsManager (processor.get());
     }
 
-    juce::File presetFolder() const { return fakeUserPresetFolder (folders); }
+    juce::File presetFolder() const { return test::fakeUserPresetFolder (folders); }
 
-    float gain() const { return processor->getParameterValue (FakeProcessor::gainIndex); }
+    float gain() const { return processor->getParameterValue (test::FakeProcessor::gainIndex); }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    TempDataFolders folders;
-    std::unique_ptr<ManagedFakeProcessor> processor;
+    test::TempDataFolders folders;
+    std::unique_ptr<test::ManagedFakeProcessor> processor;
     PresetSearch search;
 };
 
@@ -58,7 +58,7 @@ TEST_F (PresetSearchTest, AResultNoLongerListedIsLoadedFromItsFile)
 
 TEST_F (PresetSearchTest, RowsOutOfRangeAndAMissingManagerLoadNothing)
 {
-    processor->setParameterValue (FakeProcessor::gainIndex, -30.0f, nullptr, false);
+    processor->setParameterValue (test::FakeProcessor::gainIndex, -30.0f, nullptr, false);
     search.find ({});
     ASSERT_EQ (search.getNumResults(), 3); // Reset and both presets
 
@@ -75,4 +75,4 @@ TEST_F (PresetSearchTest, RowsOutOfRangeAndAMissingManagerLoadNothing)
 }
 
 } // namespace
-} // namespace kelm::test
+} // namespace kelm::ui

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::test
+namespace kelm::ui
 {
 namespace
 {
@@ -78,7 +78,7 @@ public:
 };
 
 /** A managed processor under another name. */
-class NamedProcessor : public ManagedFakeProcessor
+class NamedProcessor : public test::ManagedFakeProcessor
 {
 public:
     explicit NamedProcessor (std::string processorName) : name (std::move (processorName)) {}
@@ -108,15 +108,15 @@ protected:
     ProcessorHeaderComponentTest()
     {
         // The about box and the menus go on the desktop.
-        ignoreDisplayErrors();
+        test::ignoreDisplayErrors();
 
         // Reset and four user presets: five entries.
         for (const auto& [presetName, gainDb] : { std::pair<const char*, float> { "P1", -1.0f }, { "P2", -2.0f },
                                                   { "P3", -3.0f }, { "P4", -4.0f } })
             writePreset (userPresetFolder().getChildFile (juce::String (presetName) + ".xml"), gainDb);
 
-        processor = std::make_unique<ManagedFakeProcessor>();
-        ui = std::make_unique<TestUI> (processor.get());
+        processor = std::make_unique<test::ManagedFakeProcessor>();
+        ui = std::make_unique<test::TestUI> (processor.get());
         ui->setSize (800, 456);
         ui->addAndMakeVisible (header);
         header.setProcessorUI (ui.get());
@@ -130,9 +130,9 @@ protected:
         getGlobalSettings().setValue (uiLanguagePropertyId, editing::UILanguage::english);
     }
 
-    juce::File userPresetFolder() const { return fakeUserPresetFolder (folders); }
+    juce::File userPresetFolder() const { return test::fakeUserPresetFolder (folders); }
 
-    static void writePreset (const juce::File& file, float gainDb) { writeFakePreset (file, gainDb); }
+    static void writePreset (const juce::File& file, float gainDb) { test::writeFakePreset (file, gainDb); }
 
     juce::Component& child (const juce::String& name)
     {
@@ -158,12 +158,12 @@ protected:
         header.listBoxItemClicked (row, event);
     }
 
-    float gain() const { return processor->getParameterValue (FakeProcessor::gainIndex); }
+    float gain() const { return processor->getParameterValue (test::FakeProcessor::gainIndex); }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    TempDataFolders folders;
-    std::unique_ptr<ManagedFakeProcessor> processor;
-    std::unique_ptr<TestUI> ui;
+    test::TempDataFolders folders;
+    std::unique_ptr<test::ManagedFakeProcessor> processor;
+    std::unique_ptr<test::TestUI> ui;
     ProcessorHeaderComponent header;
 };
 
@@ -261,7 +261,7 @@ TEST_F (ProcessorHeaderComponentTest, PresetNameFromAnotherThreadReachesTheButto
     {
         for (int i = 0; i < 200; ++i)
         {
-            const AllocationGuard guard;
+            const test::AllocationGuard guard;
             header.presetNameChanged (name);
             allocations = std::max (allocations, guard.getAllocationCount());
         }
@@ -404,7 +404,7 @@ TEST_F (ProcessorHeaderComponentTest, ThemeGetsNoAccentWhenTheHostTellsNone)
 TEST_F (ProcessorHeaderComponentTest, UndoAndRedoGoThroughTheSettingsManager)
 {
     processor->pushUndoState();
-    processor->setParameterValue (FakeProcessor::gainIndex, -20.0f, nullptr, false);
+    processor->setParameterValue (test::FakeProcessor::gainIndex, -20.0f, nullptr, false);
 
     click ("undoButton");
     EXPECT_FLOAT_EQ (gain(), 0.0f);
@@ -414,7 +414,7 @@ TEST_F (ProcessorHeaderComponentTest, UndoAndRedoGoThroughTheSettingsManager)
 
 TEST_F (ProcessorHeaderComponentTest, ABSwapsOnlyWhenTheOtherSlotIsActive)
 {
-    processor->setParameterValue (FakeProcessor::gainIndex, -10.0f, nullptr, false); // A; B holds 0
+    processor->setParameterValue (test::FakeProcessor::gainIndex, -10.0f, nullptr, false); // A; B holds 0
 
     click ("bSettingsButton");
     EXPECT_FLOAT_EQ (gain(), 0.0f);
@@ -437,7 +437,7 @@ TEST_F (ProcessorHeaderComponentTest, ABSwapsOnlyWhenTheOtherSlotIsActive)
 
 TEST_F (ProcessorHeaderComponentTest, CopyMakesTheOtherSlotEqualToTheCurrentSettings)
 {
-    processor->setParameterValue (FakeProcessor::gainIndex, -10.0f, nullptr, false);
+    processor->setParameterValue (test::FakeProcessor::gainIndex, -10.0f, nullptr, false);
     click ("copyButton");
     click ("bSettingsButton");
     EXPECT_FLOAT_EQ (gain(), -10.0f);
@@ -476,8 +476,8 @@ TEST_F (ProcessorHeaderComponentTest, NextAndPreviousWrapAroundTheFivePresets)
 
 TEST_F (ProcessorHeaderComponentTest, ButtonsOfAProcessorWithoutSettingsManagerDoNothing)
 {
-    FakeProcessor plain;
-    TestUI plainUI (&plain);
+    test::FakeProcessor plain;
+    test::TestUI plainUI (&plain);
     ProcessorHeaderComponent plainHeader;
     plainHeader.setProcessorUI (&plainUI);
 
@@ -487,7 +487,7 @@ TEST_F (ProcessorHeaderComponentTest, ButtonsOfAProcessorWithoutSettingsManagerD
             && plainButton->getName() != "currentPresetButton" && plainButton->getName().isNotEmpty())
             plainHeader.buttonClicked (plainButton);
 
-    EXPECT_FLOAT_EQ (plain.getParameterValue (FakeProcessor::gainIndex), 0.0f);
+    EXPECT_FLOAT_EQ (plain.getParameterValue (test::FakeProcessor::gainIndex), 0.0f);
     EXPECT_EQ (dynamic_cast<juce::Button*> (plainHeader.getChildComponent (10))->getButtonText(), "Reset");
 }
 
@@ -554,7 +554,7 @@ TEST_F (ProcessorHeaderComponentTest, OtherChoicesReachTheListenersLastAddedFirs
 
 TEST_F (ProcessorHeaderComponentTest, PreferencesItemOpensTheEditorsPreferences)
 {
-    const ScopedRecordingToolkit toolkit;
+    const test::ScopedRecordingToolkit toolkit;
     header.handleDisplayMenuResult (ProcessorHeaderComponent::preferencesItemId);
     ASSERT_EQ (toolkit->pages.size(), 1u);
     EXPECT_EQ (ui->getPreferencesPage(), toolkit->pages[0]);
@@ -606,7 +606,7 @@ TEST_F (ProcessorHeaderComponentTest, AboutBoxIsShownOnceAndHiddenByOk)
 
     header.showAbout();
     EXPECT_EQ (header.getAboutWindow(), window);
-    EXPECT_EQ (countDesktopWindows ("About Fake Processor"), 1);
+    EXPECT_EQ (test::countDesktopWindows ("About Fake Processor"), 1);
 
     auto* dialog = dynamic_cast<AboutDialog*> (window->getContentComponent());
     ASSERT_NE (dialog, nullptr);
@@ -621,7 +621,7 @@ TEST_F (ProcessorHeaderComponentTest, AboutBoxIsShownOnceAndHiddenByOk)
     header.showAbout();
     ASSERT_NE (header.getAboutWindow(), nullptr);
     EXPECT_TRUE (header.getAboutWindow()->isVisible());
-    EXPECT_EQ (countDesktopWindows ("About Fake Processor"), 1);
+    EXPECT_EQ (test::countDesktopWindows ("About Fake Processor"), 1);
 }
 
 // When the host closes the editor, the about box and the display menu go with the header at
@@ -641,13 +641,13 @@ TEST_F (ProcessorHeaderComponentTest, AboutBoxAndDisplayMenuGoWithTheHeader)
     owned->showAbout();
     owned->showDisplayMenu();
     ASSERT_TRUE (owned->isDisplayMenuOpen());
-    ASSERT_EQ (countDesktopWindows ("About Fake Processor"), 1);
-    ASSERT_EQ (countDesktopWindows ("menu"), 1);
+    ASSERT_EQ (test::countDesktopWindows ("About Fake Processor"), 1);
+    ASSERT_EQ (test::countDesktopWindows ("menu"), 1);
 
     owned.reset();
 
-    EXPECT_EQ (countDesktopWindows ("About Fake Processor"), 0);
-    EXPECT_EQ (countDesktopWindows ("menu"), 0);
+    EXPECT_EQ (test::countDesktopWindows ("About Fake Processor"), 0);
+    EXPECT_EQ (test::countDesktopWindows ("menu"), 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 
     // The dismissed menu's choice reaches nobody.
@@ -678,7 +678,7 @@ TEST_F (ProcessorHeaderComponentTest, ChoosingAnItemClosesTheDisplayMenu)
 
     EXPECT_EQ (events, std::vector<std::string> { "listener chose 5" });
     EXPECT_FALSE (header.isDisplayMenuOpen());
-    EXPECT_EQ (countDesktopWindows ("menu"), 0);
+    EXPECT_EQ (test::countDesktopWindows ("menu"), 0);
     header.removeListener (&listener);
 }
 
@@ -763,7 +763,7 @@ TEST_F (ProcessorHeaderHelpTest, HelpItemHandsTheFileToTheDesktopOpener)
 {
     const auto english = helpFile (true, "Fake Processor", "FakeProcessor_en.html");
     create (english);
-    const FakeOpener opener;
+    const test::FakeOpener opener;
 
     header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
 
@@ -774,7 +774,7 @@ TEST_F (ProcessorHeaderHelpTest, HelpItemHandsTheFileToTheDesktopOpener)
 
 TEST_F (ProcessorHeaderHelpTest, WithoutAHelpFileNothingIsOpened)
 {
-    const FakeOpener opener;
+    const test::FakeOpener opener;
     header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
     EXPECT_TRUE (opener.staysIdle());
 }
@@ -787,7 +787,7 @@ TEST_F (ProcessorHeaderComponentTest, LogoOpensTheMakersSite)
         if (auto* drawableButton = dynamic_cast<juce::DrawableButton*> (component))
             logo = drawableButton;
     ASSERT_NE (logo, nullptr);
-    const FakeOpener opener;
+    const test::FakeOpener opener;
 
     header.buttonClicked (logo);
 
@@ -828,12 +828,12 @@ TEST_F (ProcessorHeaderComponentTest, TypingUpdatesTheResultsAndClickingOneLoads
     auto& field = dynamic_cast<juce::TextEditor&> (child ("presetSearchField"));
 
     field.setText ("p", true);
-    deliverMessages();
+    test::deliverMessages();
     EXPECT_EQ (header.getNumRows(), 4);
     EXPECT_EQ (header.getSearchResultsList()->getModel(), &header);
 
     field.setText ("3", true);
-    deliverMessages();
+    test::deliverMessages();
     ASSERT_EQ (header.getNumRows(), 1);
 
     const auto undoStates = processor->getNumUndoStates();
@@ -848,7 +848,7 @@ TEST_F (ProcessorHeaderComponentTest, TypingUpdatesTheResultsAndClickingOneLoads
 
 TEST_F (ProcessorHeaderComponentTest, TheResetResultResetsTheSettings)
 {
-    processor->setParameterValue (FakeProcessor::gainIndex, -30.0f, nullptr, false);
+    processor->setParameterValue (test::FakeProcessor::gainIndex, -30.0f, nullptr, false);
     click ("searchPresetButton");
     header.textEditorTextChanged (dynamic_cast<juce::TextEditor&> (child ("presetSearchField")));
     ASSERT_EQ (header.getNumRows(), 5); // an empty text finds every entry, Reset included
@@ -860,7 +860,7 @@ TEST_F (ProcessorHeaderComponentTest, TheResetResultResetsTheSettings)
 
 TEST_F (ProcessorHeaderComponentTest, ClickOutsideTheResultsOnlyClosesTheSearch)
 {
-    processor->setParameterValue (FakeProcessor::gainIndex, -30.0f, nullptr, false);
+    processor->setParameterValue (test::FakeProcessor::gainIndex, -30.0f, nullptr, false);
     click ("searchPresetButton");
     clickResult (3); // the results are still empty
 
@@ -869,4 +869,4 @@ TEST_F (ProcessorHeaderComponentTest, ClickOutsideTheResultsOnlyClosesTheSearch)
 }
 
 } // namespace
-} // namespace kelm::test
+} // namespace kelm::ui

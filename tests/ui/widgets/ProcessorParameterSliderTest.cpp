@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace kelm::ui
+{
 namespace
 {
 using kelm::test::FakeProcessor;
@@ -558,3 +560,4 @@ TEST_F (ProcessorParameterSliderTest, ReattachingTheSameParameterKeepsTheDragsGe
 }
 
 } // namespace
+} // namespace kelm::ui
