@@ -115,9 +115,14 @@ void Reverberation::stopBackgroundWork()
 {
     latency.shutdown();
 
-    // Everything a rebuild reads goes away after this: wait for one that is running. Nothing
-    // posts another, as nothing renders while the processor is destroyed.
-    const auto rebuildLock = stopRebuilds();
+    // Everything a rebuild reads goes away after this: the worker ends once a job it has taken
+    // is done, and one it has taken but not yet started finds nothing to build.
+    {
+        const auto rebuildLock = stopRebuilds();
+        prepared.store (false);
+    }
+    updateSequencer.cancel();
+    updateSequencer.stopWorker();
 }
 
 //==============================================================================

@@ -221,10 +221,11 @@ protected:
         rendering thread: it waits for chunks that need the processor mutex. */
     void drainPool();
 
-    /** Stops the latency pool and waits for a rebuild that is running; the update worker reads
-        values through virtual calls, so a derived processor calls this first in its destructor,
-        before its own parts go. The destructor calls it too; calling it twice is harmless. The
-        thread that destroys the processor; waits. */
+    /** Stops the latency pool and the update worker, after a rebuild that is running; the
+        worker reads values through virtual calls, so a derived processor calls this first in
+        its destructor, before its own parts go. The destructor calls it too; calling it twice is
+        harmless. Nothing is rebuilt afterwards: for destruction only. The thread that destroys
+        the processor; waits. */
     void stopBackgroundWork();
 
 private:

@@ -36,10 +36,14 @@ public:
     {
     }
 
+    /** stopWorker. */
+    virtual ~UpdateSequencer() { stopWorker(); }
+
     /** Sets the stop request under the job lock, wakes the worker and joins it. A job that is
-        running finishes first; a job pending while the worker waits runs once before it ends.
-        Called by the owner, never from a job. */
-    virtual ~UpdateSequencer()
+        running finishes first; a job pending while the worker waits runs once before it ends
+        (cancel first to drop it). Later posts are kept but never run. Idempotent. Called by the
+        owner, never from a job; waits. */
+    void stopWorker()
     {
         {
             const std::lock_guard<std::mutex> lock (jobMutex);
@@ -47,7 +51,8 @@ public:
         }
 
         jobCondition.notify_one();
-        worker.join();
+        if (worker.joinable())
+            worker.join();
     }
 
     UpdateSequencer (const UpdateSequencer&) = delete;

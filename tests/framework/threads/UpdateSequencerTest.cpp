@@ -252,6 +252,27 @@ TEST (UpdateSequencer, DestroyingWhileAJobRunsLetsItFinishAndJoins)
     EXPECT_TRUE (held.finished.load());
 }
 
+TEST (UpdateSequencer, StoppingTheWorkerWaitsForTheRunningJobAndNoLaterJobRuns)
+{
+    // An owner stops the worker before its own parts go: the job running then finishes inside
+    // the call, and nothing posted afterwards ever runs.
+    HeldJob held;
+    std::atomic<int> laterRuns { 0 };
+    Sequencer sequencer;
+
+    sequencer.post (held.job (1));
+    ASSERT_TRUE (held.started.waitFor());
+    std::thread stopper ([&sequencer] { sequencer.stopWorker(); });
+    held.release.open();
+    stopper.join();
+    EXPECT_TRUE (held.finished.load());
+
+    sequencer.post ([&laterRuns] { ++laterRuns; return Result(); });
+    sequencer.stopWorker(); // again: harmless
+    std::this_thread::sleep_for (20ms);
+    EXPECT_EQ (laterRuns.load(), 0);
+}
+
 TEST (UpdateSequencer, DestroyingAnIdleSequencerNeverHangs)
 {
     // A stop request that the worker could miss between its test and its wait would hang here.
