@@ -67,6 +67,12 @@ public:
         always ready. */
     virtual bool isReadyForBlocks (int blockSize) { (void) blockSize; return true; }
 
+    /** Before this reverb starts rendering blocks of blockSize: takes over what buildPendingState
+        laid out for them, when that is ready and not being rebuilt at this moment, and answers
+        whether such blocks now render without building anything. Rendering thread (or prepare),
+        never while the reverb renders; never waits. The base is always ready. */
+    virtual bool takeOverLayoutFor (int blockSize) { (void) blockSize; return true; }
+
     //==============================================================================
     // Curves of the current parameter values. Any thread; allocate their results.
 

@@ -333,6 +333,22 @@ bool FdnReverb::isReadyForBlocks (int blockSize)
     return numOutputSpeakers.load() == 0 || (standbyReady ? standbyBlockSize : outputBlockSize.load()) == blockSize;
 }
 
+bool FdnReverb::takeOverLayoutFor (int blockSize)
+{
+    if (numOutputSpeakers.load() == 0)
+        return true;
+
+    // The worker may be building the next standby filter now: then the running filter must do.
+    const std::unique_lock<std::mutex> lock (standbyMutex, std::try_to_lock);
+    if (lock.owns_lock() && standbyReady && standbyBlockSize == blockSize)
+    {
+        std::swap (outputFilter, standbyOutputFilter);
+        outputBlockSize.store (standbyBlockSize);
+        standbyReady = false;
+    }
+    return outputBlockSize.load() == blockSize;
+}
+
 void FdnReverb::buildPendingState (int blockSize)
 {
     const std::lock_guard<std::mutex> lock (standbyMutex);

@@ -88,6 +88,10 @@ public:
         the audio thread. Any thread; never waits: while a build is in progress, false. */
     bool isReadyForBlocks (int blockSize) override;
 
+    /** Swaps in a standby output filter laid out for blockSize (without priming: a reset
+        follows); true when the running filter is laid out for blockSize. */
+    bool takeOverLayoutFor (int blockSize) override;
+
     /** 0: the network produces its whole response. */
     int getImpulseResponseLength() override;
 

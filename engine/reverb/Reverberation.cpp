@@ -169,7 +169,10 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     activeLateReverb.store (chosenLateReverb());
     switchWanted = false;
     if (maximumBlockSize > 0 && maximumBlockSize != capacity)
+    {
         activeLateReverb.load()->buildPendingState (maximumBlockSize);
+        activeLateReverb.load()->takeOverLayoutFor (maximumBlockSize);
+    }
 
     copyChangedValues (*earlyReflections);
     earlyReflections->setLateReverb (activeLateReverb.load());

@@ -120,7 +120,9 @@ void Reverberation::switchLateReverbWhenReady()
     // new reverb.
     BaseLateReverb* const next = chosenLateReverb();
     rebuildWanted = true;
-    if (next != activeLateReverb.load() && ! next->isReadyForBlocks (lastBlockSize.load()))
+    // Taken over before the switch: once the reverb renders, a rebuild of its standby layout
+    // may hold that layout for a while, and its running one must already fit the host's blocks.
+    if (next != activeLateReverb.load() && ! next->takeOverLayoutFor (lastBlockSize.load()))
         return;
     switchWanted = false;
     switchLateReverb();

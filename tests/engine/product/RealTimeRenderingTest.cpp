@@ -216,6 +216,64 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchBeforeTheOtherReverbIsLaidOutForTh
     }
 }
 
+TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsLayoutIsBeingRebuiltAllocatesNothing)
+{
+    // Another thread keeps rebuilding Legacy Hall's standby layout (as the update worker does
+    // after each change), so that whenever the engine switches to it, the layout it would take
+    // over may be locked: the switch must leave Legacy Hall's running layout fitting the host's
+    // blocks, or its first blocks rearrange it here.
+    constexpr int hostBlock = 256;
+    OmbrelProcessor engine;
+    engine.setMaximumBlockSize (hostBlock);
+    ASSERT_TRUE (engine.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
+    const Signal32 input (2, hostBlock, 0.25f);
+    for (int block = 0; block < 60; ++block)
+    {
+        engine.process (input, false);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    std::atomic<bool> stop { false };
+    std::thread rebuilder ([&]
+    {
+        while (! stop.load())
+        {
+            engine.getLegacyHall().buildPendingState (hostBlock);
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    });
+
+    // The rebuilder leaves the layout free only now and then, so not every switch to Legacy Hall
+    // comes within a round; some must.
+    std::int64_t allocations = 0;
+    int switchesToLegacyHall = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        const int target = (round + 1) % 2;
+        BaseLateReverb* const wanted = target == 0 ? static_cast<BaseLateReverb*> (&engine.getVividHall()) : &engine.getLegacyHall();
+        engine.setParameterValue (P::algorithm, static_cast<float> (target), nullptr, true);
+        for (int block = 0; block < 2000 && &engine.getActiveLateReverb() != wanted; ++block)
+        {
+            const test::AllocationGuard guard;
+            engine.process (input, false);
+            allocations += guard.getThreadAllocationCount();
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        switchesToLegacyHall += target == 1 && &engine.getActiveLateReverb() == wanted ? 1 : 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            const test::AllocationGuard guard;
+            engine.process (input, false);
+            allocations += guard.getThreadAllocationCount();
+        }
+    }
+    stop.store (true);
+    rebuilder.join();
+
+    EXPECT_GE (switchesToLegacyHall, 1);
+    EXPECT_EQ (allocations, 0);
+}
+
 TEST (RealTimeRenderingTest, SwitchingProgramsOnTheRenderingThreadAllocatesNothing)
 {
     // Every factory program after every other, chosen through "Program" on the rendering thread
