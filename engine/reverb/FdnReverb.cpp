@@ -217,7 +217,6 @@ bool FdnReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfigu
     // network output, so it needs a history as long as its response.
     const int responseLength = 2 * (decorrelation.getNumBins() - 1);
     outputHistory.allocate (numOutputs, std::max (responseLength, 0));
-    primeBuffer.setSize (numOutputs, std::max (responseLength, 0));
     {
         const std::lock_guard<std::mutex> standbyLock (standbyMutex);
         standbyReady = false;
@@ -311,8 +310,7 @@ void FdnReverb::takeStandbyOutputFilter()
     // as a response loaded into the running filter would.
     if (outputHistory.getNumSamples() > 0)
     {
-        outputHistory.copyNewest (outputHistory.getNumSamples(), primeBuffer);
-        standbyOutputFilter.primeHistory (primeBuffer);
+        standbyOutputFilter.primeHistory (outputHistory.newest (outputHistory.getNumSamples()));
     }
     else
     {

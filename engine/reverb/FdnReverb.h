@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/dsp/FirFilter.h"
-#include "engine/dsp/SignalHistory.h"
+#include "engine/dsp/PrimingHistory.h"
 #include "engine/filters/IirFilterBank.h"
 #include "engine/filters/RandomPhaseFilter.h"
 #include "engine/reverb/BaseLateReverb.h"
@@ -195,8 +195,7 @@ private:
     bool standbyReady = false;      // guarded by standbyMutex
     int standbyBlockSize = 0;       // the block size the standby filter is laid out for (standbyMutex)
     std::atomic<int> outputBlockSize { 0 }; // the block size the running filter is laid out for
-    SignalHistory outputHistory;    // what the output filter has been given, its response long
-    Signal32 primeBuffer;
+    PrimingHistory outputHistory;   // what the output filter has been given, its response long
 
     // The shelves' designs, rewritten in place for every line.
     IirCoefficients lowShelfDesign;

@@ -288,9 +288,9 @@ private:
     //==============================================================================
     // Parameter application (ReverberationUpdate.cpp).
 
-    /** Switches the active late reverb to the "Algorithm" value, resets it, copies the engine's
-        values into it and gives it to the current early reflections. */
-    void switchLateReverb();
+    /** Makes next the active late reverb (reset, unless it already renders), copies the
+        engine's values into it and gives it to the current early reflections. */
+    void switchLateReverb (BaseLateReverb* next);
     /** The late reverb "Algorithm" chooses. */
     BaseLateReverb* chosenLateReverb();
     /** Switches to the chosen late reverb once it is laid out for the host's blocks; until then

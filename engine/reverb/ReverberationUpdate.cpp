@@ -125,13 +125,11 @@ void Reverberation::switchLateReverbWhenReady()
     if (next != activeLateReverb.load() && ! next->takeOverLayoutFor (lastBlockSize.load()))
         return;
     switchWanted = false;
-    switchLateReverb();
+    switchLateReverb (next);
 }
 
-void Reverberation::switchLateReverb()
+void Reverberation::switchLateReverb (BaseLateReverb* next)
 {
-    BaseLateReverb* const next = chosenLateReverb();
-
     // Published first: a value set from now on reaches the new reverb directly, and every
     // value set before is copied below. A reverb that already renders keeps its tail.
     if (next != activeLateReverb.load())
