@@ -1,7 +1,7 @@
 #include "framework/util/MapScale.h"
 
-#include "framework/signal/VectorError.h"
-#include "platform/vector/VectorMeasures.h"
+#include "platform/vector/BlockLoops.h"
+#include "platform/vector/VectorKernels.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -63,8 +63,32 @@ void MapScale::build (int newSourceCount, int targetCount, std::function<double 
         const double hi = warp (static_cast<double> (c + 1) / targetCount) * newSourceCount;
         newBins.push_back (makeTargetBin (lo, hi, newSourceCount));
     }
+    std::vector<Span> newSpans;
+    newSpans.reserve (newBins.size());
+    std::size_t weightCount = 0;
+    for (const Bin& bin : newBins)
+        weightCount += bin.weights.size();
+    std::vector<float> newPool;
+    newPool.reserve (weightCount);
+    for (const Bin& bin : newBins)
+    {
+        newSpans.push_back ({ bin.firstSourceIndex, static_cast<int> (newPool.size()), static_cast<int> (bin.weights.size()) });
+        newPool.insert (newPool.end(), bin.weights.begin(), bin.weights.end());
+    }
+
     bins = std::move (newBins);
+    spans = std::move (newSpans);
+    weightPool = std::move (newPool);
     sourceCount = newSourceCount;
+}
+
+float MapScale::wideSum (const float* weights, const float* source, int count) noexcept
+{
+    // platform::dotProduct sums short products in order and longer ones with the active
+    // kernel; its argument checks are left to apply, once per call.
+    if (count < platform::blockWidth)
+        return platform::orderedDotProduct (weights, source, count);
+    return platform::getActiveKernels().dotProduct (weights, source, count);
 }
 
 audio::Signal32 MapScale::apply (const audio::Signal32& input) const
@@ -89,19 +113,7 @@ void MapScale::apply (const audio::Signal32& input, audio::Signal32& output) con
         throw std::invalid_argument ("MapScale::apply: output smaller than channels x bins");
 
     for (int channel = 0; channel < input.getNumChannels(); ++channel)
-    {
-        const float* source = input.getReadPointer (channel);
-        float* target = output.getWritePointer (channel);
-        for (std::size_t index = 0; index < bins.size(); ++index)
-        {
-            const Bin& bin = bins[index];
-            float value = 0.0f;
-            if (! bin.weights.empty())
-                audio::checkVectorStatus (platform::dotProduct (bin.weights.data(), source + bin.firstSourceIndex,
-                                                                static_cast<int> (bin.weights.size()), value));
-            target[index] = value;
-        }
-    }
+        applyToRow (input.getReadPointer (channel), output.getWritePointer (channel), [] (int, float value) { return value; });
 }
 
 } // namespace kelm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/signal/Signal32.h"
+#include "platform/vector/OrderedDotProduct.h"
 
 #include <functional>
 #include <vector>
@@ -52,9 +53,52 @@ public:
 
     const std::vector<Bin>& getBins() const noexcept { return bins; }
 
+    /** target[c] = finish (c, weighted sum of target bin c) for every target bin: one row, so
+        that a caller can scale or clip each result as it is written instead of in a pass of its
+        own. source holds getSourceCount() values and target getNumBins(); target must not
+        overlap source. No checks. Any thread that owns the scale; allocates nothing. */
+    template <typename Finish>
+    void applyToRow (const float* source, float* target, Finish finish) const noexcept
+    {
+        const float* weights = weightPool.data();
+        const int count = getNumBins();
+        for (int c = 0; c < count; ++c)
+            target[c] = finish (c, weightedSum (spans[static_cast<std::size_t> (c)], weights, source));
+    }
+
 private:
+    /** Where the weights of one target bin lie in weightPool. */
+    struct Span
+    {
+        int firstSourceIndex = 0; // first source bin read
+        int weightOffset = 0;     // its first weight in weightPool
+        int count = 0;            // number of weights; 0 yields 0
+    };
+
+    /** The weighted sum of one target bin, in the rounding of platform::dotProduct: most bins
+        have one or two weights, summed inline in order from 0; wider ones go to wideSum. */
+    static float weightedSum (const Span& span, const float* weights, const float* source) noexcept
+    {
+        const float* w = weights + span.weightOffset;
+        const float* s = source + span.firstSourceIndex;
+        switch (span.count)
+        {
+            case 0: return 0.0f;
+            case 1: return platform::orderedDotProduct (w, s, 1);
+            case 2: return platform::orderedDotProduct (w, s, 2);
+            default: return wideSum (w, s, span.count);
+        }
+    }
+
+    /** A bin of three or more weights, through the same roads as platform::dotProduct. */
+    static float wideSum (const float* weights, const float* source, int count) noexcept;
+
     int sourceCount = 0;
     std::vector<Bin> bins;
+    // The bins again, flat for apply: spans[c] locates target bin c's weights in weightPool,
+    // which holds every bin's weights one after the other.
+    std::vector<Span> spans;
+    std::vector<float> weightPool;
 };
 
 } // namespace kelm

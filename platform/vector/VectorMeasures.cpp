@@ -1,6 +1,7 @@
 #include "platform/vector/VectorMeasures.h"
 
 #include "platform/vector/BlockLoops.h"
+#include "platform/vector/OrderedDotProduct.h"
 #include "platform/vector/VectorArguments.h"
 #include "platform/vector/VectorKernels.h"
 
@@ -50,10 +51,7 @@ VectorStatus dotProduct (const float* a, const float* b, int count, float& resul
     // set-up.
     if (count > 0 && count < blockWidth && a != nullptr && b != nullptr)
     {
-        float sum = 0.0f;
-        for (int i = 0; i < count; ++i)
-            sum += a[i] * b[i];
-        result = sum;
+        result = orderedDotProduct (a, b, count);
         return VectorStatus::ok;
     }
     if (const auto status = checkVectorArguments (count, a, b); status != VectorStatus::ok)

@@ -1,11 +1,13 @@
 #include "framework/util/MapScale.h"
 
 #include "framework/util/BaseValueMapping.h"
+#include "platform/vector/VectorMeasures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -140,6 +142,56 @@ TEST (MapScaleTest, LogarithmicRoundTripKeepsASmoothSpectrum)
     backward.apply (warped, restored);
     for (int n = 16; n < linearBins - 16; ++n)
         ASSERT_NEAR (restored.getReadPointer (0)[n], spectrum.getReadPointer (0)[n], 0.02f) << n;
+}
+
+TEST (MapScaleTest, ApplyRoundsEveryBinAsTheDotProductOfItsWeights)
+{
+    // A logarithmic warp gives bins of every width, from one weight at the bottom to dozens at
+    // the top: each result must be the vector library's dot product of the bin's weights, bit
+    // for bit, whichever road that product takes for its width.
+    const int sourceBins = 2049;
+    const int targetBins = 300;
+    const double top = std::log10 (static_cast<double> (sourceBins));
+    MapScale scale;
+    scale.build (sourceBins, targetBins, [=] (double p) { return (std::pow (10.0, p * top) - 1.0) / (sourceBins - 1.0); });
+
+    std::set<std::size_t> widths;
+    for (const auto& bin : scale.getBins())
+        widths.insert (bin.weights.size());
+    for (const std::size_t width : { 1, 2, 3, 7, 8, 9, 40 })
+        EXPECT_EQ (widths.count (width), 1u) << "no bin of " << width << " weights";
+
+    audio::Signal32 input (2, sourceBins);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int n = 0; n < sourceBins; ++n)
+            input.getWritePointer (channel)[n] = static_cast<float> (std::sin (0.37 * n + channel) * 3.0 + 0.1 * std::cos (n * 1.1));
+
+    audio::Signal32 output (2, targetBins);
+    scale.apply (input, output);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int c = 0; c < targetBins; ++c)
+        {
+            const MapScale::Bin& bin = scale.getBins()[static_cast<std::size_t> (c)];
+            float expected = 0.0f;
+            if (! bin.weights.empty())
+            {
+                ASSERT_EQ (platform::dotProduct (bin.weights.data(), input.getReadPointer (channel) + bin.firstSourceIndex,
+                                                 static_cast<int> (bin.weights.size()), expected),
+                           platform::VectorStatus::ok);
+            }
+            ASSERT_EQ (output.getReadPointer (channel)[c], expected) << "channel " << channel << ", bin " << c;
+        }
+}
+
+TEST (MapScaleTest, ApplyToRowHandsEachBinsSumToTheFinish)
+{
+    MapScale scale;
+    scale.build (8, 2, identity);
+    const float source[8] = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    float target[2] = {};
+    scale.applyToRow (source, target, [] (int c, float value) { return value * static_cast<float> (c + 10); });
+    EXPECT_FLOAT_EQ (target[0], 1.5f * 10.0f);
+    EXPECT_FLOAT_EQ (target[1], 5.0f * 11.0f);
 }
 
 TEST (MapScaleTest, EmptyInputGivesEmptyOutput)
