@@ -182,11 +182,10 @@ private:
     /** One hop of S (and in a wide frame S2) towards target, then the decay gains. */
     void advanceEnvelopes (const Signal32& target, bool wide, float negativeHopSeconds, float reverbTime, float attack,
                            float release);
-    /** gain x state on the linear bins x E into out. */
-    void envelopeToLinearBins (const Signal32& state, Signal32& out, float gain);
+    /** gain x state on the linear bins x E into out, values below the envelope's floor 0; with
+        sharpen, filtered by the sharpening kernel and clipped at 0 first. */
+    void envelopeToLinearBins (const Signal32& state, Signal32& out, float gain, bool sharpen);
     void mapEnvelopeDomain (bool toLogarithmic);
-    void applySwirlSmoothing (Signal32& state);
-    void applySwirlSharpening (Signal32& linearEnvelope);
 
     //==============================================================================
     // The frame schedule of process (RandomReverbFrames.cpp).

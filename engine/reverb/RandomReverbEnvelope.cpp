@@ -29,61 +29,73 @@ float followCoefficient (float negativeHopSeconds, float timeSeconds)
     return 1.0f - std::pow (1000.0f, negativeHopSeconds / timeSeconds);
 }
 
-void flushTiny (Signal32& signal)
+/** value, or 0 below tinyAmplitude. */
+inline float flushedTiny (float value) noexcept
 {
-    float* row = signal.getWritePointer (0);
-    platform::writeElements (row, signal.getNumSamples(), [=] (int i) { return row[i] < tinyAmplitude ? 0.0f : row[i]; });
+    return value < tinyAmplitude ? 0.0f : value;
 }
 
-/** state += attack x max (x - state, 0) + release x min (x - state, 0), then state *= gains
-    (when given) and values below tinyAmplitude become 0, bin by bin. */
-void followTarget (Signal32& state, const Signal32& target, float attack, float release, const Signal32* gains)
+/** A symmetric kernel of odd length applied centred to a one-channel signal whose ends are
+    extended by its first and last value: the centred filtering of a finite signal that the
+    convolution gives, done directly because the kernels have at most a few taps. The values to
+    filter go into the padded work signal between the extended ends, so that the filtered values
+    can be written in place of the originals or taken straight into the next step. */
+class CentredFilter
 {
-    float* s = state.getWritePointer (0);
-    const float* x = target.getReadPointer (0);
-    const int count = state.getNumSamples();
+public:
+    /** Sizes padded for count values (count > 0, a kernel of more than one tap). */
+    CentredFilter (const std::vector<float>& kernel, Signal32& padded, int count)
+        : taps (kernel.data()), numTaps (static_cast<int> (kernel.size())), count (count)
+    {
+        padded.setSize (1, count + numTaps - 1);
+        row = padded.getWritePointer (0);
+    }
+
+    /** Where the count values to filter go. */
+    float* values() const noexcept { return row + (numTaps - 1) / 2; }
+
+    /** Extends the ends, once the values are in place. */
+    void extendEnds() const noexcept
+    {
+        const int before = (numTaps - 1) / 2;
+        const int after = numTaps - 1 - before;
+        std::fill (row, row + before, row[before]);
+        std::fill (row + before + count, row + before + count + after, row[before + count - 1]);
+    }
+
+    /** The filtered value i: the taps times the values around it, summed from 0 in tap order. */
+    float operator() (int i) const noexcept
+    {
+        const float* in = row + i;
+        float sum = 0.0f;
+        for (int j = 0; j < numTaps; ++j)
+            sum += taps[j] * in[j];
+        return sum;
+    }
+
+private:
+    const float* taps;
+    int numTaps;
+    int count;
+    float* row = nullptr;
+};
+
+/** state[i] += attack x max (x[i] - before, 0) + release x min (x[i] - before, 0) with before =
+    stateOf (i), the state as it enters the hop; then state[i] *= gains[i] (when given) and values
+    below tinyAmplitude become 0. */
+template <typename StateOf>
+void followTarget (float* state, const float* x, int count, StateOf stateOf, float attack, float release, const float* gains)
+{
     const auto followed = [=] (int i)
     {
-        const float e = x[i] - s[i];
-        return s[i] + (attack * std::max (e, 0.0f) + release * std::min (e, 0.0f));
+        const float s = stateOf (i);
+        const float e = x[i] - s;
+        return s + (attack * std::max (e, 0.0f) + release * std::min (e, 0.0f));
     };
     if (gains == nullptr)
-    {
-        platform::writeElements (s, count, [=] (int i) { const float v = followed (i); return v < tinyAmplitude ? 0.0f : v; });
-        return;
-    }
-    const float* g = gains->getReadPointer (0);
-    platform::writeElements (s, count, [=] (int i) { const float v = followed (i) * g[i]; return v < tinyAmplitude ? 0.0f : v; });
-}
-
-/** Filters a one-channel signal in place with a symmetric kernel of odd length, centred, the
-    ends extended by the first and last sample: the centred filtering of a finite signal that the
-    convolution gives, done directly because the kernels have at most a few taps. padded is the
-    work signal. */
-void filterCentredInPlace (const std::vector<float>& kernel, Signal32& padded, Signal32& signal)
-{
-    const int count = signal.getNumSamples();
-    const int taps = static_cast<int> (kernel.size());
-    if (taps <= 1 || count == 0)
-        return;
-
-    const int before = (taps - 1) / 2;
-    const int after = taps - 1 - before;
-    padded.setSize (1, count + taps - 1);
-    padded.copyFrom (before, signal);
-    const float* row = signal.getReadPointer (0);
-    padded.fill (row[0], 0, before);
-    padded.fill (row[count - 1], before + count, before + count + after);
-
-    const float* in = padded.getReadPointer (0);
-    const float* k = kernel.data();
-    platform::writeElements (signal.getWritePointer (0), count, [=] (int i)
-    {
-        float sum = 0.0f;
-        for (int j = 0; j < taps; ++j)
-            sum += k[j] * in[i + j];
-        return sum;
-    });
+        platform::writeElements (state, count, [=] (int i) { return flushedTiny (followed (i)); });
+    else
+        platform::writeElements (state, count, [=] (int i) { return flushedTiny (followed (i) * gains[i]); });
 }
 } // namespace
 
@@ -102,16 +114,9 @@ void RandomReverb::followEnvelope (bool wide)
     // The decay over one frame.
     const float frameDecay = std::pow (1.0f - release, static_cast<float> (hopsPerFrame));
 
-    envelopeToLinearBins (envelope, envelopeOut, frameDecay);
-    if (getSwirl() < 0.0f)
-        applySwirlSharpening (envelopeOut);
-    flushTiny (envelopeOut);
-
+    envelopeToLinearBins (envelope, envelopeOut, frameDecay, getSwirl() < 0.0f);
     if (wide)
-    {
-        envelopeToLinearBins (lateralEnvelope, lateralOut, frameDecay);
-        flushTiny (lateralOut);
-    }
+        envelopeToLinearBins (lateralEnvelope, lateralOut, frameDecay, false);
 }
 
 const Signal32& RandomReverb::targetOnEnvelopeBins()
@@ -133,47 +138,70 @@ const Signal32& RandomReverb::targetOnEnvelopeBins()
 void RandomReverb::advanceEnvelopes (const Signal32& target, bool wide, float negativeHopSeconds, float reverbTime,
                                      float attack, float release)
 {
-    const Signal32* gains = decayGains.getNumSamples() == envelope.getNumSamples() ? &decayGains : nullptr;
-    if (swirlDomainLogarithmic)
-        applySwirlSmoothing (envelope);
+    const float* gains = decayGains.getNumSamples() == envelope.getNumSamples() ? decayGains.getReadPointer (0) : nullptr;
+    const float* x = target.getReadPointer (0);
+    // On the logarithmic bins the state is smoothed as it enters the hop: the smoothed values
+    // are read straight from the padded copy.
+    const bool smooth = swirlDomainLogarithmic && smoothingKernel.size() > 1;
+    const auto follow = [&] (Signal32& state, float stateRelease)
+    {
+        const int count = state.getNumSamples();
+        float* s = state.getWritePointer (0);
+        if (! smooth || count == 0)
+        {
+            followTarget (s, x, count, [=] (int i) { return s[i]; }, attack, stateRelease, gains);
+            return;
+        }
+        const CentredFilter smoothed (smoothingKernel, kernelPadded, count);
+        std::copy_n (s, count, smoothed.values());
+        smoothed.extendEnds();
+        followTarget (s, x, count, smoothed, attack, stateRelease, gains);
+    };
+
     if (! wide)
     {
-        followTarget (envelope, target, attack, release, gains);
+        follow (envelope, release);
         return;
     }
 
     // The lateral part decays longer than the rest by the same factor.
     const float stretch = std::pow (lateralReleaseBase, std::max ((getSpread() - 100.0f) / 50.0f, 0.0f));
-    followTarget (envelope, target, attack, followCoefficient (negativeHopSeconds, reverbTime / stretch), gains);
-    if (swirlDomainLogarithmic)
-        applySwirlSmoothing (lateralEnvelope);
-    followTarget (lateralEnvelope, target, attack, followCoefficient (negativeHopSeconds, reverbTime * stretch), gains);
+    follow (envelope, followCoefficient (negativeHopSeconds, reverbTime / stretch));
+    follow (lateralEnvelope, followCoefficient (negativeHopSeconds, reverbTime * stretch));
 }
 
-void RandomReverb::envelopeToLinearBins (const Signal32& state, Signal32& out, float gain)
+void RandomReverb::envelopeToLinearBins (const Signal32& state, Signal32& out, float gain, bool sharpen)
 {
-    const Signal32* linear = &state;
-    if (swirlDomainLogarithmic)
-    {
-        mappedState.setSize (1, getNumLinearBins());
-        logToLinear.apply (state, mappedState);
-        linear = &mappedState;
-    }
-    const float* s = linear->getReadPointer (0);
+    const int m = getNumLinearBins();
+    const float* s = state.getReadPointer (0);
     const float* e = eqMagnitude.getReadPointer (0);
-    platform::writeElements (out.getWritePointer (0), getNumLinearBins(), [=] (int i) { return gain * s[i] * e[i]; });
-}
+    // gain x state x E, each value passed through finish on its way to dest.
+    const auto writeScaled = [&] (float* dest, auto finish)
+    {
+        if (swirlDomainLogarithmic)
+            logToLinear.applyToRow (s, dest, [=] (int i, float linear) { return finish (gain * linear * e[i]); });
+        else
+            platform::writeElements (dest, m, [=] (int i) { return finish (gain * s[i] * e[i]); });
+    };
+    const auto clipped = [] (float value) { return flushedTiny (std::max (value, 0.0f)); };
 
-void RandomReverb::applySwirlSmoothing (Signal32& state)
-{
-    filterCentredInPlace (smoothingKernel, kernelPadded, state);
-}
-
-void RandomReverb::applySwirlSharpening (Signal32& linearEnvelope)
-{
-    filterCentredInPlace (sharpeningKernel, kernelPadded, linearEnvelope);
-    float* row = linearEnvelope.getWritePointer (0);
-    platform::writeElements (row, linearEnvelope.getNumSamples(), [=] (int i) { return std::max (row[i], 0.0f); });
+    float* o = out.getWritePointer (0);
+    if (! sharpen)
+    {
+        writeScaled (o, [] (float value) { return flushedTiny (value); });
+        return;
+    }
+    if (sharpeningKernel.size() <= 1 || m == 0)
+    {
+        writeScaled (o, clipped);
+        return;
+    }
+    // Sharpened, then negative values set to 0: the scaled values go straight between the
+    // padded ends, and the filtered ones are clipped on their way out.
+    const CentredFilter sharpened (sharpeningKernel, kernelPadded, m);
+    writeScaled (sharpened.values(), [] (float value) { return value; });
+    sharpened.extendEnds();
+    platform::writeElements (o, m, [=] (int i) { return clipped (sharpened (i)); });
 }
 
 void RandomReverb::mapEnvelopeDomain (bool toLogarithmic)

@@ -16,19 +16,41 @@ namespace kelm::audio
 
 void RandomReverb::computeInputAmplitude (const ComplexSignal32& input)
 {
-    // The LFE input is left out of the sum but counts in the average.
+    // The LFE input is left out of the sum but counts in the average. The sum runs from 0 in
+    // input order; the first input's pass starts it and the last one's takes the root, so that
+    // a stereo input needs two passes over the bins.
     const int m = getNumLinearBins();
     float* a = amplitude.getWritePointer (0);
-    zeroFloats (a, m);
-    for (int k = 0; k < numInputs; ++k)
+    const float scale = 1.0f / static_cast<float> (numInputs);
+    const auto power = [] (const float* bins, int i) { return bins[2 * i] * bins[2 * i] + bins[2 * i + 1] * bins[2 * i + 1]; };
+    const auto root = [=] (float sum) { return platform::approximateSquareRoot (sum * scale); };
+
+    int last = numInputs - 1;
+    while (last >= 0 && ! inputIsFullRange[static_cast<std::size_t> (last)])
+        --last;
+    if (last < 0)
+    {
+        platform::writeElements (a, m, [=] (int) { return root (0.0f); });
+        return;
+    }
+
+    bool started = false;
+    for (int k = 0; k < last; ++k)
     {
         if (! inputIsFullRange[static_cast<std::size_t> (k)])
             continue;
         const float* bins = platform::interleaved (input.getReadPointer (k));
-        platform::writeElements (a, m, [=] (int i) { return a[i] + (bins[2 * i] * bins[2 * i] + bins[2 * i + 1] * bins[2 * i + 1]); });
+        if (started)
+            platform::writeElements (a, m, [=] (int i) { return a[i] + power (bins, i); });
+        else
+            platform::writeElements (a, m, [=] (int i) { return 0.0f + power (bins, i); });
+        started = true;
     }
-    const float scale = 1.0f / static_cast<float> (numInputs);
-    platform::writeElements (a, m, [=] (int i) { return platform::approximateSquareRoot (a[i] * scale); });
+    const float* bins = platform::interleaved (input.getReadPointer (last));
+    if (started)
+        platform::writeElements (a, m, [=] (int i) { return root (a[i] + power (bins, i)); });
+    else
+        platform::writeElements (a, m, [=] (int i) { return root (0.0f + power (bins, i)); });
 }
 
 void RandomReverb::shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum)
@@ -44,23 +66,26 @@ void RandomReverb::shapeSpectrum (const ComplexSignal32& input, const ComplexSig
 
 void RandomReverb::shapeChannel (const ComplexSignal32& noiseSpectrum, int channel)
 {
-    // Y_i = A x Q_i, plus (B - A) x_i M in a wide frame.
+    // Y_i = A x Q_i, plus (B - A) x_i M in a wide frame, in one pass.
     const int m = getNumLinearBins();
     const float* a = envelopeOut.getReadPointer (0);
     const float* q = platform::interleaved (noiseSpectrum.getReadPointer (channel));
     auto* y = shapedChannel.getWritePointer (0);
-    platform::writeComplexElements (y, m, [=] (int i) { return platform::ComplexParts { a[i] * q[2 * i], a[i] * q[2 * i + 1] }; });
 
     const float x = outputX[static_cast<std::size_t> (channel)];
     if (! wideFrame || ! lateralDirectionFound || x == 0.0f)
+    {
+        platform::writeComplexElements (y, m, [=] (int i) { return platform::ComplexParts { a[i] * q[2 * i], a[i] * q[2 * i + 1] }; });
         return;
+    }
     const float* b = lateralOut.getReadPointer (0);
     const float* sum = platform::interleaved (lateralSum.getReadPointer (0));
-    const float* shaped = platform::interleaved (y);
     platform::writeComplexElements (y, m, [=] (int i)
     {
         const float weight = (b[i] - a[i]) * x;
-        return platform::ComplexParts { shaped[2 * i] + weight * sum[2 * i], shaped[2 * i + 1] + weight * sum[2 * i + 1] };
+        const float shapedReal = a[i] * q[2 * i];
+        const float shapedImag = a[i] * q[2 * i + 1];
+        return platform::ComplexParts { shapedReal + weight * sum[2 * i], shapedImag + weight * sum[2 * i + 1] };
     });
 }
 
@@ -77,19 +102,27 @@ void RandomReverb::sumLateralNoise (const ComplexSignal32& noiseSpectrum)
     if (! lateralDirectionFound)
         return; // every speaker at x = 0: there is no lateral direction
 
+    // The sum runs from 0 in speaker order; the first speaker off x = 0 starts it (spread > 0
+    // means there is one).
     const int m = getNumLinearBins();
     auto* sum = lateralSum.getWritePointer (0);
-    std::fill (sum, sum + m, std::complex<float> {});
+    const float* s = platform::interleaved (sum);
     const float scale = 2.0f / spread;
+    bool started = false;
     for (int c = 0; c < numOutputs; ++c)
     {
         const float x = outputX[static_cast<std::size_t> (c)] * scale;
         if (x == 0.0f)
             continue;
         const float* q = platform::interleaved (noiseSpectrum.getReadPointer (c));
-        const float* s = platform::interleaved (sum);
-        platform::writeComplexElements (sum, m, [=] (int i) { return platform::ComplexParts { s[2 * i] + x * q[2 * i], s[2 * i + 1] + x * q[2 * i + 1] }; });
+        if (started)
+            platform::writeComplexElements (sum, m, [=] (int i) { return platform::ComplexParts { s[2 * i] + x * q[2 * i], s[2 * i + 1] + x * q[2 * i + 1] }; });
+        else
+            platform::writeComplexElements (sum, m, [=] (int i) { return platform::ComplexParts { 0.0f + x * q[2 * i], 0.0f + x * q[2 * i + 1] }; });
+        started = true;
     }
+    if (! started)
+        std::fill (sum, sum + m, std::complex<float> {});
 }
 
 } // namespace kelm::audio
