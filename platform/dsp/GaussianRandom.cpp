@@ -1,7 +1,7 @@
 #include "platform/dsp/GaussianRandom.h"
 
-#include "platform/vector/ElementMaths.h"
 #include "platform/vector/VectorArguments.h"
+#include "platform/vector/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,26 +22,6 @@ inline std::uint64_t nextBits (std::uint64_t& state) noexcept
     return z ^ (z >> 31);
 }
 
-/** Two independent standard normal numbers (Box-Muller) from 23 random bits for the radius and
-    32 for the angle. */
-void standardNormalPair (std::int32_t radiusBits, std::uint32_t angleBits, float& first, float& second) noexcept
-{
-    // The radius: u in (0, 1), an odd multiple of 2^-24 (never 0, never 1).
-    const float u = static_cast<float> (2 * radiusBits + 1) * 5.9604644775390625e-8f; // 2^-24
-    const float radius = approximateSquareRoot (-2.0f * approximateLog (u));
-
-    // The angle 2 pi x angleBits / 2^32, as a quadrant and a residual in [-pi/4, pi/4): the
-    // reduction is exact because the angle is an integer fraction of the turn.
-    const std::uint32_t quadrant = ((angleBits + 0x20000000u) >> 30) & 3u;
-    const auto residual = static_cast<std::int32_t> (angleBits - (quadrant << 30));
-    constexpr float radiansPerStep = 1.4629180792671596e-9f; // 2 pi / 2^32
-    float sine = 0.0f;
-    float cosine = 0.0f;
-    sinCosOfReducedAngle (static_cast<float> (residual) * radiansPerStep, sine, cosine);
-    turnByQuadrants (static_cast<std::int32_t> (quadrant), sine, cosine);
-    first = radius * cosine;
-    second = radius * sine;
-}
 } // namespace
 
 VectorStatus GaussianRandom::initialise (float newMean, float standardDeviation, unsigned int seed) noexcept
@@ -90,8 +70,9 @@ VectorStatus GaussianRandom::fill (float* dest, int count) noexcept
 void GaussianRandom::generateBatch (float* dest) noexcept
 {
     // The integer generator runs one by one; the transform then runs over the whole batch in
-    // vector registers. The first number of each pair goes to the first half of the batch, the
-    // second to the second half.
+    // vector registers, as wide as the processor allows (every build gives the same bits). The
+    // first number of each pair goes to the first half of the batch, the second to the second
+    // half.
     std::int32_t radiusBits[pairsPerBatch];
     std::uint32_t angleBits[pairsPerBatch];
     for (int i = 0; i < pairsPerBatch; ++i)
@@ -102,8 +83,7 @@ void GaussianRandom::generateBatch (float* dest) noexcept
     }
 
     float batch[batchSize];
-    for (int i = 0; i < pairsPerBatch; ++i)
-        standardNormalPair (radiusBits[i], angleBits[i], batch[i], batch[i + pairsPerBatch]);
+    getActiveKernels().standardNormalPairs (radiusBits, angleBits, batch, batch + pairsPerBatch, pairsPerBatch);
 
     // Local copies: dest could alias the members, which would keep the loop from vectorising.
     const float offset = mean;

@@ -177,6 +177,14 @@ template <bool accumulate>
     computeSlidingDotProducts<true> (source, taps, tapCount, dest, count);
 }
 
+/** AVX2 alone: without FMA in the target the compiler cannot fuse the transform's multiply-adds,
+    so the pairs keep the baseline's bits at twice its width. */
+[[gnu::target ("avx2")]] void standardNormalPairs (const std::int32_t* radiusBits, const std::uint32_t* angleBits,
+                                                   float* first, float* second, int count) noexcept
+{
+    kernels::standardNormalPairs<Arithmetic> (radiusBits, angleBits, first, second, count);
+}
+
 constexpr VectorKernels avx2FmaKernels {
     add,
     multiply,
@@ -188,6 +196,7 @@ constexpr VectorKernels avx2FmaKernels {
     polarToCartesian,
     slidingDotProducts,
     addSlidingDotProducts,
+    standardNormalPairs,
 };
 } // namespace
 

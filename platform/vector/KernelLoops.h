@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/vector/BlockLoops.h"
+#include "platform/vector/BoxMuller.h"
 #include "platform/vector/ElementMaths.h"
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 
 namespace kelm::platform::kernels
 {
@@ -106,6 +108,22 @@ template <typename Arithmetic>
         approximateSinCos (phase[i], sine, cosine);
         return ComplexParts { magnitude[i] * cosine, magnitude[i] * sine };
     });
+}
+
+/** (first[i], second[i]) = standardNormalPair (radiusBits[i], angleBits[i]). No product is added
+    to anything, so every build gives the same bits (a build with FMA must not contract it: see
+    the AVX2 table). The four arrays must not overlap. */
+template <typename Arithmetic>
+[[gnu::always_inline]] inline void standardNormalPairs (const std::int32_t* radiusBits, const std::uint32_t* angleBits,
+                                                        float* first, float* second, int count) noexcept
+{
+    const int wholeCount = count - count % blockWidth;
+    for (int start = 0; start < wholeCount; start += blockWidth)
+#pragma GCC ivdep
+        for (int i = start; i < start + blockWidth; ++i)
+            standardNormalPair (radiusBits[i], angleBits[i], first[i], second[i]);
+    for (int i = wholeCount; i < count; ++i)
+        standardNormalPair (radiusBits[i], angleBits[i], first[i], second[i]);
 }
 
 /** dest[k] = initial (k) + the sliding dot product at k. The results are computed in groups of

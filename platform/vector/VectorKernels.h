@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
 
 namespace kelm::platform
 {
@@ -32,6 +33,9 @@ struct VectorKernels
     void (*polarToCartesian) (const float* magnitude, const float* phase, std::complex<float>* dest, int count) noexcept;
     void (*slidingDotProducts) (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept;
     void (*addSlidingDotProducts) (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept;
+    /** Box-Muller pairs (BoxMuller.h); the same bits in every build. */
+    void (*standardNormalPairs) (const std::int32_t* radiusBits, const std::uint32_t* angleBits, float* first,
+                                 float* second, int count) noexcept;
 };
 
 /** The loops for the x86-64-v2 baseline; they run on any processor. Any thread. */

@@ -1,9 +1,12 @@
 #include "platform/vector/VectorKernels.h"
 
+#include "platform/vector/BoxMuller.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -287,6 +290,40 @@ TEST (VectorKernelsTest, ComplexProductsWorkInPlace)
             EXPECT_NEAR (accumulated[i].real(), expectedSum.real(), 1.0e-5) << i;
             EXPECT_NEAR (accumulated[i].imag(), expectedSum.imag(), 1.0e-5) << i;
         }
+    }
+}
+
+TEST (VectorKernelsTest, BoxMullerPairsAreTheSameBitsInEveryBuild)
+{
+    // The noise must not change with the processor: every table's pairs equal the transform
+    // of one pair at a time, bit for bit, over whole blocks and a tail, with the extreme radius
+    // bits and angles on the quadrant boundaries among them.
+    std::vector<std::int32_t> radiusBits { 0, 0x7fffff, 1, 0x400000 };
+    std::vector<std::uint32_t> angleBits { 0u, 0x20000000u, 0xdfffffffu, 0xffffffffu };
+    std::uint32_t bits = 12345u;
+    while (radiusBits.size() < 45)
+    {
+        bits = bits * 1664525u + 1013904223u;
+        radiusBits.push_back (static_cast<std::int32_t> (bits >> 9));
+        bits = bits * 1664525u + 1013904223u;
+        angleBits.push_back (bits);
+    }
+    const int count = static_cast<int> (radiusBits.size());
+    std::vector<float> expectedFirst (radiusBits.size());
+    std::vector<float> expectedSecond (radiusBits.size());
+    for (std::size_t i = 0; i < radiusBits.size(); ++i)
+        standardNormalPair (radiusBits[i], angleBits[i], expectedFirst[i], expectedSecond[i]);
+
+    std::vector<std::pair<const char*, const VectorKernels*>> tables { { "baseline", &getBaselineKernels() } };
+    if (getAvx2FmaKernels() != nullptr)
+        tables.emplace_back ("avx2", getAvx2FmaKernels());
+    for (const auto& [name, kernels] : tables)
+    {
+        std::vector<float> first (radiusBits.size(), prefill);
+        std::vector<float> second (radiusBits.size(), prefill);
+        kernels->standardNormalPairs (radiusBits.data(), angleBits.data(), first.data(), second.data(), count);
+        EXPECT_EQ (first, expectedFirst) << name;
+        EXPECT_EQ (second, expectedSecond) << name;
     }
 }
 
