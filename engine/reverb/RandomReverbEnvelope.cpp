@@ -63,14 +63,38 @@ public:
         std::fill (row + before + count, row + before + count + after, row[before + count - 1]);
     }
 
-    /** The filtered value i: the taps times the values around it, summed from 0 in tap order. */
-    float operator() (int i) const noexcept
+    /** dest[i] = finish (i, filtered value i) for every value; the filtered value is the taps
+        times the values around it, summed from 0 in tap order. dest may be the signal whose
+        values were copied in. The sums run a block of values at a time with the taps outside,
+        so that the block's sums stay in vector registers. */
+    template <typename Finish>
+    void writeFiltered (float* dest, Finish finish) const noexcept
     {
-        const float* in = row + i;
-        float sum = 0.0f;
-        for (int j = 0; j < numTaps; ++j)
-            sum += taps[j] * in[j];
-        return sum;
+        using platform::blockWidth;
+        const int wholeCount = count - count % blockWidth;
+        for (int start = 0; start < wholeCount; start += blockWidth)
+        {
+            float sums[blockWidth];
+            for (int q = 0; q < blockWidth; ++q)
+                sums[q] = 0.0f;
+            for (int j = 0; j < numTaps; ++j)
+            {
+                const float tap = taps[j];
+                const float* in = row + start + j;
+                for (int q = 0; q < blockWidth; ++q)
+                    sums[q] += tap * in[q];
+            }
+#pragma GCC ivdep
+            for (int q = 0; q < blockWidth; ++q)
+                dest[start + q] = finish (start + q, sums[q]);
+        }
+        for (int i = wholeCount; i < count; ++i)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < numTaps; ++j)
+                sum += taps[j] * row[i + j];
+            dest[i] = finish (i, sum);
+        }
     }
 
 private:
@@ -80,22 +104,21 @@ private:
     float* row = nullptr;
 };
 
-/** state[i] += attack x max (x[i] - before, 0) + release x min (x[i] - before, 0) with before =
-    stateOf (i), the state as it enters the hop; then state[i] *= gains[i] (when given) and values
-    below tinyAmplitude become 0. */
-template <typename StateOf>
-void followTarget (float* state, const float* x, int count, StateOf stateOf, float attack, float release, const float* gains)
+/** Hands write the step of one hop for state value s of bin i: s += attack x max (x[i] - s, 0)
+    + release x min (x[i] - s, 0), then s *= gains[i] (when given), and values below
+    tinyAmplitude become 0. */
+template <typename Write>
+void withFollowStep (const float* x, float attack, float release, const float* gains, Write write)
 {
-    const auto followed = [=] (int i)
+    const auto followed = [=] (int i, float s)
     {
-        const float s = stateOf (i);
         const float e = x[i] - s;
         return s + (attack * std::max (e, 0.0f) + release * std::min (e, 0.0f));
     };
     if (gains == nullptr)
-        platform::writeElements (state, count, [=] (int i) { return flushedTiny (followed (i)); });
+        write ([=] (int i, float s) { return flushedTiny (followed (i, s)); });
     else
-        platform::writeElements (state, count, [=] (int i) { return flushedTiny (followed (i) * gains[i]); });
+        write ([=] (int i, float s) { return flushedTiny (followed (i, s) * gains[i]); });
 }
 } // namespace
 
@@ -149,13 +172,16 @@ void RandomReverb::advanceEnvelopes (const Signal32& target, bool wide, float ne
         float* s = state.getWritePointer (0);
         if (! smooth || count == 0)
         {
-            followTarget (s, x, count, [=] (int i) { return s[i]; }, attack, stateRelease, gains);
+            withFollowStep (x, attack, stateRelease, gains, [=] (auto step)
+            {
+                platform::writeElements (s, count, [=] (int i) { return step (i, s[i]); });
+            });
             return;
         }
         const CentredFilter smoothed (smoothingKernel, kernelPadded, count);
         std::copy_n (s, count, smoothed.values());
         smoothed.extendEnds();
-        followTarget (s, x, count, smoothed, attack, stateRelease, gains);
+        withFollowStep (x, attack, stateRelease, gains, [&] (auto step) { smoothed.writeFiltered (s, step); });
     };
 
     if (! wide)
@@ -201,7 +227,7 @@ void RandomReverb::envelopeToLinearBins (const Signal32& state, Signal32& out, f
     const CentredFilter sharpened (sharpeningKernel, kernelPadded, m);
     writeScaled (sharpened.values(), [] (float value) { return value; });
     sharpened.extendEnds();
-    platform::writeElements (o, m, [=] (int i) { return clipped (sharpened (i)); });
+    sharpened.writeFiltered (o, [=] (int, float value) { return clipped (value); });
 }
 
 void RandomReverb::mapEnvelopeDomain (bool toLogarithmic)
