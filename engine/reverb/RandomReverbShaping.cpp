@@ -1,8 +1,10 @@
 #include "engine/reverb/RandomReverb.h"
 
+#include "framework/signal/VectorError.h"
 #include "framework/signal/VectorOps.h"
 #include "platform/vector/BlockLoops.h"
 #include "platform/vector/ElementMaths.h"
+#include "platform/vector/SquaredMagnitudes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,40 +19,31 @@ namespace kelm::audio
 void RandomReverb::computeInputAmplitude (const ComplexSignal32& input)
 {
     // The LFE input is left out of the sum but counts in the average. The sum runs from 0 in
-    // input order; the first input's pass starts it and the last one's takes the root, so that
-    // a stereo input needs two passes over the bins.
+    // input order; the last input's pass takes the root, so that a stereo input needs two passes
+    // over the bins.
     const int m = getNumLinearBins();
     float* a = amplitude.getWritePointer (0);
     const float scale = 1.0f / static_cast<float> (numInputs);
-    const auto power = [] (const float* bins, int i) { return bins[2 * i] * bins[2 * i] + bins[2 * i + 1] * bins[2 * i + 1]; };
-    const auto root = [=] (float sum) { return platform::approximateSquareRoot (sum * scale); };
 
     int last = numInputs - 1;
     while (last >= 0 && ! inputIsFullRange[static_cast<std::size_t> (last)])
         --last;
     if (last < 0)
     {
-        platform::writeElements (a, m, [=] (int) { return root (0.0f); });
+        const float root = platform::approximateSquareRoot (0.0f * scale);
+        platform::writeElements (a, m, [=] (int) { return root; });
         return;
     }
 
-    bool started = false;
+    const float* partial = nullptr; // the sum so far; none before the first input
     for (int k = 0; k < last; ++k)
     {
         if (! inputIsFullRange[static_cast<std::size_t> (k)])
             continue;
-        const float* bins = platform::interleaved (input.getReadPointer (k));
-        if (started)
-            platform::writeElements (a, m, [=] (int i) { return a[i] + power (bins, i); });
-        else
-            platform::writeElements (a, m, [=] (int i) { return 0.0f + power (bins, i); });
-        started = true;
+        checkVectorStatus (platform::addSquaredMagnitudes (input.getReadPointer (k), partial, a, m));
+        partial = a;
     }
-    const float* bins = platform::interleaved (input.getReadPointer (last));
-    if (started)
-        platform::writeElements (a, m, [=] (int i) { return root (a[i] + power (bins, i)); });
-    else
-        platform::writeElements (a, m, [=] (int i) { return root (0.0f + power (bins, i)); });
+    checkVectorStatus (platform::addSquaredMagnitudesScaledRoot (input.getReadPointer (last), partial, scale, a, m));
 }
 
 void RandomReverb::shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum)

@@ -177,8 +177,15 @@ template <bool accumulate>
     computeSlidingDotProducts<true> (source, taps, tapCount, dest, count);
 }
 
-/** AVX2 alone: without FMA in the target the compiler cannot fuse the transform's multiply-adds,
-    so the pairs keep the baseline's bits at twice its width. */
+// AVX2 alone for the loops that must keep the baseline's bits: without FMA in the target the
+// compiler cannot fuse their multiply-adds, and they run at twice the baseline's width.
+
+[[gnu::target ("avx2")]] void addSquaredMagnitudes (const std::complex<float>* source, const float* partial, float rootScale,
+                                                    bool root, float* dest, int count) noexcept
+{
+    kernels::addSquaredMagnitudes<Arithmetic> (source, partial, rootScale, root, dest, count);
+}
+
 [[gnu::target ("avx2")]] void standardNormalPairs (const std::int32_t* radiusBits, const std::uint32_t* angleBits,
                                                    float* first, float* second, int count) noexcept
 {
@@ -196,6 +203,7 @@ constexpr VectorKernels avx2FmaKernels {
     polarToCartesian,
     slidingDotProducts,
     addSlidingDotProducts,
+    addSquaredMagnitudes,
     standardNormalPairs,
 };
 } // namespace

@@ -28,6 +28,7 @@ constexpr VectorKernels baselineKernels {
     kernels::polarToCartesian<Arithmetic>,
     slidingDotProducts,
     addSlidingDotProducts,
+    kernels::addSquaredMagnitudes<Arithmetic>,
     kernels::standardNormalPairs<Arithmetic>,
 };
 } // namespace

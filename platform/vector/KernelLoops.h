@@ -110,6 +110,26 @@ template <typename Arithmetic>
     });
 }
 
+/** dest[i] = (partial ? partial[i] : 0) + |source[i]|^2, or with root the approximate square root
+    of that times rootScale (SquaredMagnitudes.h). No product is added to anything, so every build
+    gives the same bits (a build with FMA must not contract it: see the AVX2 table). */
+template <typename Arithmetic>
+[[gnu::always_inline]] inline void addSquaredMagnitudes (const std::complex<float>* source, const float* partial,
+                                                         float rootScale, bool root, float* dest, int count) noexcept
+{
+    const float* z = interleaved (source);
+    const auto power = [=] (int i) { return z[2 * i] * z[2 * i] + z[2 * i + 1] * z[2 * i + 1]; };
+    const auto rooted = [=] (float sum) { return approximateSquareRoot (sum * rootScale); };
+    if (partial == nullptr && ! root)
+        writeElements (dest, count, [=] (int i) { return 0.0f + power (i); });
+    else if (partial == nullptr)
+        writeElements (dest, count, [=] (int i) { return rooted (0.0f + power (i)); });
+    else if (! root)
+        writeElements (dest, count, [=] (int i) { return partial[i] + power (i); });
+    else
+        writeElements (dest, count, [=] (int i) { return rooted (partial[i] + power (i)); });
+}
+
 /** (first[i], second[i]) = standardNormalPair (radiusBits[i], angleBits[i]). No product is added
     to anything, so every build gives the same bits (a build with FMA must not contract it: see
     the AVX2 table). The four arrays must not overlap. */

@@ -33,6 +33,10 @@ struct VectorKernels
     void (*polarToCartesian) (const float* magnitude, const float* phase, std::complex<float>* dest, int count) noexcept;
     void (*slidingDotProducts) (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept;
     void (*addSlidingDotProducts) (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept;
+    /** Sums of squared magnitudes (SquaredMagnitudes.h), with root: their scaled roots; the same
+        bits in every build. */
+    void (*addSquaredMagnitudes) (const std::complex<float>* source, const float* partial, float rootScale, bool root,
+                                  float* dest, int count) noexcept;
     /** Box-Muller pairs (BoxMuller.h); the same bits in every build. */
     void (*standardNormalPairs) (const std::int32_t* radiusBits, const std::uint32_t* angleBits, float* first,
                                  float* second, int count) noexcept;

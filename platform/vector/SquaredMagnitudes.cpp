@@ -1,0 +1,26 @@
+#include "platform/vector/SquaredMagnitudes.h"
+
+#include "platform/vector/VectorArguments.h"
+#include "platform/vector/VectorKernels.h"
+
+namespace kelm::platform
+{
+
+VectorStatus addSquaredMagnitudes (const std::complex<float>* source, const float* partial, float* dest, int count) noexcept
+{
+    if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
+        return status;
+    getActiveKernels().addSquaredMagnitudes (source, partial, 1.0f, false, dest, count);
+    return VectorStatus::ok;
+}
+
+VectorStatus addSquaredMagnitudesScaledRoot (const std::complex<float>* source, const float* partial, float scale,
+                                             float* dest, int count) noexcept
+{
+    if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
+        return status;
+    getActiveKernels().addSquaredMagnitudes (source, partial, scale, true, dest, count);
+    return VectorStatus::ok;
+}
+
+} // namespace kelm::platform
