@@ -76,9 +76,48 @@ void MapScale::build (int newSourceCount, int targetCount, std::function<double 
         newPool.insert (newPool.end(), bin.weights.begin(), bin.weights.end());
     }
 
+    // Runs: each maximal stretch of two-weight bins long enough for a vector call is one run;
+    // the bins between such stretches form runs of their own.
+    std::vector<Run> newRuns;
+    std::vector<std::int32_t> newFirstSources;
+    std::vector<float> newFirstWeights;
+    std::vector<float> newSecondWeights;
+    const std::size_t numBins = newBins.size();
+    const auto isPair = [&] (std::size_t c) { return newBins[c].weights.size() == 2; };
+    const auto addBinByBin = [&] (std::size_t first, std::size_t end)
+    {
+        if (end > first)
+            newRuns.push_back ({ static_cast<int> (first), static_cast<int> (end - first), -1 });
+    };
+    std::size_t pending = 0; // the first bin in no run yet
+    for (std::size_t c = 0; c < numBins;)
+    {
+        std::size_t end = c;
+        while (end < numBins && isPair (end))
+            ++end;
+        if (end - c >= static_cast<std::size_t> (shortestPairRun))
+        {
+            addBinByBin (pending, c);
+            newRuns.push_back ({ static_cast<int> (c), static_cast<int> (end - c), static_cast<int> (newFirstSources.size()) });
+            for (std::size_t p = c; p < end; ++p)
+            {
+                newFirstSources.push_back (newBins[p].firstSourceIndex);
+                newFirstWeights.push_back (newBins[p].weights[0]);
+                newSecondWeights.push_back (newBins[p].weights[1]);
+            }
+            pending = end;
+        }
+        c = std::max (end, c + 1);
+    }
+    addBinByBin (pending, numBins);
+
     bins = std::move (newBins);
     spans = std::move (newSpans);
     weightPool = std::move (newPool);
+    runs = std::move (newRuns);
+    pairFirstSources = std::move (newFirstSources);
+    pairFirstWeights = std::move (newFirstWeights);
+    pairSecondWeights = std::move (newSecondWeights);
     sourceCount = newSourceCount;
 }
 

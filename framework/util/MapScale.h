@@ -1,8 +1,10 @@
 #pragma once
 
 #include "framework/signal/Signal32.h"
+#include "platform/vector/BlockLoops.h"
 #include "platform/vector/OrderedDotProduct.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -61,9 +63,28 @@ public:
     void applyToRow (const float* source, float* target, Finish finish) const noexcept
     {
         const float* weights = weightPool.data();
-        const int count = getNumBins();
-        for (int c = 0; c < count; ++c)
-            target[c] = finish (c, weightedSum (spans[static_cast<std::size_t> (c)], weights, source));
+        for (const Run& run : runs)
+        {
+            const int end = run.firstTargetIndex + run.count;
+            if (run.firstPair < 0)
+            {
+                for (int c = run.firstTargetIndex; c < end; ++c)
+                    target[c] = finish (c, weightedSum (spans[static_cast<std::size_t> (c)], weights, source));
+                continue;
+            }
+            // A run of two-weight bins: one tight loop over the run's own arrays, each sum
+            // formed as orderedDotProduct forms a sum of two products.
+            const auto firstPair = static_cast<std::size_t> (run.firstPair);
+            const std::int32_t* firstSources = pairFirstSources.data() + firstPair;
+            const float* firstWeights = pairFirstWeights.data() + firstPair;
+            const float* secondWeights = pairSecondWeights.data() + firstPair;
+            const int offset = run.firstTargetIndex;
+            platform::writeElements (target + offset, run.count, [=] (int i)
+            {
+                const float* pair = source + firstSources[i];
+                return finish (offset + i, (0.0f + firstWeights[i] * pair[0]) + secondWeights[i] * pair[1]);
+            });
+        }
     }
 
 private:
@@ -93,12 +114,31 @@ private:
     /** A bin of three or more weights, through the same roads as platform::dotProduct. */
     static float wideSum (const float* weights, const float* source, int count) noexcept;
 
+    /** Consecutive target bins applied alike: a long run of two-weight bins (an interpolation
+        between neighbours, the most common bin) in one loop of its own, any other bins one by
+        one. */
+    struct Run
+    {
+        int firstTargetIndex = 0;
+        int count = 0;
+        int firstPair = -1; // its first entry in the pair arrays; -1: bin by bin
+    };
+
+    /** Shortest run of two-weight bins worth a loop of its own. */
+    static constexpr int shortestPairRun = 8;
+
     int sourceCount = 0;
     std::vector<Bin> bins;
     // The bins again, flat for apply: spans[c] locates target bin c's weights in weightPool,
     // which holds every bin's weights one after the other.
     std::vector<Span> spans;
     std::vector<float> weightPool;
+    // The target bins in order as runs; the runs of two-weight bins keep their first source
+    // index and both weights in arrays of their own, one entry per bin.
+    std::vector<Run> runs;
+    std::vector<std::int32_t> pairFirstSources;
+    std::vector<float> pairFirstWeights;
+    std::vector<float> pairSecondWeights;
 };
 
 } // namespace kelm

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -144,43 +145,85 @@ TEST (MapScaleTest, LogarithmicRoundTripKeepsASmoothSpectrum)
         ASSERT_NEAR (restored.getReadPointer (0)[n], spectrum.getReadPointer (0)[n], 0.02f) << n;
 }
 
+/** The longest stretch of consecutive two-weight bins. */
+std::size_t longestPairRun (const MapScale& scale)
+{
+    std::size_t longest = 0;
+    std::size_t current = 0;
+    for (const auto& bin : scale.getBins())
+    {
+        current = bin.weights.size() == 2 ? current + 1 : 0;
+        longest = std::max (longest, current);
+    }
+    return longest;
+}
+
 TEST (MapScaleTest, ApplyRoundsEveryBinAsTheDotProductOfItsWeights)
 {
-    // A logarithmic warp gives bins of every width, from one weight at the bottom to dozens at
-    // the top: each result must be the vector library's dot product of the bin's weights, bit
-    // for bit, whichever road that product takes for its width.
-    const int sourceBins = 2049;
-    const int targetBins = 300;
-    const double top = std::log10 (static_cast<double> (sourceBins));
+    // Linear bins onto logarithmic ones and back, as the late reverb maps its envelope: bins of
+    // every width, from one weight to dozens, and long stretches of interpolating pairs. Each
+    // result must be the vector library's dot product of the bin's weights, bit for bit,
+    // whichever road the scale takes for its bin. One scale object is rebuilt for each case, so
+    // that nothing of an earlier build may linger.
+    const int linearBins = 2049;
+    const int logBins = 300;
+    const double top = std::log10 (static_cast<double> (linearBins));
+    struct Case
+    {
+        const char* name;
+        int sourceBins;
+        int targetBins;
+        std::function<double (double)> warp;
+        std::vector<std::size_t> widths; // bin widths the case must contain
+    };
+    const Case cases[] = {
+        { "linear to logarithmic", linearBins, logBins,
+          [=] (double p) { return (std::pow (10.0, p * top) - 1.0) / (linearBins - 1.0); }, { 1, 2, 3, 7, 8, 9, 40 } },
+        { "logarithmic to linear", logBins, linearBins,
+          [=] (double p) { return std::log10 (1.0 + p * (linearBins - 1.0)) / top; }, { 1, 2, 3 } },
+    };
+
     MapScale scale;
-    scale.build (sourceBins, targetBins, [=] (double p) { return (std::pow (10.0, p * top) - 1.0) / (sourceBins - 1.0); });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        scale.build (c.sourceBins, c.targetBins, c.warp);
+        std::set<std::size_t> widths;
+        for (const auto& bin : scale.getBins())
+            widths.insert (bin.weights.size());
+        for (const std::size_t width : c.widths)
+            EXPECT_EQ (widths.count (width), 1u) << "no bin of " << width << " weights";
+        EXPECT_GE (longestPairRun (scale), 20u);
 
-    std::set<std::size_t> widths;
-    for (const auto& bin : scale.getBins())
-        widths.insert (bin.weights.size());
-    for (const std::size_t width : { 1, 2, 3, 7, 8, 9, 40 })
-        EXPECT_EQ (widths.count (width), 1u) << "no bin of " << width << " weights";
-
-    audio::Signal32 input (2, sourceBins);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int n = 0; n < sourceBins; ++n)
-            input.getWritePointer (channel)[n] = static_cast<float> (std::sin (0.37 * n + channel) * 3.0 + 0.1 * std::cos (n * 1.1));
-
-    audio::Signal32 output (2, targetBins);
-    scale.apply (input, output);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int c = 0; c < targetBins; ++c)
+        audio::Signal32 input (2, c.sourceBins);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int n = 0; n < c.sourceBins; ++n)
+                input.getWritePointer (channel)[n] = static_cast<float> (std::sin (0.37 * n + channel) * 3.0 + 0.1 * std::cos (n * 1.1));
+        // Zeros of both signs in every region: a sum started at 0 gives +0 where the products are -0.
+        for (int n = 0; n + 1 < c.sourceBins; n += c.sourceBins / 7)
         {
-            const MapScale::Bin& bin = scale.getBins()[static_cast<std::size_t> (c)];
-            float expected = 0.0f;
-            if (! bin.weights.empty())
-            {
-                ASSERT_EQ (platform::dotProduct (bin.weights.data(), input.getReadPointer (channel) + bin.firstSourceIndex,
-                                                 static_cast<int> (bin.weights.size()), expected),
-                           platform::VectorStatus::ok);
-            }
-            ASSERT_EQ (output.getReadPointer (channel)[c], expected) << "channel " << channel << ", bin " << c;
+            input.getWritePointer (0)[n] = -0.0f;
+            input.getWritePointer (0)[n + 1] = -0.0f;
+            input.getWritePointer (1)[n] = 0.0f;
         }
+
+        audio::Signal32 output (2, c.targetBins);
+        scale.apply (input, output);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int t = 0; t < c.targetBins; ++t)
+            {
+                const MapScale::Bin& bin = scale.getBins()[static_cast<std::size_t> (t)];
+                float expected = 0.0f;
+                if (! bin.weights.empty())
+                {
+                    ASSERT_EQ (platform::dotProduct (bin.weights.data(), input.getReadPointer (channel) + bin.firstSourceIndex,
+                                                     static_cast<int> (bin.weights.size()), expected),
+                               platform::VectorStatus::ok);
+                }
+                ASSERT_EQ (output.getReadPointer (channel)[t], expected) << "channel " << channel << ", bin " << t;
+                ASSERT_EQ (std::signbit (output.getReadPointer (channel)[t]), std::signbit (expected)) << "channel " << channel << ", bin " << t;
+            }
+    }
 }
 
 TEST (MapScaleTest, ApplyToRowHandsEachBinsSumToTheFinish)
