@@ -104,9 +104,9 @@ private:
     float* row = nullptr;
 };
 
-/** Hands write the step of one hop for state value s of bin i: s += attack x max (x[i] - s, 0)
-    + release x min (x[i] - s, 0), then s *= gains[i] (when given), and values below
-    tinyAmplitude become 0. */
+/** Calls write with step, where step (i, s) is bin i's state s after one hop: s + attack x
+    max (x[i] - s, 0) + release x min (x[i] - s, 0), times gains[i] (when given), and 0 below
+    tinyAmplitude. The gains are chosen once here rather than tested in every bin. */
 template <typename Write>
 void withFollowStep (const float* x, float attack, float release, const float* gains, Write write)
 {

@@ -95,8 +95,8 @@ void RandomReverb::sumLateralNoise (const ComplexSignal32& noiseSpectrum)
     if (! lateralDirectionFound)
         return; // every speaker at x = 0: there is no lateral direction
 
-    // The sum runs from 0 in speaker order; the first speaker off x = 0 starts it (spread > 0
-    // means there is one).
+    // The sum runs from 0 in speaker order; the first speaker off x = 0 starts it, instead of a
+    // pass that clears the sum first.
     const int m = getNumLinearBins();
     auto* sum = lateralSum.getWritePointer (0);
     const float* s = platform::interleaved (sum);
