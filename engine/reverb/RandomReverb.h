@@ -280,7 +280,7 @@ private:
     Signal32 envelopeInput;    // x: a on S's bins, 1 x (m or u)
     Signal32 envelopeOut;      // A: 1 x m
     Signal32 lateralOut;       // B: 1 x m
-    Signal32 mappedState;      // S or S2 mapped to the linear bins, or domain scratch
+    Signal32 mappedState;      // S or S2 mapped into the other domain when "Swirl" crosses 0
     Signal32 kernelPadded;     // a signal padded for centred kernel filtering
     ComplexSignal32 shapedChannel;  // Y of one output channel: 1 x m
     ComplexSignal32 lateralSum;     // M: 1 x m
