@@ -35,11 +35,13 @@ namespace kelm::audio
       rendering thread (an algorithm switch). prepare allocates and plans the transforms; reset
       allocates nothing.
     - process runs on the audio thread and takes no lock: prepare and setNoiseSeed are never
-      run while it renders (the engine's processor mutex sees to that). The block that completes a frame analyses it (the input's transforms and the
-      envelope); the frame's inverse transforms, one output channel a block, and the next noise
-      spectra run in the blocks after it, unless their output is due at once, so that no block
-      carries all the transforms of a hop. It allocates nothing for blocks up to the maximum block size:
-      the input waits in a ring, and prepare renders silence through a few frames so that the
+      run while it renders (the engine's processor mutex sees to that). A frame's work goes one
+      step a block, from the block that completes its input: each input channel's transform,
+      the envelope, a wide frame's lateral noise, each output channel's inverse transform, then
+      for the next noise spectrum each output channel's draws and each channel's transform;
+      work whose output is due at once is done at once. So no block carries much more than one
+      transform. It allocates nothing for blocks up to the maximum block size: the input waits
+      in a ring, and prepare renders silence through a few frames so that the
       queues and their chunk pools already have their steady sizes. A parameter change that
       reshapes the decay gains, the equaliser or the swirl kernel recomputes them on the audio
       thread, at most once per 0.1 s of audio, in slices of bins over the blocks of half a hop

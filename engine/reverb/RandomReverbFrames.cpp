@@ -29,9 +29,9 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
     // the noise spectra ahead (each output channel's fresh noise, then each channel's window
     // and transform), so that no block carries more than about one transform and its per-bin
     // work. The output is the same whichever block does the work: the synthesis depends only on
-    // the shaped frame, and the noise only on its sequence (a reset drops the noise drawn
-    // ahead, so that the tail after it starts where the draws had come to). A block longer
-    // than a hop completes the earlier frames.
+    // the shaped frame, and the noise only on its sequence (only a reset, which drops the noise
+    // drawn ahead, shows how far the draws had come). A block longer than a hop completes the
+    // earlier frames.
     // The input goes into the ring a hop at most at a time, each frame taken as soon as it is
     // complete, so that the ring never holds more than a frame and a hop unread.
     for (int start = 0; start < n; start += hopSize)
