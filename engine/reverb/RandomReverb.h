@@ -36,11 +36,11 @@ namespace kelm::audio
       allocates nothing.
     - process runs on the audio thread and takes no lock: prepare and setNoiseSeed are never
       run while it renders (the engine's processor mutex sees to that). A frame's work goes one
-      step a block, from the block that completes its input: each input channel's transform,
-      the envelope, a wide frame's lateral noise, each output channel's inverse transform, then
-      for the next noise spectrum each output channel's draws and each channel's transform;
-      work whose output is due at once is done at once. So no block carries much more than one
-      transform. It allocates nothing for blocks up to the maximum block size: the input waits
+      step a block (more where a hop has fewer blocks than steps), from the block that
+      completes its input: each input channel's transform, the envelope, a wide frame's lateral
+      noise, each output channel's inverse transform, then for the next noise spectrum each
+      output channel's draws, the frame of noise and each channel's transform; work whose
+      output is due at once is done at once. So no step is much heavier than one transform. It allocates nothing for blocks up to the maximum block size: the input waits
       in a ring, and prepare renders silence through a few frames so that the
       queues and their chunk pools already have their steady sizes. A parameter change that
       reshapes the decay gains, the equaliser or the swirl kernel recomputes them on the audio
@@ -224,6 +224,12 @@ private:
     /** One step of pending work: an analysis step, else a synthesis step, else a step of a noise
         spectrum ahead. */
     void advanceFrameWork();
+    /** One step of a noise spectrum ahead (its draws, its frame or a channel's transform),
+        while fewer than two wait. */
+    void advanceNoiseWork();
+    /** The steps a block of numSamples takes: one, or as many as keep a hop's steps within
+        its blocks where a hop has fewer blocks than steps. */
+    int frameStepsForBlock (int numSamples) const noexcept;
     /** The transform of the frame's next input channel; after the last one, the shaping in two
         steps (the envelope, then a wide frame's lateral noise), which leaves the frame's
         synthesis pending. */

@@ -6,6 +6,7 @@
 #include "platform/vector/VectorArithmetic.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 // The frame schedule: the input framed hop by hop, each frame analysed, shaped and synthesised
@@ -24,11 +25,11 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
     updateSpectralData (n);
     processedTime += n / sampleRate;
 
-    // A frame's work is spread over the blocks of its hop, one step a block: the transform of
-    // each input channel, the shaping in two parts, the synthesis of each output channel, then
-    // the noise spectra ahead (each output channel's fresh noise, then each channel's window
-    // and transform), so that no block carries more than about one transform and its per-bin
-    // work. The output is the same whichever block does the work: the synthesis depends only on
+    // A frame's work is spread over the blocks of its hop, a step a block (more where a hop has
+    // fewer blocks than steps): the transform of each input channel, the shaping in two parts,
+    // the synthesis of each output channel, then the noise spectra ahead (each output channel's
+    // fresh noise, the frame of noise, then each channel's window and transform), so that no
+    // step carries more than about one transform and its per-bin work. The output is the same whichever block does the work: the synthesis depends only on
     // the shaped frame, and the noise only on its sequence (only a reset, which drops the noise
     // drawn ahead, shows how far the draws had come). A block longer than a hop completes the
     // earlier frames.
@@ -42,7 +43,18 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
         while (unreadInput >= frameLength)
             beginFrame();
     }
+    // The analysis goes one step a block, so that the envelope reads the parameters and the
+    // spectral data at the block it always has; where a hop has fewer blocks than steps, a
+    // block's further steps go to the noise meanwhile and to the synthesis after, so that the
+    // noise ahead keeps up.
     advanceFrameWork();
+    for (int step = frameStepsForBlock (n) - 1; step > 0; --step)
+    {
+        if (isAnalysing())
+            advanceNoiseWork();
+        else
+            advanceFrameWork();
+    }
 
     // What is due now cannot wait.
     while (outputQueue.getNumSamples() < n && (isAnalysing() || synthesisChannel < numOutputs))
@@ -77,15 +89,28 @@ void RandomReverb::advanceFrameWork()
         analyseNextStep();
     else if (synthesisChannel < numOutputs)
         synthesiseNextChannel();
-    else if (isTransformingNoise())
+    else
+        advanceNoiseWork();
+}
+
+void RandomReverb::advanceNoiseWork()
+{
+    if (isTransformingNoise())
         transformNextNoiseChannel();
     else if (numNoiseSpectra < 2 && needsFreshNoise())
         drawNextNoiseChannel();
     else if (numNoiseSpectra < 2)
-    {
-        beginNoiseSpectrum();
-        transformNextNoiseChannel();
-    }
+        beginNoiseSpectrum(); // the frame of noise taken in a step of its own: a copy of N per channel
+}
+
+int RandomReverb::frameStepsForBlock (int numSamples) const noexcept
+{
+    // A hop's steps: each input channel's transform, the envelope, a wide frame's lateral
+    // noise, and per output channel its synthesis, its draws and its noise transform, with
+    // the noise frame's copy.
+    const auto stepsPerHop = static_cast<std::int64_t> (numInputs + 3 + 3 * numOutputs);
+    const auto steps = (stepsPerHop * numSamples + hopSize - 1) / hopSize;
+    return static_cast<int> (std::clamp<std::int64_t> (steps, 1, stepsPerHop));
 }
 
 void RandomReverb::analyseNextStep()

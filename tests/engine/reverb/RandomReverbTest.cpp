@@ -62,6 +62,26 @@ std::vector<float> sumOfChannels (const Signal32& signal, float sideSign = 1.0f)
     return samples;
 }
 
+/** The first sample index (any channel) from which a and b differ, from start on; -1 when none. */
+int firstDifference (const Signal32& a, const Signal32& b, int start = 0)
+{
+    for (int n = start; n < a.getNumSamples(); ++n)
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (a.getReadPointer (c)[n] != b.getReadPointer (c)[n])
+                return n;
+    return -1;
+}
+
+/** The last sample index (any channel) at which a and b differ; -1 when none. */
+int lastDifference (const Signal32& a, const Signal32& b)
+{
+    for (int n = a.getNumSamples() - 1; n >= 0; --n)
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (a.getReadPointer (c)[n] != b.getReadPointer (c)[n])
+                return n;
+    return -1;
+}
+
 class RandomReverbTest : public ::testing::Test
 {
 protected:
@@ -426,6 +446,26 @@ TEST_F (RandomReverbTest, OutputDoesNotDependOnTheBlockSize)
     }
 }
 
+// With many output channels a hop's steps outnumber the blocks of a middling block size: the
+// steps then share blocks, and the noise ahead keeps up. The tail is the same for every block
+// size, to the bit, also in wide frames.
+TEST_F (RandomReverbTest, ManyOutputsRenderTheSameTailForEveryBlockSize)
+{
+    set (P::stereoSpread, 130.0f);
+    const Signal32 input = test::makeNoise (2, seconds (1.2), 0.5f, 23u);
+    const SpeakerConfiguration stereo (2, sampleRate);
+    const SpeakerConfiguration fiveOne (fiveOneCount, sampleRate);
+
+    prepare (stereo, fiveOne);
+    const Signal32 reference = render (input, 512);
+    for (const int blockSize : { 64, 128, 300, 2400 })
+    {
+        prepare (stereo, fiveOne);
+        const Signal32 output = render (input, blockSize);
+        EXPECT_EQ (firstDifference (output, reference), -1) << "block size " << blockSize;
+    }
+}
+
 TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
 {
     const Signal32 input = test::makeNoise (2, seconds (0.6), 0.5f, 9u);
@@ -630,26 +670,6 @@ TEST_F (RandomReverbTest, NewSwirlKernelsAllocateNothing)
 //==============================================================================
 // A parameter change that reshapes the spectral data is recomputed in slices over half a hop
 // and installed whole between two blocks.
-
-/** The first sample index (any channel) from which a and b differ, from start on; -1 when none. */
-int firstDifference (const Signal32& a, const Signal32& b, int start = 0)
-{
-    for (int n = start; n < a.getNumSamples(); ++n)
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (a.getReadPointer (c)[n] != b.getReadPointer (c)[n])
-                return n;
-    return -1;
-}
-
-/** The last sample index (any channel) at which a and b differ; -1 when none. */
-int lastDifference (const Signal32& a, const Signal32& b)
-{
-    for (int n = a.getNumSamples() - 1; n >= 0; --n)
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (a.getReadPointer (c)[n] != b.getReadPointer (c)[n])
-                return n;
-    return -1;
-}
 
 class RandomReverbSpreadUpdateTest : public RandomReverbTest, public ::testing::WithParamInterface<int>
 {
