@@ -115,8 +115,9 @@ void spikeCases (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames ({ "program", "rate", "situation" });
     // The automated parameters: the ones whose changes redesign filters or rebuild the early
-    // reflections, and the pre-delay.
-    for (const int situation : { steady, programSwitching, P::reverbTime, P::roomSize, P::preDelay, P::dispersion })
+    // reflections, the pre-delay, and a decay band, which only the late reverb's spectral data
+    // follow (no rebuild of the early reflections hides their cost).
+    for (const int situation : { steady, programSwitching, P::reverbTime, P::roomSize, P::preDelay, P::dispersion, P::decayHighCutFrequency })
         for (const int rate : { 48000, 96000 })
             for (int program = 0; program < programCount; ++program)
                 benchmark->Args ({ program, rate, situation });

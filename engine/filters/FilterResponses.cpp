@@ -19,26 +19,23 @@ constexpr float maximumShelfCornerDb = 48.0f;
     a width of 0 or below makes the shape's q infinite or negative and its magnitudes NaN. */
 constexpr float minimumBandwidthOctaves = 0.01f;
 
-/** One channel of magnitudeAt (f) for every frequency, into result (its buffer reused when it
-    is large enough and unshared). */
+/** magnitudeAt (f) for the frequencies of bins, into the same indices of result's one channel. */
 template <typename MagnitudeAt>
-void evaluate (const std::vector<float>& frequencies, MagnitudeAt magnitudeAt, Signal32& result)
+void evaluate (const std::vector<float>& frequencies, BinRange bins, MagnitudeAt magnitudeAt, Signal32& result)
 {
-    result.setSize (1, static_cast<int> (frequencies.size()));
-    if (! frequencies.empty())
-    {
-        float* const row = result.getWritePointer (0);
-        for (std::size_t i = 0; i < frequencies.size(); ++i)
-            row[i] = magnitudeAt (frequencies[i]);
-    }
+    if (bins.count <= 0)
+        return;
+    float* const row = result.getWritePointer (0);
+    for (int i = bins.first; i < bins.first + bins.count; ++i)
+        row[i] = magnitudeAt (frequencies[static_cast<std::size_t> (i)]);
 }
 
-/** The same into a new signal. */
+/** The same for every frequency into a new signal. */
 template <typename MagnitudeAt>
 Signal32 evaluate (const std::vector<float>& frequencies, MagnitudeAt magnitudeAt)
 {
-    Signal32 result (1, static_cast<int> (frequencies.size()));
-    evaluate (frequencies, magnitudeAt, result);
+    Signal32 result;
+    evaluate (frequencies, allBins (frequencies, result), magnitudeAt, result);
     return result;
 }
 
@@ -94,7 +91,7 @@ float applyGain (float gainDb, float e, float shape)
     corner level handed to the shape for that is kept within -48 to 48 dB, so that any corner
     the curve editor offers gives finite magnitudes. */
 template <typename ShapeAt>
-void shelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, ShapeAt shapeAt, Signal32& result)
+void shelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, ShapeAt shapeAt, Signal32& result)
 {
     const float absoluteGainDb = std::abs (gainDb);
     const float e = excessGain (gainDb);
@@ -105,7 +102,7 @@ void shelfResponse (const std::vector<float>& frequencies, float gainDb, float f
         shapeCornerDb = cornerExcess > 0.0 ? static_cast<float> (gainToDecibels (cornerExcess)) : minimumShelfCornerDb;
     }
     const CutShape shape (order, std::clamp (shapeCornerDb, minimumShelfCornerDb, maximumShelfCornerDb));
-    evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, shapeAt (shape, f, frequencyHz)); }, result);
+    evaluate (frequencies, bins, [&] (float f) { return applyGain (gainDb, e, shapeAt (shape, f, frequencyHz)); }, result);
 }
 
 /** The band-pass shape of a centre frequency, bandwidth and order. */
@@ -132,33 +129,65 @@ private:
 };
 } // namespace
 
-void lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result)
+BinRange allBins (const std::vector<float>& frequencies, Signal32& curve)
+{
+    const auto size = static_cast<int> (frequencies.size());
+    curve.setSize (1, size);
+    return { 0, size };
+}
+
+void lowCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb, Signal32& result)
 {
     const CutShape shape (order, cornerDb);
-    evaluate (frequencies, [&] (float f) { return lowCutAt (shape, f, cutoffHz); }, result);
+    evaluate (frequencies, bins, [&] (float f) { return lowCutAt (shape, f, cutoffHz); }, result);
+}
+
+void highCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb, Signal32& result)
+{
+    const CutShape shape (order, cornerDb);
+    evaluate (frequencies, bins, [&] (float f) { return highCutAt (shape, f, cutoffHz); }, result);
+}
+
+void highShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
+{
+    shelfResponse (frequencies, bins, gainDb, frequencyHz, order, cornerDb, lowCutAt, result);
+}
+
+void lowShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
+{
+    shelfResponse (frequencies, bins, gainDb, frequencyHz, order, cornerDb, highCutAt, result);
+}
+
+void peakResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result)
+{
+    const BandShape band (frequencyHz, bandwidthOctaves, order);
+    const float e = excessGain (gainDb);
+    evaluate (frequencies, bins, [&] (float f) { return applyGain (gainDb, e, band (f)); }, result);
+}
+
+void lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result)
+{
+    lowCutResponse (frequencies, allBins (frequencies, result), cutoffHz, order, cornerDb, result);
 }
 
 void highCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result)
 {
-    const CutShape shape (order, cornerDb);
-    evaluate (frequencies, [&] (float f) { return highCutAt (shape, f, cutoffHz); }, result);
+    highCutResponse (frequencies, allBins (frequencies, result), cutoffHz, order, cornerDb, result);
 }
 
 void highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
 {
-    shelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, lowCutAt, result);
+    highShelfResponse (frequencies, allBins (frequencies, result), gainDb, frequencyHz, order, cornerDb, result);
 }
 
 void lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
 {
-    shelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, highCutAt, result);
+    lowShelfResponse (frequencies, allBins (frequencies, result), gainDb, frequencyHz, order, cornerDb, result);
 }
 
 void peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result)
 {
-    const BandShape band (frequencyHz, bandwidthOctaves, order);
-    const float e = excessGain (gainDb);
-    evaluate (frequencies, [&] (float f) { return applyGain (gainDb, e, band (f)); }, result);
+    peakResponse (frequencies, allBins (frequencies, result), gainDb, frequencyHz, bandwidthOctaves, order, result);
 }
 
 namespace

@@ -42,6 +42,27 @@ void highShelfResponse (const std::vector<float>& frequencies, float gainDb, flo
 void lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result);
 void peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result);
 
+/** A run of frequencies (bins) of a curve: indices first to first + count - 1. */
+struct BinRange
+{
+    int first = 0;
+    int count = 0;
+};
+
+/** The same five responses for the frequencies of bins only, written into the same indices of
+    result, which must already hold the frequencies' count (a curve computed in slices, a few
+    bins a block); the other samples stay as they are. Each value equals the whole form's bit
+    for bit. Allocate nothing when result is not shared. */
+void lowCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb, Signal32& result);
+void highCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb, Signal32& result);
+void highShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result);
+void lowShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result);
+void peakResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result);
+
+/** Sizes curve to one channel of the frequencies' count (its buffer reused when large enough
+    and unshared) and returns the range of all of them: a whole curve through a range form. */
+BinRange allBins (const std::vector<float>& frequencies, Signal32& curve);
+
 /** B = 1 / sqrt(1 + x^order), x = |f0^2 - f^2| q / (f f0), q = sqrt(d) / (d - 1), d = 2^bandwidth:
     1 at the centre frequency f0. */
 Signal32 bandPassResponse (const std::vector<float>& frequencies, float frequencyHz, float bandwidthOctaves, float order);

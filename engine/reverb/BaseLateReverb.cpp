@@ -3,7 +3,9 @@
 #include "engine/filters/FilterResponses.h"
 #include "engine/filters/RealFft.h"
 #include "framework/signal/ComplexSignal32.h"
+#include "framework/signal/VectorError.h"
 #include "framework/util/MathHelpers.h"
+#include "platform/vector/VectorArithmetic.h"
 
 #include <cmath>
 
@@ -102,8 +104,8 @@ void BaseLateReverb::clearChangedFlags()
 }
 
 //==============================================================================
-bool BaseLateReverb::getBandMagnitude (int equaliserFirst, int bandEnableOffset,
-                                       const std::vector<float>& frequenciesHz, Signal32& magnitude) const
+bool BaseLateReverb::getBandMagnitude (int equaliserFirst, int bandEnableOffset, const std::vector<float>& frequenciesHz,
+                                       BinRange bins, Signal32& magnitude) const
 {
     if (! getBoolValue (equaliserFirst + bandEnableOffset))
         return false;
@@ -122,26 +124,26 @@ bool BaseLateReverb::getBandMagnitude (int equaliserFirst, int bandEnableOffset,
     switch (bandEnableOffset)
     {
         case P::lowCutEnableOffset:
-            lowCutResponse (frequenciesHz, value (P::lowCutFrequencyOffset),
+            lowCutResponse (frequenciesHz, bins, value (P::lowCutFrequencyOffset),
                             slopeOrder (P::lowCutSlopeOffset), cornerDb, magnitude);
             return true;
         case P::lowShelfEnableOffset:
-            lowShelfResponse (frequenciesHz, gainDb (P::lowShelfGainOrTimeOffset),
+            lowShelfResponse (frequenciesHz, bins, gainDb (P::lowShelfGainOrTimeOffset),
                               value (P::lowShelfFrequencyOffset),
                               slopeOrder (P::lowShelfSlopeOffset), cornerDb, magnitude);
             return true;
         case P::peakEnableOffset:
-            peakResponse (frequenciesHz, gainDb (P::peakGainOrTimeOffset),
+            peakResponse (frequenciesHz, bins, gainDb (P::peakGainOrTimeOffset),
                           value (P::peakFrequencyOffset), value (P::peakBandWidthOffset),
                           slopeOrder (P::peakSlopeOffset), magnitude);
             return true;
         case P::highShelfEnableOffset:
-            highShelfResponse (frequenciesHz, gainDb (P::highShelfGainOrTimeOffset),
+            highShelfResponse (frequenciesHz, bins, gainDb (P::highShelfGainOrTimeOffset),
                                value (P::highShelfFrequencyOffset),
                                slopeOrder (P::highShelfSlopeOffset), cornerDb, magnitude);
             return true;
         case P::highCutEnableOffset:
-            highCutResponse (frequenciesHz, value (P::highCutFrequencyOffset),
+            highCutResponse (frequenciesHz, bins, value (P::highCutFrequencyOffset),
                              slopeOrder (P::highCutSlopeOffset), cornerDb, magnitude);
             return true;
         default:
@@ -154,11 +156,30 @@ namespace
 constexpr int bandOrder[] = { P::lowCutEnableOffset, P::lowShelfEnableOffset, P::peakEnableOffset,
                               P::highShelfEnableOffset, P::highCutEnableOffset };
 
-void setToOnes (Signal32& signal, const std::vector<float>& frequenciesHz)
+/** 1 over bins of curve's one channel. */
+void setToOnes (Signal32& curve, BinRange bins)
 {
-    signal.setSize (1, static_cast<int> (frequenciesHz.size()));
-    if (! frequenciesHz.empty())
-        signal.fill (1.0f, 0);
+    if (bins.count > 0)
+        curve.fill (1.0f, bins.first, bins.first + bins.count, 0);
+}
+
+/** curve *= factor (signal or gain) over bins, with the arithmetic of the whole signals' operators. */
+void multiplyRange (Signal32& curve, const Signal32& factor, BinRange bins)
+{
+    if (bins.count > 0)
+    {
+        float* row = curve.getWritePointer (0) + bins.first;
+        checkVectorStatus (platform::multiply (row, factor.getReadPointer (0) + bins.first, row, bins.count));
+    }
+}
+
+void multiplyRange (Signal32& curve, float gain, BinRange bins)
+{
+    if (bins.count > 0)
+    {
+        float* row = curve.getWritePointer (0) + bins.first;
+        checkVectorStatus (platform::multiplyByConstant (row, gain, row, bins.count));
+    }
 }
 
 /** A curve into a new signal, by compute (curve, band work signal). */
@@ -173,36 +194,53 @@ Signal32 newCurve (const std::vector<float>& frequenciesHz, Compute compute)
 }
 } // namespace
 
-void BaseLateReverb::multiplyBandMagnitude (int equaliserFirst, int bandEnableOffset,
-                                            const std::vector<float>& frequenciesHz,
-                                            Signal32& product, Signal32& band) const
+void BaseLateReverb::multiplyBandMagnitude (int equaliserFirst, int bandEnableOffset, const std::vector<float>& frequenciesHz,
+                                            BinRange bins, Signal32& product, Signal32& band) const
 {
-    if (getBandMagnitude (equaliserFirst, bandEnableOffset, frequenciesHz, band))
-        product *= band;
+    if (getBandMagnitude (equaliserFirst, bandEnableOffset, frequenciesHz, bins, band))
+        multiplyRange (product, band, bins);
+}
+
+void BaseLateReverb::getEqMagnitude (const std::vector<float>& frequenciesHz, BinRange bins, Signal32& magnitude, Signal32& band) const
+{
+    // Output and input band of each kind in turn.
+    setToOnes (magnitude, bins);
+    for (const int bandOffset : bandOrder)
+    {
+        multiplyBandMagnitude (P::eqFirst, bandOffset, frequenciesHz, bins, magnitude, band);
+        multiplyBandMagnitude (P::inEqFirst, bandOffset, frequenciesHz, bins, magnitude, band);
+    }
+}
+
+void BaseLateReverb::getDecayTimeFactors (const std::vector<float>& frequenciesHz, BinRange bins, Signal32& factors, Signal32& band) const
+{
+    setToOnes (factors, bins);
+    for (const int bandOffset : bandOrder)
+        multiplyBandMagnitude (P::decayFirst, bandOffset, frequenciesHz, bins, factors, band);
+}
+
+void BaseLateReverb::getDecayTimeCurve (const std::vector<float>& frequenciesHz, BinRange bins, Signal32& times, Signal32& band) const
+{
+    getDecayTimeFactors (frequenciesHz, bins, times, band);
+    multiplyRange (times, getReverbTimeSeconds(), bins);
 }
 
 void BaseLateReverb::getEqMagnitude (const std::vector<float>& frequenciesHz, Signal32& magnitude, Signal32& band) const
 {
-    // Output and input band of each kind in turn.
-    setToOnes (magnitude, frequenciesHz);
-    for (const int bandOffset : bandOrder)
-    {
-        multiplyBandMagnitude (P::eqFirst, bandOffset, frequenciesHz, magnitude, band);
-        multiplyBandMagnitude (P::inEqFirst, bandOffset, frequenciesHz, magnitude, band);
-    }
+    allBins (frequenciesHz, band);
+    getEqMagnitude (frequenciesHz, allBins (frequenciesHz, magnitude), magnitude, band);
 }
 
 void BaseLateReverb::getDecayTimeFactors (const std::vector<float>& frequenciesHz, Signal32& factors, Signal32& band) const
 {
-    setToOnes (factors, frequenciesHz);
-    for (const int bandOffset : bandOrder)
-        multiplyBandMagnitude (P::decayFirst, bandOffset, frequenciesHz, factors, band);
+    allBins (frequenciesHz, band);
+    getDecayTimeFactors (frequenciesHz, allBins (frequenciesHz, factors), factors, band);
 }
 
 void BaseLateReverb::getDecayTimeCurve (const std::vector<float>& frequenciesHz, Signal32& times, Signal32& band) const
 {
-    getDecayTimeFactors (frequenciesHz, times, band);
-    times *= getReverbTimeSeconds();
+    allBins (frequenciesHz, band);
+    getDecayTimeCurve (frequenciesHz, allBins (frequenciesHz, times), times, band);
 }
 
 Signal32 BaseLateReverb::getEqMagnitude (const std::vector<float>& frequenciesHz) const

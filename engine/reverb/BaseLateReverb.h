@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/filters/FilterResponses.h"
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/signal/Signal32.h"
@@ -100,6 +101,16 @@ public:
     void getDecayTimeCurve (const std::vector<float>& frequenciesHz, Signal32& curve, Signal32& band) const;
     void getDecayTimeFactors (const std::vector<float>& frequenciesHz, Signal32& curve, Signal32& band) const;
 
+    /** The same three curves for the frequencies of bins only, into the same indices of curve;
+        curve and band must already hold the frequencies' count, and their other samples stay
+        as they are. Each value equals the whole form's bit for bit, for the parameter values
+        of the moment: a curve computed in slices over several blocks (the audio thread's way
+        of spreading the work) reads the values anew for each slice. Allocate nothing when the
+        buffers are not shared. */
+    void getEqMagnitude (const std::vector<float>& frequenciesHz, BinRange bins, Signal32& curve, Signal32& band) const;
+    void getDecayTimeCurve (const std::vector<float>& frequenciesHz, BinRange bins, Signal32& curve, Signal32& band) const;
+    void getDecayTimeFactors (const std::vector<float>& frequenciesHz, BinRange bins, Signal32& curve, Signal32& band) const;
+
     //==============================================================================
     // The decay-time equaliser's units as response arguments.
 
@@ -142,12 +153,12 @@ private:
     /** The magnitude of one band of the equaliser whose first index is given into magnitude,
         or false (magnitude untouched) when the band is off. bandEnableOffset is one of the
         *EnableOffset values. */
-    bool getBandMagnitude (int equaliserFirst, int bandEnableOffset,
-                           const std::vector<float>& frequenciesHz, Signal32& magnitude) const;
+    bool getBandMagnitude (int equaliserFirst, int bandEnableOffset, const std::vector<float>& frequenciesHz,
+                           BinRange bins, Signal32& magnitude) const;
 
-    /** product *= the band's magnitude when the band is on; band is the work signal. */
-    void multiplyBandMagnitude (int equaliserFirst, int bandEnableOffset,
-                                const std::vector<float>& frequenciesHz, Signal32& product, Signal32& band) const;
+    /** product *= the band's magnitude over bins when the band is on; band is the work signal. */
+    void multiplyBandMagnitude (int equaliserFirst, int bandEnableOffset, const std::vector<float>& frequenciesHz,
+                                BinRange bins, Signal32& product, Signal32& band) const;
 
     EngineParameterTable parameterTable;
     std::vector<int> heldIndices; // every index of parameterTable, in registration order

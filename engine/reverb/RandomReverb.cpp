@@ -41,8 +41,8 @@ std::vector<int> randomReverbIndices()
 RandomReverb::RandomReverb() : BaseLateReverb (randomReverbIndices())
 {
     getParameterTable().get (P::stereoSpread).setName ("Spread");
-    smoothingKernel.reserve (maximumSmoothingTaps);
-    sharpeningKernel.reserve (maximumSmoothingTaps);
+    for (auto* kernel : { &smoothingKernel, &sharpeningKernel, &nextSmoothingKernel, &nextSharpeningKernel })
+        kernel->reserve (maximumSmoothingTaps);
     smoothingKernel.assign (1, 1.0f);
     sharpeningKernel.assign (1, 1.0f);
 }
@@ -91,9 +91,9 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     updateSwirlKernel();
     outputSpeakers = output;
 
-    // The decay gains and the equaliser now rather than on the first block, which thereby
-    // allocates nothing.
-    updateSpectralData();
+    // The decay gains and the equaliser now, at once, rather than on the first block, which
+    // thereby allocates nothing.
+    updateSpectralData (0);
     warmUp (seed);
     return true;
 }
@@ -124,8 +124,10 @@ void RandomReverb::sizeFrames (double sampleRateHz)
 
 void RandomReverb::seedNoise (unsigned int seed)
 {
-    // A frame of L samples of this noise has unit energy.
-    noise.setGaussian (numOutputs, static_cast<float> (std::sqrt (1.0 / frameLength)), 0.0f, seed);
+    // A frame of L samples of this noise has unit energy. One channel: the output channels'
+    // draws are taken one channel at a time from its one stream (drawNextNoiseChannel), which
+    // gives what independent channels drawn together would.
+    noise.setGaussian (1, static_cast<float> (std::sqrt (1.0 / frameLength)), 0.0f, seed);
 }
 
 void RandomReverb::buildBinScales()
@@ -169,6 +171,7 @@ void RandomReverb::allocateFrameBuffers()
     const int m = getNumLinearBins();
     inputFrame = Signal32 (numInputs, frameLength);
     noiseFrame = Signal32 (numOutputs, fftSize);
+    freshNoiseRow = Signal32 (1, fftSize);
     paddedInputFrame = Signal32 (numInputs, fftSize, 0.0f);
     inputSpectrum = ComplexSignal32 (numInputs, m);
     inverseBuffer = Signal32 (1, fftSize);
@@ -191,7 +194,7 @@ void RandomReverb::allocateEnvelopeSignals()
         state->setSize (1, 0);
     }
     // The spectral data at their largest too, and empty: the first update computes them.
-    for (auto* curve : { &decayGains, &linearDecayGains, &eqMagnitude, &bandMagnitude })
+    for (auto* curve : { &decayGains, &linearDecayGains, &eqMagnitude, &bandMagnitude, &nextDecayGains, &nextEqMagnitude })
     {
         curve->setSize (1, largestDomain);
         curve->setSize (1, 0);
@@ -207,8 +210,10 @@ void RandomReverb::allocateEnvelopeSignals()
     outputBlock = Signal32 (numOutputs, std::max (getMaximumBlockSize(), 0));
     // Unread input is at most a frame and a hop when a piece of a block arrives.
     inputRing.allocate (numInputs, frameLength + 2 * hopSize);
+    spectralUpdate = {};
     outputQueue.clear();
     noiseQueue.clear();
+    freshNoise = nullptr;
     outputChunks = {};
     noiseChunks = {};
 }
@@ -242,6 +247,7 @@ void RandomReverb::reset()
 
     outputQueue.clear();
     noiseQueue.clear();
+    freshNoise = nullptr; // fresh noise half drawn goes with the queued noise
 
     inputRing.clear();
     inputRing.writeSilence (hopSize + frameLength);
@@ -252,6 +258,7 @@ void RandomReverb::reset()
     pendingChunk = nullptr;
     numNoiseSpectra = 0;
     oldestNoiseSpectrum = 0;
+    noiseSpectrumChannel = notTransformingNoise;
     for (int i = 0; i < 3; ++i)
         queueNoiseSpectrum();
 

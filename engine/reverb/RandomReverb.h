@@ -35,14 +35,17 @@ namespace kelm::audio
       rendering thread (an algorithm switch). prepare allocates and plans the transforms; reset
       allocates nothing.
     - process runs on the audio thread and takes no lock: prepare and setNoiseSeed are never
-      run while it renders (the engine's processor mutex sees to that). The block that completes a frame analyses it (the input's transforms and the
-      envelope); the frame's inverse transforms, one output channel a block, and the next noise
-      spectra run in the blocks after it, unless their output is due at once, so that no block
-      carries all the transforms of a hop. It allocates nothing for blocks up to the maximum block size:
-      the input waits in a ring, and prepare renders silence through a few frames so that the
+      run while it renders (the engine's processor mutex sees to that). A frame's work goes one
+      step a block (more where a hop has fewer blocks than steps), from the block that
+      completes its input: each input channel's transform, the envelope, a wide frame's lateral
+      noise, each output channel's inverse transform, then for the next noise spectrum each
+      output channel's draws, the frame of noise and each channel's transform; work whose
+      output is due at once is done at once. So no step is much heavier than one transform. It allocates nothing for blocks up to the maximum block size: the input waits
+      in a ring, and prepare renders silence through a few frames so that the
       queues and their chunk pools already have their steady sizes. A parameter change that
       reshapes the decay gains, the equaliser or the swirl kernel recomputes them on the audio
-      thread into storage sized at prepare, at most once per 0.1 s of audio.
+      thread, at most once per 0.1 s of audio, in slices of bins over the blocks of half a hop
+      into storage sized at prepare; the new data replace the old whole, between two blocks.
     - getImpulseResponseLength and buildImpulseResponse run on the engine's background worker:
       they read parameter values and what prepare fixed, and write only their result.
     Lock order: the engine's processor mutex, then this object's processing mutex. */
@@ -145,9 +148,23 @@ private:
     //==============================================================================
     // Decay gains, equaliser and swirl kernels from the parameters (RandomReverbSpectralData.cpp).
 
-    void updateSpectralData();
-    /** D for the current values, in S's domain, into decayGains. Allocates nothing. */
-    void updateDecayGains();
+    /** At the start of a block of numSamples: the next slice of an update in progress, and every
+        0.1 s of audio a new update of what the changed parameters reshape. The first (no D or E
+        yet, at prepare) is computed at once; later ones are spread over the blocks of half a
+        hop and installed whole. Allocates nothing once prepared. */
+    void updateSpectralData (int numSamples);
+    /** Starts an update from the parameters' values of this moment. */
+    void beginSpectralUpdate (bool newKernels, bool newDecayGains, bool newEqMagnitude, bool logarithmic);
+    /** Computes up to binBudget bins of the update in progress; installs it once complete. */
+    void advanceSpectralUpdate (int binBudget);
+    /** The bins a block of numSamples computes: its share of the update's bins over half a hop. */
+    int spectralSliceBins (int numSamples) const noexcept;
+    /** D of bins on the linear bins, for the update's "Reverb Time". */
+    void computeDecayGainSlice (BinRange bins);
+    /** The complete update replaces the kernels, the swirl domain, D and E at once. */
+    void installSpectralData();
+    /** The swirl kernels for the current "Swirl", into the given vectors (within their capacity). */
+    void computeSwirlKernels (std::vector<float>& smoothing, std::vector<float>& sharpening) const;
     void updateSwirlKernel();
 
     //==============================================================================
@@ -156,8 +173,18 @@ private:
     /** Draws the noise that the next noise spectrum still lacks (one hop in steady state). */
     void queueFreshNoise();
     bool needsFreshNoise() const noexcept;
-    /** Windows the next frame of noise (drawing what is missing first) and queues its spectrum. */
+    /** One output channel's draws of the fresh noise; the last one queues the noise. The draws
+        continue one stream channel after channel, as drawing all channels at once would. */
+    void drawNextNoiseChannel();
+    /** Windows the next frame of noise (drawing what is missing first) and queues its spectrum;
+        completes a spectrum in progress first. */
     void queueNoiseSpectrum();
+    /** Takes the next frame of noise for a spectrum whose channels are transformed step by step. */
+    void beginNoiseSpectrum();
+    /** Window and transform of the next channel of the spectrum in progress; the last one queues
+        the spectrum. */
+    void transformNextNoiseChannel();
+    bool isTransformingNoise() const noexcept { return noiseSpectrumChannel != notTransformingNoise; }
 
     //==============================================================================
     // Shaping the noise by the input's envelope (RandomReverbShaping.cpp).
@@ -193,12 +220,22 @@ private:
     /** Takes the oldest input frame, once the previous frame's work is done; its analysis is
         then pending. */
     void beginFrame();
-    /** One step of pending work: an analysis step, else a synthesis step, else a noise spectrum
-        ahead. */
+    /** One step of pending work: an analysis step, else a synthesis step, else a step of a noise
+        spectrum ahead. */
     void advanceFrameWork();
-    /** The transform of the frame's next input channel; after the last one, the shaping, which
-        leaves the frame's synthesis pending. */
+    /** One step of a noise spectrum ahead (its draws, its frame or a channel's transform),
+        while fewer than two wait. */
+    void advanceNoiseWork();
+    /** The steps a block of numSamples takes: one, or as many as keep a hop's steps within
+        its blocks where a hop has fewer blocks than steps. */
+    int frameStepsForBlock (int numSamples) const noexcept;
+    /** The transform of the frame's next input channel; after the last one, the shaping in two
+        steps (the envelope, then a wide frame's lateral noise), which leaves the frame's
+        synthesis pending. */
     void analyseNextStep();
+    /** The first step of the shaping: the oldest noise spectrum leaves the list for the frame;
+        the input's amplitude and the envelope A (and B) of the frame. */
+    void shapeEnvelope();
     void finishAnalysis();
     bool isAnalysing() const noexcept { return analysisChannel != notAnalysing; }
     /** Inverse transform and overlap-add of the pending frame's next output channel; the last
@@ -231,11 +268,14 @@ private:
     Signal32 decayGains;        // D: the extra per-hop decay of each bin, in S's domain
     Signal32 eqMagnitude;       // E: output times input equaliser, m linear bins
     Signal32 linearDecayGains;  // D on the linear bins, before mapping onto the logarithmic ones
+    Signal32 nextDecayGains;    // D of an update in progress, swapped in when complete
+    Signal32 nextEqMagnitude;   // E of an update in progress, swapped in when complete
     Signal32 bandMagnitude;     // one equaliser band's magnitude while E or D is computed
     Signal32 inputWindow;       // nIn x L, square-root Hann
     Signal32 noiseWindow;       // nOut x N, square-root Hann
     Signal32 synthesisWindow;   // nOut x L: Hann over L / 2 divided by the noise window and L
     Signal32 noiseFrame;        // nOut x N
+    Signal32 freshNoiseRow;     // 1 x up to N: one channel's draws
 
     // The waiting noise spectra (nOut x m each), a ring oldest first, so that queueing one
     // allocates nothing.
@@ -253,6 +293,24 @@ private:
     // reserved at construction, so that a new "Swirl" replaces them without allocating.
     std::vector<float> smoothingKernel;  // "Swirl" above 0: blurs S across logarithmic bins
     std::vector<float> sharpeningKernel; // "Swirl" below 0: sharpens A on the linear bins
+    std::vector<float> nextSmoothingKernel;  // the kernels of an update in progress
+    std::vector<float> nextSharpeningKernel;
+
+    // A spectral-data update in progress: what it replaces, how far it has come and the
+    // "Reverb Time" it began with.
+    struct SpectralUpdate
+    {
+        bool pending = false;
+        bool kernels = false;     // new kernels wait in nextSmoothingKernel and nextSharpeningKernel
+        bool decayGains = false;  // D is computed into nextDecayGains (or linearDecayGains)
+        bool eqMagnitude = false; // E is computed into nextEqMagnitude
+        bool logarithmic = false; // the swirl domain the update installs
+        int decayBinsDone = 0;
+        int eqBinsDone = 0;
+        int totalBins = 0; // the bins of D and E together
+        float reverbTime = 0.0f;
+    };
+    SpectralUpdate spectralUpdate;
 
     MapScale logToLinear; // u to m bins
     MapScale linearToLog; // m to u bins
@@ -299,6 +357,14 @@ private:
     // shaping is next), notAnalysing when none is.
     static constexpr int notAnalysing = -1;
     int analysisChannel = notAnalysing;
+
+    // The noise spectrum in progress: the next output channel to window and transform
+    // (notTransformingNoise when none is), and the fresh noise being drawn: its chunk (null
+    // when none is) and the next channel to draw.
+    static constexpr int notTransformingNoise = -1;
+    int noiseSpectrumChannel = notTransformingNoise;
+    Signal32* freshNoise = nullptr;
+    int freshNoiseChannel = 0;
 
     SignalChunkPool outputChunks; // finished hops
     SignalChunkPool noiseChunks;  // fresh noise

@@ -6,6 +6,7 @@
 #include "platform/vector/VectorArithmetic.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 // The frame schedule: the input framed hop by hop, each frame analysed, shaped and synthesised
@@ -20,16 +21,18 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
     if (hopSize == 0)
         return {};
 
-    updateSpectralData();
     const int n = input.getNumSamples();
+    updateSpectralData (n);
     processedTime += n / sampleRate;
 
-    // A frame's work is spread over the blocks of its hop, one step a block: the transform of
-    // each input channel, the shaping, the synthesis of each output channel, then the noise
-    // spectra ahead (the fresh noise and its transform in separate steps), so that no block
-    // carries all the transforms of a hop. The output is the
-    // same whichever block does the work: the synthesis depends only on the shaped frame, and
-    // the noise only on its sequence. A block longer than a hop completes the earlier frames.
+    // A frame's work is spread over the blocks of its hop, a step a block (more where a hop has
+    // fewer blocks than steps): the transform of each input channel, the shaping in two parts,
+    // the synthesis of each output channel, then the noise spectra ahead (each output channel's
+    // fresh noise, the frame of noise, then each channel's window and transform), so that no
+    // step carries more than about one transform and its per-bin work. The output is the same whichever block does the work: the synthesis depends only on
+    // the shaped frame, and the noise only on its sequence (only a reset, which drops the noise
+    // drawn ahead, shows how far the draws had come). A block longer than a hop completes the
+    // earlier frames.
     // The input goes into the ring a hop at most at a time, each frame taken as soon as it is
     // complete, so that the ring never holds more than a frame and a hop unread.
     for (int start = 0; start < n; start += hopSize)
@@ -40,7 +43,18 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
         while (unreadInput >= frameLength)
             beginFrame();
     }
+    // The analysis goes one step a block, so that the envelope reads the parameters and the
+    // spectral data at the block it always has; where a hop has fewer blocks than steps, a
+    // block's further steps go to the noise meanwhile and to the synthesis after, so that the
+    // noise ahead keeps up.
     advanceFrameWork();
+    for (int step = frameStepsForBlock (n) - 1; step > 0; --step)
+    {
+        if (isAnalysing())
+            advanceNoiseWork();
+        else
+            advanceFrameWork();
+    }
 
     // What is due now cannot wait.
     while (outputQueue.getNumSamples() < n && (isAnalysing() || synthesisChannel < numOutputs))
@@ -75,35 +89,71 @@ void RandomReverb::advanceFrameWork()
         analyseNextStep();
     else if (synthesisChannel < numOutputs)
         synthesiseNextChannel();
+    else
+        advanceNoiseWork();
+}
+
+void RandomReverb::advanceNoiseWork()
+{
+    if (isTransformingNoise())
+        transformNextNoiseChannel();
     else if (numNoiseSpectra < 2 && needsFreshNoise())
-        queueFreshNoise(); // the noise's draws in one block, its transform in a later one
+        drawNextNoiseChannel();
     else if (numNoiseSpectra < 2)
-        queueNoiseSpectrum();
+        beginNoiseSpectrum(); // the frame of noise taken in a step of its own: a copy of N per channel
+}
+
+int RandomReverb::frameStepsForBlock (int numSamples) const noexcept
+{
+    // A hop's steps: each input channel's transform, the envelope, a wide frame's lateral
+    // noise, and per output channel its synthesis, its draws and its noise transform, with
+    // the noise frame's copy.
+    const auto stepsPerHop = static_cast<std::int64_t> (numInputs + 3 + 3 * numOutputs);
+    const auto steps = (stepsPerHop * numSamples + hopSize - 1) / hopSize;
+    return static_cast<int> (std::clamp<std::int64_t> (steps, 1, stepsPerHop));
 }
 
 void RandomReverb::analyseNextStep()
 {
-    if (analysisChannel < numInputs)
+    const int step = analysisChannel++;
+    if (step < numInputs)
     {
-        const int k = analysisChannel++;
-        checkVectorStatus (platform::multiply (inputFrame.getReadPointer (k), inputWindow.getReadPointer (k),
-                                               paddedInputFrame.getWritePointer (k), frameLength));
-        fft.forwardChannel (paddedInputFrame, k, inputSpectrum);
+        checkVectorStatus (platform::multiply (inputFrame.getReadPointer (step), inputWindow.getReadPointer (step),
+                                               paddedInputFrame.getWritePointer (step), frameLength));
+        fft.forwardChannel (paddedInputFrame, step, inputSpectrum);
         return;
     }
 
-    // The oldest noise spectrum leaves the list; the synthesis reads it until it is done.
+    // The shaping, in the parts of shapeSpectrum: the input's amplitude and the envelope
+    // (which reads the parameters and the spectral data), then a wide frame's lateral noise.
+    if (step == numInputs)
+    {
+        shapeEnvelope();
+        if (wideFrame)
+            return;
+    }
+    else
+    {
+        sumLateralNoise (noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)]);
+    }
+
     analysisChannel = notAnalysing;
+    synthesisChannel = 0;
+    Signal32& chunk = outputChunks.acquire (numOutputs, hopSize);
+    pendingChunk = &chunk;
+}
+
+void RandomReverb::shapeEnvelope()
+{
+    // The oldest noise spectrum leaves the list; the shaping and synthesis read it until done.
     if (numNoiseSpectra == 0)
         queueNoiseSpectrum();
     synthesisNoiseSlot = oldestNoiseSpectrum;
     oldestNoiseSpectrum = (oldestNoiseSpectrum + 1) % noiseSpectrumSlots;
     --numNoiseSpectra;
-    shapeSpectrum (inputSpectrum, noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)]);
-
-    synthesisChannel = 0;
-    Signal32& chunk = outputChunks.acquire (numOutputs, hopSize);
-    pendingChunk = &chunk;
+    computeInputAmplitude (inputSpectrum);
+    wideFrame = getSpread() > 100.0f;
+    followEnvelope (wideFrame);
 }
 
 void RandomReverb::finishAnalysis()

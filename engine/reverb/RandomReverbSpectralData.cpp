@@ -2,11 +2,14 @@
 
 #include "platform/maths/MathConstants.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 // What the parameters make of the spectral data, at most every 0.1 s of audio: the decay gains
-// per bin, the equaliser magnitude and the swirl kernels. Audio thread (and prepare); allocates
-// nothing once prepared.
+// per bin, the equaliser magnitude and the swirl kernels, computed a slice of bins a block into
+// back buffers and installed whole. Audio thread (and prepare); allocates nothing once prepared.
 
 namespace kelm::audio
 {
@@ -17,56 +20,148 @@ namespace P = EngineParameter;
 constexpr double spectralUpdateIntervalSeconds = 0.1; // of audio, between parameter updates
 } // namespace
 
-void RandomReverb::updateSpectralData()
+void RandomReverb::updateSpectralData (int numSamples)
 {
-    if (processedTime <= lastUpdateTime + spectralUpdateIntervalSeconds && ! decayGains.isEmpty()
-        && ! eqMagnitude.isEmpty())
+    if (spectralUpdate.pending)
+        advanceSpectralUpdate (spectralSliceBins (numSamples));
+
+    const bool dataMissing = decayGains.isEmpty() || eqMagnitude.isEmpty();
+    if (processedTime <= lastUpdateTime + spectralUpdateIntervalSeconds && ! dataMissing)
         return;
 
-    if (anyHeldParameterChanged (P::swirl, P::swirl))
-        updateSwirlKernel();
+    // An update takes half a hop of audio, much less than the interval: one still in progress
+    // here (never, short of a prepare in between) completes before the next begins.
+    if (spectralUpdate.pending)
+        advanceSpectralUpdate (spectralUpdate.totalBins);
 
+    const bool newKernels = anyHeldParameterChanged (P::swirl, P::swirl);
     const bool logarithmic = getSwirl() > 0.0f;
-    if (logarithmic != swirlDomainLogarithmic)
-    {
-        decayGains.setSize (1, 0); // computed again below, for the new domain
-        swirlDomainLogarithmic = logarithmic;
-        mapEnvelopeDomain (logarithmic);
-    }
-
-    if (decayGains.isEmpty() || anyHeldParameterChanged (P::reverbTime, P::reverbTime)
-        || anyHeldParameterChanged (P::decayFirst, P::decayFirst + P::equaliserParameterCount - 1))
-        updateDecayGains();
-
-    if (eqMagnitude.isEmpty() || anyHeldParameterChanged (P::eqFirst, P::inEqFirst + P::equaliserParameterCount - 1))
-        getEqMagnitude (binFrequencies, eqMagnitude, bandMagnitude);
-
+    const bool newDecayGains = decayGains.isEmpty() || logarithmic != swirlDomainLogarithmic
+                            || anyHeldParameterChanged (P::reverbTime, P::reverbTime)
+                            || anyHeldParameterChanged (P::decayFirst, P::decayFirst + P::equaliserParameterCount - 1);
+    const bool newEqMagnitude = eqMagnitude.isEmpty()
+                             || anyHeldParameterChanged (P::eqFirst, P::inEqFirst + P::equaliserParameterCount - 1);
     clearChangedFlags();
     lastUpdateTime = processedTime;
+
+    if (newKernels || newDecayGains || newEqMagnitude)
+    {
+        beginSpectralUpdate (newKernels, newDecayGains, newEqMagnitude, logarithmic);
+        // The first data (at prepare) at once; later ones a slice a block.
+        advanceSpectralUpdate (dataMissing ? spectralUpdate.totalBins : spectralSliceBins (numSamples));
+    }
 }
 
-void RandomReverb::updateDecayGains()
+void RandomReverb::beginSpectralUpdate (bool newKernels, bool newDecayGains, bool newEqMagnitude, bool logarithmic)
+{
+    // The values of this moment for the kernels and "Reverb Time"; the equaliser bands are read
+    // slice by slice (a band moved meanwhile sets its changed flag again, and the next update
+    // recomputes the curve).
+    const int m = getNumLinearBins();
+    spectralUpdate = {};
+    spectralUpdate.pending = true;
+    spectralUpdate.kernels = newKernels;
+    spectralUpdate.decayGains = newDecayGains;
+    spectralUpdate.eqMagnitude = newEqMagnitude;
+    spectralUpdate.logarithmic = logarithmic;
+    spectralUpdate.reverbTime = getReverbTimeSeconds();
+    if (newKernels)
+        computeSwirlKernels (nextSmoothingKernel, nextSharpeningKernel);
+    if (newDecayGains)
+    {
+        (logarithmic ? linearDecayGains : nextDecayGains).setSize (1, m);
+        spectralUpdate.totalBins += m;
+    }
+    if (newEqMagnitude)
+    {
+        nextEqMagnitude.setSize (1, m);
+        spectralUpdate.totalBins += m;
+    }
+    bandMagnitude.setSize (1, m);
+}
+
+int RandomReverb::spectralSliceBins (int numSamples) const noexcept
+{
+    // The update's bins over half a hop of audio, whatever the block size: a block of
+    // numSamples takes its share (at least one bin), and a block of half a hop or more all.
+    const auto spreadSamples = static_cast<std::int64_t> (std::max (hopSize / 2, 1));
+    const auto total = static_cast<std::int64_t> (spectralUpdate.totalBins);
+    const auto share = (total * std::max (numSamples, 1) + spreadSamples - 1) / spreadSamples;
+    return static_cast<int> (std::min (share, total));
+}
+
+void RandomReverb::advanceSpectralUpdate (int binBudget)
+{
+    // D first, then E, each bin as the whole curve computes it.
+    const int m = getNumLinearBins();
+    auto& update = spectralUpdate;
+    if (update.decayGains && update.decayBinsDone < m && binBudget > 0)
+    {
+        const BinRange bins { update.decayBinsDone, std::min (binBudget, m - update.decayBinsDone) };
+        computeDecayGainSlice (bins);
+        update.decayBinsDone += bins.count;
+        binBudget -= bins.count;
+    }
+    if (update.eqMagnitude && update.eqBinsDone < m && binBudget > 0)
+    {
+        const BinRange bins { update.eqBinsDone, std::min (binBudget, m - update.eqBinsDone) };
+        getEqMagnitude (binFrequencies, bins, nextEqMagnitude, bandMagnitude);
+        update.eqBinsDone += bins.count;
+    }
+
+    const bool complete = (! update.decayGains || update.decayBinsDone == m) && (! update.eqMagnitude || update.eqBinsDone == m);
+    if (complete)
+        installSpectralData();
+}
+
+void RandomReverb::computeDecayGainSlice (BinRange bins)
 {
     // The extra decay per hop of each bin beyond the nominal release, so that the envelope
-    // falls by 60 dB in the bin's own decay time; computed on the linear bins and, in the
-    // logarithmic domain, mapped onto those.
+    // falls by 60 dB in the bin's own decay time T = "Reverb Time" x the decay bands' factor.
     // 1000^(-hop / T) as exp (-hop ln 1000 / T): one exponential per bin.
     const double hop = hopSize / sampleRate;
     const double decayPerTime = -hop * std::log (1000.0);
-    const double nominal = std::exp (decayPerTime / getReverbTimeSeconds());
-    Signal32& gains = swirlDomainLogarithmic ? linearDecayGains : decayGains;
-    getDecayTimeCurve (binFrequencies, gains, bandMagnitude);
+    const float reverbTime = spectralUpdate.reverbTime;
+    const double nominal = std::exp (decayPerTime / reverbTime);
+    Signal32& gains = spectralUpdate.logarithmic ? linearDecayGains : nextDecayGains;
+    getDecayTimeFactors (binFrequencies, bins, gains, bandMagnitude);
     float* row = gains.getWritePointer (0);
-    for (int i = 0; i < gains.getNumSamples(); ++i)
-        row[i] = static_cast<float> (std::exp (decayPerTime / row[i]) / nominal);
-    if (swirlDomainLogarithmic)
+    for (int i = bins.first; i < bins.first + bins.count; ++i)
     {
-        decayGains.setSize (1, numLogBins);
-        linearToLog.apply (linearDecayGains, decayGains);
+        const float decayTime = row[i] * reverbTime;
+        row[i] = static_cast<float> (std::exp (decayPerTime / decayTime) / nominal);
     }
 }
 
-void RandomReverb::updateSwirlKernel()
+void RandomReverb::installSpectralData()
+{
+    // Between two blocks, so that a frame's envelope reads the old data or the new, never a mix.
+    auto& update = spectralUpdate;
+    if (update.kernels)
+    {
+        smoothingKernel.swap (nextSmoothingKernel);
+        sharpeningKernel.swap (nextSharpeningKernel);
+    }
+    if (update.logarithmic != swirlDomainLogarithmic)
+    {
+        swirlDomainLogarithmic = update.logarithmic;
+        mapEnvelopeDomain (update.logarithmic);
+    }
+    if (update.decayGains)
+    {
+        if (update.logarithmic)
+        {
+            nextDecayGains.setSize (1, numLogBins);
+            linearToLog.apply (linearDecayGains, nextDecayGains);
+        }
+        std::swap (decayGains, nextDecayGains);
+    }
+    if (update.eqMagnitude)
+        std::swap (eqMagnitude, nextEqMagnitude);
+    update.pending = false;
+}
+
+void RandomReverb::computeSwirlKernels (std::vector<float>& smoothing, std::vector<float>& sharpening) const
 {
     const float swirl = getSwirl();
     if (swirl > 0.0f)
@@ -74,26 +169,31 @@ void RandomReverb::updateSwirlKernel()
         // A raised-cosine blur over up to 17 logarithmic bins.
         const double reach = 7.0 * (swirl / 100.0) * (swirl / 100.0) + 1.0;
         const int half = static_cast<int> (std::trunc (reach));
-        smoothingKernel.resize (static_cast<std::size_t> (2 * half + 1));
+        smoothing.resize (static_cast<std::size_t> (2 * half + 1));
         double sum = 0.0;
         for (int j = -half; j <= half; ++j)
         {
             const double tap = j == 0 ? 1.0 : 0.5 + 0.5 * std::cos (std::abs (j) * platform::pi / reach);
-            smoothingKernel[static_cast<std::size_t> (j + half)] = static_cast<float> (tap);
+            smoothing[static_cast<std::size_t> (j + half)] = static_cast<float> (tap);
             sum += tap;
         }
         const auto scale = static_cast<float> (1.0 / sum);
-        for (auto& tap : smoothingKernel)
+        for (auto& tap : smoothing)
             tap *= scale;
-        sharpeningKernel.assign (1, 1.0f);
+        sharpening.assign (1, 1.0f);
     }
     else
     {
         // Below 0 a peaking kernel of sum 1 sharpens the envelope on the linear bins.
         const float side = swirl / 100.0f;
-        smoothingKernel.assign (1, 1.0f);
-        sharpeningKernel.assign ({ side, 1.0f - swirl / 50.0f, side });
+        smoothing.assign (1, 1.0f);
+        sharpening.assign ({ side, 1.0f - swirl / 50.0f, side });
     }
+}
+
+void RandomReverb::updateSwirlKernel()
+{
+    computeSwirlKernels (smoothingKernel, sharpeningKernel);
 }
 
 } // namespace kelm::audio

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -158,6 +159,48 @@ TEST (FilterResponsesTest, ShelfCornersAtOrBelowMinusTheGainGiveTheLowestCorner)
             EXPECT_GE (magnitudes[i], std::min (1.0f, gain) - 1.0e-6f) << "at " << frequencies[i] << " Hz";
             EXPECT_LE (magnitudes[i], std::max (1.0f, gain) + 1.0e-6f) << "at " << frequencies[i] << " Hz";
             EXPECT_FLOAT_EQ (magnitudes[i], edge[i]) << "at " << frequencies[i] << " Hz";
+        }
+    }
+}
+
+// A curve computed in slices of bins (a few a block) must equal the whole curve value for value,
+// and a slice must leave the samples outside it alone.
+TEST (FilterResponsesTest, RangeFormsWriteExactlyTheWholeCurvesBinsInTheirRange)
+{
+    std::vector<float> frequencies;
+    for (int i = 0; i < 1001; ++i)
+        frequencies.push_back (static_cast<float> (i) * 23.987f); // from 0 Hz, as the bins start
+    using Range = std::function<void (BinRange, Signal32&)>;
+    using Whole = std::function<Signal32()>;
+    struct Case { const char* name; Range range; Whole whole; };
+    const Case cases[] = {
+        { "low cut", [&] (BinRange b, Signal32& r) { lowCutResponse (frequencies, b, 310.0f, 2.3f, -1.5f, r); },
+          [&] { return lowCutResponse (frequencies, 310.0f, 2.3f, -1.5f); } },
+        { "high cut", [&] (BinRange b, Signal32& r) { highCutResponse (frequencies, b, 3500.0f, 1.003f, 0.0f, r); },
+          [&] { return highCutResponse (frequencies, 3500.0f, 1.003f, 0.0f); } },
+        { "high shelf", [&] (BinRange b, Signal32& r) { highShelfResponse (frequencies, b, -7.0f, 4000.0f, 1.7f, 2.0f, r); },
+          [&] { return highShelfResponse (frequencies, -7.0f, 4000.0f, 1.7f, 2.0f); } },
+        { "low shelf", [&] (BinRange b, Signal32& r) { lowShelfResponse (frequencies, b, 6.0f, 200.0f, 3.1f, 0.0f, r); },
+          [&] { return lowShelfResponse (frequencies, 6.0f, 200.0f, 3.1f, 0.0f); } },
+        { "peak", [&] (BinRange b, Signal32& r) { peakResponse (frequencies, b, 4.5f, 1000.0f, 0.7f, 2.5f, r); },
+          [&] { return peakResponse (frequencies, 4.5f, 1000.0f, 0.7f, 2.5f); } },
+    };
+    const BinRange slices[] = { { 0, 1 }, { 1, 6 }, { 7, 0 }, { 7, 389 }, { 396, 604 }, { 1000, 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto whole = rowOf (c.whole(), 0);
+        Signal32 sliced (1, static_cast<int> (frequencies.size()), -1.0f);
+        for (const auto& slice : slices)
+        {
+            c.range (slice, sliced);
+            const auto row = rowOf (sliced, 0);
+            const auto end = static_cast<std::size_t> (slice.first + slice.count);
+            EXPECT_EQ (std::vector<float> (row.begin(), row.begin() + static_cast<std::ptrdiff_t> (end)),
+                       std::vector<float> (whole.begin(), whole.begin() + static_cast<std::ptrdiff_t> (end)));
+            EXPECT_EQ (std::vector<float> (row.begin() + static_cast<std::ptrdiff_t> (end), row.end()),
+                       std::vector<float> (row.size() - end, -1.0f));
         }
     }
 }

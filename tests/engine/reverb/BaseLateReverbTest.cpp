@@ -133,6 +133,46 @@ TEST_F (BaseLateReverbTest, DecayBandTimesScaleTheDecayTime)
     EXPECT_NEAR (factors.getReadPointer (0)[2], 0.5f, 0.005f);
 }
 
+// The audio thread computes the curves a slice of bins a block: slices that split the bins
+// unevenly give the whole curve value for value, with several bands of every kind acting.
+TEST_F (BaseLateReverbTest, CurvesComputedInSlicesEqualTheWholeCurves)
+{
+    for (const int index : { P::eqLowCutEnable, P::inEqLowShelfEnable, P::eqPeakEnable, P::inEqHighShelfEnable,
+                             P::decayLowCutEnable, P::decayLowShelfEnable, P::decayPeakEnable, P::decayHighShelfEnable })
+        set (index, 1.0f);
+    set (P::eqPeakGain, -4.0f);
+    set (P::inEqHighShelfGain, 3.0f);
+    set (P::decayLowShelfTime, 160.0f);
+    set (P::decayPeakTime, 70.0f);
+    set (P::reverbTime, 3.7f);
+
+    std::vector<float> frequencies;
+    for (int bin = 0; bin < 2049; ++bin)
+        frequencies.push_back (static_cast<float> (bin * 48000.0 / 4096.0));
+    const BinRange slices[] = { { 0, 437 }, { 437, 1 }, { 438, 0 }, { 438, 1000 }, { 1438, 611 } };
+
+    using Sliced = void (BaseLateReverb::*) (const std::vector<float>&, BinRange, Signal32&, Signal32&) const;
+    using Whole = Signal32 (BaseLateReverb::*) (const std::vector<float>&) const;
+    struct Case { const char* name; Sliced sliced; Whole whole; };
+    const Case cases[] = {
+        { "equaliser", &BaseLateReverb::getEqMagnitude, &BaseLateReverb::getEqMagnitude },
+        { "decay time", &BaseLateReverb::getDecayTimeCurve, &BaseLateReverb::getDecayTimeCurve },
+        { "decay factors", &BaseLateReverb::getDecayTimeFactors, &BaseLateReverb::getDecayTimeFactors },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Signal32 curve (1, 2049, -1.0f);
+        Signal32 band (1, 2049, -1.0f);
+        for (const auto& slice : slices)
+            (reverb.*c.sliced) (frequencies, slice, curve, band);
+        const Signal32 whole = (reverb.*c.whole) (frequencies);
+        const auto* expected = whole.getReadPointer (0);
+        EXPECT_EQ (std::vector<float> (curve.getReadPointer (0), curve.getReadPointer (0) + 2049),
+                   std::vector<float> (expected, expected + 2049));
+    }
+}
+
 TEST_F (BaseLateReverbTest, DecayUnitsConvertToResponseArguments)
 {
     EXPECT_NEAR (BaseLateReverb::decaySlopeOrder (50.0f), halfTimeOrder, 1.0e-6);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace kelm::audio
@@ -59,6 +60,26 @@ std::vector<float> sumOfChannels (const Signal32& signal, float sideSign = 1.0f)
     for (std::size_t n = 0; n < samples.size(); ++n)
         samples[n] = sideSign * samples[n] + second[n];
     return samples;
+}
+
+/** The first sample index (any channel) from which a and b differ, from start on; -1 when none. */
+int firstDifference (const Signal32& a, const Signal32& b, int start = 0)
+{
+    for (int n = start; n < a.getNumSamples(); ++n)
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (a.getReadPointer (c)[n] != b.getReadPointer (c)[n])
+                return n;
+    return -1;
+}
+
+/** The last sample index (any channel) at which a and b differ; -1 when none. */
+int lastDifference (const Signal32& a, const Signal32& b)
+{
+    for (int n = a.getNumSamples() - 1; n >= 0; --n)
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (a.getReadPointer (c)[n] != b.getReadPointer (c)[n])
+                return n;
+    return -1;
 }
 
 class RandomReverbTest : public ::testing::Test
@@ -425,6 +446,26 @@ TEST_F (RandomReverbTest, OutputDoesNotDependOnTheBlockSize)
     }
 }
 
+// With many output channels a hop's steps outnumber the blocks of a middling block size: the
+// steps then share blocks, and the noise ahead keeps up. The tail is the same for every block
+// size, to the bit, also in wide frames.
+TEST_F (RandomReverbTest, ManyOutputsRenderTheSameTailForEveryBlockSize)
+{
+    set (P::stereoSpread, 130.0f);
+    const Signal32 input = test::makeNoise (2, seconds (1.2), 0.5f, 23u);
+    const SpeakerConfiguration stereo (2, sampleRate);
+    const SpeakerConfiguration fiveOne (fiveOneCount, sampleRate);
+
+    prepare (stereo, fiveOne);
+    const Signal32 reference = render (input, 512);
+    for (const int blockSize : { 64, 128, 300, 2400 })
+    {
+        prepare (stereo, fiveOne);
+        const Signal32 output = render (input, blockSize);
+        EXPECT_EQ (firstDifference (output, reference), -1) << "block size " << blockSize;
+    }
+}
+
 TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
 {
     const Signal32 input = test::makeNoise (2, seconds (0.6), 0.5f, 9u);
@@ -625,6 +666,127 @@ TEST_F (RandomReverbTest, NewSwirlKernelsAllocateNothing)
         }
     }
 }
+
+//==============================================================================
+// A parameter change that reshapes the spectral data is recomputed in slices over half a hop
+// and installed whole between two blocks.
+
+class RandomReverbSpreadUpdateTest : public RandomReverbTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    /** The input rendered in blocks of the parameter's size, with change applied before the
+        block that starts at changeAt (never, when negative). */
+    template <typename Change>
+    Signal32 renderChangingAt (const Signal32& input, int changeAt, Change change)
+    {
+        const int blockSize = GetParam();
+        prepare (2, 2);
+        std::vector<Signal32> outputs;
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            if (start == changeAt)
+                change();
+            const int count = std::min (blockSize, input.getNumSamples() - start);
+            const Signal32 block = reverb.process (input.getRange (start, count), false);
+            outputs.push_back (block.getRange (0, block.getNumSamples()));
+        }
+        return test::concatenate (outputs);
+    }
+
+    void boostMids()
+    {
+        set (P::eqPeakEnable, 1.0f);
+        set (P::eqPeakFrequency, 1500.0f);
+        set (P::eqPeakGain, 9.0f);
+    }
+
+    void restoreMids() { set (P::eqPeakEnable, 0.0f); }
+
+    /** The latest output sample that a change at changeAt may leave untouched: the next update
+        (0.1 s and a block), its slices (half a hop and a block), the next frame (a hop) and that
+        frame's place in the output (a hop). */
+    int latestArrival (int changeAt) const
+    {
+        const int hop = reverb.getHopSize();
+        return changeAt + seconds (0.1) + hop / 2 + 2 * hop + 2 * GetParam();
+    }
+
+    const Signal32 input = test::makeNoise (2, seconds (1.2), 0.5f, 21u);
+};
+
+// The equaliser acts on the envelope only on its way out, so a frame shaped with the old curve
+// equals the render without the change, and one shaped with the new curve the render that had
+// it from the start. A whole swap leaves exactly one hop that is neither (the last old frame
+// overlapping the first new one); a curve half old and half new in some frame would leave more.
+// The change falls at several places of the hop, so that frames are shaped while the slices of
+// some update are still being computed.
+TEST_P (RandomReverbSpreadUpdateTest, EqualiserChangeArrivesWithinAnUpdateAndWhole)
+{
+    const Signal32 before = renderChangingAt (input, -1, [] {});
+    boostMids();
+    const Signal32 after = renderChangingAt (input, -1, [] {});
+    restoreMids();
+    const int hop = reverb.getHopSize();
+    for (int k = 0; k < 4; ++k)
+    {
+        const int changeAt = (seconds (0.4) + k * hop / 4) / GetParam() * GetParam();
+        const Signal32 changed = renderChangingAt (input, changeAt, [this] { boostMids(); });
+        restoreMids();
+        SCOPED_TRACE ("change at sample " + std::to_string (changeAt));
+
+        const int arrival = firstDifference (changed, before);
+        ASSERT_GE (arrival, changeAt);
+        EXPECT_LE (arrival, latestArrival (changeAt));
+        EXPECT_LT (lastDifference (changed, after) - arrival, hop);
+    }
+}
+
+// The decay-time equaliser reaches the tail through the decay gains alone (the release follows
+// "Reverb Time" at once), within the same bound.
+TEST_P (RandomReverbSpreadUpdateTest, DecayBandChangeArrivesWithinAnUpdate)
+{
+    const Signal32 before = renderChangingAt (input, -1, [] {});
+    const int changeAt = seconds (0.45) / GetParam() * GetParam();
+    const Signal32 changed = renderChangingAt (input, changeAt, [this]
+    {
+        set (P::decayPeakEnable, 1.0f);
+        set (P::decayPeakTime, 40.0f);
+    });
+    set (P::decayPeakEnable, 0.0f);
+
+    const int arrival = firstDifference (changed, before);
+    ASSERT_GE (arrival, changeAt);
+    EXPECT_LE (arrival, latestArrival (changeAt));
+}
+
+// While an update is spread over blocks, with everything it can replace at once (the decay
+// gains, the equaliser, the swirl kernels and the swirl domain), no block allocates: not on
+// the first changes nor on later ones, when the storage of the data in use and of the data
+// being computed have changed places.
+TEST_P (RandomReverbSpreadUpdateTest, SpreadUpdateAllocatesNothing)
+{
+    const int blockSize = GetParam();
+    set (P::swirl, -30.0f);
+    prepare (2, 2);
+    const Signal32 block = test::makeNoise (2, blockSize, 0.5f, 22u);
+    for (int i = 0; i < seconds (0.5) / blockSize; ++i)
+        reverb.process (block, false);
+
+    for (const float swirl : { 40.0f, -60.0f, 100.0f, 70.0f })
+    {
+        set (P::swirl, swirl);
+        set (P::reverbTime, swirl > 0.0f ? 3.0f : 1.5f);
+        set (P::decayLowShelfEnable, swirl > 0.0f ? 1.0f : 0.0f);
+        set (P::eqPeakEnable, swirl > 0.0f ? 1.0f : 0.0f);
+        const test::AllocationGuard guard;
+        for (int i = 0; i < seconds (0.25) / blockSize; ++i)
+            reverb.process (block, false);
+        EXPECT_EQ (guard.getAllocationCount(), 0) << "swirl " << swirl;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, RandomReverbSpreadUpdateTest, ::testing::Values (64, 100, 512),
+                          [] (const auto& info) { return "block" + std::to_string (info.param); });
 
 TEST_F (RandomReverbTest, ResetRestartsTheTailFromSilence)
 {
