@@ -189,10 +189,6 @@ private:
     //==============================================================================
     // Shaping the noise by the input's envelope (RandomReverbShaping.cpp).
 
-    /** The frame's shaping of noiseSpectrum by the envelope of inputSpectrum: the envelope A (and
-        in a wide frame B and the noise's lateral direction M), from which shapeChannel forms
-        each output channel's Y. */
-    void shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum);
     /** Y of one output channel into shapedChannel. */
     void shapeChannel (const ComplexSignal32& noiseSpectrum, int channel);
     void computeInputAmplitude (const ComplexSignal32& input);

@@ -124,7 +124,7 @@ void RandomReverb::analyseNextStep()
         return;
     }
 
-    // The shaping, in the parts of shapeSpectrum: the input's amplitude and the envelope
+    // The shaping in two steps: the input's amplitude and the envelope A (and B)
     // (which reads the parameters and the spectral data), then a wide frame's lateral noise.
     if (step == numInputs)
     {

@@ -46,17 +46,6 @@ void RandomReverb::computeInputAmplitude (const ComplexSignal32& input)
     checkVectorStatus (platform::addSquaredMagnitudesScaledRoot (input.getReadPointer (last), partial, scale, a, m));
 }
 
-void RandomReverb::shapeSpectrum (const ComplexSignal32& input, const ComplexSignal32& noiseSpectrum)
-{
-    // The envelope A (and B) of this frame, and the noise's lateral direction M; each output
-    // channel's Y is formed when it is synthesised (shapeChannel).
-    computeInputAmplitude (input);
-    wideFrame = getSpread() > 100.0f;
-    followEnvelope (wideFrame);
-    if (wideFrame)
-        sumLateralNoise (noiseSpectrum);
-}
-
 void RandomReverb::shapeChannel (const ComplexSignal32& noiseSpectrum, int channel)
 {
     // Y_i = A x Q_i, plus (B - A) x_i M in a wide frame, in one pass.
