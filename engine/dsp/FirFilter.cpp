@@ -526,4 +526,21 @@ void FirFilter::primeHistory (const Signal32& input)
     blockPosition = (blockPosition + input.getNumSamples()) % historyLength;
 }
 
+void FirFilter::computeFramesAhead (bool summed)
+{
+    if (numOutputs == 0)
+        return;
+    createHistoryIfMissing();
+    for (auto& partition : partitions)
+        partition->computeFramesAhead (currentBlock(), summed);
+}
+
+std::int64_t FirFilter::countTransformedSamples() const noexcept
+{
+    std::int64_t count = 0;
+    for (const auto& partition : partitions)
+        count += partition->getTransformedSamples();
+    return count;
+}
+
 } // namespace kelm::audio
