@@ -439,6 +439,27 @@ Signal32 FirFilter::processSummed (const Signal32& input)
     return summedResult;
 }
 
+void FirFilter::advance (const Signal32& input, bool summed)
+{
+    if (! beginBlock (input))
+        return;
+    const int blockSize = input.getNumSamples();
+    if (blockSize > 0)
+    {
+        // Every partition still computes its frames and hands over its share, so that the
+        // queues stay in step with the stream; the shares go to the work signals and no further.
+        const InputHistory block = currentBlock();
+        for (auto& partition : partitions)
+        {
+            if (summed)
+                partition->processSummed (block, summedWork);
+            else
+                partition->process (block, workOutputs);
+        }
+    }
+    endBlock (blockSize);
+}
+
 //==============================================================================
 void FirFilter::processDirect (int blockSize)
 {

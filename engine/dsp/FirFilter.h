@@ -118,6 +118,12 @@ public:
     /** The first result of process (sharing its buffer); empty without responses. */
     Signal32 processFirst (const Signal32& input);
 
+    /** Takes the block into the stream as processSummed (summed) or process would, without
+        computing its output (the first taps' share, which needs no transform, is skipped): how
+        a filter that takes over mid-stream catches up with blocks it was not given. Allocates
+        like process. */
+    void advance (const Signal32& input, bool summed);
+
     /** numOutputs x the block's length: channel j is the sum over the input channels c of input
         channel c convolved with channel c of response j. Allocates like process. A filter is
         used either with process or with processSummed; switching drops the queued frames (the

@@ -77,6 +77,12 @@ Signal32 EarlyReflections::process (const Signal32& input, bool bypassed)
     return convolution.processSummed (input);
 }
 
+void EarlyReflections::advance (const Signal32& input)
+{
+    if (length > 0 && input.getNumChannels() == convolution.getNumChannels())
+        convolution.advance (input, true);
+}
+
 void EarlyReflections::primeHistory (const Signal32& input)
 {
     convolution.primeHistory (input);

@@ -109,6 +109,12 @@ public:
         buffer that the next call reuses. */
     Signal32 process (const Signal32& input, bool bypassed) override;
 
+    /** Takes the block into the convolution as process would, without computing its output:
+        how a rebuilt object catches up with the blocks recorded after primeAhead. Nothing when
+        nothing is built or the channel count is not the build's. Rendering thread; takes no
+        lock; allocates like process. */
+    void advance (const Signal32& input);
+
     /** Resets the convolution, then writes input (one channel per input speaker) into its
         history as if it had been processed, so that the next block continues the stream after
         it. Used to start a freshly swapped-in object from the recent input. Rendering thread;

@@ -559,7 +559,7 @@ bool Reverberation::catchUpIncomingEarlyReflections (int blockSize)
         const auto count = static_cast<int> (std::min<std::int64_t> (recorded - incomingPosition, blockSize));
         catchUpWork.setSize (inputLayout.getNumSpeakers(), count);
         inputHistory.copyFrom (incomingPosition, catchUpWork);
-        incomingEarlyReflections->process (catchUpWork, false);
+        incomingEarlyReflections->advance (catchUpWork);
         incomingPosition += count;
     }
     return incomingPosition >= recorded;

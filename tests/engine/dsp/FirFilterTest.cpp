@@ -709,6 +709,46 @@ TEST (FirFilterPrime, FramesComputedAheadLeaveTheNextBlockOnlyItsOwnAndKeepTheOu
     }
 }
 
+TEST (FirFilterPrime, AdvancedBlocksLeaveTheStreamWhereProcessedOnesDo)
+{
+    // A filter that only advances through some blocks (no output) goes on exactly like one that
+    // processed them. 256 runs a head partition, 100 the direct part.
+    const int numChannels = 2;
+    const Channels input = test::makeNoiseRows (numChannels, 30000, 1.0, 98);
+    const Signal32 response = toSignal (makeResponse (numChannels, 12000, 99));
+
+    for (const AheadCase& test : { AheadCase { 64, true }, AheadCase { 256, false }, AheadCase { 100, true } })
+    {
+        const std::string name = std::to_string (test.blockSize) + (test.summed ? " summed" : " per channel");
+        FirFilter advanced, processed;
+        for (FirFilter* filter : { &advanced, &processed })
+        {
+            filter->setDenserPartitioning();
+            filter->setImpulseResponse (response);
+        }
+        auto run = [&] (FirFilter& filter, int start) -> Signal32
+        {
+            const Signal32 block = toSignal (input, start, test.blockSize);
+            return test.summed ? filter.processSummed (block) : filter.process (block).front();
+        };
+
+        int start = 0;
+        for (; start < 15000; start += test.blockSize)
+        {
+            advanced.advance (toSignal (input, start, test.blockSize), test.summed);
+            run (processed, start);
+        }
+        for (; start + test.blockSize <= 30000; start += test.blockSize)
+        {
+            const Signal32 fromAdvanced = run (advanced, start);
+            const Signal32 fromProcessed = run (processed, start);
+            for (int c = 0; c < fromAdvanced.getNumChannels(); ++c)
+                for (int i = 0; i < test.blockSize; ++i)
+                    ASSERT_EQ (fromAdvanced.getReadPointer (c)[i], fromProcessed.getReadPointer (c)[i]) << name << " at " << start + i;
+        }
+    }
+}
+
 TEST (FirFilterCentred, SymmetricKernelKeepsAConstantIncludingTheEdges)
 {
     FirFilter filter (testing::makeSignal ({ { 0.25f, 0.5f, 0.25f } }));
