@@ -3,6 +3,7 @@
 #include "engine/dsp/SignalHistory.h"
 #include "framework/signal/Signal32.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -71,5 +72,36 @@ private:
     std::int64_t publishedPosition = 0;    // right after its newest sample
     std::int64_t publishedStart = 0;       // the clear it follows
 };
+
+//==============================================================================
+/** Feeds a filter that takes over mid-stream the samples history recorded after position (where
+    the filter's own input ends), in blocks of at most blockSize and at most maxBlocks of them,
+    and moves position on: a long wait is made up for over several calls, never in one. When
+    history no longer holds position (a clear since, or a wait longer than it lasts), restart()
+    first clears the filter and feeding starts from the newest reach samples held. advance
+    (const Signal32&) takes one block into the filter. work must hold the history's channels x
+    blockSize. Returns true once position is the newest recorded. The rendering thread;
+    allocates nothing of its own. */
+template <typename Advance, typename Restart>
+bool feedRecordedSince (const PublishedHistory& history, std::int64_t& position, int reach, int blockSize, int maxBlocks,
+                        Signal32& work, Advance&& advance, Restart&& restart)
+{
+    const std::int64_t newest = history.getPosition();
+    const std::int64_t oldest = newest - history.getNumSamples();
+    if (position < oldest)
+    {
+        restart();
+        position = std::max (oldest, newest - reach);
+    }
+    for (int step = 0; step < maxBlocks && position < newest; ++step)
+    {
+        const auto count = static_cast<int> (std::min<std::int64_t> (newest - position, blockSize));
+        work.setSize (work.getNumChannels(), count);
+        history.copyFrom (position, work);
+        advance (static_cast<const Signal32&> (work));
+        position += count;
+    }
+    return position >= newest;
+}
 
 } // namespace kelm::audio

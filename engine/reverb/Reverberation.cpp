@@ -541,28 +541,12 @@ bool Reverberation::takeIncomingEarlyReflections()
 
 bool Reverberation::catchUpIncomingEarlyReflections (int blockSize)
 {
-    // The object was primed up to incomingPosition. Should the history no longer reach back
-    // there (a reset cleared it since, or the object waited longer than the history lasts), it
-    // starts from silence and the recent input instead.
-    const std::int64_t recorded = inputHistory.getPosition();
-    const std::int64_t oldest = recorded - inputHistory.getNumSamples();
-    if (incomingPosition < oldest)
-    {
-        incomingEarlyReflections->reset();
-        incomingPosition = std::max (oldest, recorded - incomingEarlyReflections->getLength());
-    }
-
-    // The blocks recorded since, a few a block, in blocks of this block's size, so that the
-    // convolution runs as laid out for the host's blocks.
-    for (int step = 0; step < catchUpBlocksPerBlock && incomingPosition < recorded; ++step)
-    {
-        const auto count = static_cast<int> (std::min<std::int64_t> (recorded - incomingPosition, blockSize));
-        catchUpWork.setSize (inputLayout.getNumSpeakers(), count);
-        inputHistory.copyFrom (incomingPosition, catchUpWork);
-        incomingEarlyReflections->advance (catchUpWork);
-        incomingPosition += count;
-    }
-    return incomingPosition >= recorded;
+    // Fed the blocks of this block's size, so that the convolution runs as laid out for the
+    // host's blocks.
+    EarlyReflections& incoming = *incomingEarlyReflections;
+    return feedRecordedSince (inputHistory, incomingPosition, incoming.getLength(), blockSize, catchUpBlocksPerBlock, catchUpWork,
+                              [&incoming] (const Signal32& block) { incoming.advance (block); },
+                              [&incoming] { incoming.reset(); });
 }
 
 void Reverberation::applyPreDelay (const Signal32& latePart, const Signal32& earlyPart)

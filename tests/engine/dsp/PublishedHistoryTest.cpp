@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace kelm::audio
 {
@@ -118,6 +119,56 @@ TEST (PublishedHistoryTest, SnapshotsWhileTheRendererWritesAreWholeAndTheRendere
     EXPECT_EQ (history.snapshot (4096, copy), stream.written);
     EXPECT_EQ (copy.getNumSamples(), 4096);
     EXPECT_TRUE (holdsPositions (copy, stream.written - 4096));
+}
+
+TEST (PublishedHistoryTest, FeedingTheRecordedBlocksTakesAFewACallAndRestartsFromTheRecentSamplesWhenThePlaceIsGone)
+{
+    struct Case
+    {
+        const char* name;
+        int clearAfter;          // samples written before a clear (-1: no clear)
+        std::int64_t fedUpTo;    // where the filter's own input ends
+        bool restarts;
+        std::int64_t firstFed;   // the first position fed
+    };
+    // 3000 samples are written in blocks of 100 into a history of 2000; the filter starts 250
+    // samples from the history's start at the most.
+    for (const Case& test : { Case { "held", -1, 2300, false, 2300 },
+                              Case { "older than held", -1, 500, true, 2750 },
+                              Case { "cleared since", 2800, 2300, true, 2800 } })
+    {
+        PublishedHistory history;
+        history.allocate (2, 2000);
+        CountingStream stream;
+        while (stream.written < 3000)
+        {
+            if (stream.written == test.clearAfter)
+                history.clear();
+            history.write (stream.next (100));
+        }
+
+        std::int64_t position = test.fedUpTo;
+        std::vector<std::int64_t> fedStarts;
+        int restarts = 0;
+        Signal32 work (2, 64);
+        int calls = 0;
+        for (bool caughtUp = false; ! caughtUp; ++calls)
+        {
+            caughtUp = feedRecordedSince (history, position, 250, 64, 3, work,
+                                          [&] (const Signal32& block)
+                                          {
+                                              EXPECT_LE (block.getNumSamples(), 64);
+                                              EXPECT_TRUE (holdsPositions (block, position)) << test.name;
+                                              fedStarts.push_back (position);
+                                          },
+                                          [&] { ++restarts; });
+            ASSERT_LE (fedStarts.size(), static_cast<std::size_t> (3 * (calls + 1))) << test.name << ": at most three a call";
+        }
+        EXPECT_EQ (restarts, test.restarts ? 1 : 0) << test.name;
+        ASSERT_FALSE (fedStarts.empty());
+        EXPECT_EQ (fedStarts.front(), test.firstFed) << test.name;
+        EXPECT_EQ (position, 3000) << test.name;
+    }
 }
 
 } // namespace
