@@ -117,8 +117,9 @@ public:
 
     /** Resets the convolution, then writes input (one channel per input speaker) into its
         history as if it had been processed, so that the next block continues the stream after
-        it. Used to start a freshly swapped-in object from the recent input. Rendering thread;
-        takes no lock; allocates only when input is longer than the history's spare room. */
+        it; the block after it computes what that input leaves for the convolution (primeAhead
+        does that at once, off the audio thread). The rendering thread or its owner; takes no
+        lock; allocates only when input is longer than the history's spare room. */
     void primeHistory (const Signal32& input);
 
     /** Runs silence through the built convolution in blocks of blockSize, and primes it once
