@@ -439,6 +439,27 @@ Signal32 FirFilter::processSummed (const Signal32& input)
     return summedResult;
 }
 
+void FirFilter::advance (const Signal32& input, bool summed)
+{
+    if (! beginBlock (input))
+        return;
+    const int blockSize = input.getNumSamples();
+    if (blockSize > 0)
+    {
+        // Every partition still computes its frames and hands over its share, so that the
+        // queues stay in step with the stream; the shares go to the work signals and no further.
+        const InputHistory block = currentBlock();
+        for (auto& partition : partitions)
+        {
+            if (summed)
+                partition->processSummed (block, summedWork);
+            else
+                partition->process (block, workOutputs);
+        }
+    }
+    endBlock (blockSize);
+}
+
 //==============================================================================
 void FirFilter::processDirect (int blockSize)
 {
@@ -524,6 +545,23 @@ void FirFilter::primeHistory (const Signal32& input)
     reset();
     writeHistory (input);
     blockPosition = (blockPosition + input.getNumSamples()) % historyLength;
+}
+
+void FirFilter::computeFramesAhead (bool summed)
+{
+    if (numOutputs == 0)
+        return;
+    createHistoryIfMissing();
+    for (auto& partition : partitions)
+        partition->computeFramesAhead (currentBlock(), summed);
+}
+
+std::int64_t FirFilter::countTransformedSamples() const noexcept
+{
+    std::int64_t count = 0;
+    for (const auto& partition : partitions)
+        count += partition->getTransformedSamples();
+    return count;
 }
 
 } // namespace kelm::audio

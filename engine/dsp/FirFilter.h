@@ -118,6 +118,12 @@ public:
     /** The first result of process (sharing its buffer); empty without responses. */
     Signal32 processFirst (const Signal32& input);
 
+    /** Takes the block into the stream as processSummed (summed) or process would, without
+        computing its output (the first taps' share, which needs no transform, is skipped): how
+        a filter that takes over mid-stream catches up with blocks it was not given. Allocates
+        like process. */
+    void advance (const Signal32& input, bool summed);
+
     /** numOutputs x the block's length: channel j is the sum over the input channels c of input
         channel c convolved with channel c of response j. Allocates like process. A filter is
         used either with process or with processSummed; switching drops the queued frames (the
@@ -139,6 +145,19 @@ public:
         its output: the next block continues the stream after it. Allocates when the input is
         longer than the history's headroom. */
     void primeHistory (const Signal32& input);
+
+    /** Computes now every output frame whose input the history already holds (for the form
+        summed says: processSummed or process), as the next blocks would otherwise: after
+        primeHistory with a long input, the next block computes only the frames its own samples
+        complete, not all those of the primed input. The output is the same. Off the audio
+        thread, on a filter laid out for the host's blocks (one block of that size has run);
+        allocates like process. */
+    void computeFramesAhead (bool summed);
+
+    /** Samples the partitions have transformed since they were made (each transform of one
+        channel or one output row counts its length): what the filter has computed, for
+        inspection. */
+    std::int64_t countTransformedSamples() const noexcept;
 
     //==============================================================================
     // History mechanics (public for the owners that manage a history of their own).
@@ -305,6 +324,13 @@ public:
     /** Steps of the frame in progress that later blocks will run; 0 when no frame is. */
     int getPendingSteps() const noexcept { return pendingSteps - pendingStep; }
 
+    /** Computes every frame whose input the history holds up to the block start, in the form
+        summed says, and leaves the queues for the next block to take from. */
+    void computeFramesAhead (const InputHistory& input, bool summed);
+
+    /** Samples transformed since construction: 2P for each transform of a channel or row. */
+    std::int64_t getTransformedSamples() const noexcept { return transformedSamples; }
+
 private:
     int countDueFrames (int blockSize, int& lag) const noexcept;
     const ComplexSignal32& inputSpectrum (const InputHistory& input, std::int64_t frame, int start);
@@ -341,6 +367,7 @@ private:
     std::vector<std::int64_t> spectrumFrames; // per delay-line slot: the frame it holds; -1 none
     std::vector<const ComplexSignal32*> frameSpectra; // per segment: its input spectrum for the frame at hand
     std::int64_t nextFrame = 0;               // index of the next frame on the partition's grid
+    std::int64_t transformedSamples = 0;      // 2P per transform of a channel or row, since construction
     ComplexSignal32 rowSpectrum;              // one row's sum of products, 1 x (P + 1)
     Signal32 rowResult;                       // one row's inverse transform, 1 x 2P
     int pendingStep = 0;                      // next step of the frame in progress

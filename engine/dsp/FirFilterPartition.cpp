@@ -100,6 +100,7 @@ const ComplexSignal32& FirFilter::Partition::inputSpectrum (const InputHistory& 
         input.copyTo (start, segment);
         fft.forward (segment, inputSpectra[slot]);
         spectrumFrames[slot] = frame;
+        transformedSamples += static_cast<std::int64_t> (numChannels) * fftSize;
     }
     return inputSpectra[slot];
 }
@@ -193,6 +194,7 @@ void FirFilter::Partition::runFrameSteps (int count)
 void FirFilter::Partition::forwardStep (int channel)
 {
     fft.forwardChannel (segment, channel, inputSpectra[newestSlot]);
+    transformedSamples += fftSize;
     if (channel == numChannels - 1)
         spectrumFrames[newestSlot] = newestFrame;
 }
@@ -208,6 +210,7 @@ void FirFilter::Partition::inverseStep (int output, int channel)
 
     sumProducts (output, channel);
     fft.inverseOverwritingInput (rowSpectrum, rowResult);
+    transformedSamples += fftSize;
     // Overlap-save: the second half of the inverse transform is the frame.
     checkVectorStatus (platform::moveBytes (rowResult.getReadPointer (0) + getSize(), frameBeingFilled->getWritePointer (row),
                                             getSize() * static_cast<int> (sizeof (float))));
@@ -250,6 +253,13 @@ void FirFilter::Partition::computeFrames (const InputHistory& input, int blockSi
         startFrame (input, input.blockStart + frame * getSize() - lag);
         runFrameSteps (frame == frames - 1 ? stepsForBlock (blockSize) : pendingSteps);
     }
+}
+
+void FirFilter::Partition::computeFramesAhead (const InputHistory& input, bool summed)
+{
+    // A block of no samples needs every frame its input completes, and takes none.
+    useQueuesFor (summed);
+    computeFrames (input, 0);
 }
 
 //==============================================================================

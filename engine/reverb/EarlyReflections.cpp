@@ -77,9 +77,16 @@ Signal32 EarlyReflections::process (const Signal32& input, bool bypassed)
     return convolution.processSummed (input);
 }
 
+void EarlyReflections::advance (const Signal32& input)
+{
+    if (length > 0 && input.getNumChannels() == convolution.getNumChannels())
+        convolution.advance (input, true);
+}
+
 void EarlyReflections::primeHistory (const Signal32& input)
 {
     convolution.primeHistory (input);
+    transformedWhenPrimed = convolution.countTransformedSamples();
 }
 
 void EarlyReflections::warmUp (int blockSize, int primeLength)
@@ -88,6 +95,19 @@ void EarlyReflections::warmUp (int blockSize, int primeLength)
         return;
 
     warmUpConvolution (convolution, { convolution.getNumChannels(), blockSize, primeLength, true });
+}
+
+void EarlyReflections::primeAhead (const Signal32& recentInput, std::int64_t streamPosition)
+{
+    primedPosition = streamPosition;
+    if (length == 0)
+        return;
+    if (recentInput.getNumSamples() > 0)
+        convolution.primeHistory (recentInput);
+    else
+        convolution.reset();
+    convolution.computeFramesAhead (true);
+    transformedWhenPrimed = convolution.countTransformedSamples();
 }
 
 } // namespace kelm::audio

@@ -6,6 +6,7 @@
 #include "framework/signal/Signal32.h"
 #include "framework/speakers/SpeakerConfiguration.h"
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -108,10 +109,17 @@ public:
         buffer that the next call reuses. */
     Signal32 process (const Signal32& input, bool bypassed) override;
 
+    /** Takes the block into the convolution as process would, without computing its output:
+        how a rebuilt object catches up with the blocks recorded after primeAhead. Nothing when
+        nothing is built or the channel count is not the build's. Rendering thread; takes no
+        lock; allocates like process. */
+    void advance (const Signal32& input);
+
     /** Resets the convolution, then writes input (one channel per input speaker) into its
         history as if it had been processed, so that the next block continues the stream after
-        it. Used to start a freshly swapped-in object from the recent input. Rendering thread;
-        takes no lock; allocates only when input is longer than the history's spare room. */
+        it; the block after it computes what that input leaves for the convolution (primeAhead
+        does that at once, off the audio thread). The rendering thread or its owner; takes no
+        lock; allocates only when input is longer than the history's spare room. */
     void primeHistory (const Signal32& input);
 
     /** Runs silence through the built convolution in blocks of blockSize, and primes it once
@@ -119,6 +127,28 @@ public:
         samples and then given blocks of that size allocates nothing on the audio thread; ends
         reset. The update worker, before the object is handed over; allocates. */
     void warmUp (int blockSize, int primeLength);
+
+    /** Primes the convolution with recentInput, the engine's input up to streamPosition (a
+        position of the engine's input history), and computes every output frame that input
+        completes, so that the rendering thread only feeds it the blocks recorded after
+        streamPosition before it takes over: the heavy part of starting mid-stream is done here.
+        The update worker, after warmUp and before the object is handed over; allocates. */
+    void primeAhead (const Signal32& recentInput, std::int64_t streamPosition);
+
+    /** The stream position primeAhead was given; 0 for an object it never primed. Any thread
+        after the hand-over. */
+    std::int64_t getPrimedPosition() const noexcept { return primedPosition; }
+
+    /** The convolution, for inspection off the audio thread. */
+    const FirFilter& getConvolution() const noexcept { return convolution; }
+
+    /** Samples the convolution has transformed since it was last primed (primeAhead or
+        primeHistory): the work its renderer did, for inspection. The rendering thread, or
+        between blocks. */
+    std::int64_t getTransformedSamplesSincePrimed() const noexcept
+    {
+        return convolution.countTransformedSamples() - transformedWhenPrimed;
+    }
 
     /** Length of the impulse responses in samples; 0 until built. Any thread after the build. */
     int getLength() const noexcept { return length; }
@@ -142,6 +172,8 @@ private:
     FirFilter convolution;               // denser partition layout
     int length = 0;                      // impulse-response length in samples; 0 until built
     int numOutputs = 0;                  // output speakers of the last build
+    std::int64_t primedPosition = 0;     // the engine's stream position primeAhead caught up to
+    std::int64_t transformedWhenPrimed = 0; // the convolution's transformed samples at the last priming
     SpeakerConfiguration outputSpeakers; // copy of the output layout for the panner
     std::vector<Signal32> impulseResponses; // one per output speaker, nIn x length
     Signal32 silence;                    // what a bypassed block returns

@@ -187,7 +187,6 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     const int historyCapacity = std::max (earlyReflections->getLength(),
                                           static_cast<int> (std::ceil (sampleRateHz * inputHistorySeconds)));
     inputHistory.allocate (numInputs, historyCapacity);
-    inputHistoryCapacity.store (historyCapacity);
 
     dispersionLength = nextPowerOfTwo (static_cast<int> (sampleRateHz / 25.0));
     RealFft::prepare (dispersionLength);
@@ -208,7 +207,7 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
 
     for (Signal32* work : { &lateWork, &earlyWork, &wet, &dryWork, &routedDry, &crossfadeWork })
         work->setSize (numOutputs, capacity);
-    for (Signal32* work : { &reverbInput, &dryInput })
+    for (Signal32* work : { &reverbInput, &dryInput, &catchUpWork })
         work->setSize (numInputs, capacity);
     spreadMean.setSize (1, capacity);
     silentBlock.setSize (numOutputs, capacity);
@@ -487,18 +486,12 @@ void Reverberation::swapEarlyReflections (const Signal32& input, Signal32& early
     if (retiringEarlyReflections != nullptr)
         retireEarlyReflections (nullptr);
 
-    if (incomingEarlyReflections == nullptr && ! updateSequencer.takeResult (incomingEarlyReflections))
-        return;
-    if (incomingEarlyReflections == nullptr)
+    if (! takeIncomingEarlyReflections())
         return;
 
-    // Built for layouts that have changed since: dropped, the current object stays.
-    if (! incomingEarlyReflections->hasConfigurations (inputLayout, pannerLayout))
-    {
-        retireEarlyReflections (std::move (incomingEarlyReflections));
-        incomingEarlyReflections.reset();
+    const bool smooth = isSmoothUpdate();
+    if (smooth && ! catchUpIncomingEarlyReflections (input.getNumSamples()))
         return;
-    }
 
     EarlyReflectionsPointer outgoing;
     {
@@ -511,19 +504,49 @@ void Reverberation::swapEarlyReflections (const Signal32& input, Signal32& early
         incomingEarlyReflections.reset();
     }
 
-    if (isSmoothUpdate())
+    if (smooth)
     {
-        // The new object starts from the input before this block, then gets this block once.
-        const int historyLength = std::min (earlyReflections->getLength(), inputHistory.getNumSamples());
-        if (historyLength > 0)
-            earlyReflections->primeHistory (inputHistory.newest (historyLength));
-
+        // Caught up with the input before this block: it gets this block once.
         const Signal32 incomingPart = earlyReflections->process (input, false);
         crossfade (earlyPart, incomingPart, crossfadeWork);
         earlyPart = crossfadeWork;
     }
+    else
+    {
+        // Without a crossfade the new object starts from silence.
+        earlyReflections->reset();
+    }
 
     retireEarlyReflections (std::move (outgoing));
+}
+
+bool Reverberation::takeIncomingEarlyReflections()
+{
+    if (incomingEarlyReflections == nullptr)
+    {
+        if (! updateSequencer.takeResult (incomingEarlyReflections) || incomingEarlyReflections == nullptr)
+            return false;
+        incomingPosition = incomingEarlyReflections->getPrimedPosition();
+    }
+
+    // Built for layouts that have changed since: dropped, the current object stays.
+    if (! incomingEarlyReflections->hasConfigurations (inputLayout, pannerLayout))
+    {
+        retireEarlyReflections (std::move (incomingEarlyReflections));
+        incomingEarlyReflections.reset();
+        return false;
+    }
+    return true;
+}
+
+bool Reverberation::catchUpIncomingEarlyReflections (int blockSize)
+{
+    // Fed the blocks of this block's size, so that the convolution runs as laid out for the
+    // host's blocks.
+    EarlyReflections& incoming = *incomingEarlyReflections;
+    return feedRecordedSince (inputHistory, incomingPosition, incoming.getLength(), blockSize, catchUpBlocksPerBlock, catchUpWork,
+                              [&incoming] (const Signal32& block) { incoming.advance (block); },
+                              [&incoming] { incoming.reset(); });
 }
 
 void Reverberation::applyPreDelay (const Signal32& latePart, const Signal32& earlyPart)

@@ -3,6 +3,7 @@
 #include "engine/dsp/Delay.h"
 #include "engine/dsp/FirFilter.h"
 #include "engine/dsp/PrimingHistory.h"
+#include "engine/dsp/PublishedHistory.h"
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseAudioWriter.h"
 #include "engine/reverb/EarlyReflections.h"
@@ -35,9 +36,12 @@ namespace kelm::audio
     Parameter changes become rendering state only at block boundaries on the rendering thread,
     at most once per 0.1 s of audio, never while a posted early-reflection rebuild waits to be
     started and never while a parameter batch is open (a preset or program being written), so
-    that a set is taken whole. The early reflections are rebuilt whole on the update worker and swapped in with
-    a one-block half-cosine crossfade; the object swapped out is parked and released by the
-    worker at its next job, never on the audio thread.
+    that a set is taken whole. The early reflections are rebuilt whole on the update worker,
+    which also primes the new object with the input recorded up to then and computes what that
+    input leaves for its convolution; the rendering thread feeds it the blocks recorded since
+    (at most catchUpBlocksPerBlock a block) and then swaps it in with a one-block half-cosine
+    crossfade. The object swapped out is parked and released by the worker at its next job,
+    never on the audio thread.
 
     Threads:
     - process and renderBlock: the host's audio thread. With a latency mode, renderBlock runs on
@@ -71,8 +75,10 @@ namespace kelm::audio
        early reflections, for readers off the rendering thread); the retired lock (swapped-out
        early reflections waiting for the worker); the writers lock (between addAudioWriter and
        removeAudioWriter only); the dispersion lock (the pending Dispersion response and the
-       standby all-pass the worker designs). The rendering thread only ever tries the job,
-       result, current-object, retired and dispersion locks, and never takes the writers lock.
+       standby all-pass the worker designs); the input history's publish lock (the copy of the
+       recent input the worker primes a rebuilt object with). The rendering thread only ever
+       tries the job, result, current-object, retired, dispersion and publish locks, and never
+       takes the writers lock.
     The processor mutex is never held while waiting for the pool.
 
     Allocation: prepare allocates. With latency mode 0 a block allocates nothing, provided the
@@ -108,6 +114,11 @@ public:
 
     /** The largest chunk a latency mode renders: half the largest mode. */
     static constexpr int largestLatencyChunk = 1024;
+
+    /** A rebuilt early-reflection object arrives primed with the input up to some moment; it
+        is fed the blocks recorded since then, at most this many a block, before it takes over,
+        so that the rendering thread never makes up for a long wait in one block. */
+    static constexpr int catchUpBlocksPerBlock = 3;
 
     /** Sets up the parameters at their defaults, the update worker (std::system_error when it
         cannot start), both late reverbs (Vivid Hall active) and default early reflections.
@@ -241,6 +252,8 @@ private:
     Signal32 renderLatePart (const Signal32& input);
     Signal32 renderEarlyPart (const Signal32& input);
     void swapEarlyReflections (const Signal32& input, Signal32& earlyPart);
+    bool takeIncomingEarlyReflections();
+    bool catchUpIncomingEarlyReflections (int blockSize);
     void applyPreDelay (const Signal32& latePart, const Signal32& earlyPart);
     void applyStereoSpread();
     void mixWet();
@@ -364,7 +377,7 @@ private:
     UpdateSequencer<EarlyReflectionsPointer> updateSequencer;
     LatencyChunker latency; // the latency modes; holds the latency mutex and the pool
 
-    PrimingHistory inputHistory;         // recent input, to prime swapped-in early reflections
+    PublishedHistory inputHistory;       // recent input, to prime rebuilt early reflections
     // The writers, read by the rendering thread without a lock; a free slot is null.
     std::array<std::atomic<BaseAudioWriter*>, maximumAudioWriters> writers {};
     std::atomic<unsigned> writerPasses { 0 }; // odd while the rendering thread hands a block out
@@ -386,7 +399,8 @@ private:
     double playTimeSeconds = 0.0;
 
     EarlyReflectionsPointer earlyReflections;         // current; assigned under currentObjectMutex
-    EarlyReflectionsPointer incomingEarlyReflections; // taken from the worker, swapped in next
+    EarlyReflectionsPointer incomingEarlyReflections; // taken from the worker, swapped in once caught up
+    std::int64_t incomingPosition = 0;                // the input position it has been fed up to
     EarlyReflectionsPointer retiringEarlyReflections; // swapped out, not yet parked
     std::atomic<BaseLateReverb*> activeLateReverb;
     RandomReverb vividHall;
@@ -414,7 +428,6 @@ private:
     std::atomic<bool> prepared { false };
     std::atomic<int> renderBlockCapacity { 0 }; // the largest block the work buffers are sized for
     std::atomic<int> lastBlockSize { 0 };       // samples of the last rendered block
-    std::atomic<int> inputHistoryCapacity { 0 };
     int dispersionLength = 0;                   // samples of the Dispersion response
 
     // Dry routing, fixed at prepare: output speaker j gets the sum of input k x weight (j, k).
@@ -433,6 +446,7 @@ private:
     Signal32 spreadMean;
     Signal32 silentBlock;
     Signal32 crossfadeWork;
+    Signal32 catchUpWork; // recorded input on its way to the incoming early reflections
     Signal32 fadeShape;
     int fadeShapeLength = -1;
 

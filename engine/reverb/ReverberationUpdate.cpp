@@ -206,9 +206,12 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
     if (! object->prepare (getInputConfiguration(), getOutputConfiguration()))
         return nullptr;
 
-    // The audio thread primes it with the recent input and then renders host blocks: whatever
-    // that needs to grow is grown here.
-    object->warmUp (lastBlockSize.load(), std::min (object->getLength(), inputHistoryCapacity.load()));
+    // Laid out and grown for the host's blocks, then started from the input recorded up to now:
+    // the rendering thread only feeds it the blocks recorded after this.
+    object->warmUp (lastBlockSize.load(), 0);
+    Signal32 recentInput;
+    const std::int64_t position = inputHistory.snapshot (object->getLength(), recentInput);
+    object->primeAhead (recentInput, position);
     return object;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/dsp/RealFftPlan.h"
 #include "platform/vector/AlignedMemory.h"
+#include "tests/support/ConvolutionWork.h"
 #include "tests/support/SignalTestHelpers.h"
 #include "tests/support/TestNoise.h"
 
@@ -9,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -636,6 +639,112 @@ TEST (FirFilterPrime, NextBlockContinuesAsIfThePrimedInputHadBeenProcessed)
             expected.erase (expected.begin(), expected.begin() + primed);
             expectMatches (outputs[0][c], expected, 0, tolerance,
                            std::string (usedBefore ? "used filter" : "new filter") + " channel " + std::to_string (c));
+        }
+    }
+}
+
+struct AheadCase
+{
+    int blockSize;
+    bool summed;
+};
+
+TEST (FirFilterPrime, FramesComputedAheadLeaveTheNextBlockOnlyItsOwnAndKeepTheOutput)
+{
+    // A filter primed with a long input owes the transforms of the spectra that its later
+    // segments read; computed ahead (off the audio thread), the first block afterwards
+    // transforms no more than a steady block can, and the output is what the filter primed
+    // alone gives (whose output the test above checks). 256 lays out a head partition.
+    const int length = 100000;
+    const int numChannels = 2;
+    const Channels input = test::makeNoiseRows (numChannels, length + 4096, 1.0, 96);
+    const Signal32 response = toSignal (makeResponse (numChannels, length, 97));
+    const Signal32 primedInput = toSignal (input, 0, length);
+
+    for (const AheadCase& test : { AheadCase { 64, true }, AheadCase { 64, false }, AheadCase { 256, true }, AheadCase { 100, false } })
+    {
+        const std::string name = std::to_string (test.blockSize) + (test.summed ? " summed" : " per channel");
+        auto makeFilter = [&]
+        {
+            auto filter = std::make_unique<FirFilter>();
+            filter->setDenserPartitioning();
+            filter->setImpulseResponse (response);
+            filter->process (Signal32 (numChannels, test.blockSize, 0.0f)); // laid out for the blocks
+            filter->primeHistory (primedInput);
+            return filter;
+        };
+        auto run = [&] (FirFilter& filter, int start) -> Signal32
+        {
+            const Signal32 block = toSignal (input, start, test.blockSize);
+            return test.summed ? filter.processSummed (block) : filter.process (block).front();
+        };
+
+        const auto ahead = makeFilter();
+        const auto plain = makeFilter();
+        ahead->computeFramesAhead (test.summed);
+        const std::int64_t steadyBound = test::mostTransformedSamplesPerBlock (*ahead, test.blockSize, test.summed);
+
+        float largestDifference = 0.0f;
+        float largestSample = 0.0f;
+        for (int start = length; start + test.blockSize <= length + 4096; start += test.blockSize)
+        {
+            const std::int64_t aheadBefore = ahead->countTransformedSamples();
+            const std::int64_t plainBefore = plain->countTransformedSamples();
+            const Signal32 fromAhead = run (*ahead, start);
+            const Signal32 fromPlain = run (*plain, start);
+            if (start == length)
+            {
+                EXPECT_LE (ahead->countTransformedSamples() - aheadBefore, steadyBound) << name;
+                EXPECT_GT (plain->countTransformedSamples() - plainBefore, 3 * steadyBound) << name << ": the fixture owes nothing";
+            }
+            for (int c = 0; c < fromAhead.getNumChannels(); ++c)
+                for (int i = 0; i < test.blockSize; ++i)
+                {
+                    largestSample = std::max (largestSample, std::abs (fromPlain.getReadPointer (c)[i]));
+                    largestDifference = std::max (largestDifference, std::abs (fromAhead.getReadPointer (c)[i] - fromPlain.getReadPointer (c)[i]));
+                }
+        }
+        EXPECT_GT (largestSample, 0.1f) << name;
+        EXPECT_LE (largestDifference, 1.0e-5f * largestSample) << name;
+    }
+}
+
+TEST (FirFilterPrime, AdvancedBlocksLeaveTheStreamWhereProcessedOnesDo)
+{
+    // A filter that only advances through some blocks (no output) goes on exactly like one that
+    // processed them. 256 runs a head partition, 100 the direct part.
+    const int numChannels = 2;
+    const Channels input = test::makeNoiseRows (numChannels, 30000, 1.0, 98);
+    const Signal32 response = toSignal (makeResponse (numChannels, 12000, 99));
+
+    for (const AheadCase& test : { AheadCase { 64, true }, AheadCase { 256, false }, AheadCase { 100, true } })
+    {
+        const std::string name = std::to_string (test.blockSize) + (test.summed ? " summed" : " per channel");
+        FirFilter advanced, processed;
+        for (FirFilter* filter : { &advanced, &processed })
+        {
+            filter->setDenserPartitioning();
+            filter->setImpulseResponse (response);
+        }
+        auto run = [&] (FirFilter& filter, int start) -> Signal32
+        {
+            const Signal32 block = toSignal (input, start, test.blockSize);
+            return test.summed ? filter.processSummed (block) : filter.process (block).front();
+        };
+
+        int start = 0;
+        for (; start < 15000; start += test.blockSize)
+        {
+            advanced.advance (toSignal (input, start, test.blockSize), test.summed);
+            run (processed, start);
+        }
+        for (; start + test.blockSize <= 30000; start += test.blockSize)
+        {
+            const Signal32 fromAdvanced = run (advanced, start);
+            const Signal32 fromProcessed = run (processed, start);
+            for (int c = 0; c < fromAdvanced.getNumChannels(); ++c)
+                for (int i = 0; i < test.blockSize; ++i)
+                    ASSERT_EQ (fromAdvanced.getReadPointer (c)[i], fromProcessed.getReadPointer (c)[i]) << name << " at " << start + i;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "framework/signal/VectorOps.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/support/ConvolutionWork.h"
 #include "tests/support/NoiseSignals.h"
 
 #include <gtest/gtest.h>
@@ -525,6 +526,43 @@ TEST (ReverberationTest, ARoomSizeChangeRebuildsTheEarlyReflectionsAndCrossfades
     }
     ASSERT_GT (largestLevel, 0.0);
     EXPECT_LT (largestError, 1.0e-4 * largestLevel);
+}
+
+TEST (ReverberationTest, ARebuiltObjectArrivesPrimedAndTheRenderingThreadOnlyFeedsItTheBlocksSince)
+{
+    // At small blocks the worker primes a rebuilt object with the input recorded up to the end
+    // of its build and computes what that input leaves for the convolution; the rendering
+    // thread feeds it the blocks recorded since, no more than a steady block's work for each.
+    // Priming it on the rendering thread instead would leave the swap block the whole history.
+    // The longest pattern in the largest room at a high rate: a long history to catch up with.
+    constexpr int blockSize = 64;
+    constexpr double highRate = 96000.0;
+    EngineFixture fixture;
+    fixture.set (P::earlyReflectionsType, 9.0f);
+    fixture.set (P::roomSize, 100.0f);
+    ASSERT_TRUE (fixture.prepare (SpeakerConfiguration (2, highRate), SpeakerConfiguration (2, highRate), blockSize));
+    const Signal32 input = makeNoise (2, blockSize * 12000, 0.5f, 12u);
+
+    int position = 0;
+    std::vector<Signal32> output;
+    for (int block = 0; block < 2000; ++block) // past the first parameter application
+    {
+        fixture.engine.process (input.getRange (position, blockSize), false);
+        position += blockSize;
+    }
+
+    const auto before = fixture.engine.getEarlyReflections();
+    const int changedAt = position;
+    fixture.set (P::roomSize, 95.0f);
+    ASSERT_GT (renderUntilSwapped (fixture, before, input, position, blockSize, output), 0) << "no rebuild arrived";
+
+    const auto rebuilt = fixture.engine.getEarlyReflections();
+    EXPECT_GT (rebuilt->getPrimedPosition(), changedAt) << "primed with the input up to the end of its build";
+    ASSERT_LE (rebuilt->getPrimedPosition(), position);
+    const auto fedBlocks = (position - rebuilt->getPrimedPosition() + blockSize - 1) / blockSize;
+    EXPECT_LE (rebuilt->getTransformedSamplesSincePrimed(),
+               fedBlocks * test::mostTransformedSamplesPerBlock (rebuilt->getConvolution(), blockSize, true))
+        << fedBlocks << " blocks fed on the rendering thread, length " << rebuilt->getLength();
 }
 
 TEST (ReverberationTest, SwitchingTheAlgorithmMovesTheValuesIntoTheNewLateReverbAndRebuilds)

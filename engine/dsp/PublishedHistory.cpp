@@ -1,0 +1,66 @@
+#include "engine/dsp/PublishedHistory.h"
+
+#include <algorithm>
+
+namespace kelm::audio
+{
+
+void PublishedHistory::allocate (int numChannels, int capacity)
+{
+    own.allocate (numChannels, capacity);
+    published.allocate (numChannels, capacity);
+    transfer.setSize (numChannels, std::max (capacity, 0));
+    position = startPosition = publishedPosition = publishedStart = 0;
+}
+
+void PublishedHistory::write (const Signal32& block)
+{
+    own.write (block);
+    position += std::max (block.getNumSamples(), 0);
+    publish();
+}
+
+void PublishedHistory::clear() noexcept
+{
+    own.clear();
+    startPosition = position;
+}
+
+void PublishedHistory::copyFrom (std::int64_t start, Signal32& destination) const
+{
+    own.copyBeforeNewest (static_cast<int> (position - start), destination);
+}
+
+void PublishedHistory::publish()
+{
+    const std::unique_lock<std::mutex> lock (publishMutex, std::try_to_lock);
+    if (! lock.owns_lock())
+        return;
+
+    // The copy follows the record: a clear since the last hand-over, or more missed blocks than
+    // the record still holds, start it again from what the record holds.
+    const std::int64_t oldest = position - own.getNumSamples();
+    if (publishedStart != startPosition || publishedPosition < oldest)
+    {
+        published.clear();
+        publishedStart = startPosition;
+        publishedPosition = oldest;
+    }
+
+    const auto missing = static_cast<int> (position - publishedPosition);
+    if (missing <= 0)
+        return;
+    transfer.setSize (transfer.getNumChannels(), missing);
+    own.copyBeforeNewest (missing, transfer);
+    published.write (transfer);
+    publishedPosition = position;
+}
+
+std::int64_t PublishedHistory::snapshot (int maxCount, Signal32& destination)
+{
+    const std::lock_guard<std::mutex> lock (publishMutex);
+    published.copyNewest (std::min (maxCount, published.getNumSamples()), destination);
+    return publishedPosition;
+}
+
+} // namespace kelm::audio
