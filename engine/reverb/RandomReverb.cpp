@@ -2,6 +2,7 @@
 
 #include "engine/dsp/NoiseSeed.h"
 #include "engine/filters/FilterDesign.h"
+#include "framework/signal/VectorError.h"
 #include "framework/util/BaseValueMapping.h"
 #include "framework/util/MathHelpers.h"
 
@@ -178,8 +179,20 @@ void RandomReverb::allocateFrameBuffers()
     for (auto& spectrum : noiseSpectra)
         spectrum = ComplexSignal32 (numOutputs, m);
 
+    // The whole size stays in the plan cache even where the frames go in halves: the onset's
+    // equaliser response (on the background worker) transforms at N too.
     RealFft::prepare (fftSize);
-    fft.setSize (fftSize);
+    transformSteps = fftSize >= smallestHalvedFftSize ? 2 : 1;
+    if (transformSteps == 1)
+    {
+        checkVectorStatus (wholeFft.initialise (fftSize));
+    }
+    else
+    {
+        wholeFft.release();
+        for (auto* halved : { &inputFft, &synthesisFft, &noiseFft })
+            halved->setSize (fftSize);
+    }
 }
 
 void RandomReverb::allocateEnvelopeSignals()
@@ -253,12 +266,14 @@ void RandomReverb::reset()
     inputRing.writeSilence (hopSize + frameLength);
     unreadInput = hopSize + frameLength;
 
-    analysisChannel = notAnalysing;
+    analysisStep = notAnalysing;
     synthesisChannel = numOutputs; // no frame pending
+    synthesisHalf = 0;
     pendingChunk = nullptr;
     numNoiseSpectra = 0;
     oldestNoiseSpectrum = 0;
     noiseSpectrumChannel = notTransformingNoise;
+    noiseHalf = 0;
     for (int i = 0; i < 3; ++i)
         queueNoiseSpectrum();
 

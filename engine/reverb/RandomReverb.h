@@ -3,6 +3,7 @@
 #include "engine/dsp/NoiseGenerator.h"
 #include "engine/dsp/SignalChunkPool.h"
 #include "engine/dsp/SignalHistory.h"
+#include "engine/filters/HalvedRealFft.h"
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseLateReverb.h"
 #include "framework/signal/ComplexSignal32.h"
@@ -12,6 +13,7 @@
 #include "framework/util/MapScale.h"
 
 #include <array>
+#include <complex>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -40,7 +42,9 @@ namespace kelm::audio
       completes its input: each input channel's transform, the envelope, a wide frame's lateral
       noise, each output channel's inverse transform, then for the next noise spectrum each
       output channel's draws, the frame of noise and each channel's transform; work whose
-      output is due at once is done at once. So no step is much heavier than one transform. It allocates nothing for blocks up to the maximum block size: the input waits
+      output is due at once is done at once. Large transforms go in two halves, each a step of
+      its own, so that no step is much heavier than half a transform of N points (or a whole
+      one where N is small). It allocates nothing for blocks up to the maximum block size: the input waits
       in a ring, and prepare renders silence through a few frames so that the
       queues and their chunk pools already have their steady sizes. A parameter change that
       reshapes the decay gains, the equaliser or the swirl kernel recomputes them on the audio
@@ -109,6 +113,10 @@ private:
     static constexpr int noiseSpectrumSlots = 4;
     /** L = 4 H. */
     static constexpr int hopsPerFrame = 4;
+    /** From this N on, every transform of N points goes in two halves (steps of their own).
+        Below it a whole transform is cheap enough for a block, and the halves' extra pass over
+        the bins would only raise the mean. */
+    static constexpr int smallestHalvedFftSize = 16384;
     /** The envelope's attack time in seconds at "Bloom" and "Room Size" 100 %. */
     static constexpr float bloomSecondsAtFullScale = 0.8f;
 
@@ -181,8 +189,8 @@ private:
     void queueNoiseSpectrum();
     /** Takes the next frame of noise for a spectrum whose channels are transformed step by step. */
     void beginNoiseSpectrum();
-    /** Window and transform of the next channel of the spectrum in progress; the last one queues
-        the spectrum. */
+    /** Window and transform (or its next half) of the next channel of the spectrum in progress;
+        the last one queues the spectrum. */
     void transformNextNoiseChannel();
     bool isTransformingNoise() const noexcept { return noiseSpectrumChannel != notTransformingNoise; }
 
@@ -225,7 +233,8 @@ private:
     /** The steps a block of numSamples takes: one, or as many as keep a hop's steps within
         its blocks where a hop has fewer blocks than steps. */
     int frameStepsForBlock (int numSamples) const noexcept;
-    /** The transform of the frame's next input channel; after the last one, the shaping in two
+    /** The transform (or its next half) of the frame's next input channel; after the last one,
+        the shaping in two
         steps (the envelope, then a wide frame's lateral noise), which leaves the frame's
         synthesis pending. */
     void analyseNextStep();
@@ -233,11 +242,17 @@ private:
         the input's amplitude and the envelope A (and B) of the frame. */
     void shapeEnvelope();
     void finishAnalysis();
-    bool isAnalysing() const noexcept { return analysisChannel != notAnalysing; }
-    /** Inverse transform and overlap-add of the pending frame's next output channel; the last
-        one pushes the frame's hop into the output queue. */
+    bool isAnalysing() const noexcept { return analysisStep != notAnalysing; }
+    /** Inverse transform (or its next half) and overlap-add of the pending frame's next output
+        channel; the last one pushes the frame's hop into the output queue. */
     void synthesiseNextChannel();
     void finishSynthesis();
+    /** Step half (0 or 1) of the forward transform of N samples at input into the bins at
+        output: with halved transforms through halved, else the whole transform in step 0. */
+    void forwardTransformStep (HalvedRealFft& halved, int half, const float* input, std::complex<float>* output);
+    /** Step half of the inverse transform of the bins at input (scratch: a whole transform
+        overwrites them) into N samples at output, as forwardTransformStep. */
+    void inverseTransformStep (HalvedRealFft& halved, int half, std::complex<float>* input, float* output);
 
     //==============================================================================
     float getSwirl() const;
@@ -257,7 +272,14 @@ private:
     SignalFifo outputQueue;
     SignalFifo noiseQueue;
 
-    RealFft fft;
+    // The transforms of N points: whole, or in halves from smallestHalvedFftSize on. Each halved
+    // one holds the transform in progress between its two steps; analysis, synthesis and noise
+    // each have their own, since their steps interleave.
+    int transformSteps = 1;          // 1 whole, 2 in halves
+    platform::RealFftPlan wholeFft;  // used when transformSteps is 1
+    HalvedRealFft inputFft;          // an input channel's forward transform
+    HalvedRealFft synthesisFft;      // an output channel's inverse transform
+    HalvedRealFft noiseFft;          // a noise channel's forward transform
 
     Signal32 envelope;          // S: per bin, on the linear or logarithmic bins
     Signal32 lateralEnvelope;   // S2: the lateral part's envelope, in the same domain as S
@@ -344,21 +366,23 @@ private:
     // The frame whose synthesis is pending: the next output channel (numOutputs when none is
     // pending), the noise spectrum slot it reads (out of the list already, so that queueing
     // leaves it alone) and the hop it fills (a chunk of outputChunks, pushed when complete;
-    // nothing else takes an output chunk meanwhile).
+    // nothing else takes an output chunk meanwhile); the channel's transform steps done.
     int synthesisChannel = 0;
+    int synthesisHalf = 0;
     int synthesisNoiseSlot = 0;
     Signal32* pendingChunk = nullptr;
 
-    // The frame whose analysis is pending: the next input channel to transform (numInputs: the
-    // shaping is next), notAnalysing when none is.
+    // The frame whose analysis is pending: the next step, transformSteps a channel, then the
+    // shaping's two; notAnalysing when none is.
     static constexpr int notAnalysing = -1;
-    int analysisChannel = notAnalysing;
+    int analysisStep = notAnalysing;
 
     // The noise spectrum in progress: the next output channel to window and transform
     // (notTransformingNoise when none is), and the fresh noise being drawn: its chunk (null
     // when none is) and the next channel to draw.
     static constexpr int notTransformingNoise = -1;
     int noiseSpectrumChannel = notTransformingNoise;
+    int noiseHalf = 0; // the transform steps done of that channel
     Signal32* freshNoise = nullptr;
     int freshNoiseChannel = 0;
 

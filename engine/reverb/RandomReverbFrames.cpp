@@ -28,8 +28,9 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
     // A frame's work is spread over the blocks of its hop, a step a block (more where a hop has
     // fewer blocks than steps): the transform of each input channel, the shaping in two parts,
     // the synthesis of each output channel, then the noise spectra ahead (each output channel's
-    // fresh noise, the frame of noise, then each channel's window and transform), so that no
-    // step carries more than about one transform and its per-bin work. The output is the same whichever block does the work: the synthesis depends only on
+    // fresh noise, the frame of noise, then each channel's window and transform), with each large
+    // transform in two halves, so that no step carries more than about half a transform and its
+    // per-bin work. The output is the same whichever block does the work: the synthesis depends only on
     // the shaped frame, and the noise only on its sequence (only a reset, which drops the noise
     // drawn ahead, shows how far the draws had come). A block longer than a hop completes the
     // earlier frames.
@@ -80,7 +81,7 @@ void RandomReverb::beginFrame()
     // The oldest frame of input, windowed into the zero-padded frame channel by channel.
     inputRing.copyBeforeNewest (unreadInput, inputFrame);
     unreadInput -= hopSize;
-    analysisChannel = 0;
+    analysisStep = 0;
 }
 
 void RandomReverb::advanceFrameWork()
@@ -107,26 +108,30 @@ int RandomReverb::frameStepsForBlock (int numSamples) const noexcept
 {
     // A hop's steps: each input channel's transform, the envelope, a wide frame's lateral
     // noise, and per output channel its synthesis, its draws and its noise transform, with
-    // the noise frame's copy.
-    const auto stepsPerHop = static_cast<std::int64_t> (numInputs + 3 + 3 * numOutputs);
+    // the noise frame's copy; a halved transform is two steps.
+    const auto stepsPerHop = static_cast<std::int64_t> (numInputs * transformSteps + 3 + numOutputs * (2 * transformSteps + 1));
     const auto steps = (stepsPerHop * numSamples + hopSize - 1) / hopSize;
     return static_cast<int> (std::clamp<std::int64_t> (steps, 1, stepsPerHop));
 }
 
 void RandomReverb::analyseNextStep()
 {
-    const int step = analysisChannel++;
-    if (step < numInputs)
+    const int step = analysisStep++;
+    const int transformStepsOfInput = numInputs * transformSteps;
+    if (step < transformStepsOfInput)
     {
-        checkVectorStatus (platform::multiply (inputFrame.getReadPointer (step), inputWindow.getReadPointer (step),
-                                               paddedInputFrame.getWritePointer (step), frameLength));
-        fft.forwardChannel (paddedInputFrame, step, inputSpectrum);
+        const int channel = step / transformSteps;
+        const int half = step % transformSteps;
+        if (half == 0)
+            checkVectorStatus (platform::multiply (inputFrame.getReadPointer (channel), inputWindow.getReadPointer (channel),
+                                                   paddedInputFrame.getWritePointer (channel), frameLength));
+        forwardTransformStep (inputFft, half, paddedInputFrame.getReadPointer (channel), inputSpectrum.getWritePointer (channel));
         return;
     }
 
     // The shaping in two steps: the input's amplitude and the envelope A (and B)
     // (which reads the parameters and the spectral data), then a wide frame's lateral noise.
-    if (step == numInputs)
+    if (step == transformStepsOfInput)
     {
         shapeEnvelope();
         if (wideFrame)
@@ -137,7 +142,7 @@ void RandomReverb::analyseNextStep()
         sumLateralNoise (noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)]);
     }
 
-    analysisChannel = notAnalysing;
+    analysisStep = notAnalysing;
     synthesisChannel = 0;
     Signal32& chunk = outputChunks.acquire (numOutputs, hopSize);
     pendingChunk = &chunk;
@@ -168,9 +173,29 @@ void RandomReverb::finishSynthesis()
         synthesiseNextChannel();
 }
 
+void RandomReverb::forwardTransformStep (HalvedRealFft& halved, int half, const float* input, std::complex<float>* output)
+{
+    if (transformSteps == 1)
+        checkVectorStatus (wholeFft.forward (input, output));
+    else if (half == 0)
+        halved.forwardFirstHalf (input);
+    else
+        halved.forwardSecondHalf (output);
+}
+
+void RandomReverb::inverseTransformStep (HalvedRealFft& halved, int half, std::complex<float>* input, float* output)
+{
+    if (transformSteps == 1)
+        checkVectorStatus (wholeFft.inverseOverwritingSource (input, output));
+    else if (half == 0)
+        halved.inverseFirstHalf (input);
+    else
+        halved.inverseSecondHalf (output);
+}
+
 void RandomReverb::synthesiseNextChannel()
 {
-    const int channel = synthesisChannel++;
+    const int channel = synthesisChannel;
     float* out = pendingChunk->getWritePointer (channel);
     if (! outputIsFullRange[static_cast<std::size_t> (channel)])
     {
@@ -178,8 +203,15 @@ void RandomReverb::synthesiseNextChannel()
     }
     else
     {
-        shapeChannel (noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)], channel);
-        fft.inverseOverwritingInput (shapedChannel, inverseBuffer);
+        // The channel's shaping goes with the first step of its transform, the overlap-add
+        // with the last.
+        const int half = synthesisHalf;
+        if (half == 0)
+            shapeChannel (noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)], channel);
+        inverseTransformStep (synthesisFft, half, shapedChannel.getWritePointer (0), inverseBuffer.getWritePointer (0));
+        if (++synthesisHalf < transformSteps)
+            return;
+        synthesisHalf = 0;
 
         // Overlap-add with the synthesis window, which is 0 over the frame's second half: the
         // frame reaches two hops into the accumulator, and only the first two hops of it are
@@ -194,7 +226,7 @@ void RandomReverb::synthesiseNextChannel()
         copyFloats (out, accumulator, H);
     }
 
-    if (synthesisChannel == numOutputs)
+    if (++synthesisChannel == numOutputs)
         outputQueue.push (*std::exchange (pendingChunk, nullptr));
 }
 

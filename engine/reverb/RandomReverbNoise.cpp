@@ -76,13 +76,18 @@ void RandomReverb::beginNoiseSpectrum()
 
 void RandomReverb::transformNextNoiseChannel()
 {
-    const int channel = noiseSpectrumChannel++;
+    const int channel = noiseSpectrumChannel;
     auto& slot = noiseSpectra[static_cast<std::size_t> ((oldestNoiseSpectrum + numNoiseSpectra) % noiseSpectrumSlots)];
     float* frame = noiseFrame.getWritePointer (channel);
-    checkVectorStatus (platform::multiply (frame, noiseWindow.getReadPointer (channel), frame, fftSize));
-    fft.forwardChannel (noiseFrame, channel, slot);
+    const int half = noiseHalf;
+    if (half == 0)
+        checkVectorStatus (platform::multiply (frame, noiseWindow.getReadPointer (channel), frame, fftSize));
+    forwardTransformStep (noiseFft, half, frame, slot.getWritePointer (channel));
+    if (++noiseHalf < transformSteps)
+        return;
+    noiseHalf = 0;
 
-    if (noiseSpectrumChannel == numOutputs)
+    if (++noiseSpectrumChannel == numOutputs)
     {
         noiseSpectrumChannel = notTransformingNoise;
         ++numNoiseSpectra;
