@@ -2,8 +2,13 @@
 
 #include "framework/signal/VectorError.h"
 #include "platform/maths/MathConstants.h"
+#include "platform/vector/BlockLoops.h"
 
 #include <cmath>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace kelm::audio
 {
@@ -17,6 +22,55 @@ using Complex = std::complex<float>;
 inline Complex multiply (Complex a, Complex b) noexcept
 {
     return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
+}
+
+inline platform::ComplexParts parts (Complex value) noexcept
+{
+    return { value.real(), value.imag() };
+}
+
+// The compiler leaves loops with a stride of two scalar at this optimisation level; on x86-64
+// (SSE2 is its baseline) four pairs go through two shuffles instead, which makes splitting and
+// interleaving a few times quicker.
+
+/** The even samples of count pairs at input into evens, the odd ones into odds. */
+void deinterleave (const float* input, float* evens, float* odds, int count) noexcept
+{
+    int n = 0;
+#if defined(__SSE2__)
+    for (; n + 4 <= count; n += 4)
+    {
+        const __m128 first = _mm_loadu_ps (input + 2 * n);
+        const __m128 second = _mm_loadu_ps (input + 2 * n + 4);
+        _mm_storeu_ps (evens + n, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (odds + n, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+#endif
+    for (; n < count; ++n)
+    {
+        evens[n] = input[2 * n];
+        odds[n] = input[2 * n + 1];
+    }
+}
+
+/** count pairs (evens[n], odds[n]) into output. */
+void interleave (const float* evens, const float* odds, float* output, int count) noexcept
+{
+    int n = 0;
+#if defined(__SSE2__)
+    for (; n + 4 <= count; n += 4)
+    {
+        const __m128 even = _mm_loadu_ps (evens + n);
+        const __m128 odd = _mm_loadu_ps (odds + n);
+        _mm_storeu_ps (output + 2 * n, _mm_unpacklo_ps (even, odd));
+        _mm_storeu_ps (output + 2 * n + 4, _mm_unpackhi_ps (even, odd));
+    }
+#endif
+    for (; n < count; ++n)
+    {
+        output[2 * n] = evens[n];
+        output[2 * n + 1] = odds[n];
+    }
 }
 
 /** a times the conjugate of b. */
@@ -62,12 +116,9 @@ void HalvedRealFft::setSize (int newSize)
 
 void HalvedRealFft::forwardFirstHalf (const float* input)
 {
-    const int halfSize = size / 2;
-    for (int n = 0; n < halfSize; ++n)
-    {
-        evenSamples[static_cast<std::size_t> (n)] = input[2 * n];
-        oddSamples[static_cast<std::size_t> (n)] = input[2 * n + 1];
-    }
+    // Both halves of the input are copied now, so that the second half needs nothing of the
+    // caller's.
+    deinterleave (input, evenSamples.get(), oddSamples.get(), size / 2);
     checkVectorStatus (halfPlan.forward (evenSamples.get(), evenBins.get()));
 }
 
@@ -76,21 +127,22 @@ void HalvedRealFft::forwardSecondHalf (Complex* output)
     checkVectorStatus (halfPlan.forward (oddSamples.get(), oddBins.get()));
 
     // X[k] = E[k] + W^k O[k]; for the mirrored bin N / 2 - k, E and O are conjugate and
-    // W^(N/2 - k) = -conj (W^k), so X[N / 2 - k] = conj (E[k] - W^k O[k]).
+    // W^(N/2 - k) = -conj (W^k), so X[N / 2 - k] = conj (E[k] - W^k O[k]). Three passes that
+    // vectorise: W^k O[k] in place, the bins up to N / 4, the bins above.
     const int halfSize = size / 2;
     const int quarter = size / 4;
     const Complex* even = evenBins.get();
-    const Complex* odd = oddBins.get();
+    Complex* odd = oddBins.get();
     const Complex* twiddle = twiddles.get();
-    for (int k = 0; k < quarter; ++k)
-    {
-        const Complex e = even[k];
-        const Complex t = multiply (odd[k], twiddle[k]);
-        output[k] = { e.real() + t.real(), e.imag() + t.imag() };
-        output[halfSize - k] = { e.real() - t.real(), t.imag() - e.imag() };
-    }
-    const Complex t = multiply (odd[quarter], twiddle[quarter]);
-    output[quarter] = { even[quarter].real() + t.real(), even[quarter].imag() + t.imag() };
+    platform::writeComplexElements (odd, quarter + 1, [=] (int k) { return parts (multiply (odd[k], twiddle[k])); });
+    platform::writeComplexElements (output, quarter + 1, [=] (int k) {
+        return platform::ComplexParts { even[k].real() + odd[k].real(), even[k].imag() + odd[k].imag() };
+    });
+    Complex* upper = output + quarter + 1; // bins N / 4 + 1 to N / 2: k from N / 4 - 1 down to 0
+    platform::writeComplexElements (upper, halfSize - quarter, [=] (int j) {
+        const int k = quarter - 1 - j;
+        return platform::ComplexParts { even[k].real() - odd[k].real(), odd[k].imag() - even[k].imag() };
+    });
 }
 
 void HalvedRealFft::inverseFirstHalf (const Complex* input)
@@ -100,28 +152,24 @@ void HalvedRealFft::inverseFirstHalf (const Complex* input)
     // half-size inverse of 2 E gives N times the even samples.
     const int halfSize = size / 2;
     const int quarter = size / 4;
-    Complex* even = evenBins.get();
-    Complex* odd = oddBins.get();
     const Complex* twiddle = twiddles.get();
-    for (int k = 0; k <= quarter; ++k)
-    {
+    platform::writeComplexElements (evenBins.get(), quarter + 1, [=] (int k) {
         const Complex a = input[k];
         const Complex b = input[halfSize - k];
-        even[k] = { a.real() + b.real(), a.imag() - b.imag() };
-        odd[k] = multiplyConjugate ({ a.real() - b.real(), a.imag() + b.imag() }, twiddle[k]);
-    }
+        return platform::ComplexParts { a.real() + b.real(), a.imag() - b.imag() };
+    });
+    platform::writeComplexElements (oddBins.get(), quarter + 1, [=] (int k) {
+        const Complex a = input[k];
+        const Complex b = input[halfSize - k];
+        return parts (multiplyConjugate ({ a.real() - b.real(), a.imag() + b.imag() }, twiddle[k]));
+    });
     checkVectorStatus (halfPlan.inverseOverwritingSource (evenBins.get(), evenSamples.get()));
 }
 
 void HalvedRealFft::inverseSecondHalf (float* output)
 {
     checkVectorStatus (halfPlan.inverseOverwritingSource (oddBins.get(), oddSamples.get()));
-    const int halfSize = size / 2;
-    for (int n = 0; n < halfSize; ++n)
-    {
-        output[2 * n] = evenSamples[static_cast<std::size_t> (n)];
-        output[2 * n + 1] = oddSamples[static_cast<std::size_t> (n)];
-    }
+    interleave (evenSamples.get(), oddSamples.get(), output, size / 2);
 }
 
 } // namespace kelm::audio
