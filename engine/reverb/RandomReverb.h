@@ -113,10 +113,11 @@ private:
     static constexpr int noiseSpectrumSlots = 4;
     /** L = 4 H. */
     static constexpr int hopsPerFrame = 4;
-    /** From this N on, every transform of N points goes in two halves (steps of their own).
-        Below it a whole transform is cheap enough for a block, and the halves' extra pass over
-        the bins would only raise the mean. */
-    static constexpr int smallestHalvedFftSize = 16384;
+    /** From this N on (96 kHz and above), every transform of N points goes in two halves, steps
+        of their own. Below it a whole transform is cheap enough for a block: halving 16384 at
+        48 kHz lowered the spikes little and raised the mean block by some 6 to 10 %, for the
+        halves' extra passes over the samples and bins. */
+    static constexpr int smallestHalvedFftSize = 32768;
     /** The envelope's attack time in seconds at "Bloom" and "Room Size" 100 %. */
     static constexpr float bloomSecondsAtFullScale = 0.8f;
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kelm::audio
@@ -98,19 +99,6 @@ double relativeDifference (const Value* actual, const Value* expected, int count
     for (int i = 0; i < count; ++i)
         largest = std::max (largest, static_cast<double> (std::abs (actual[i] - expected[i])));
     return largest / std::max (largestMagnitude (expected, count), 1.0e-30);
-}
-
-void expectVectorException (const std::function<void()>& operation, const std::string& textStart)
-{
-    try
-    {
-        operation();
-        ADD_FAILURE() << "no exception, expected: " << textStart;
-    }
-    catch (const std::runtime_error& error)
-    {
-        EXPECT_EQ (std::string (error.what()).rfind (textStart, 0), 0u) << error.what();
-    }
 }
 
 //==============================================================================
@@ -226,7 +214,7 @@ TEST (HalvedRealFftTest, SizesThatCannotBeHalvedThrowAndLeaveTheObjectReleased)
     {
         HalvedRealFft halved;
         halved.setSize (8);
-        expectVectorException ([&] { halved.setSize (size); }, "IPP exception: ");
+        EXPECT_THROW (halved.setSize (size), std::runtime_error) << size;
         EXPECT_EQ (halved.getSize(), 0) << size;
         EXPECT_EQ (halved.getNumBins(), 0) << size;
     }

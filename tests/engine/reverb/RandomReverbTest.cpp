@@ -466,6 +466,28 @@ TEST_F (RandomReverbTest, ManyOutputsRenderTheSameTailForEveryBlockSize)
     }
 }
 
+// At 96 kHz every transform goes in two halves, each a step of its own that may fall into another
+// block: the halves of the analysis, the synthesis and the noise interleave differently for
+// every block size, and the tail must not show it.
+TEST_F (RandomReverbTest, HalvedTransformsRenderTheSameTailForEveryBlockSize)
+{
+    constexpr double highRate = 96000.0;
+    set (P::stereoSpread, 130.0f);
+    const Signal32 input = test::makeNoise (2, static_cast<int> (1.2 * highRate), 0.5f, 29u);
+    const SpeakerConfiguration stereo (2, highRate);
+    const SpeakerConfiguration fiveOne (fiveOneCount, highRate);
+
+    prepare (stereo, fiveOne);
+    ASSERT_EQ (reverb.getFftSize(), 32768);
+    const Signal32 reference = render (input, 512);
+    for (const int blockSize : { 64, 300, 4800 })
+    {
+        prepare (stereo, fiveOne);
+        const Signal32 output = render (input, blockSize);
+        EXPECT_EQ (firstDifference (output, reference), -1) << "block size " << blockSize;
+    }
+}
+
 TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
 {
     const Signal32 input = test::makeNoise (2, seconds (0.6), 0.5f, 9u);
