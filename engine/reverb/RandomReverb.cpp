@@ -268,7 +268,7 @@ void RandomReverb::reset()
 
     analysisStep = notAnalysing;
     synthesisChannel = numOutputs; // no frame pending
-    synthesisHalf = 0;
+    synthesisStep = 0;
     pendingChunk = nullptr;
     numNoiseSpectra = 0;
     oldestNoiseSpectrum = 0;

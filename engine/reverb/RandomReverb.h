@@ -244,10 +244,14 @@ private:
     void shapeEnvelope();
     void finishAnalysis();
     bool isAnalysing() const noexcept { return analysisStep != notAnalysing; }
-    /** Inverse transform (or its next half) and overlap-add of the pending frame's next output
-        channel; the last one pushes the frame's hop into the output queue. */
+    /** The next step of the pending frame's next output channel: its shaping, inverse transform
+        (or a half of it) and overlap-add; the last one pushes the frame's hop into the output
+        queue. */
     void synthesiseNextChannel();
     void finishSynthesis();
+    /** An output channel's synthesis steps: one with a whole transform; with a halved one, the
+        shaping and each half. */
+    int synthesisStepsPerChannel() const noexcept { return transformSteps == 1 ? 1 : 3; }
     /** Step half (0 or 1) of the forward transform of N samples at input into the bins at
         output: with halved transforms through halved, else the whole transform in step 0. */
     void forwardTransformStep (HalvedRealFft& halved, int half, const float* input, std::complex<float>* output);
@@ -367,9 +371,9 @@ private:
     // The frame whose synthesis is pending: the next output channel (numOutputs when none is
     // pending), the noise spectrum slot it reads (out of the list already, so that queueing
     // leaves it alone) and the hop it fills (a chunk of outputChunks, pushed when complete;
-    // nothing else takes an output chunk meanwhile); the channel's transform steps done.
+    // nothing else takes an output chunk meanwhile); the channel's synthesis steps done.
     int synthesisChannel = 0;
-    int synthesisHalf = 0;
+    int synthesisStep = 0;
     int synthesisNoiseSlot = 0;
     Signal32* pendingChunk = nullptr;
 

@@ -109,7 +109,8 @@ int RandomReverb::frameStepsForBlock (int numSamples) const noexcept
     // A hop's steps: each input channel's transform, the envelope, a wide frame's lateral
     // noise, and per output channel its synthesis, its draws and its noise transform, with
     // the noise frame's copy; a halved transform is two steps.
-    const auto stepsPerHop = static_cast<std::int64_t> (numInputs * transformSteps + 3 + numOutputs * (2 * transformSteps + 1));
+    const auto stepsPerHop = static_cast<std::int64_t> (numInputs * transformSteps + 3
+                                                        + numOutputs * (synthesisStepsPerChannel() + 1 + transformSteps));
     const auto steps = (stepsPerHop * numSamples + hopSize - 1) / hopSize;
     return static_cast<int> (std::clamp<std::int64_t> (steps, 1, stepsPerHop));
 }
@@ -203,15 +204,19 @@ void RandomReverb::synthesiseNextChannel()
     }
     else
     {
-        // The channel's shaping goes with the first step of its transform, the overlap-add
-        // with the last.
-        const int half = synthesisHalf;
-        if (half == 0)
+        // The channel's shaping goes first, in a step of its own where the transform is halved
+        // (with the whole transform otherwise); the overlap-add goes with the transform's last
+        // step.
+        const int step = synthesisStep;
+        const int firstTransformStep = synthesisStepsPerChannel() - transformSteps;
+        if (step == 0)
             shapeChannel (noiseSpectra[static_cast<std::size_t> (synthesisNoiseSlot)], channel);
-        inverseTransformStep (synthesisFft, half, shapedChannel.getWritePointer (0), inverseBuffer.getWritePointer (0));
-        if (++synthesisHalf < transformSteps)
+        if (step >= firstTransformStep)
+            inverseTransformStep (synthesisFft, step - firstTransformStep, shapedChannel.getWritePointer (0),
+                                  inverseBuffer.getWritePointer (0));
+        if (++synthesisStep < synthesisStepsPerChannel())
             return;
-        synthesisHalf = 0;
+        synthesisStep = 0;
 
         // Overlap-add with the synthesis window, which is 0 over the frame's second half: the
         // frame reaches two hops into the accumulator, and only the first two hops of it are
