@@ -115,8 +115,8 @@ private:
     static constexpr int hopsPerFrame = 4;
     /** From this N on (96 kHz and above), every transform of N points goes in two halves, steps
         of their own. Below it a whole transform is cheap enough for a block: halving 16384 at
-        48 kHz lowered the spikes little and raised the mean block by some 6 to 10 %, for the
-        halves' extra passes over the samples and bins. */
+        48 kHz lowered the spikes by about a tenth and raised the mean block by some 7 to 13 %,
+        for the halves' extra passes over the samples and bins. */
     static constexpr int smallestHalvedFftSize = 32768;
     /** The envelope's attack time in seconds at "Bloom" and "Room Size" 100 %. */
     static constexpr float bloomSecondsAtFullScale = 0.8f;

@@ -101,6 +101,16 @@ double relativeDifference (const Value* actual, const Value* expected, int count
     return largest / std::max (largestMagnitude (expected, count), 1.0e-30);
 }
 
+/** Both halves of the forward transform of input into spectrum, then both of the inverse into
+    output. */
+void transformThereAndBack (HalvedRealFft& halved, const Signal32& input, ComplexSignal32& spectrum, Signal32& output)
+{
+    halved.forwardFirstHalf (input.getReadPointer (0));
+    halved.forwardSecondHalf (spectrum.getWritePointer (0));
+    halved.inverseFirstHalf (spectrum.getReadPointer (0));
+    halved.inverseSecondHalf (output.getWritePointer (0));
+}
+
 //==============================================================================
 TEST (HalvedRealFftTest, ForwardEqualsTheWholeTransformForEverySizeAndInput)
 {
@@ -158,10 +168,7 @@ TEST (HalvedRealFftTest, ForwardThenInverseGivesTheInputTimesTheSize)
     const Signal32 input = makeSignal (signalCases().front(), size);
     ComplexSignal32 spectrum (1, size / 2 + 1);
     Signal32 restored (1, size);
-    halved.forwardFirstHalf (input.getReadPointer (0));
-    halved.forwardSecondHalf (spectrum.getWritePointer (0));
-    halved.inverseFirstHalf (spectrum.getReadPointer (0));
-    halved.inverseSecondHalf (restored.getWritePointer (0));
+    transformThereAndBack (halved, input, spectrum, restored);
     for (int n = 0; n < size; ++n)
         ASSERT_NEAR (restored.getReadPointer (0)[n], input.getReadPointer (0)[n] * size, 1.0e-5 * size) << n;
 }
@@ -201,10 +208,7 @@ TEST (HalvedRealFftTest, TheHalvesAllocateNothing)
     Signal32 output (1, size);
 
     const test::AllocationGuard guard;
-    halved.forwardFirstHalf (input.getReadPointer (0));
-    halved.forwardSecondHalf (spectrum.getWritePointer (0));
-    halved.inverseFirstHalf (spectrum.getReadPointer (0));
-    halved.inverseSecondHalf (output.getWritePointer (0));
+    transformThereAndBack (halved, input, spectrum, output);
     EXPECT_EQ (guard.getThreadAllocationCount(), 0);
 }
 
