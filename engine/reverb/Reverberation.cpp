@@ -38,17 +38,29 @@ constexpr float largestReverbInput = 16.0f;
 
 constexpr float largestFinite = std::numeric_limits<float>::max();
 
+/** 1 when every sample of the row is a number of at most limit in magnitude, else 0; in
+    partial results the compiler can keep in vector registers. */
+int rowIsWithin (const float* samples, int count, float limit) noexcept
+{
+    return platform::reduceElements (count, 1, [samples, limit] (int i) { return std::abs (samples[i]) <= limit ? 1 : 0; }, // 0 for a NaN
+                                     [] (int a, int b) { return a & b; });
+}
+
+/** The largest magnitude in the row; NaNs leave it as it was (std::max keeps its first
+    argument), and the largest of a set does not depend on the order it is taken in. */
+float rowPeak (const float* samples, int count) noexcept
+{
+    return platform::reduceElements (count, 0.0f, [samples] (int i) { return std::abs (samples[i]); },
+                                     [] (float a, float b) { return std::max (a, b); });
+}
+
 /** True when every sample of every channel is a number of at most limit in magnitude. */
 bool isWithin (const Signal32& signal, float limit)
 {
-    bool within = true;
+    int within = 1;
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
-    {
-        const float* const samples = signal.getReadPointer (channel);
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            within &= std::abs (samples[i]) <= limit; // false for a NaN
-    }
-    return within;
+        within &= rowIsWithin (signal.getReadPointer (channel), signal.getNumSamples(), limit);
+    return within != 0;
 }
 
 /** destination = source with every sample that is not a number or infinite set to 0 and the
@@ -85,12 +97,8 @@ InputLevel measureInput (const Signal32& signal)
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
     {
         const float* const samples = signal.getReadPointer (channel);
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-        {
-            const float magnitude = std::abs (samples[i]);
-            level.peak = std::max (level.peak, magnitude); // a NaN leaves the peak as it was
-            level.within &= magnitude <= largestReverbInput; // false for a NaN
-        }
+        level.peak = std::max (level.peak, rowPeak (samples, signal.getNumSamples()));
+        level.within &= rowIsWithin (samples, signal.getNumSamples(), largestReverbInput) != 0;
     }
     return level;
 }
@@ -100,11 +108,7 @@ float peakMagnitude (const Signal32& signal)
 {
     float peak = 0.0f;
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
-    {
-        const float* const samples = signal.getReadPointer (channel);
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            peak = std::max (peak, std::abs (samples[i]));
-    }
+        peak = std::max (peak, rowPeak (signal.getReadPointer (channel), signal.getNumSamples()));
     return peak;
 }
 
