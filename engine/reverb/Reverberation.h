@@ -450,8 +450,8 @@ private:
     // Work buffers of a block.
     Signal32 reverbInput; // the input as the reverb takes it, when it needed cleaning
     Signal32 dryInput;    // the input as the dry path takes it, when it needed cleaning
-    Signal32 lateWork;
-    Signal32 earlyWork;
+    Signal32 lateWork;    // the late part after its pre-delay line, or copied for "Stereo Spread"
+    Signal32 earlyWork;   // the same for the early part
     Signal32 wet;
     Signal32 routedDry;
     Signal32 spreadMean;
