@@ -358,6 +358,16 @@ void FirFilter::InputHistory::copyTo (int start, Signal32& destination) const
     destination.copyFrom (firstPart, samples, 0, count - firstPart);
 }
 
+FirFilter::InputHistory::Rows FirFilter::InputHistory::readRows (int start, int count, Signal32& spare) const
+{
+    const int begin = wrap (start, length);
+    if (begin + count <= length)
+        return { samples, begin };
+    spare.setSize (samples.getNumChannels(), count);
+    copyTo (start, spare);
+    return { spare, 0 };
+}
+
 //==============================================================================
 bool FirFilter::beginBlock (const Signal32& input)
 {
@@ -399,11 +409,7 @@ const std::vector<Signal32>& FirFilter::process (const Signal32& input)
             processDirect (blockSize);
 
         for (; partition != partitions.end(); ++partition)
-        {
-            (*partition)->process (block, workOutputs);
-            for (int output = 0; output < numOutputs; ++output)
-                results[static_cast<std::size_t> (output)] += workOutputs[static_cast<std::size_t> (output)];
-        }
+            (*partition)->process (block, results, Partition::Share::add);
     }
     endBlock (blockSize);
     return results;
@@ -430,10 +436,7 @@ Signal32 FirFilter::processSummed (const Signal32& input)
             processDirectSummed (blockSize);
 
         for (; partition != partitions.end(); ++partition)
-        {
-            (*partition)->processSummed (block, summedWork);
-            summedResult += summedWork;
-        }
+            (*partition)->processSummed (block, summedResult, Partition::Share::add);
     }
     endBlock (blockSize);
     return summedResult;
@@ -471,16 +474,15 @@ void FirFilter::processDirect (int blockSize)
         return;
     }
 
-    // The tapCount - 1 samples before the block, then the block: output sample k is the dot
-    // product of the window ending at block sample k with the reversed taps.
-    directWindow.setSize (numChannels, tapCount - 1 + blockSize);
-    currentBlock().copyTo (blockPosition - (tapCount - 1), directWindow);
+    // Output sample k is the dot product of the window ending at block sample k with the
+    // reversed taps.
+    const auto window = directWindowRows (tapCount, blockSize);
     for (int output = 0; output < numOutputs; ++output)
     {
         const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
         Signal32& result = results[static_cast<std::size_t> (output)];
         for (int channel = 0; channel < numChannels; ++channel)
-            checkVectorStatus (platform::slidingDotProducts (directWindow.getReadPointer (channel), taps.getReadPointer (channel),
+            checkVectorStatus (platform::slidingDotProducts (window.row (channel), taps.getReadPointer (channel),
                                                              tapCount, result.getWritePointer (channel), blockSize));
     }
 }
@@ -492,16 +494,22 @@ void FirFilter::processDirectSummed (int blockSize)
     if (tapCount == 0)
         return;
 
-    directWindow.setSize (numChannels, tapCount - 1 + blockSize);
-    currentBlock().copyTo (blockPosition - (tapCount - 1), directWindow);
+    const auto window = directWindowRows (tapCount, blockSize);
     for (int output = 0; output < numOutputs; ++output)
     {
         const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
         float* out = summedResult.getWritePointer (output);
         for (int channel = 0; channel < numChannels; ++channel)
-            checkVectorStatus (platform::addSlidingDotProducts (directWindow.getReadPointer (channel), taps.getReadPointer (channel),
+            checkVectorStatus (platform::addSlidingDotProducts (window.row (channel), taps.getReadPointer (channel),
                                                                 tapCount, out, blockSize));
     }
+}
+
+FirFilter::InputHistory::Rows FirFilter::directWindowRows (int tapCount, int blockSize)
+{
+    // The tapCount - 1 samples before the block, then the block: read in place unless they wrap
+    // round the history's end.
+    return currentBlock().readRows (blockPosition - (tapCount - 1), tapCount - 1 + blockSize, directWindow);
 }
 
 //==============================================================================

@@ -202,6 +202,17 @@ public:
         /** destination's length of samples from history position start on (any integer, taken
             modulo the length), into destination's channels. */
         void copyTo (int start, Signal32& destination) const;
+
+        /** count samples per channel from history position start on, to be read in place: the
+            history's own rows where the samples lie in one run, otherwise a copy in spare
+            (resized to the channels x count; allocates only when it is too small). */
+        struct Rows
+        {
+            const Signal32& signal;
+            int offset;
+            const float* row (int channel) const noexcept { return signal.getReadPointer (channel) + offset; }
+        };
+        Rows readRows (int start, int count, Signal32& spare) const;
     };
 
 private:
@@ -222,6 +233,7 @@ private:
     InputHistory currentBlock() const noexcept { return { history, historyLength, blockPosition }; }
     void processDirect (int blockSize);
     void processDirectSummed (int blockSize);
+    InputHistory::Rows directWindowRows (int tapCount, int blockSize);
 
     Signal32 history;                    // circular input history, historyChannels x historyLength
     int headroom = initialHistoryLength; // spare history beyond what the partitions need
@@ -232,10 +244,10 @@ private:
 
     std::vector<Signal32> impulseResponses;               // one per output, numChannels x length
     std::vector<std::unique_ptr<Partition>> partitions;   // what runs now: one per size, the head's first
-    std::vector<Signal32> workOutputs;                    // per output: one tail partition's share of the block
+    std::vector<Signal32> workOutputs;                    // per output: where advance drops the partitions' shares
     std::vector<Signal32> results;                        // per output: what process returns
     Signal32 summedResult;                                // what processSummed returns
-    Signal32 summedWork;                                  // one tail partition's share of the summed block
+    Signal32 summedWork;                                  // the same for advance in the summed form
     Signal32 centredInput;                                // filterCentred's padded signal
     int numChannels = 0;                                  // channels of every response and of the input
     int numOutputs = 0;                                   // number of responses
@@ -245,7 +257,7 @@ private:
     int maximumBlockSize = 0;                             // from prepare; 0 when not prepared
     int maximumResponseLength = 0;                        // from prepare: the longest response the history serves
     std::vector<Signal32> directTaps;                     // per output: the first taps of each channel, reversed
-    Signal32 directWindow;                                // the input the direct part reads
+    Signal32 directWindow;                                // the input the direct part reads, when it wraps round the history
     int partitionStep = 1;                                // denser layout: extra partition after every step-th doubling
     bool denser = false;                                  // denser layout on
     std::vector<int> partitionSizes;                      // sizes of the tail partitions
@@ -293,14 +305,22 @@ public:
         frame needs scaling. Drops the queued frames. */
     void setImpulseResponses (const std::vector<Signal32>& responses);
 
+    /** What a partition does with the block's share of its output: write it into the results
+        (the first partition of a block), or add it onto what the partitions before it wrote. */
+    enum class Share
+    {
+        write,
+        add
+    };
+
     /** Computes the frames whose input is complete and takes the block's share from each
-        output's queue into results[j] (numChannels x B each). */
-    void process (const InputHistory& input, std::vector<Signal32>& results);
+        output's queue into results[j] (numChannels x B each), as share says. */
+    void process (const InputHistory& input, std::vector<Signal32>& results, Share share = Share::write);
 
     /** The same for the summed form: frame channel j is the sum over channels c of channel c
         convolved with channel c of response j; one queue carries the numOutputs-channel frames,
         and result (numOutputs x B) receives the block's share. */
-    void processSummed (const InputHistory& input, Signal32& result);
+    void processSummed (const InputHistory& input, Signal32& result, Share share = Share::write);
 
     /** Drops every queued frame and every kept input spectrum; the next block recomputes what it
         needs from the history. Allocates nothing. */
@@ -336,6 +356,7 @@ private:
     const ComplexSignal32& inputSpectrum (const InputHistory& input, std::int64_t frame, int start);
     Signal32& acquireFrame (int channels);
     void useQueuesFor (bool summedFrames);
+    static void takeShare (SignalFifo& queue, Signal32& result, Share share);
 
     /** Advances the frame in progress and starts (and advances) every frame whose input the
         block completes; the frames that this block needs are finished. */

@@ -263,19 +263,27 @@ void FirFilter::Partition::computeFramesAhead (const InputHistory& input, bool s
 }
 
 //==============================================================================
-void FirFilter::Partition::process (const InputHistory& input, std::vector<Signal32>& results)
+void FirFilter::Partition::process (const InputHistory& input, std::vector<Signal32>& results, Share share)
 {
     useQueuesFor (false);
     computeFrames (input, results.front().getNumSamples());
     for (std::size_t output = 0; output < outputQueues.size(); ++output)
-        outputQueues[output].popInto (results[output]);
+        takeShare (outputQueues[output], results[output], share);
 }
 
-void FirFilter::Partition::processSummed (const InputHistory& input, Signal32& result)
+void FirFilter::Partition::processSummed (const InputHistory& input, Signal32& result, Share share)
 {
     useQueuesFor (true);
     computeFrames (input, result.getNumSamples());
-    outputQueues.front().popInto (result);
+    takeShare (outputQueues.front(), result, share);
+}
+
+void FirFilter::Partition::takeShare (SignalFifo& queue, Signal32& result, Share share)
+{
+    if (share == Share::add)
+        queue.popAddInto (result);
+    else
+        queue.popInto (result);
 }
 
 //==============================================================================

@@ -17,7 +17,7 @@ void PublishedHistory::write (const Signal32& block)
 {
     own.write (block);
     position += std::max (block.getNumSamples(), 0);
-    publish();
+    publish (block);
 }
 
 void PublishedHistory::clear() noexcept
@@ -31,7 +31,7 @@ void PublishedHistory::copyFrom (std::int64_t start, Signal32& destination) cons
     own.copyBeforeNewest (static_cast<int> (position - start), destination);
 }
 
-void PublishedHistory::publish()
+void PublishedHistory::publish (const Signal32& newest)
 {
     const std::unique_lock<std::mutex> lock (publishMutex, std::try_to_lock);
     if (! lock.owns_lock())
@@ -50,9 +50,19 @@ void PublishedHistory::publish()
     const auto missing = static_cast<int> (position - publishedPosition);
     if (missing <= 0)
         return;
-    transfer.setSize (transfer.getNumChannels(), missing);
-    own.copyBeforeNewest (missing, transfer);
-    published.write (transfer);
+    // Usually all that is missing is the block just recorded: it goes over as it is. After
+    // missed hand-overs the record supplies the rest through the transfer buffer.
+    const int blockSamples = std::max (newest.getNumSamples(), 0);
+    if (missing <= blockSamples)
+    {
+        published.write (newest, blockSamples - missing, missing);
+    }
+    else
+    {
+        transfer.setSize (transfer.getNumChannels(), missing);
+        own.copyBeforeNewest (missing, transfer);
+        published.write (transfer);
+    }
     publishedPosition = position;
 }
 

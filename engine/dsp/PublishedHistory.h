@@ -60,7 +60,9 @@ public:
     std::int64_t snapshot (int maxCount, Signal32& destination);
 
 private:
-    void publish();
+    /** Hands the samples the other thread has not seen over to it; newest is the block just
+        recorded, the newest of them. */
+    void publish (const Signal32& newest);
 
     SignalHistory own;             // the rendering thread's record
     std::int64_t position = 0;     // right after the newest recorded sample

@@ -3,6 +3,7 @@
 #include "engine/dsp/ChannelMatrix.h"
 #include "framework/signal/VectorOps.h"
 #include "framework/util/MathHelpers.h"
+#include "platform/vector/BlockLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,17 +38,29 @@ constexpr float largestReverbInput = 16.0f;
 
 constexpr float largestFinite = std::numeric_limits<float>::max();
 
+/** 1 when every sample of the row is a number of at most limit in magnitude, else 0; in
+    partial results the compiler can keep in vector registers. */
+int rowIsWithin (const float* samples, int count, float limit) noexcept
+{
+    return platform::reduceElements (count, 1, [samples, limit] (int i) { return std::abs (samples[i]) <= limit ? 1 : 0; }, // 0 for a NaN
+                                     [] (int a, int b) { return a & b; });
+}
+
+/** The largest magnitude in the row; NaNs leave it as it was (std::max keeps its first
+    argument), and the largest of a set does not depend on the order it is taken in. */
+float rowPeak (const float* samples, int count) noexcept
+{
+    return platform::reduceElements (count, 0.0f, [samples] (int i) { return std::abs (samples[i]); },
+                                     [] (float a, float b) { return std::max (a, b); });
+}
+
 /** True when every sample of every channel is a number of at most limit in magnitude. */
 bool isWithin (const Signal32& signal, float limit)
 {
-    bool within = true;
+    int within = 1;
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
-    {
-        const float* const samples = signal.getReadPointer (channel);
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            within &= std::abs (samples[i]) <= limit; // false for a NaN
-    }
-    return within;
+        within &= rowIsWithin (signal.getReadPointer (channel), signal.getNumSamples(), limit);
+    return within != 0;
 }
 
 /** destination = source with every sample that is not a number or infinite set to 0 and the
@@ -64,15 +77,30 @@ void limitInto (const Signal32& source, float limit, Signal32& destination)
     }
 }
 
-/** Every sample of signal that is not a finite number becomes 0, in place. */
-void clearNonFinite (Signal32& signal)
+/** value, or 0 when it is not a finite number. */
+float finiteOrZero (float value) noexcept
 {
+    return std::abs (value) <= largestFinite ? value : 0.0f;
+}
+
+/** The input's peak magnitude (as peakMagnitude gives it) and whether every sample is a number
+    of at most largestReverbInput in magnitude (as isWithin), from one pass. */
+struct InputLevel
+{
+    float peak = 0.0f;
+    bool within = true;
+};
+
+InputLevel measureInput (const Signal32& signal)
+{
+    InputLevel level;
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
     {
-        float* const samples = signal.getWritePointer (channel);
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            samples[i] = std::abs (samples[i]) <= largestFinite ? samples[i] : 0.0f;
+        const float* const samples = signal.getReadPointer (channel);
+        level.peak = std::max (level.peak, rowPeak (samples, signal.getNumSamples()));
+        level.within &= rowIsWithin (samples, signal.getNumSamples(), largestReverbInput) != 0;
     }
+    return level;
 }
 
 /** The largest magnitude of any sample of any channel. */
@@ -80,11 +108,7 @@ float peakMagnitude (const Signal32& signal)
 {
     float peak = 0.0f;
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
-    {
-        const float* const samples = signal.getReadPointer (channel);
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            peak = std::max (peak, std::abs (samples[i]));
-    }
+        peak = std::max (peak, rowPeak (signal.getReadPointer (channel), signal.getNumSamples()));
     return peak;
 }
 
@@ -205,7 +229,7 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     fadeShape = Signal32 (1, capacity);
     fadeShapeLength = -1;
 
-    for (Signal32* work : { &lateWork, &earlyWork, &wet, &dryWork, &routedDry, &crossfadeWork })
+    for (Signal32* work : { &lateWork, &earlyWork, &wet, &routedDry, &crossfadeWork })
         work->setSize (numOutputs, capacity);
     for (Signal32* work : { &reverbInput, &dryInput, &catchUpWork })
         work->setSize (numInputs, capacity);
@@ -378,8 +402,10 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
     playTimeSeconds += numSamples / inputLayout.getSampleRate();
 
     // A sample that is no number counts as silence everywhere; the reverb also takes no
-    // absurdly loud sample. Clean input (the usual case) is used as it is.
-    const bool inputIsClean = isWithin (input, largestReverbInput);
+    // absurdly loud sample. Clean input (the usual case) is used as it is, and the one pass that
+    // found it clean also gave the silence gate its peak.
+    const InputLevel level = measureInput (input);
+    const bool inputIsClean = level.within;
     if (! inputIsClean)
     {
         limitInto (input, largestReverbInput, reverbInput);
@@ -391,7 +417,7 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
     if (bypassed && wasBypassed)
         return renderBypassed (dry);
 
-    if (updateSilenceGate (source, numSamples))
+    if (updateSilenceGate (inputIsClean ? level.peak : peakMagnitude (source), numSamples))
         return renderSilence (numSamples);
 
     {
@@ -399,15 +425,15 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
         const Signal32 latePart = renderLatePart (source);
         Signal32 earlyPart = renderEarlyPart (source);
         swapEarlyReflections (source, earlyPart);
-        applyPreDelay (latePart, earlyPart);
+        const bool spread = getValue (EngineParameter::stereoSpread) < 100.0f;
+        const Signal32& late = applyPreDelay (latePreDelay, latePart, lateWork, spread);
+        const Signal32& early = applyPreDelay (earlyPreDelay, earlyPart, earlyWork, spread);
+        if (spread)
+            applyStereoSpread();
+        mixWet (late, early);
     }
 
-    applyStereoSpread();
-    mixWet();
-    applyDispersion();
-    recoverFromNonFiniteState();
-    addDry (dry);
-    clearNonFinite (wet); // a huge dry sample times a gain above 1
+    addDry (dry, recoverFromNonFiniteState (applyDispersion()));
     handToWriters (wet);
     recordInputHistory (source);
 
@@ -426,7 +452,7 @@ Signal32 Reverberation::renderBypassed (const Signal32& input)
     return output;
 }
 
-bool Reverberation::updateSilenceGate (const Signal32& input, int numSamples)
+bool Reverberation::updateSilenceGate (float inputPeak, int numSamples)
 {
     if (getSwitch (EngineParameter::freeze))
     {
@@ -435,7 +461,7 @@ bool Reverberation::updateSilenceGate (const Signal32& input, int numSamples)
     }
 
     // The peak magnitude: a loud block of negative samples is not silence.
-    if (peakMagnitude (input) > silenceThreshold)
+    if (inputPeak > silenceThreshold)
         silentTimeSeconds = 0.0f;
     else
         silentTimeSeconds += static_cast<float> (numSamples / inputLayout.getSampleRate());
@@ -549,51 +575,38 @@ bool Reverberation::catchUpIncomingEarlyReflections (int blockSize)
                               [&incoming] { incoming.reset(); });
 }
 
-void Reverberation::applyPreDelay (const Signal32& latePart, const Signal32& earlyPart)
+const Signal32& Reverberation::applyPreDelay (Delay<float>& line, const Signal32& part, Signal32& work, bool writable)
 {
     // A line that still holds samples runs on after the pre-delay went to 0, so that it empties
     // at the next change instead of keeping stale audio.
-    auto delayInto = [] (Delay<float>& line, const Signal32& part, Signal32& destination)
+    if (line.getDelay() > 0 || line.getNumQueuedSamples() > 0)
     {
-        if (line.getDelay() > 0 || line.getNumQueuedSamples() > 0)
-            line.process (part, destination);
-        else
-            copySignal (part, destination);
-    };
-
-    delayInto (latePreDelay, latePart, lateWork);
-    delayInto (earlyPreDelay, earlyPart, earlyWork);
+        line.process (part, work);
+        return work;
+    }
+    // Undelayed, the part is mixed as it is; only a step that writes in place needs a copy.
+    if (! writable)
+        return part;
+    copySignal (part, work);
+    return work;
 }
 
 void Reverberation::applyStereoSpread()
 {
     const float spreadPercent = getValue (EngineParameter::stereoSpread);
-    if (! (spreadPercent < 100.0f))
-        return;
-
     const float k = std::clamp (spreadPercent / 100.0f, 0.0f, 1.0f);
     narrowSpread (earlyWork, k);
     narrowSpread (lateWork, k);
 }
 
-void Reverberation::mixWet()
+void Reverberation::mixWet (const Signal32& late, const Signal32& early)
 {
-    applyGainRamp (reverbGains, previousReverbGains, lateWork, lateWork);
-    applyGainRamp (earlyGains, previousEarlyGains, earlyWork, earlyWork);
-
-    const int numSamples = lateWork.getNumSamples();
-    wet.setSize (lateWork.getNumChannels(), numSamples);
-    for (int channel = 0; channel < lateWork.getNumChannels(); ++channel)
-    {
-        float* const destination = wet.getWritePointer (channel);
-        const float* const late = lateWork.getReadPointer (channel);
-        const float* const early = earlyWork.getReadPointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-            destination[i] = late[i] + early[i];
-    }
+    // wet = late x its gains + early x theirs, the sum taken as the second part goes on.
+    applyGainRamp (reverbGains, previousReverbGains, late, nullptr, wet, [] (float value) { return value; });
+    applyGainRamp (earlyGains, previousEarlyGains, early, &wet, wet, [] (float value) { return value; });
 }
 
-void Reverberation::applyDispersion()
+const Signal32& Reverberation::applyDispersion()
 {
     const bool wanted = getValue (EngineParameter::dispersion) > 0.0f;
     const bool responsePending = wanted && takeStandbyDispersion();
@@ -601,7 +614,7 @@ void Reverberation::applyDispersion()
     if (! wanted && ! dispersionActive)
     {
         wetHistory.write (wet);
-        return;
+        return wet;
     }
 
     // A filter taking over starts from the wet signal before this block, then gets this block
@@ -628,10 +641,8 @@ void Reverberation::applyDispersion()
 
     if (incomingFilter == nullptr && wanted)
     {
-        // Steady: the running all-pass.
-        const Signal32 dispersed = dispersion.processFirst (wet);
-        copySignal (dispersed, wet);
-        return;
+        // Steady: the running all-pass, whose result the dry path adds onto where it lies.
+        return dispersion.process (wet).front();
     }
 
     // What was heard so far fades out (the running all-pass, or the untouched wet signal), and
@@ -655,12 +666,13 @@ void Reverberation::applyDispersion()
     if (incomingFilter == &incomingDispersion)
         std::swap (dispersion, incomingDispersion);
     dispersionActive = wanted;
+    return wet;
 }
 
-void Reverberation::recoverFromNonFiniteState()
+const Signal32& Reverberation::recoverFromNonFiniteState (const Signal32& mixed)
 {
-    if (isWithin (wet, largestFinite))
-        return;
+    if (isWithin (mixed, largestFinite))
+        return mixed;
 
     // Whatever made the state non-finite, it would stay so as long as input keeps coming: the
     // block's wet part is dropped and the signal state starts again from silence.
@@ -674,20 +686,14 @@ void Reverberation::recoverFromNonFiniteState()
     incomingDispersion.reset();
     wetHistory.clear();
     inputHistory.clear();
+    return wet;
 }
 
-void Reverberation::addDry (const Signal32& input)
+void Reverberation::addDry (const Signal32& input, const Signal32& mixed)
 {
-    applyGainRamp (dryGains, previousDryGains, routeDry (input), dryWork);
-
-    const int numSamples = wet.getNumSamples();
-    for (int channel = 0; channel < wet.getNumChannels(); ++channel)
-    {
-        float* const destination = wet.getWritePointer (channel);
-        const float* const dry = dryWork.getReadPointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-            destination[i] += dry[i];
-    }
+    // wet = mixed + the dry signal x its gains, and a sample that is no finite number (a huge dry
+    // sample times a gain above 1) becomes 0.
+    applyGainRamp (dryGains, previousDryGains, routeDry (input), &mixed, wet, [] (float value) { return finiteOrZero (value); });
 }
 
 void Reverberation::handToWriters (const Signal32& output)
@@ -812,8 +818,9 @@ void Reverberation::narrowSpread (Signal32& signal, float k)
     }
 }
 
+template <typename Finish>
 void Reverberation::applyGainRamp (const std::vector<float>& current, const std::vector<float>& previous,
-                                   const Signal32& source, Signal32& destination)
+                                   const Signal32& source, const Signal32* addend, Signal32& destination, Finish finish)
 {
     const int numChannels = source.getNumChannels();
     const int numSamples = source.getNumSamples();
@@ -824,24 +831,30 @@ void Reverberation::applyGainRamp (const std::vector<float>& current, const std:
     destination.setSize (numChannels, numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        // The write pointer first: when destination is source it makes the one buffer private.
+        // The write pointer first: when destination is the addend it makes the one buffer private.
         float* const out = destination.getWritePointer (channel);
         const float* const in = source.getReadPointer (channel);
+        const float* const base = addend != nullptr ? addend->getReadPointer (channel) : nullptr;
         const auto index = static_cast<std::size_t> (channel);
 
         // A channel without a gain of its own is not routed anywhere.
         const float gain = index < current.size() ? current[index] : 0.0f;
+        auto write = [&] (auto gainAt)
+        {
+            if (base != nullptr)
+                platform::writeElements (out, numSamples, [&] (int i) { return finish (base[i] + in[i] * gainAt (i)); });
+            else
+                platform::writeElements (out, numSamples, [&] (int i) { return finish (in[i] * gainAt (i)); });
+        };
         if (ramp)
         {
             const float start = previous[index];
             const float step = gain - start;
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = in[i] * (start + step * fade[i]);
+            write ([start, step, fade] (int i) { return start + step * fade[i]; });
         }
         else
         {
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = in[i] * gain;
+            write ([gain] (int) { return gain; });
         }
     }
 }

@@ -247,19 +247,28 @@ private:
     // The steps of renderBlock, in order.
     void updateParameters();
     Signal32 renderBypassed (const Signal32& input);
-    bool updateSilenceGate (const Signal32& input, int numSamples);
+    bool updateSilenceGate (float inputPeak, int numSamples);
     Signal32 renderSilence (int numSamples);
     Signal32 renderLatePart (const Signal32& input);
     Signal32 renderEarlyPart (const Signal32& input);
     void swapEarlyReflections (const Signal32& input, Signal32& earlyPart);
     bool takeIncomingEarlyReflections();
     bool catchUpIncomingEarlyReflections (int blockSize);
-    void applyPreDelay (const Signal32& latePart, const Signal32& earlyPart);
+    /** The part through its pre-delay line: work holds the delayed part, or the part itself is
+        returned when the line is idle, unless writable asks for a copy in work that a later step
+        may change in place. */
+    const Signal32& applyPreDelay (Delay<float>& line, const Signal32& part, Signal32& work, bool writable);
+    /** Narrows lateWork and earlyWork (in place) by "Stereo Spread"; call only below 100 %. */
     void applyStereoSpread();
-    void mixWet();
-    void applyDispersion();
-    void recoverFromNonFiniteState();
-    void addDry (const Signal32& input);
+    void mixWet (const Signal32& late, const Signal32& early);
+    /** The wet signal after the all-pass: wet itself, or the running filter's result (valid
+        until that filter runs again). */
+    const Signal32& applyDispersion();
+    /** mixed, or wet cleared when mixed holds a sample that is no finite number (the signal
+        state then restarts from silence). */
+    const Signal32& recoverFromNonFiniteState (const Signal32& mixed);
+    /** wet = mixed + the routed dry input times the dry gains; non-finite samples become 0. */
+    void addDry (const Signal32& input, const Signal32& mixed);
     void handToWriters (const Signal32& output);
     void recordInputHistory (const Signal32& input);
     void endBlock (bool bypassed);
@@ -279,10 +288,13 @@ private:
     /** Full-range channels of signal (in place) move towards their mean by 1 - k. */
     void narrowSpread (Signal32& signal, float k);
 
-    /** destination = source times the gains, ramped with a half-cosine from previous to current
-        over the block when they differ. destination may be source. */
+    /** destination = finish (addend + source times the gains), the gains ramped with a
+        half-cosine from previous to current over the block when they differ; without an addend
+        (null) finish (source times the gains). One pass; addend may be destination, source may
+        not. */
+    template <typename Finish>
     void applyGainRamp (const std::vector<float>& current, const std::vector<float>& previous,
-                        const Signal32& source, Signal32& destination);
+                        const Signal32& source, const Signal32* addend, Signal32& destination, Finish finish);
 
     /** A half-cosine ramp from 0 to 1 over numSamples (one channel), cached per block size. */
     const float* unitFade (int numSamples);
@@ -438,10 +450,9 @@ private:
     // Work buffers of a block.
     Signal32 reverbInput; // the input as the reverb takes it, when it needed cleaning
     Signal32 dryInput;    // the input as the dry path takes it, when it needed cleaning
-    Signal32 lateWork;
-    Signal32 earlyWork;
+    Signal32 lateWork;    // the late part after its pre-delay line, or copied for "Stereo Spread"
+    Signal32 earlyWork;   // the same for the early part
     Signal32 wet;
-    Signal32 dryWork;
     Signal32 routedDry;
     Signal32 spreadMean;
     Signal32 silentBlock;

@@ -1,6 +1,8 @@
 #include "framework/signal/SignalFifo.h"
 
+#include "framework/signal/VectorError.h"
 #include "framework/signal/VectorOps.h"
+#include "platform/vector/VectorArithmetic.h"
 
 #include <algorithm>
 
@@ -50,6 +52,29 @@ void SignalFifo::popInto (Signal32& destination)
     discardFront (copied);
 }
 
+void SignalFifo::popAddInto (Signal32& destination)
+{
+    const int count = destination.getNumSamples();
+    if (count <= 0)
+        return;
+
+    const int added = forEachFrontRun (destination, count, [] (const float* queued, float* out, int length)
+    {
+        if (length > 0)
+            checkVectorStatus (platform::add (out, queued, out, length));
+    });
+    // Adding silence is not a no-op in float: it turns a negative zero into a positive one, as
+    // popping silence into a work signal and adding that would.
+    if (added < count)
+        for (int channel = 0; channel < destination.getNumChannels(); ++channel)
+        {
+            float* const row = destination.getWritePointer (channel);
+            for (int i = added; i < count; ++i)
+                row[i] += 0.0f;
+        }
+    discardFront (added);
+}
+
 Signal32 SignalFifo::peek (int count) const
 {
     if (numChannels < 0)
@@ -76,21 +101,27 @@ void SignalFifo::clear()
 }
 
 //==============================================================================
-int SignalFifo::copyFront (Signal32& destination, int count) const
+template <typename TakeRun>
+int SignalFifo::forEachFrontRun (Signal32& destination, int count, TakeRun takeRun) const
 {
     const int channels = std::min (destination.getNumChannels(), std::max (numChannels, 0));
-    int copied = 0;
+    int taken = 0;
     int offset = readPosition;
-    for (std::size_t index = 0; index < numChunks && copied < count; ++index)
+    for (std::size_t index = 0; index < numChunks && taken < count; ++index)
     {
         const Signal32& chunk = chunkAt (index);
-        const int piece = std::min (count - copied, chunk.getNumSamples() - offset);
+        const int piece = std::min (count - taken, chunk.getNumSamples() - offset);
         for (int channel = 0; channel < channels; ++channel)
-            copyFloats (offsetRow (chunk.getReadPointer (channel), offset), offsetRow (destination.getWritePointer (channel), copied), piece);
-        copied += piece;
+            takeRun (offsetRow (chunk.getReadPointer (channel), offset), offsetRow (destination.getWritePointer (channel), taken), piece);
+        taken += piece;
         offset = 0;
     }
-    return copied;
+    return taken;
+}
+
+int SignalFifo::copyFront (Signal32& destination, int count) const
+{
+    return forEachFrontRun (destination, count, [] (const float* queued, float* out, int length) { copyFloats (queued, out, length); });
 }
 
 void SignalFifo::discardFront (std::int64_t count) noexcept

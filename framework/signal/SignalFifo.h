@@ -37,6 +37,11 @@ public:
         destination with silence. */
     void popInto (Signal32& destination);
 
+    /** Like popInto, but adds the samples taken onto destination's instead of replacing them
+        (destination + queued, element by element); past the end of the queued audio it adds
+        silence. One pass where popping into a work signal and adding that would take two. */
+    void popAddInto (Signal32& destination);
+
     /** Like pop, but nothing is taken. Samples beyond what is queued are left uncleared. */
     Signal32 peek (int numSamples) const;
 
@@ -72,6 +77,12 @@ private:
     /** Copies up to count samples from the front into destination from sample 0 on, without
         taking them; returns how many it copied. */
     int copyFront (Signal32& destination, int count) const;
+
+    /** Calls takeRun (queued, destination, length) for every contiguous run of up to count
+        samples from the front, channel by channel, with destination's rows from sample 0 on;
+        takes nothing and returns how many samples the runs cover. */
+    template <typename TakeRun>
+    int forEachFrontRun (Signal32& destination, int count, TakeRun takeRun) const;
 
     /** Takes count samples (at most everything) from the front without copying. */
     void discardFront (std::int64_t count) noexcept;

@@ -68,6 +68,13 @@ TEST (PublishedHistoryTest, PositionsNameTheSameSamplesForTheRecordAndThePublish
     EXPECT_TRUE (holdsPositions (copy, 564));
     EXPECT_EQ (history.snapshot (5000, copy), 1264);
     EXPECT_EQ (copy.getNumSamples(), 1000) << "at most what it holds";
+
+    // A block longer than the record leaves its newest samples in both copies.
+    history.write (stream.next (2500));
+    EXPECT_EQ (history.snapshot (5000, copy), 3764);
+    EXPECT_TRUE (holdsPositions (copy, 2764));
+    history.copyFrom (3000, part);
+    EXPECT_TRUE (holdsPositions (part, 3000));
 }
 
 TEST (PublishedHistoryTest, AClearForgetsTheRecordedSamplesButKeepsCountingPositions)

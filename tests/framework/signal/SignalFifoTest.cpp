@@ -1,9 +1,13 @@
 #include "framework/signal/SignalFifo.h"
 
+#include "framework/signal/VectorOps.h"
 #include "platform/vector/AlignedMemory.h"
 #include "tests/support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
 
 namespace kelm::audio
 {
@@ -20,6 +24,13 @@ std::vector<float> numbered (int channel, int first, int count, float offset = 0
     for (int n = first; n < first + count; ++n)
         values.push_back (offset + static_cast<float> (channel * 1000 + n));
     return values;
+}
+
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
 }
 
 std::vector<float> concat (std::vector<float> a, const std::vector<float>& b)
@@ -147,6 +158,36 @@ TEST_F (SignalFifoChunksTest, PoppingMoreThanIsQueuedFillsTheRestWithSilence)
     const Signal32 popped = fifo.pop (8);
     EXPECT_EQ (rowOf (popped, 1), concat (numbered (1, 195, 5, 20000.0f), std::vector<float> (3, 0.0f)));
     EXPECT_EQ (fifo.getNumSamples(), 0);
+}
+
+TEST_F (SignalFifoChunksTest, PopAddIntoEqualsPoppingAndAddingBitForBit)
+{
+    // (samples skipped first, samples taken): within a chunk, across borders, and past the end,
+    // where the silence added still turns a negative zero into a positive one.
+    const std::vector<std::pair<int, int>> cases { { 0, 40 }, { 90, 70 }, { 20, 330 }, { 300, 60 }, { 350, 5 } };
+    for (const auto& [skipped, taken] : cases)
+    {
+        SignalFifo viaWork, direct;
+        for (SignalFifo* queue : { &viaWork, &direct })
+        {
+            *queue = fifo;
+            queue->skip (skipped);
+        }
+        Signal32 expected = makeNumberedSignal (2, taken, -0.5f);
+        expected.fill (-0.0f, 0, taken, 1);
+        Signal32 actual (2, taken);
+        copySignal (expected, actual);
+
+        expected += viaWork.pop (taken);
+        direct.popAddInto (actual);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < taken; ++i)
+                ASSERT_EQ (bitsOf (actual.getReadPointer (c)[i]), bitsOf (expected.getReadPointer (c)[i]))
+                    << "skip " << skipped << " take " << taken << " channel " << c << " sample " << i;
+        EXPECT_EQ (direct.getNumSamples(), viaWork.getNumSamples());
+        EXPECT_EQ (direct.getReadPosition(), viaWork.getReadPosition());
+    }
 }
 
 //==============================================================================
