@@ -3,6 +3,7 @@
 #include "framework/signal/VectorError.h"
 #include "platform/maths/MathConstants.h"
 #include "platform/vector/BlockLoops.h"
+#include "platform/vector/VectorArithmetic.h"
 
 #include <cmath>
 
@@ -16,13 +17,6 @@ namespace kelm::audio
 namespace
 {
 using Complex = std::complex<float>;
-
-/** a times b, written out: std::complex's operator guards against infinities and NaN by a
-    library call per product unless the whole program gives up those guards. */
-inline Complex multiply (Complex a, Complex b) noexcept
-{
-    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
-}
 
 inline platform::ComplexParts parts (Complex value) noexcept
 {
@@ -128,13 +122,14 @@ void HalvedRealFft::forwardSecondHalf (Complex* output)
 
     // X[k] = E[k] + W^k O[k]; for the mirrored bin N / 2 - k, E and O are conjugate and
     // W^(N/2 - k) = -conj (W^k), so X[N / 2 - k] = conj (E[k] - W^k O[k]). Three passes that
-    // vectorise: W^k O[k] in place, the bins up to N / 4, the bins above.
+    // vectorise: W^k O[k] in place (the vector library's complex product), the bins up to N / 4,
+    // the bins above.
     const int halfSize = size / 2;
     const int quarter = size / 4;
     const Complex* even = evenBins.get();
     Complex* odd = oddBins.get();
     const Complex* twiddle = twiddles.get();
-    platform::writeComplexElements (odd, quarter + 1, [=] (int k) { return parts (multiply (odd[k], twiddle[k])); });
+    checkVectorStatus (platform::multiply (odd, twiddle, odd, quarter + 1));
     platform::writeComplexElements (output, quarter + 1, [=] (int k) {
         return platform::ComplexParts { even[k].real() + odd[k].real(), even[k].imag() + odd[k].imag() };
     });

@@ -89,12 +89,12 @@ void EarlyReflections::primeHistory (const Signal32& input)
     transformedWhenPrimed = convolution.countTransformedSamples();
 }
 
-void EarlyReflections::warmUp (int blockSize, int primeLength)
+void EarlyReflections::warmUp (int blockSize)
 {
     if (length == 0 || blockSize <= 0)
         return;
 
-    warmUpConvolution (convolution, { convolution.getNumChannels(), blockSize, primeLength, true });
+    warmUpConvolution (convolution, { convolution.getNumChannels(), blockSize, 0, true });
 }
 
 void EarlyReflections::primeAhead (const Signal32& recentInput, std::int64_t streamPosition)

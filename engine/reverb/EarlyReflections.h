@@ -122,11 +122,10 @@ public:
         lock; allocates only when input is longer than the history's spare room. */
     void primeHistory (const Signal32& input);
 
-    /** Runs silence through the built convolution in blocks of blockSize, and primes it once
-        with primeLength samples, so that a swapped-in object primed with up to primeLength
-        samples and then given blocks of that size allocates nothing on the audio thread; ends
-        reset. The update worker, before the object is handed over; allocates. */
-    void warmUp (int blockSize, int primeLength);
+    /** Runs silence through the built convolution in blocks of blockSize, so that the object
+        given blocks of that size allocates nothing on the audio thread (it arrives primed:
+        primeAhead); ends reset. The update worker, before the object is handed over; allocates. */
+    void warmUp (int blockSize);
 
     /** Primes the convolution with recentInput, the engine's input up to streamPosition (a
         position of the engine's input history), and computes every output frame that input

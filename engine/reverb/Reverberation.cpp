@@ -204,7 +204,7 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     earlyReflections->prepare (input, output);
     // Grown here for the blocks the host announced, as the update worker does for every rebuilt
     // object, so that the first blocks allocate nothing.
-    earlyReflections->warmUp (maximumBlockSize > 0 ? maximumBlockSize : capacity, 0);
+    earlyReflections->warmUp (maximumBlockSize > 0 ? maximumBlockSize : capacity);
 
     computeDryRouting();
 

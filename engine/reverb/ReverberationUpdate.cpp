@@ -208,7 +208,7 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
 
     // Laid out and grown for the host's blocks, then started from the input recorded up to now:
     // the rendering thread only feeds it the blocks recorded after this.
-    object->warmUp (lastBlockSize.load(), 0);
+    object->warmUp (lastBlockSize.load());
     Signal32 recentInput;
     const std::int64_t position = inputHistory.snapshot (object->getLength(), recentInput);
     object->primeAhead (recentInput, position);
