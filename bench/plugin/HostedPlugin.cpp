@@ -49,22 +49,31 @@ HostedPlugin::HostedPlugin (const std::string& modulePath, double sampleRate, in
     host.prepare (sampleRate, blockSize);
 }
 
-double HostedPlugin::renderBlock()
+void HostedPlugin::fillNextBlock()
 {
     for (std::size_t c = 0; c < buffers.size(); ++c)
         std::copy_n (noise[c].begin() + position, blockSize, buffers[c].begin());
     position = (position + blockSize) % static_cast<int> (noise.front().size());
+}
 
+double HostedPlugin::renderBlock()
+{
+    fillNextBlock();
     const double start = threadCpuSeconds();
     host.processBlock (channels.data(), numChannels, blockSize);
     return threadCpuSeconds() - start;
 }
 
-void HostedPlugin::renderSeconds (double seconds)
+double HostedPlugin::renderSeconds (double seconds)
 {
     const auto blocks = static_cast<int> (seconds * blocksPerSecond);
+    const double start = threadCpuSeconds();
     for (int block = 0; block < blocks; ++block)
-        renderBlock();
+    {
+        fillNextBlock();
+        host.processBlock (channels.data(), numChannels, blockSize);
+    }
+    return threadCpuSeconds() - start;
 }
 
 } // namespace kelm::bench

@@ -28,12 +28,15 @@ public:
     /** Renders the next block of the cycled second of noise; returns its thread CPU seconds. */
     double renderBlock();
 
-    /** Renders this many seconds of audio untimed (warm-up). */
-    void renderSeconds (double seconds);
+    /** Renders this many seconds of audio; returns the thread CPU seconds of the whole run,
+        taken once around it, so that the clock costs nothing per block (warm-up ignores it). */
+    double renderSeconds (double seconds);
 
     int getBlocksPerSecond() const noexcept { return blocksPerSecond; }
 
 private:
+    void fillNextBlock();
+
     pluginhost::PluginHost host;
     int blockSize;
     int blocksPerSecond;

@@ -32,11 +32,9 @@ void BM_PeerCpu (benchmark::State& state)
 {
     try
     {
-        HostedPlugin product (productModulePath(), sampleRate, blockSize);
-        HostedPlugin peer (peerModulePath(), sampleRate, blockSize);
-        selectProgram (product, static_cast<int> (state.range (0)));
-        settle (product);
-        peer.renderSeconds (1.0);
+        ProductAndPeer plugins (static_cast<int> (state.range (0)), sampleRate, blockSize);
+        HostedPlugin& product = plugins.product;
+        HostedPlugin& peer = plugins.peer;
 
         double productSeconds = 0.0;
         double peerSeconds = 0.0;

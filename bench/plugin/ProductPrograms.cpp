@@ -32,4 +32,13 @@ void settle (HostedPlugin& product)
     }
 }
 
+ProductAndPeer::ProductAndPeer (int program, double sampleRate, int blockSize)
+    : product (productModulePath(), sampleRate, blockSize),
+      peer (peerModulePath(), sampleRate, blockSize)
+{
+    selectProgram (product, program);
+    settle (product);
+    peer.renderSeconds (1.0);
+}
+
 } // namespace kelm::bench

@@ -22,4 +22,14 @@ void selectProgram (HostedPlugin& product, int program);
     next is the steady state. */
 void settle (HostedPlugin& product);
 
+/** The product on a factory program beside the peer, both hosted at one rate and block size and
+    past their start: the product settled on the program, the peer a second into the noise. */
+struct ProductAndPeer
+{
+    ProductAndPeer (int program, double sampleRate, int blockSize);
+
+    HostedPlugin product;
+    HostedPlugin peer;
+};
+
 } // namespace kelm::bench

@@ -48,11 +48,9 @@ void BM_Spikes (benchmark::State& state)
     const double budgetSeconds = blockSize / sampleRate;
     try
     {
-        HostedPlugin product (productModulePath(), sampleRate, blockSize);
-        HostedPlugin peer (peerModulePath(), sampleRate, blockSize);
-        selectProgram (product, program);
-        settle (product);
-        peer.renderSeconds (1.0);
+        ProductAndPeer plugins (program, sampleRate, blockSize);
+        HostedPlugin& product = plugins.product;
+        HostedPlugin& peer = plugins.peer;
 
         const int blocksPerRound = static_cast<int> (roundSeconds * product.getBlocksPerSecond());
         std::vector<double> productBlocks, peerBlocks;

@@ -316,6 +316,7 @@ void Reverberation::resetRendering (bool mayWait)
     playTimeSeconds = 0.0;
     inputHistory.clear();
     wasBypassed = false;
+    partsWantValues = true;
 }
 
 std::string Reverberation::getName()
@@ -528,6 +529,7 @@ void Reverberation::swapEarlyReflections (const Signal32& input, Signal32& early
         outgoing = std::move (earlyReflections);
         earlyReflections = std::move (incomingEarlyReflections);
         incomingEarlyReflections.reset();
+        partsWantValues = true;
     }
 
     if (smooth)

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -158,6 +159,11 @@ public:
 
     /** "Ombrel 2". */
     std::string getName() override;
+
+    /** The framework's update, then the change is counted, so that the rendering thread copies
+        the values into the late reverb and the early reflections at its next block boundary.
+        Any thread; lock-free, allocates nothing. */
+    void setParameterValue (int index, float value, const void* source, bool notify) override;
 
     //==============================================================================
     // Rendering.
@@ -328,6 +334,10 @@ private:
         the update worker on a new object, or prepare; allocates nothing. */
     void copyChangedValues (BaseAudioProcessor& target);
 
+    /** copyChangedValues into the active late reverb and the current early reflections, when a
+        value was set since the last copy or either part is new to them. Rendering thread. */
+    void copyValuesIntoParts();
+
     /** Ends a successful tryBeginParameterApplication when it goes out of scope. */
     struct ParameterApplicationScope
     {
@@ -403,6 +413,11 @@ private:
     std::vector<float> previousEarlyGains;
 
     std::atomic<bool> rebuildWaiting { false }; // posted, not yet taken by the worker
+    // Counts every value set (after it is stored): a block whose count equals the one its parts
+    // were given last copies nothing, so a steady block costs no walk over the 56 values.
+    std::atomic<std::uint32_t> valueChanges { 0 };
+    std::uint32_t valueChangesInParts = 0; // the count when the parts were given the values
+    bool partsWantValues = true;           // a part took over since: copy whatever the count
     bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
     bool switchWanted = false;                 // "Algorithm" changed; the switch waits for a lay-out
     bool wasBypassed = false;

@@ -51,9 +51,8 @@ void Reverberation::updateParameters()
     const ParameterApplicationScope application { *this };
 
     // The late reverb and the current early reflections read their own copies of the values;
-    // they follow the engine's at every block boundary, and only here.
-    copyChangedValues (*activeLateReverb.load());
-    copyChangedValues (*earlyReflections);
+    // they follow the engine's at the block boundaries after a change, and only here.
+    copyValuesIntoParts();
 
     if (playTimeSeconds - lastUpdateTimeSeconds <= updateIntervalSeconds)
         return;
@@ -140,6 +139,26 @@ void Reverberation::switchLateReverb (BaseLateReverb* next)
 
     copyChangedValues (*next);
     earlyReflections->setLateReverb (next);
+    partsWantValues = true;
+}
+
+void Reverberation::setParameterValue (int index, float value, const void* source, bool notify)
+{
+    BaseAudioProcessor::setParameterValue (index, value, source, notify);
+    // Released after the value is stored: a block that reads the new count reads the new value.
+    valueChanges.fetch_add (1, std::memory_order_release);
+}
+
+void Reverberation::copyValuesIntoParts()
+{
+    // A value set while the copy runs counts after it: the next block copies again.
+    const std::uint32_t changes = valueChanges.load (std::memory_order_acquire);
+    if (changes == valueChangesInParts && ! partsWantValues)
+        return;
+    copyChangedValues (*activeLateReverb.load());
+    copyChangedValues (*earlyReflections);
+    valueChangesInParts = changes;
+    partsWantValues = false;
 }
 
 void Reverberation::copyChangedValues (BaseAudioProcessor& target)

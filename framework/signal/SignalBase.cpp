@@ -19,19 +19,6 @@ SignalBase<T>::SignalBase (int channels, int samples)
 }
 
 template <typename T>
-const T* SignalBase<T>::getReadPointer (int channel) const noexcept
-{
-    return data != nullptr ? std::as_const (*data).getRow (channel) : nullptr;
-}
-
-template <typename T>
-T* SignalBase<T>::getWritePointer (int channel)
-{
-    makeUnique();
-    return data != nullptr ? data->getRow (channel) : nullptr;
-}
-
-template <typename T>
 void SignalBase<T>::makeUnique()
 {
     if (data == nullptr || data.use_count() <= 1)

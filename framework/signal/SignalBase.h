@@ -3,6 +3,7 @@
 #include "framework/signal/SignalData.h"
 
 #include <memory>
+#include <utility>
 
 namespace kelm::audio
 {
@@ -35,12 +36,23 @@ public:
     /** Elements from one row to the next; 0 without a buffer. */
     int getStride() const noexcept { return data != nullptr ? data->getStride() : 0; }
 
-    /** Row channel for reading; null without storage or outside the buffer's channels. */
-    const T* getReadPointer (int channel) const noexcept;
+    /** Row channel for reading; null without storage or outside the buffer's channels. Inline:
+        blocks of a few samples call the row accessors more often than they touch samples. */
+    const T* getReadPointer (int channel) const noexcept
+    {
+        return data != nullptr ? std::as_const (*data).getRow (channel) : nullptr;
+    }
 
     /** Row channel for writing: makes the buffer private first (makeUnique), so a write never
         reaches another holder of the buffer. Null like getReadPointer. */
-    T* getWritePointer (int channel);
+    T* getWritePointer (int channel)
+    {
+        if (data == nullptr)
+            return nullptr;
+        if (data.use_count() > 1)
+            makeUnique();
+        return data->getRow (channel);
+    }
 
     /** When the buffer has other holders, replaces it by a private copy of the whole buffer
         (every row and the padding, not only this view); otherwise does nothing. Allocates only

@@ -24,20 +24,6 @@ SignalData<T>::SignalData (int channels, int samples)
 }
 
 template <typename T>
-T* SignalData<T>::getRow (int channel) noexcept
-{
-    if (data == nullptr || channel < 0 || channel >= numChannels)
-        return nullptr;
-    return data.get() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (stride);
-}
-
-template <typename T>
-const T* SignalData<T>::getRow (int channel) const noexcept
-{
-    return const_cast<SignalData*> (this)->getRow (channel);
-}
-
-template <typename T>
 T* const* SignalData<T>::getRowPointers()
 {
     if (rowPointers.size() != static_cast<std::size_t> (numChannels))

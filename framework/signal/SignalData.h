@@ -43,8 +43,13 @@ public:
 
     /** The start of row channel (data + channel x stride); null when there is no storage or the
         channel is outside the buffer. */
-    T* getRow (int channel) noexcept;
-    const T* getRow (int channel) const noexcept;
+    T* getRow (int channel) noexcept
+    {
+        if (data == nullptr || channel < 0 || channel >= numChannels)
+            return nullptr;
+        return data.get() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (stride);
+    }
+    const T* getRow (int channel) const noexcept { return const_cast<SignalData*> (this)->getRow (channel); }
 
     /** An array of numChannels row starts, for code that wants row pointers. Filled on the first
         call (which allocates, so make that call at prepare time); the array belongs to this

@@ -151,6 +151,44 @@ TEST (ReverberationTest, DescribesItselfAndForwardsParametersToItsParts)
     EXPECT_FALSE (engine.getVividHall().hasParameter (P::modulationRate));
 }
 
+// A steady block leaves the parts' values alone; whatever is set later reaches them at the next
+// block boundary that may apply values, however many steady blocks came before.
+TEST (ReverberationTest, ValuesSetAfterSteadyBlocksOrDuringABatchReachThePartsAtTheNextBlockThatMayApplyThem)
+{
+    EngineFixture fixture;
+    Reverberation& engine = fixture.engine;
+    ASSERT_TRUE (fixture.prepare (2, 2, 64));
+    const Signal32 silence (2, 64, 0.0f);
+    auto renderSteadily = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+            engine.process (silence, false);
+    };
+
+    renderSteadily (4);
+    fixture.set (P::stereoSpread, 42.0f);
+    engine.process (silence, false);
+    EXPECT_FLOAT_EQ (engine.getVividHall().getParameterValue (P::stereoSpread), 42.0f);
+
+    renderSteadily (4);
+    {
+        const BaseAudioProcessor::ParameterBatch batch (engine);
+        fixture.set (P::stereoSpread, 30.0f);
+        fixture.set (P::erBoost, -7.5f);
+        engine.process (silence, false);
+        EXPECT_FLOAT_EQ (engine.getVividHall().getParameterValue (P::stereoSpread), 42.0f) << "taken while the batch is open";
+    }
+    engine.process (silence, false);
+    EXPECT_FLOAT_EQ (engine.getVividHall().getParameterValue (P::stereoSpread), 30.0f);
+    EXPECT_FLOAT_EQ (engine.getEarlyReflections()->getParameterValue (P::erBoost), -7.5f);
+
+    // A reset or a new preparation leaves the parts with the engine's values too.
+    fixture.set (P::stereoSpread, 20.0f);
+    engine.reset();
+    engine.process (silence, false);
+    EXPECT_FLOAT_EQ (engine.getVividHall().getParameterValue (P::stereoSpread), 20.0f);
+}
+
 struct RefusedLayouts
 {
     SpeakerConfiguration input;
@@ -563,6 +601,43 @@ TEST (ReverberationTest, ARebuiltObjectArrivesPrimedAndTheRenderingThreadOnlyFee
     EXPECT_LE (rebuilt->getTransformedSamplesSincePrimed(),
                fedBlocks * test::mostTransformedSamplesPerBlock (rebuilt->getConvolution(), blockSize, true))
         << fedBlocks << " blocks fed on the rendering thread, length " << rebuilt->getLength();
+}
+
+// The worker copies the engine's values into a rebuilt object when it starts building it; a
+// value set after that copy reaches the object at the first block after it took over.
+TEST (ReverberationTest, ARebuiltObjectTakesTheValuesSetWhileItWasBeingBuilt)
+{
+    constexpr int blockSize = 256;
+    EngineFixture fixture;
+    ASSERT_TRUE (fixture.prepare (2, 2, blockSize));
+    const Signal32 input = makeNoise (2, blockSize * 1000, 0.5f, 7u);
+    int position = 0;
+    std::vector<Signal32> output;
+    auto renderBlock = [&]
+    {
+        output.push_back (EngineFixture::copyOf (fixture.engine.process (input.getRange (position, blockSize), false)));
+        position += blockSize;
+    };
+    for (int block = 0; block < 30; ++block) // past the first parameter application
+        renderBlock();
+
+    const auto before = fixture.engine.getEarlyReflections();
+    fixture.set (P::roomSize, 80.0f);
+    for (int block = 0; block < 400 && ! fixture.engine.isRebuildPending(); ++block)
+        renderBlock();
+    ASSERT_TRUE (fixture.engine.isRebuildPending()) << "no rebuild posted";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (fixture.engine.isRebuildPending() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    // The worker has taken the job; the pause lets it copy the values before the change below,
+    // which is the case to show (when it copies later, the object has the value either way).
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    fixture.set (P::erBoost, -9.0f);
+
+    ASSERT_GT (renderUntilSwapped (fixture, before, input, position, blockSize, output), 0) << "no rebuild arrived";
+    renderBlock();
+    EXPECT_FLOAT_EQ (fixture.engine.getEarlyReflections()->getParameterValue (P::roomSize), 80.0f);
+    EXPECT_FLOAT_EQ (fixture.engine.getEarlyReflections()->getParameterValue (P::erBoost), -9.0f);
 }
 
 TEST (ReverberationTest, SwitchingTheAlgorithmMovesTheValuesIntoTheNewLateReverbAndRebuilds)
