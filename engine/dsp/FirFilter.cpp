@@ -174,6 +174,10 @@ void FirFilter::prepareTransforms()
 
 void FirFilter::loadDirectTaps()
 {
+    const auto rows = static_cast<std::size_t> (numOutputs * numChannels);
+    directRowSources.resize (rows);
+    directRowTaps.resize (rows);
+    directRowResults.resize (rows);
     directTaps.resize (static_cast<std::size_t> (numOutputs));
     for (int output = 0; output < numOutputs; ++output)
     {
@@ -475,16 +479,18 @@ void FirFilter::processDirect (int blockSize)
     }
 
     // Output sample k is the dot product of the window ending at block sample k with the
-    // reversed taps.
+    // reversed taps; every output's every channel is a row of its own, all in one call.
     const auto window = directWindowRows (tapCount, blockSize);
+    std::size_t row = 0;
     for (int output = 0; output < numOutputs; ++output)
-    {
-        const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
-        Signal32& result = results[static_cast<std::size_t> (output)];
-        for (int channel = 0; channel < numChannels; ++channel)
-            checkVectorStatus (platform::slidingDotProducts (window.row (channel), taps.getReadPointer (channel),
-                                                             tapCount, result.getWritePointer (channel), blockSize));
-    }
+        for (int channel = 0; channel < numChannels; ++channel, ++row)
+        {
+            directRowSources[row] = window.row (channel);
+            directRowTaps[row] = directTaps[static_cast<std::size_t> (output)].getReadPointer (channel);
+            directRowResults[row] = results[static_cast<std::size_t> (output)].getWritePointer (channel);
+        }
+    checkVectorStatus (platform::slidingDotProductRows (directRowSources.data(), directRowTaps.data(), tapCount,
+                                                        directRowResults.data(), static_cast<int> (row), blockSize, false));
 }
 
 void FirFilter::processDirectSummed (int blockSize)
@@ -494,14 +500,20 @@ void FirFilter::processDirectSummed (int blockSize)
     if (tapCount == 0)
         return;
 
+    // Each output sums its channels' products in channel order; the outputs are rows of one call
+    // per channel.
     const auto window = directWindowRows (tapCount, blockSize);
     for (int output = 0; output < numOutputs; ++output)
+        directRowResults[static_cast<std::size_t> (output)] = summedResult.getWritePointer (output);
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
-        float* out = summedResult.getWritePointer (output);
-        for (int channel = 0; channel < numChannels; ++channel)
-            checkVectorStatus (platform::addSlidingDotProducts (window.row (channel), taps.getReadPointer (channel),
-                                                                tapCount, out, blockSize));
+        for (std::size_t output = 0; output < static_cast<std::size_t> (numOutputs); ++output)
+        {
+            directRowSources[output] = window.row (channel);
+            directRowTaps[output] = directTaps[output].getReadPointer (channel);
+        }
+        checkVectorStatus (platform::slidingDotProductRows (directRowSources.data(), directRowTaps.data(), tapCount,
+                                                            directRowResults.data(), numOutputs, blockSize, true));
     }
 }
 

@@ -258,6 +258,9 @@ private:
     int maximumResponseLength = 0;                        // from prepare: the longest response the history serves
     std::vector<Signal32> directTaps;                     // per output: the first taps of each channel, reversed
     Signal32 directWindow;                                // the input the direct part reads, when it wraps round the history
+    std::vector<const float*> directRowSources;           // the direct part's rows of one call (outputs x channels, sized at load)
+    std::vector<const float*> directRowTaps;
+    std::vector<float*> directRowResults;
     int partitionStep = 1;                                // denser layout: extra partition after every step-th doubling
     bool denser = false;                                  // denser layout on
     std::vector<int> partitionSizes;                      // sizes of the tail partitions

@@ -177,6 +177,57 @@ template <bool accumulate>
     computeSlidingDotProducts<true> (source, taps, tapCount, dest, count);
 }
 
+/** The results past the last whole group of 8 (count - whole of them, fewer than 8) of two rows
+    at once, one result a lane: each lane sums tap by tap as the one-by-one loop of
+    computeSlidingDotProducts does, so the bits are the same, but the two rows' sums and the
+    results of a row go side by side instead of each multiply-add waiting for the one before.
+    That wait is what a block of a few samples costs. Masked loads and stores touch no element
+    past the results. */
+template <int rows, bool accumulate>
+[[gnu::target ("avx2,fma")]] inline void computeSlidingRest (const float* const* sources, const float* const* taps, int tapCount,
+                                                             float* const* dests, int whole, int count) noexcept
+{
+    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count - whole), lanes);
+    __m256 sums[rows];
+#pragma GCC unroll 2
+    for (int r = 0; r < rows; ++r)
+        sums[r] = accumulate ? _mm256_maskload_ps (dests[r] + whole, mask) : _mm256_setzero_ps();
+    for (int t = 0; t < tapCount; ++t)
+#pragma GCC unroll 2
+        for (int r = 0; r < rows; ++r)
+            sums[r] = _mm256_fmadd_ps (_mm256_maskload_ps (sources[r] + whole + t, mask), _mm256_broadcast_ss (taps[r] + t), sums[r]);
+#pragma GCC unroll 2
+    for (int r = 0; r < rows; ++r)
+        _mm256_maskstore_ps (dests[r] + whole, mask, sums[r]);
+}
+
+template <bool accumulate>
+[[gnu::target ("avx2,fma")]] inline void computeSlidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount,
+                                                                       float* const* dests, int rows, int count) noexcept
+{
+    const int whole = count - count % 8;
+    if (whole > 0)
+        for (int row = 0; row < rows; ++row)
+            computeSlidingDotProducts<accumulate> (sources[row], taps[row], tapCount, dests[row], whole);
+    if (whole == count)
+        return;
+    int row = 0;
+    for (; row + 2 <= rows; row += 2)
+        computeSlidingRest<2, accumulate> (sources + row, taps + row, tapCount, dests + row, whole, count);
+    if (row < rows)
+        computeSlidingRest<1, accumulate> (sources + row, taps + row, tapCount, dests + row, whole, count);
+}
+
+[[gnu::target ("avx2,fma")]] void slidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount,
+                                                         float* const* dests, int rows, int count, bool add) noexcept
+{
+    if (add)
+        computeSlidingDotProductRows<true> (sources, taps, tapCount, dests, rows, count);
+    else
+        computeSlidingDotProductRows<false> (sources, taps, tapCount, dests, rows, count);
+}
+
 // AVX2 alone for the loops that must keep the baseline's bits: without FMA in the target the
 // compiler cannot fuse their multiply-adds, and they run at twice the baseline's width.
 
@@ -203,6 +254,7 @@ constexpr VectorKernels avx2FmaKernels {
     polarToCartesian,
     slidingDotProducts,
     addSlidingDotProducts,
+    slidingDotProductRows,
     addSquaredMagnitudes,
     standardNormalPairs,
 };

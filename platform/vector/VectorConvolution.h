@@ -21,4 +21,13 @@ VectorStatus slidingDotProducts (const float* source, const float* taps, int tap
 /** dest[k] += sum over t < tapCount of source[k + t] * taps[t], for k < count. */
 VectorStatus addSlidingDotProducts (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept;
 
+/** slidingDotProducts, or with add addSlidingDotProducts, for every row r < rows: on sources[r],
+    taps[r] and dests[r], with the same results bit for bit. The rows are worked on together
+    where a block is too short for the groups of eight results, so that one row's sum need not
+    wait for the next (a result of a few-sample block is a chain of tapCount multiply-adds). Rows
+    may share a source or taps; no destination row may overlap another row's arguments. A rows,
+    count or tap count of 0 or less gives sizeError, a null array or row nullPointerError. */
+VectorStatus slidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount,
+                                    float* const* dests, int rows, int count, bool add) noexcept;
+
 } // namespace kelm::platform

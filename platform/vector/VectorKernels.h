@@ -33,6 +33,10 @@ struct VectorKernels
     void (*polarToCartesian) (const float* magnitude, const float* phase, std::complex<float>* dest, int count) noexcept;
     void (*slidingDotProducts) (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept;
     void (*addSlidingDotProducts) (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept;
+    /** slidingDotProducts (add: addSlidingDotProducts) for every row r < rows, on sources[r],
+        taps[r] and dests[r]: the same bits as the one-row loop row by row. */
+    void (*slidingDotProductRows) (const float* const* sources, const float* const* taps, int tapCount,
+                                   float* const* dests, int rows, int count, bool add) noexcept;
     /** Sums of squared magnitudes (SquaredMagnitudes.h), with root: their scaled roots; the same
         bits in every build. */
     void (*addSquaredMagnitudes) (const std::complex<float>* source, const float* partial, float rootScale, bool root,

@@ -1,8 +1,12 @@
 #include "platform/vector/VectorConvolution.h"
 
+#include "platform/vector/VectorKernels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kelm::platform
@@ -16,6 +20,13 @@ std::vector<float> makeWave (int count, float rate)
     for (int i = 0; i < count; ++i)
         values[static_cast<std::size_t> (i)] = std::sin (rate * static_cast<float> (i)) * 0.5f + 0.1f;
     return values;
+}
+
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
 }
 
 double slidingDot (const std::vector<float>& source, const std::vector<float>& taps, int k)
@@ -48,6 +59,51 @@ TEST (VectorConvolutionTest, EveryPositionIsItsDotProductWithTheTaps)
         }
 }
 
+// Rows side by side must be the rows one by one, bit for bit, in every build of the loops: the
+// engine renders a block the same whichever way its direct convolution runs.
+TEST (VectorConvolutionTest, RowsGiveTheSameBitsAsEachRowOnItsOwn)
+{
+    std::vector<const VectorKernels*> tables { &getBaselineKernels() };
+    if (getAvx2FmaKernels() != nullptr)
+        tables.push_back (getAvx2FmaKernels());
+
+    constexpr int rowCount = 5;
+    for (const auto* table : tables)
+        for (const int count : { 1, 2, 7, 8, 9, 15, 33, 40 })
+            for (const int tapCount : { 1, 2, 3, 128 })
+                for (const bool add : { false, true })
+                    for (int rows = 1; rows <= rowCount; ++rows)
+                    {
+                        // Rows 0 and 1 share their source, as the outputs of a summed filter do.
+                        std::vector<std::vector<float>> sources, taps, alone, together;
+                        std::vector<const float*> sourceRows, tapRows;
+                        std::vector<float*> destRows;
+                        for (int row = 0; row < rows; ++row)
+                        {
+                            sources.push_back (makeWave (count + tapCount - 1, row == 1 ? 0.37f : 0.37f + 0.11f * static_cast<float> (row)));
+                            taps.push_back (makeWave (tapCount, 1.3f + 0.2f * static_cast<float> (row)));
+                            alone.push_back (makeWave (count, 2.1f + static_cast<float> (row)));
+                        }
+                        together = alone;
+                        for (int row = 0; row < rows; ++row)
+                        {
+                            const auto r = static_cast<std::size_t> (row);
+                            sourceRows.push_back (sources[r].data());
+                            tapRows.push_back (taps[r].data());
+                            destRows.push_back (together[r].data());
+                            (add ? table->addSlidingDotProducts : table->slidingDotProducts) (sources[r].data(), taps[r].data(), tapCount,
+                                                                                             alone[r].data(), count);
+                        }
+                        table->slidingDotProductRows (sourceRows.data(), tapRows.data(), tapCount, destRows.data(), rows, count, add);
+                        for (int row = 0; row < rows; ++row)
+                            for (int k = 0; k < count; ++k)
+                                ASSERT_EQ (bitsOf (together[static_cast<std::size_t> (row)][static_cast<std::size_t> (k)]),
+                                           bitsOf (alone[static_cast<std::size_t> (row)][static_cast<std::size_t> (k)]))
+                                    << (table == &getBaselineKernels() ? "baseline" : "AVX2") << " count " << count << " taps " << tapCount
+                                    << " add " << add << " rows " << rows << " row " << row << " k " << k;
+                    }
+}
+
 TEST (VectorConvolutionTest, BadArgumentsFailAndWriteNothing)
 {
     std::vector<float> values (8, 1.0f);
@@ -57,6 +113,18 @@ TEST (VectorConvolutionTest, BadArgumentsFailAndWriteNothing)
     EXPECT_EQ (addSlidingDotProducts (nullptr, values.data(), 2, dest.data(), 4), VectorStatus::nullPointerError);
     EXPECT_EQ (addSlidingDotProducts (values.data(), values.data(), 2, nullptr, 4), VectorStatus::nullPointerError);
     EXPECT_EQ (dest, std::vector<float> (4, 7.0f));
+
+    const float* sources[] { values.data(), values.data() };
+    const float* missingSource[] { values.data(), nullptr };
+    float* dests[] { dest.data(), dest.data() + 2 };
+    EXPECT_EQ (slidingDotProductRows (sources, sources, 2, dests, 0, 2, false), VectorStatus::sizeError);
+    EXPECT_EQ (slidingDotProductRows (sources, sources, 0, dests, 2, 2, true), VectorStatus::sizeError);
+    EXPECT_EQ (slidingDotProductRows (sources, sources, 2, dests, 2, 0, true), VectorStatus::sizeError);
+    EXPECT_EQ (slidingDotProductRows (missingSource, sources, 2, dests, 2, 2, true), VectorStatus::nullPointerError);
+    EXPECT_EQ (slidingDotProductRows (sources, sources, 2, nullptr, 2, 2, false), VectorStatus::nullPointerError);
+    EXPECT_EQ (dest, std::vector<float> (4, 7.0f));
+    EXPECT_EQ (slidingDotProductRows (sources, sources, 2, dests, 2, 2, false), VectorStatus::ok);
+    EXPECT_EQ (dest, std::vector<float> (4, 2.0f));
 }
 
 } // namespace
