@@ -32,7 +32,8 @@ endif()
 # host inside JUCE. We compile the client from a copy in the build folder with our patch applied
 # (the installed package stays untouched) and point JUCE's VST3 client target at that copy, so
 # every plug-in of this build uses the patched client. The same patch lets a plug-in build the
-# client without its own program-change parameter (KELM_VST3_PROGRAM_CHANGE_PARAMETER=0, below).
+# client without its own program-change parameter (KELM_VST3_PROGRAM_CHANGE_PARAMETER=0, below),
+# and keeps the client's buffer mapping from allocating on every process call.
 function(kelm_patch_vst3_client)
   set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/patches/vst3-wrapper.patch")
   cmake_path(NORMAL_PATH patch_file)
@@ -43,6 +44,9 @@ function(kelm_patch_vst3_client)
   file(REMOVE_RECURSE "${stage}")
   file(COPY "${module}/juce_audio_plugin_client_VST3.cpp" DESTINATION "${stage}/juce_audio_plugin_client")
   file(COPY "${module}/VST3/juce_VST3_Wrapper.cpp" DESTINATION "${stage}/juce_audio_plugin_client/VST3")
+  # The buffer mapping the wrapper includes, patched beside it (the wrapper includes it from there).
+  set(vst3_common "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+  file(COPY "${vst3_common}" DESTINATION "${stage}/juce_audio_plugin_client/VST3")
   execute_process(
     COMMAND "${KELM_PATCH_PROGRAM}" --batch --forward --silent -p1 -d "${stage}" -i "${patch_file}"
     RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
@@ -67,7 +71,7 @@ function(kelm_patch_vst3_client)
   file(REMOVE_RECURSE "${stage}")
 
   set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${patch_file}" "${module}/VST3/juce_VST3_Wrapper.cpp")
+    "${patch_file}" "${module}/VST3/juce_VST3_Wrapper.cpp" "${vst3_common}")
   set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
     "${copy}/juce_audio_plugin_client_VST3.cpp")
   # The wrapper's "../utility/..." includes must reach the installed files, not copies: they

@@ -340,6 +340,7 @@ void Reverberation::addAudioWriter (BaseAudioWriter* writer)
         if (slot.load() == nullptr)
         {
             slot.store (writer);
+            writerCount.fetch_add (1);
             return;
         }
     }
@@ -351,7 +352,10 @@ void Reverberation::removeAudioWriter (BaseAudioWriter* writer)
     const std::lock_guard<std::mutex> lock (writersMutex);
     for (auto& slot : writers)
         if (slot.load() == writer)
+        {
             slot.store (nullptr);
+            writerCount.fetch_sub (1);
+        }
 
     // A block being handed out may have read the pointer before it was cleared: wait for that
     // block only. Later blocks no longer see the writer.
@@ -700,6 +704,9 @@ void Reverberation::addDry (const Signal32& input, const Signal32& mixed)
 
 void Reverberation::handToWriters (const Signal32& output)
 {
+    // No editor open (the usual case while a host renders): no pass to mark.
+    if (writerCount.load() == 0)
+        return;
     writerPasses.fetch_add (1);
     for (auto& slot : writers)
         if (BaseAudioWriter* const writer = slot.load())

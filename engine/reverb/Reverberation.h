@@ -403,6 +403,7 @@ private:
     // The writers, read by the rendering thread without a lock; a free slot is null.
     std::array<std::atomic<BaseAudioWriter*>, maximumAudioWriters> writers {};
     std::atomic<unsigned> writerPasses { 0 }; // odd while the rendering thread hands a block out
+    std::atomic<int> writerCount { 0 };       // registered slots; changed under the writers lock
 
     // One gain per output speaker; the previous block's vectors are where the ramps start.
     std::vector<float> dryGains;

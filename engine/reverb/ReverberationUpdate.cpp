@@ -44,6 +44,12 @@ void Reverberation::updateParameters()
 {
     namespace P = EngineParameter;
 
+    // Most blocks have nothing to take: no value set since the parts were given theirs, and no
+    // application due. They read no value, so they need no claim on the values either.
+    const bool applicationDue = playTimeSeconds - lastUpdateTimeSeconds > updateIntervalSeconds && ! rebuildWaiting.load();
+    if (! applicationDue && ! partsWantValues && valueChanges.load (std::memory_order_acquire) == valueChangesInParts)
+        return;
+
     // While a batch of values is being written (a preset or program) nothing is taken: the
     // block renders with what it has and the next block catches up with the whole set.
     if (! tryBeginParameterApplication())
@@ -54,9 +60,7 @@ void Reverberation::updateParameters()
     // they follow the engine's at the block boundaries after a change, and only here.
     copyValuesIntoParts();
 
-    if (playTimeSeconds - lastUpdateTimeSeconds <= updateIntervalSeconds)
-        return;
-    if (rebuildWaiting.load())
+    if (! applicationDue)
         return;
 
     // Each flag is cleared as it is read: a value set from now on is applied at a later block.

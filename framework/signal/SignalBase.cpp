@@ -35,15 +35,9 @@ void SignalBase<T>::makeUnique()
 }
 
 template <typename T>
-bool SignalBase<T>::setSize (int channels, int samples)
+void SignalBase<T>::allocate()
 {
-    numChannels = std::max (channels, 0);
-    numSamples = std::max (samples, 0);
-    if (data != nullptr && data->getNumChannels() >= numChannels && data->getNumSamples() >= numSamples)
-        return false;
-
     data = std::make_shared<SignalData<T>> (numChannels, numSamples);
-    return true;
 }
 
 template class SignalBase<float>;

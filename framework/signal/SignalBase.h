@@ -63,7 +63,15 @@ public:
         (even when shared, even when larger), so work signals shrink and grow back without
         allocating; otherwise a new unshared buffer of exactly that size is allocated, its content
         undefined. Returns true when it allocated. */
-    bool setSize (int numChannels, int numSamples);
+    bool setSize (int channels, int samples)
+    {
+        numChannels = channels > 0 ? channels : 0;
+        numSamples = samples > 0 ? samples : 0;
+        if (data != nullptr && data->getNumChannels() >= numChannels && data->getNumSamples() >= numSamples)
+            return false;
+        allocate();
+        return true;
+    }
 
 protected:
     SignalBase() = default;
@@ -74,6 +82,9 @@ protected:
     ~SignalBase() = default;
 
 private:
+    /** A new unshared buffer of exactly the signal's size. */
+    void allocate();
+
     int numChannels = 0;
     int numSamples = 0;
     std::shared_ptr<SignalData<T>> data;

@@ -15,6 +15,9 @@ T* offsetRow (T* row, int offset) noexcept
 {
     return row != nullptr ? row + offset : nullptr;
 }
+
+/** Runs up to this long are added in place rather than through the vector library. */
+constexpr int fewSamples = 8;
 } // namespace
 
 void SignalFifo::push (const Signal32& signal)
@@ -60,8 +63,17 @@ void SignalFifo::popAddInto (Signal32& destination)
 
     const int added = forEachFrontRun (destination, count, [] (const float* queued, float* out, int length)
     {
-        if (length > 0)
+        // A few samples are added here: the library's checks cost more than the sums (which
+        // are the same either way).
+        if (length > 0 && length <= fewSamples && queued != nullptr && out != nullptr)
+        {
+            for (int i = 0; i < length; ++i)
+                out[i] += queued[i];
+        }
+        else if (length > 0)
+        {
             checkVectorStatus (platform::add (out, queued, out, length));
+        }
     });
     // Adding silence is not a no-op in float: it turns a negative zero into a positive one, as
     // popping silence into a work signal and adding that would.
@@ -151,7 +163,9 @@ void SignalFifo::discardFront (std::int64_t count) noexcept
 //==============================================================================
 const Signal32& SignalFifo::chunkAt (std::size_t index) const noexcept
 {
-    return ring[(frontIndex + index) % ring.size()];
+    // index < numChunks <= the ring's size: one wrap at most, without a division.
+    const std::size_t slot = frontIndex + index;
+    return ring[slot < ring.size() ? slot : slot - ring.size()];
 }
 
 void SignalFifo::appendChunk (const Signal32& signal)

@@ -30,6 +30,19 @@ void zeroFloats (float* dest, int count)
 
 void copyFloats (const float* source, float* dest, int count)
 {
+    // A few samples (a host that cuts its blocks finely) are copied here: the library's checks
+    // and move cost more than the copy. Read whole before anything is written, so that
+    // overlapping ranges come out as the library's move leaves them.
+    constexpr int fewSamples = 8;
+    if (count > 0 && count <= fewSamples && source != nullptr && dest != nullptr)
+    {
+        float held[fewSamples];
+        for (int i = 0; i < count; ++i)
+            held[i] = source[i];
+        for (int i = 0; i < count; ++i)
+            dest[i] = held[i];
+        return;
+    }
     if (count > 0)
         checkVectorStatus (platform::moveBytes (source, dest, count * static_cast<int> (sizeof (float))));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -103,12 +104,16 @@ public:
         a result at that instant it returns false and the result is there on the next call. */
     bool takeResult (T& out)
     {
-        std::unique_lock<std::mutex> lock (resultMutex, std::try_to_lock);
-
-        if (! lock.owns_lock() || ! ready)
+        // Most blocks find no result: a load tells them so without touching the lock.
+        if (! ready.load (std::memory_order_acquire))
             return false;
 
-        ready = false;
+        std::unique_lock<std::mutex> lock (resultMutex, std::try_to_lock);
+
+        if (! lock.owns_lock() || ! ready.load())
+            return false;
+
+        ready.store (false);
         T taken = std::move (result);
         result = T {};
         lock.unlock();
@@ -134,7 +139,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock (resultMutex);
             std::swap (droppedResult, result);
-            ready = false;
+            ready.store (false);
         }
     }
 
@@ -193,7 +198,7 @@ private:
         {
             const std::lock_guard<std::mutex> lock (resultMutex);
             std::swap (result, value);
-            ready = true;
+            ready.store (true);
         }
         // value now holds the replaced result, released here outside the lock.
     }
@@ -205,7 +210,7 @@ private:
     std::condition_variable jobCondition;
     std::mutex resultMutex;
     T result {};                            // guarded by resultMutex
-    bool ready = false;                     // guarded by resultMutex
+    std::atomic<bool> ready { false };      // written under resultMutex; takeResult peeks first
     std::thread worker;                     // last, so that it starts after everything it uses
 };
 
