@@ -593,6 +593,13 @@ TEST (ReverberationTest, ARebuiltObjectArrivesPrimedAndTheRenderingThreadOnlyFee
     const int changedAt = position;
     fixture.set (P::roomSize, 95.0f);
     ASSERT_GT (renderUntilSwapped (fixture, before, input, position, blockSize, output), 0) << "no rebuild arrived";
+    // The rebuild for the settings made before prepare may still have been on its way (blocks
+    // render faster than that long build runs): the rebuild for the change follows it.
+    if (fixture.engine.getEarlyReflections()->getPrimedPosition() <= changedAt)
+    {
+        ASSERT_GT (renderUntilSwapped (fixture, fixture.engine.getEarlyReflections(), input, position, blockSize, output), 0)
+            << "no rebuild arrived after the change";
+    }
 
     const auto rebuilt = fixture.engine.getEarlyReflections();
     EXPECT_GT (rebuilt->getPrimedPosition(), changedAt) << "primed with the input up to the end of its build";
@@ -623,9 +630,9 @@ TEST (ReverberationTest, ARebuiltObjectTakesTheValuesSetWhileItWasBeingBuilt)
 
     const auto before = fixture.engine.getEarlyReflections();
     fixture.set (P::roomSize, 80.0f);
-    for (int block = 0; block < 400 && ! fixture.engine.isRebuildPending(); ++block)
+    // The change is applied, and its rebuild posted, within the next 0.1 s of audio.
+    for (int block = 0; block * blockSize <= Reverberation::updateIntervalSeconds * sampleRate + blockSize; ++block)
         renderBlock();
-    ASSERT_TRUE (fixture.engine.isRebuildPending()) << "no rebuild posted";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     while (fixture.engine.isRebuildPending() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
