@@ -135,7 +135,9 @@ template <int vectors, bool accumulate>
 }
 
 /** The sliding dot products in groups of 32 results (four vector sums for the even taps and four
-    for the odd ones), the leftovers in groups of 8, then one by one. */
+    for the odd ones), then of 16 and of 8, then one by one. Every result is summed the same way
+    in any group; the wider groups only keep more sums going at once, which is what a block of
+    16 to 31 samples waits on with groups of 8. */
 template <bool accumulate>
 [[gnu::target ("avx2,fma")]] inline void computeSlidingDotProducts (const float* source, const float* taps, int tapCount,
                                                                     float* dest, int count) noexcept
@@ -143,6 +145,8 @@ template <bool accumulate>
     int k = 0;
     for (; k + 32 <= count; k += 32)
         computeSlidingGroup<4, accumulate> (source, taps, tapCount, dest, k);
+    for (; k + 16 <= count; k += 16)
+        computeSlidingGroup<2, accumulate> (source, taps, tapCount, dest, k);
     for (; k + 8 <= count; k += 8)
         computeSlidingGroup<1, accumulate> (source, taps, tapCount, dest, k);
     for (; k < count; ++k)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,6 +58,33 @@ TEST (VectorConvolutionTest, EveryPositionIsItsDotProductWithTheTaps)
                 EXPECT_NEAR (added[static_cast<std::size_t> (k)], 0.25 + expected, tolerance) << count << " " << tapCount << " " << k;
             }
         }
+}
+
+// However many results a call takes together, each is summed as in a call of eight: a block
+// renders the same bits whatever groups its length falls into.
+TEST (VectorConvolutionTest, ResultsInWiderGroupsHaveTheBitsOfGroupsOfEight)
+{
+    std::vector<const VectorKernels*> tables { &getBaselineKernels() };
+    if (getAvx2FmaKernels() != nullptr)
+        tables.push_back (getAvx2FmaKernels());
+
+    constexpr int tapCount = 128;
+    for (const auto* table : tables)
+        for (const int count : { 16, 24, 31, 48, 56, 64, 72 })
+            for (const bool add : { false, true })
+            {
+                const auto source = makeWave (count + tapCount - 1, 0.41f);
+                const auto taps = makeWave (tapCount, 1.7f);
+                auto whole = makeWave (count, 2.3f);
+                auto inEights = whole;
+                const auto kernel = add ? table->addSlidingDotProducts : table->slidingDotProducts;
+                kernel (source.data(), taps.data(), tapCount, whole.data(), count);
+                for (int start = 0; start < count; start += 8)
+                    kernel (source.data() + start, taps.data(), tapCount, inEights.data() + start, std::min (8, count - start));
+                for (int k = 0; k < count; ++k)
+                    ASSERT_EQ (bitsOf (whole[static_cast<std::size_t> (k)]), bitsOf (inEights[static_cast<std::size_t> (k)]))
+                        << (table == &getBaselineKernels() ? "baseline" : "AVX2") << " count " << count << " add " << add << " k " << k;
+            }
 }
 
 // Rows side by side must be the rows one by one, bit for bit, in every build of the loops: the
