@@ -4,6 +4,7 @@
 #include "framework/properties/PropertyContainer.h"
 #include "framework/properties/PropertyNameList.h"
 #include "host/editor/EditorPopupMenu.h"
+#include "host/editor/NoticeBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +12,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace kelm
 {
@@ -131,8 +131,9 @@ public:
     /** One parameter changed elsewhere; updateControls by default. Message thread. */
     virtual void handleParameterChange (int index, float value);
 
-    /** Appends the rows of the UI's own settings: a header, the interface language and, unless
-        hidden, whether tooltips are shown. */
+    /** Appends the rows of the UI's own settings: a header, the interface language (every
+        language the product ships a translation for, in a fixed order) and, unless hidden,
+        whether tooltips are shown. */
     virtual void getPropertyRepresentations (std::list<std::shared_ptr<BasePropertyRepresentation>>& page);
 
     /** Appends the UI settings that the settings file keeps: "Width" and "Height" while
@@ -269,7 +270,6 @@ private:
     void launchImportChooser();
     void exportPresetTo (const juce::File& file);
 
-    std::set<editing::UILanguage> offeredLanguages;
     bool minimumSizeFixed = false;
     bool preparedForEditor = false;
     bool resizable = true;
@@ -286,7 +286,7 @@ private:
     // when that is no longer safe.
     EditorPopupMenu openPresetMenu;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    std::unique_ptr<juce::AlertWindow> languageNotice;
+    NoticeBox languageNotice;
 
     // One entry per parameter of the processor at construction; a change of a parameter beyond
     // them asks for a full refresh instead.

@@ -229,6 +229,54 @@ TEST_F (OmbrelBasicUITest, MixKnobEditsMixInsideAGestureAfterAnUndoSnapshot)
     EXPECT_FLOAT_EQ (processor->getParameterValue (mixIndex), static_cast<float> (knob.getValue()));
 }
 
+// Resetting the knob by double-click is one undo step, and undoing it brings the old "Mix" back:
+// the two clicks before the double-click change nothing and make no step.
+TEST_F (OmbrelBasicUITest, DoubleClickResetOfTheMixKnobIsOneUndoStep)
+{
+    processor->setParameterValue (mixIndex, 30.0f, nullptr, true);
+    auto editor = makeEditor();
+    auto& knob = editor->getMixKnob();
+    const auto undoStatesBefore = processor->getNumUndoStates();
+
+    const juce::Point<int> at { 160, 150 };
+    for (int click = 0; click < 2; ++click)
+    {
+        knob.mouseDown (mouseEvent (knob, at, at));
+        knob.mouseUp (mouseEvent (knob, at, at));
+    }
+    knob.mouseDoubleClick (mouseEvent (knob, at, at));
+
+    EXPECT_FLOAT_EQ (processor->getParameterValue (mixIndex), 100.0f);
+    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
+
+    processor->undo();
+    EXPECT_FLOAT_EQ (processor->getParameterValue (mixIndex), 30.0f);
+}
+
+// A typed text without a number leaves "Mix" as it was (the framework would read it as 0, fully
+// dry) and makes no undo step.
+TEST_F (OmbrelBasicUITest, TypingTextWithoutANumberKeepsTheMix)
+{
+    processor->setParameterValue (mixIndex, 30.0f, nullptr, true);
+    auto editor = makeEditor();
+    auto& knob = editor->getMixKnob();
+    juce::Label* box = nullptr;
+    for (auto* child : knob.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            box = label;
+    ASSERT_NE (box, nullptr);
+    const auto undoStatesBefore = processor->getNumUndoStates();
+
+    box->showEditor();
+    ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+    box->getCurrentTextEditor()->setText ("abc", false);
+    box->hideEditor (false);
+
+    EXPECT_FLOAT_EQ (processor->getParameterValue (mixIndex), 30.0f);
+    EXPECT_EQ (box->getText(), knob.getTextFromValue (30.0));
+    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore);
+}
+
 // Host automation arrives on another thread; the controls follow only on the message thread.
 TEST_F (OmbrelBasicUITest, ProcessorChangesReachTheControlsOnTheMessageThread)
 {

@@ -326,7 +326,7 @@ TEST_F (ProcessorUITest, PersistentProcessorSettingsAreForwardedToTheProcessor)
     EXPECT_FALSE (processor.hasProperty (17));
 }
 
-TEST_F (ProcessorUITest, RepresentationsOfferEnglishAndGermanAndTheTooltipChoice)
+TEST_F (ProcessorUITest, RepresentationsOfferEveryLanguageAndTheTooltipChoice)
 {
     TestUI ui (&processor);
     const auto page = representationsOf (ui);
@@ -340,7 +340,16 @@ TEST_F (ProcessorUITest, RepresentationsOfferEnglishAndGermanAndTheTooltipChoice
     ASSERT_NE (languages, nullptr);
     EXPECT_EQ (languages->getName(), "UI language");
     EXPECT_EQ (languages->getPropertyId(), 4099);
-    EXPECT_EQ (languages->getChoices(), (MultipleChoiceBase::Choices { { "English (US)", 0 }, { "German (DE)", 1 } }));
+    // Every language the product ships a translation for, in a fixed order.
+    EXPECT_EQ (languages->getChoices(),
+               (MultipleChoiceBase::Choices { { "English (US)", 0 },
+                                              { "German (DE)", 1 },
+                                              { "French (FR)", 2 },
+                                              { "Spanish (ES)", 3 },
+                                              { "Italian (IT)", 4 },
+                                              { "Japanese (JP)", 7 },
+                                              { "Simplified Chinese (ZH-HANS)", 5 },
+                                              { "Traditional Chinese (ZH-HANT)", 6 } }));
 
     const auto* tooltips = dynamic_cast<const MultipleChoiceRepresentation<bool>*> ((++row)->get());
     ASSERT_NE (tooltips, nullptr);

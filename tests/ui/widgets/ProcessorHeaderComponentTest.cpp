@@ -11,6 +11,7 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/DisplayErrors.h"
 #include "tests/support/FakeOpener.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TempDataFolders.h"
 #include "tests/support/FakePresets.h"
 
@@ -507,17 +508,37 @@ std::vector<std::string> menuLines (const juce::PopupMenu& menu)
     return lines;
 }
 
-TEST_F (ProcessorHeaderComponentTest, DisplayMenuOffersHelpOnlyWithAHelpFile)
+// Help is offered whether or not a help page is installed: choosing it without one says so
+// (ProcessorHeaderHelpTest).
+TEST_F (ProcessorHeaderComponentTest, DisplayMenuOffersHelpPreferencesAndAbout)
 {
-    EXPECT_EQ (menuLines (header.buildDisplayMenu()),
-               (std::vector<std::string> { "8196 Show Preferences...", "---", "8193 About Fake Processor..." }));
+    const std::vector<std::string> expected { "8194 Help...", "8196 Show Preferences...", "---",
+                                              "8193 About Fake Processor..." };
+    EXPECT_EQ (menuLines (header.buildDisplayMenu()), expected);
 
     const auto help = folders.getUserDataFolder() / "Kelm Digital/Fake Processor/Help/FakeProcessor_en.html";
     std::filesystem::create_directories (help.parent_path());
     std::ofstream (help) << "<html></html>";
 
-    EXPECT_EQ (menuLines (header.buildDisplayMenu()),
-               (std::vector<std::string> { "8194 Help...", "8196 Show Preferences...", "---", "8193 About Fake Processor..." }));
+    EXPECT_EQ (menuLines (header.buildDisplayMenu()), expected);
+}
+
+// The about item and the about window's title are one phrase each, translated whole, with the
+// title put where the translation places it.
+TEST_F (ProcessorHeaderComponentTest, AboutTextsAreWholePhrasesWithTheTitleInThem)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        juce::String::fromUTF8 ("language: Test\n\"About #PLUGINNAME#...\" = \"#PLUGINNAME# について…\"\n"
+                                "\"About #PLUGINNAME#\" = \"#PLUGINNAME# について\"\n"),
+        false));
+
+    const auto lines = menuLines (header.buildDisplayMenu());
+    juce::DialogWindow::LaunchOptions options;
+    header.fillAboutDialogOptions (options);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    EXPECT_EQ (lines.back(), juce::String::fromUTF8 ("8193 Fake Processor について…").toStdString());
+    EXPECT_EQ (options.dialogTitle, juce::String::fromUTF8 ("Fake Processor について"));
 }
 
 TEST_F (ProcessorHeaderComponentTest, CustomItemsComeFirst)
@@ -527,11 +548,11 @@ TEST_F (ProcessorHeaderComponentTest, CustomItemsComeFirst)
     header.setCustomMenuItem (1, { "Compact layout", true, true }); // replaces
 
     const auto lines = menuLines (header.buildDisplayMenu());
-    ASSERT_EQ (lines.size(), 6u);
+    ASSERT_EQ (lines.size(), 7u);
     EXPECT_EQ (lines[0], "1 Compact layout (ticked)");
     EXPECT_EQ (lines[1], "2 Expert mode (disabled)");
     EXPECT_EQ (lines[2], "---");
-    EXPECT_EQ (lines[3], "8196 Show Preferences...");
+    EXPECT_EQ (lines[3], "8194 Help...");
 }
 
 TEST_F (ProcessorHeaderComponentTest, OtherChoicesReachTheListenersLastAddedFirst)
@@ -772,11 +793,48 @@ TEST_F (ProcessorHeaderHelpTest, HelpItemHandsTheFileToTheDesktopOpener)
     EXPECT_EQ (*arguments, std::vector<std::string> { english.getFullPathName().toStdString() });
 }
 
-TEST_F (ProcessorHeaderHelpTest, WithoutAHelpFileNothingIsOpened)
+// Without a help page nothing is opened, and the user learns that none is installed and where it
+// belongs.
+TEST_F (ProcessorHeaderHelpTest, WithoutAHelpFileANoticeSaysWhereItBelongs)
 {
     const test::FakeOpener opener;
     header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
     EXPECT_TRUE (opener.staysIdle());
+
+    const auto& notice = header.getHelpNotice();
+    ASSERT_NE (notice.getWindow(), nullptr);
+    EXPECT_TRUE (notice.getWindow()->isVisible());
+    EXPECT_EQ (notice.getTitle(), "Help");
+    const auto expected = helpFile (true, "Fake Processor", "FakeProcessor_en.html");
+    EXPECT_EQ (notice.getMessage(), "No help page of Fake Processor is installed. It belongs here: " + expected.getFullPathName());
+}
+
+// A help page but no program to show it: the user is told where the page is, to open it by hand.
+TEST_F (ProcessorHeaderHelpTest, WithoutADesktopOpenerANoticeNamesThePage)
+{
+    const auto english = helpFile (true, "Fake Processor", "FakeProcessor_en.html");
+    create (english);
+    const test::ScopedEnvironmentVariable noOpener (platform::desktopOpenerVariable,
+                                                    (english.getParentDirectory().getFullPathName() + "/no-such-opener").toRawUTF8());
+
+    header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
+
+    const auto& notice = header.getHelpNotice();
+    ASSERT_NE (notice.getWindow(), nullptr);
+    EXPECT_TRUE (notice.getWindow()->isVisible());
+    EXPECT_EQ (notice.getMessage(), "No program to show the help page was found (xdg-open). Open it in your browser: "
+                                        + english.getFullPathName());
+}
+
+TEST_F (ProcessorHeaderHelpTest, AnOpenedHelpPageNeedsNoNotice)
+{
+    create (helpFile (true, "Fake Processor", "FakeProcessor_en.html"));
+    const test::FakeOpener opener;
+
+    header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
+
+    EXPECT_TRUE (opener.waitForArguments().has_value());
+    EXPECT_EQ (header.getHelpNotice().getWindow(), nullptr);
 }
 
 // The logo leads to the maker's site, which every page the editors open lies below.
