@@ -3,7 +3,7 @@
 // every character of it must have a glyph in that font.
 
 #include "editor/OmbrelBasicUI.h"
-#include "tests/host/product/LocalisedProduct.h"
+#include "tests/product/LocalisedProduct.h"
 #include "ui/preferences/PropertyEditor.h"
 #include "ui/widgets/AboutDialog.h"
 #include "ui/widgets/Axis.h"
