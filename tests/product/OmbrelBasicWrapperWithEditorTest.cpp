@@ -1,7 +1,7 @@
 // The product through its wrapper with the editor open: what the rendering thread does while the
 // host automates and the editor's level meter runs.
 
-#include "host/product/OmbrelBasicWrapper.h"
+#include "product/OmbrelBasicWrapper.h"
 
 #include "editor/OmbrelBasicUI.h"
 #include "engine/product/OmbrelBasicProcessor.h"

@@ -3,7 +3,7 @@
 // announces the restart once.
 
 #include "framework/properties/UILanguage.h"
-#include "tests/host/product/LocalisedProduct.h"
+#include "tests/product/LocalisedProduct.h"
 #include "ui/preferences/PropertyEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

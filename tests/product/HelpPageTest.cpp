@@ -4,10 +4,10 @@
 
 #include "editor/OmbrelBasicUI.h"
 #include "framework/processor/BaseAudioProcessor.h"
-#include "host/product/OmbrelBasicWrapper.h"
+#include "product/OmbrelBasicWrapper.h"
 #include "host/wrapper/ProcessorWrapper.h"
 #include "engine/product/OmbrelBasicProcessor.h"
-#include "tests/host/product/LocalisedProduct.h"
+#include "tests/product/LocalisedProduct.h"
 #include "ui/analyser/LevelMeter.h"
 #include "ui/preferences/PropertyEditor.h"
 #include "ui/widgets/Axis.h"

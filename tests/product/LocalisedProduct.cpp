@@ -1,10 +1,10 @@
-#include "tests/host/product/LocalisedProduct.h"
+#include "tests/product/LocalisedProduct.h"
 
 #include "editor/OmbrelBasicUI.h"
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "framework/properties/UILanguage.h"
 #include "host/editor/ProcessorEditorWrapper.h"
-#include "host/product/OmbrelBasicWrapper.h"
+#include "product/OmbrelBasicWrapper.h"
 #include "ui/preferences/PropertyEditor.h"
 #include "ui/widgets/AboutDialog.h"
 #include "ui/widgets/ProcessorHeaderComponent.h"

@@ -4,8 +4,8 @@
 
 #include "editor/OmbrelBasicUI.h"
 #include "host/editor/NoticeBox.h"
-#include "host/product/OmbrelBasicWrapper.h"
-#include "tests/host/product/LocalisedProduct.h"
+#include "product/OmbrelBasicWrapper.h"
+#include "tests/product/LocalisedProduct.h"
 #include "ui/preferences/PropertyEditor.h"
 #include "ui/widgets/AboutDialog.h"
 #include "ui/widgets/Axis.h"
