@@ -371,8 +371,8 @@ void PluginHost::processBlock (float* const* channels, int numChannels, int numS
     if (numChannels < std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()))
         throw failure ("the block has fewer channels than the plug-in's buses");
 
-    if (numSamples < 0 || numSamples > impl->preparedBlockSize)
-        throw failure ("the block is longer than the prepared block size");
+    if (numSamples < 0)
+        throw failure ("a block cannot have a negative length");
 
     juce::AudioBuffer<float> buffer (channels, numChannels, numSamples);
     instance.processBlock (buffer, impl->noMidi);

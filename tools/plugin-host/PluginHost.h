@@ -113,8 +113,10 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
 
     /** Renders one block in place: `channels` holds at least max (inputs, outputs) channels of
-        `numSamples` samples each (at most the prepared block size); the inputs are read from
-        the first channels and the outputs written over the first channels. */
+        `numSamples` samples each; the inputs are read from the first channels and the outputs
+        written over the first channels. A block may be longer than the prepared block size, as
+        some hosts send at offline bounce or after changing their buffer size without a new
+        prepare. */
     void processBlock (float* const* channels, int numChannels, int numSamples);
 
     /** Ends rendering; prepare may be called again. */

@@ -33,6 +33,8 @@ and saves the state.
                          1 is mono, 2 stereo); default: the plug-in's own layout
   --rate HZ              sample rate; default: the input file's, else 48000
   --block N              block size in samples; default 512
+  --prepared-block N     the largest block announced when preparing; default: --block (blocks
+                         longer than it play a host that sends more than it announced)
   --state-in FILE        give the plug-in this state (the bytes as --state-out writes them:
                          the VST3 component state or the VST2 bank chunk), untouched
   --set NAME=VALUE       set a parameter: VALUE is a normalised number from 0 to 1, or else the
@@ -64,6 +66,7 @@ struct Options
     std::optional<std::pair<int, int>> layout;
     std::optional<double> sampleRate;
     int blockSize = 512;
+    std::optional<int> preparedBlockSize;
     std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
     std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
     std::vector<bool> settingIsText;
@@ -128,6 +131,7 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--vst3-parameters")      options.vst3Parameters = true;
         else if (arg == "--rate")                 options.sampleRate = parseNumber (value(), arg);
         else if (arg == "--block")                options.blockSize = parseCount (value(), arg);
+        else if (arg == "--prepared-block")       options.preparedBlockSize = parseCount (value(), arg);
         else if (arg == "--state-in")             options.stateIn = value();
         else if (arg == "--state-out")            options.stateOut = value();
         else if (arg == "--in")                   options.inputFile = value();
@@ -177,8 +181,8 @@ Options parseOptions (int argc, char** argv)
         throw UsageError (error.what());
     }
 
-    if (options.blockSize <= 0)
-        throw UsageError ("--block wants a positive size");
+    if (options.blockSize <= 0 || options.preparedBlockSize.value_or (1) <= 0)
+        throw UsageError ("--block and --prepared-block want a positive size");
 
     if (options.sampleRate && ! (*options.sampleRate > 0.0))
         throw UsageError ("--rate wants a positive rate");
@@ -300,7 +304,7 @@ int run (const Options& options)
         return exitLayoutRefused;
     }
 
-    host.prepare (sampleRate, options.blockSize);
+    host.prepare (sampleRate, options.preparedBlockSize.value_or (options.blockSize));
 
     if (options.stateIn)
         host.setState (readBytes (*options.stateIn));
