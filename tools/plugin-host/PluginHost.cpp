@@ -241,6 +241,7 @@ PluginInfo PluginHost::getInfo() const
         info.vst2Version = effect->version;
         info.vst2VendorVersion = (int) effect->dispatcher (effect, Vst2::effGetVendorVersion, 0, 0, nullptr, 0.0f);
         info.vst2Category = (int) effect->dispatcher (effect, Vst2::effGetPlugCategory, 0, 0, nullptr, 0.0f);
+        info.vst2NoSoundInStop = (effect->flags & Vst2::effFlagsNoSoundInStop) != 0;
     }
 
     if (auto* component = impl->component)

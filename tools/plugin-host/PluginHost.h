@@ -37,6 +37,8 @@ struct PluginInfo
     int vst2Version = 0;          // the AEffect's version field
     int vst2VendorVersion = 0;    // the answer to the vendor-version query
     int vst2Category = 0;         // the answer to the category query
+    bool vst2NoSoundInStop = false; // the flag that lets hosts stop processing it once the
+                                    // transport stops (VST2 has no tail a host can ask for)
 
     // VST3 only: the edit controller's class id, 32 hexadecimal digits.
     std::string vst3ControllerClassId;

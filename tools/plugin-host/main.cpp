@@ -243,7 +243,8 @@ void printInfo (const PluginInfo& info)
                   << "vst2-unique-id: " << info.vst2UniqueId << '\n'
                   << "vst2-version: " << info.vst2Version << '\n'
                   << "vst2-vendor-version: " << info.vst2VendorVersion << '\n'
-                  << "vst2-category: " << info.vst2Category << '\n';
+                  << "vst2-category: " << info.vst2Category << '\n'
+                  << "vst2-no-sound-in-stop: " << (info.vst2NoSoundInStop ? 1 : 0) << '\n';
 
     if (! info.vst3ControllerClassId.empty())
         std::cout << "vst3-controller-class-id: " << info.vst3ControllerClassId << '\n';
