@@ -571,7 +571,7 @@ TEST_F (ProcessorWrapperTest, ReportsTheProcessorsTailAndTellsTheHostWhenAStateC
 
     // A state change that leaves the tail as it was tells the host nothing.
     recording->notifyProcessorStateChanged();
-    juce::Thread::sleep (3 * HostChangeReport::intervalMilliseconds);
+    juce::Thread::sleep (200); // several turns of the timer that tells the host
     dispatchMessagesUntil ([] { return false; });
     EXPECT_EQ (host.changeNotices, 1);
 
