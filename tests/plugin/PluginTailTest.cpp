@@ -57,5 +57,25 @@ TEST_F (PluginTailTest, Vst3OutputIsExactSilenceOnceTheReportedTailHasPassed)
     }
 }
 
+TEST_F (PluginTailTest, Vst3HostIsAskedToReadTheTailAgainWhenAProgramChangesIt)
+{
+    // VST3 has no restart flag of its own for the tail: hosts read it again with the latency.
+    constexpr int latencyChanged = 1 << 3;
+    const auto restartsAfter = [this] (const std::string& setting, const char* watchSeconds)
+    {
+        const auto run = session.run ({ vst3Module().path.string(), "--set-text", setting, "--vst3-restarts", watchSeconds });
+        EXPECT_EQ (run.exitCode, 0) << run.errors;
+        return parseInfo (run.output);
+    };
+
+    const auto programChange = restartsAfter ("Program=Room", "3");
+    ASSERT_EQ (programChange.count ("vst3-restart"), 1u);
+    EXPECT_NE (std::stoi (programChange.at ("vst3-restart")) & latencyChanged, 0);
+
+    // Neither "Mix" nor the program the instance already plays changes the tail.
+    EXPECT_EQ (restartsAfter ("Mix=40 %", "1").count ("vst3-restart"), 0u);
+    EXPECT_EQ (restartsAfter ("Program=Hall", "1").count ("vst3-restart"), 0u);
+}
+
 } // namespace
 } // namespace kelm::test

@@ -16,6 +16,12 @@ struct AEffect;
 #include <cstdlib>
 #include <stdexcept>
 
+namespace juce
+{
+// The framework's own message dispatch, for running the message loop without a modal loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace kelm::pluginhost
 {
 
@@ -445,6 +451,30 @@ std::vector<Vst3ParameterInfo> PluginHost::getVst3Parameters() const
         throw failure (impl->moduleName + ": VST3 parameter descriptions are for VST3 plug-ins");
 
     return readVst3Parameters (*component, impl->modulePath);
+}
+
+std::unique_ptr<Vst3RestartWatch> PluginHost::watchVst3Restarts() const
+{
+    auto* component = impl->component;
+
+    if (component == nullptr)
+        throw failure (impl->moduleName + ": restart requests are for VST3 plug-ins");
+
+    return std::make_unique<Vst3RestartWatch> (*component, impl->modulePath);
+}
+
+void PluginHost::dispatchMessages (double seconds) const
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        juce::Thread::sleep (5);
+    }
 }
 
 //==============================================================================

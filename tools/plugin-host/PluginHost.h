@@ -13,6 +13,8 @@ class AudioPluginInstance;
 namespace kelm::pluginhost
 {
 
+class Vst3RestartWatch;
+
 /** What the loaded plug-in says about itself. */
 struct PluginInfo
 {
@@ -136,6 +138,13 @@ public:
     /** VST3 only: the parameters as the plug-in's own edit controller lists them, with the ids
         and flags that JUCE's hosting classes do not show. */
     std::vector<Vst3ParameterInfo> getVst3Parameters() const;
+
+    /** VST3 only: starts watching the restart requests the plug-in sends its host (see
+        Vst3RestartWatch); they arrive while the message loop runs. */
+    std::unique_ptr<Vst3RestartWatch> watchVst3Restarts() const;
+
+    /** Runs the message loop on this thread for about this long. */
+    void dispatchMessages (double seconds) const;
 
     //==============================================================================
     /** VST2 only: the plug-in's answer to a can-do query (1 yes, -1 no, 0 does not know). */

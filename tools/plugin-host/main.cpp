@@ -3,6 +3,7 @@
 
 #include "tools/plugin-host/PluginHost.h"
 #include "tools/plugin-host/ToolMain.h"
+#include "tools/plugin-host/Vst3ControllerView.h"
 #include "tools/plugin-host/WavRender.h"
 
 #include <algorithm>
@@ -48,6 +49,10 @@ and saves the state.
                          them, one a line, tab-separated: id, title, step count, and flags
                          joined by "|" (automate, list, bypass, program-change, read-only)
   --can-do TEXT          print a VST2 plug-in's answer to a can-do query; repeatable
+  --vst3-restarts SECONDS
+                         watch the restart requests a VST3 plug-in sends its host, from before
+                         the parameters are set until SECONDS after (the message loop runs
+                         meanwhile), and print each as "vst3-restart: FLAGS" (decimal)
   --in FILE              render this WAV or AIFF file
   --signal NAME          render a built-in signal: impulse (default), burst, pluck, sine, silence
   --length SECONDS       length of the built-in signal; default 1
@@ -74,6 +79,7 @@ struct Options
     std::vector<std::string> canDo;
     std::optional<std::string> signal;
     double lengthSeconds = 1.0, tailSeconds = 0.0;
+    std::optional<double> restartWatchSeconds;
 
     bool wantsRender() const { return inputFile || signal || outputFile; }
 };
@@ -140,6 +146,7 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--length")               options.lengthSeconds = parseNumber (value(), arg);
         else if (arg == "--tail")                 options.tailSeconds = parseNumber (value(), arg);
         else if (arg == "--can-do")               options.canDo.push_back (value());
+        else if (arg == "--vst3-restarts")        options.restartWatchSeconds = parseNumber (value(), arg);
         else if (arg == "--set" || arg == "--set-text")
         {
             options.settings.push_back (parseAssignment (value(), arg));
@@ -187,8 +194,8 @@ Options parseOptions (int argc, char** argv)
     if (options.sampleRate && ! (*options.sampleRate > 0.0))
         throw UsageError ("--rate wants a positive rate");
 
-    if (! (options.lengthSeconds >= 0.0) || ! (options.tailSeconds >= 0.0))
-        throw UsageError ("--length and --tail cannot be negative");
+    if (! (options.lengthSeconds >= 0.0) || ! (options.tailSeconds >= 0.0) || ! (options.restartWatchSeconds.value_or (0.0) >= 0.0))
+        throw UsageError ("--length, --tail and --vst3-restarts cannot be negative");
 
     return options;
 }
@@ -310,6 +317,8 @@ int run (const Options& options)
     if (options.stateIn)
         host.setState (readBytes (*options.stateIn));
 
+    const auto restartWatch = options.restartWatchSeconds ? host.watchVst3Restarts() : nullptr;
+
     for (size_t i = 0; i < options.settings.size(); ++i)
     {
         const auto& [name, value] = options.settings[i];
@@ -318,6 +327,14 @@ int run (const Options& options)
             host.setParameterText (name, value);
         else
             host.setParameter (name, value);
+    }
+
+    if (restartWatch != nullptr)
+    {
+        host.dispatchMessages (*options.restartWatchSeconds);
+
+        for (const auto flags : restartWatch->getRestarts())
+            std::cout << "vst3-restart: " << flags << '\n';
     }
 
     if (options.info)
