@@ -163,6 +163,11 @@ bool OmbrelBasicProcessor::supportsDifferentLayouts()
     return engine->supportsDifferentLayouts();
 }
 
+double OmbrelBasicProcessor::getTailSeconds()
+{
+    return engine->getTailSeconds();
+}
+
 void OmbrelBasicProcessor::reset()
 {
     engine->reset();

@@ -87,6 +87,9 @@ public:
     /** The engine's answer (true). */
     bool supportsDifferentLayouts() override;
 
+    /** The engine's tail for the program it plays. Any thread; lock-free. */
+    double getTailSeconds() override;
+
     /** The engine's reset. */
     void reset() override;
 

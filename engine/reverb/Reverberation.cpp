@@ -171,6 +171,7 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     const int maximumBlockSize = getMaximumBlockSize();
     const int capacity = std::max (maximumBlockSize > 0 ? maximumBlockSize : defaultBlockCapacity, largestLatencyChunk);
     renderBlockCapacity.store (capacity);
+    preparedSampleRate.store (sampleRateHz);
 
     inputLayout = input;
     pannerLayout = output;
@@ -311,7 +312,7 @@ void Reverberation::resetRendering (bool mayWait)
     previousReverbGains = reverbGains;
     previousEarlyGains = earlyGains;
 
-    silentTimeSeconds = 0.0f;
+    silentTimeSeconds = 0.0;
     lastUpdateTimeSeconds = 0.0;
     playTimeSeconds = 0.0;
     inputHistory.clear();
@@ -456,19 +457,34 @@ bool Reverberation::updateSilenceGate (float inputPeak, int numSamples)
 {
     if (getSwitch (EngineParameter::freeze))
     {
-        silentTimeSeconds = 0.0f;
+        silentTimeSeconds = 0.0;
         return false;
     }
 
     // The peak magnitude: a loud block of negative samples is not silence.
     if (inputPeak > silenceThreshold)
-        silentTimeSeconds = 0.0f;
+        silentTimeSeconds = 0.0;
     else
-        silentTimeSeconds += static_cast<float> (numSamples / inputLayout.getSampleRate());
+        silentTimeSeconds += numSamples / inputLayout.getSampleRate();
 
-    const float gateTimeSeconds = longestDecaySeconds() * 4.0f + 1.0f
-                                  + getValue (EngineParameter::preDelay) / 1000.0f;
-    return silentTimeSeconds > gateTimeSeconds;
+    return silentTimeSeconds > silenceGateSeconds();
+}
+
+float Reverberation::silenceGateSeconds() const
+{
+    return longestDecaySeconds() * 4.0f + 1.0f + getValue (EngineParameter::preDelay) / 1000.0f;
+}
+
+double Reverberation::getTailSeconds()
+{
+    if (getSwitch (EngineParameter::freeze))
+        return std::numeric_limits<double>::infinity();
+
+    // The gate counts silence from the end of the last block that held sound, which may end up
+    // to a block after the sound itself: the longest block rendered counts too.
+    const double sampleRateHz = preparedSampleRate.load();
+    const double blockSeconds = sampleRateHz > 0.0 ? renderBlockCapacity.load() / sampleRateHz : 0.0;
+    return silenceGateSeconds() + blockSeconds;
 }
 
 float Reverberation::longestDecaySeconds() const

@@ -146,6 +146,12 @@ public:
     /** Block latency = the latency mode; no additional latency; rate ratio 1. */
     LatencyInfo getLatency() override;
 
+    /** The silence gate's time for the current values (four times the slowest band's decay, a
+        second and the pre-delay), plus the longest block the engine is prepared to render, after
+        which the output of silent input is exact silence; infinity while "Freeze" holds the
+        tail. Before the first prepare, the gate's time alone. Any thread; lock-free. */
+    double getTailSeconds() override;
+
     /** True: the output layout may differ from the input layout. */
     bool supportsDifferentLayouts() override;
 
@@ -376,6 +382,10 @@ private:
         1): how long the slowest band of the tail takes to fade. */
     float longestDecaySeconds() const;
 
+    /** Seconds of silent input after which the gate silences the output: four times
+        longestDecaySeconds, a second and "Pre-Delay". */
+    float silenceGateSeconds() const;
+
     float getValue (int index) const;
     bool getSwitch (int index) const;
 
@@ -406,7 +416,7 @@ private:
     bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
     bool switchWanted = false;                 // "Algorithm" changed; the switch waits for a lay-out
     bool wasBypassed = false;
-    float silentTimeSeconds = 0.0f;
+    double silentTimeSeconds = 0.0; // double: a float sum of many blocks drifts by milliseconds
     double lastUpdateTimeSeconds = 0.0;
     double playTimeSeconds = 0.0;
 
@@ -439,6 +449,7 @@ private:
     SpeakerConfiguration inputLayout;
     std::atomic<bool> prepared { false };
     std::atomic<int> renderBlockCapacity { 0 }; // the largest block the work buffers are sized for
+    std::atomic<double> preparedSampleRate { 0.0 }; // of the last prepare that took, for getTailSeconds
     std::atomic<int> lastBlockSize { 0 };       // samples of the last rendered block
     int dispersionLength = 0;                   // samples of the Dispersion response
 

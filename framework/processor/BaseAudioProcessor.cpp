@@ -85,6 +85,11 @@ LatencyInfo BaseAudioProcessor::getLatency()
     return {};
 }
 
+double BaseAudioProcessor::getTailSeconds()
+{
+    return 0.0;
+}
+
 int BaseAudioProcessor::getNumInputBuses()
 {
     return 1;

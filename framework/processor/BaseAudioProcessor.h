@@ -98,6 +98,10 @@ public:
     /** Zero latency, rate ratio 1. */
     virtual LatencyInfo getLatency();
 
+    /** How long the output may go on sounding once the input has fallen silent, in seconds:
+        0 (the base) for no tail, infinity for one without end. Any thread; lock-free. */
+    virtual double getTailSeconds();
+
     virtual int getNumInputBuses();
     virtual int getNumOutputBuses();
     virtual bool supportsDifferentLayouts();

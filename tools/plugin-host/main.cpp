@@ -3,6 +3,7 @@
 
 #include "tools/plugin-host/PluginHost.h"
 #include "tools/plugin-host/ToolMain.h"
+#include "tools/plugin-host/Vst3ControllerView.h"
 #include "tools/plugin-host/WavRender.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ and saves the state.
                          1 is mono, 2 stereo); default: the plug-in's own layout
   --rate HZ              sample rate; default: the input file's, else 48000
   --block N              block size in samples; default 512
+  --prepared-block N     the largest block announced when preparing; default: --block (blocks
+                         longer than it play a host that sends more than it announced)
   --state-in FILE        give the plug-in this state (the bytes as --state-out writes them:
                          the VST3 component state or the VST2 bank chunk), untouched
   --set NAME=VALUE       set a parameter: VALUE is a normalised number from 0 to 1, or else the
@@ -46,6 +49,10 @@ and saves the state.
                          them, one a line, tab-separated: id, title, step count, and flags
                          joined by "|" (automate, list, bypass, program-change, read-only)
   --can-do TEXT          print a VST2 plug-in's answer to a can-do query; repeatable
+  --vst3-restarts SECONDS
+                         watch the restart requests a VST3 plug-in sends its host, from before
+                         the parameters are set until SECONDS after (the message loop runs
+                         meanwhile), and print each as "vst3-restart: FLAGS" (decimal)
   --in FILE              render this WAV or AIFF file
   --signal NAME          render a built-in signal: impulse (default), burst, pluck, sine, silence
   --length SECONDS       length of the built-in signal; default 1
@@ -64,6 +71,7 @@ struct Options
     std::optional<std::pair<int, int>> layout;
     std::optional<double> sampleRate;
     int blockSize = 512;
+    std::optional<int> preparedBlockSize;
     std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
     std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
     std::vector<bool> settingIsText;
@@ -71,6 +79,7 @@ struct Options
     std::vector<std::string> canDo;
     std::optional<std::string> signal;
     double lengthSeconds = 1.0, tailSeconds = 0.0;
+    std::optional<double> restartWatchSeconds;
 
     bool wantsRender() const { return inputFile || signal || outputFile; }
 };
@@ -128,6 +137,7 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--vst3-parameters")      options.vst3Parameters = true;
         else if (arg == "--rate")                 options.sampleRate = parseNumber (value(), arg);
         else if (arg == "--block")                options.blockSize = parseCount (value(), arg);
+        else if (arg == "--prepared-block")       options.preparedBlockSize = parseCount (value(), arg);
         else if (arg == "--state-in")             options.stateIn = value();
         else if (arg == "--state-out")            options.stateOut = value();
         else if (arg == "--in")                   options.inputFile = value();
@@ -136,6 +146,7 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--length")               options.lengthSeconds = parseNumber (value(), arg);
         else if (arg == "--tail")                 options.tailSeconds = parseNumber (value(), arg);
         else if (arg == "--can-do")               options.canDo.push_back (value());
+        else if (arg == "--vst3-restarts")        options.restartWatchSeconds = parseNumber (value(), arg);
         else if (arg == "--set" || arg == "--set-text")
         {
             options.settings.push_back (parseAssignment (value(), arg));
@@ -177,14 +188,14 @@ Options parseOptions (int argc, char** argv)
         throw UsageError (error.what());
     }
 
-    if (options.blockSize <= 0)
-        throw UsageError ("--block wants a positive size");
+    if (options.blockSize <= 0 || options.preparedBlockSize.value_or (1) <= 0)
+        throw UsageError ("--block and --prepared-block want a positive size");
 
     if (options.sampleRate && ! (*options.sampleRate > 0.0))
         throw UsageError ("--rate wants a positive rate");
 
-    if (! (options.lengthSeconds >= 0.0) || ! (options.tailSeconds >= 0.0))
-        throw UsageError ("--length and --tail cannot be negative");
+    if (! (options.lengthSeconds >= 0.0) || ! (options.tailSeconds >= 0.0) || ! (options.restartWatchSeconds.value_or (0.0) >= 0.0))
+        throw UsageError ("--length, --tail and --vst3-restarts cannot be negative");
 
     return options;
 }
@@ -239,7 +250,8 @@ void printInfo (const PluginInfo& info)
                   << "vst2-unique-id: " << info.vst2UniqueId << '\n'
                   << "vst2-version: " << info.vst2Version << '\n'
                   << "vst2-vendor-version: " << info.vst2VendorVersion << '\n'
-                  << "vst2-category: " << info.vst2Category << '\n';
+                  << "vst2-category: " << info.vst2Category << '\n'
+                  << "vst2-no-sound-in-stop: " << (info.vst2NoSoundInStop ? 1 : 0) << '\n';
 
     if (! info.vst3ControllerClassId.empty())
         std::cout << "vst3-controller-class-id: " << info.vst3ControllerClassId << '\n';
@@ -300,10 +312,12 @@ int run (const Options& options)
         return exitLayoutRefused;
     }
 
-    host.prepare (sampleRate, options.blockSize);
+    host.prepare (sampleRate, options.preparedBlockSize.value_or (options.blockSize));
 
     if (options.stateIn)
         host.setState (readBytes (*options.stateIn));
+
+    const auto restartWatch = options.restartWatchSeconds ? host.watchVst3Restarts() : nullptr;
 
     for (size_t i = 0; i < options.settings.size(); ++i)
     {
@@ -313,6 +327,14 @@ int run (const Options& options)
             host.setParameterText (name, value);
         else
             host.setParameter (name, value);
+    }
+
+    if (restartWatch != nullptr)
+    {
+        host.dispatchMessages (*options.restartWatchSeconds);
+
+        for (const auto flags : restartWatch->getRestarts())
+            std::cout << "vst3-restart: " << flags << '\n';
     }
 
     if (options.info)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,12 @@ TEST (ReverberationMeasuredTest, TheSilenceGateClosesAfterTheGateTimeWithExactZe
         const int lastOpenBlock = static_cast<int> (std::floor (gateSeconds / blockSeconds)) - 1;
         ASSERT_GT (gateSeconds / blockSeconds - std::floor (gateSeconds / blockSeconds), 0.05) << "ambiguous case";
 
+        // The tail the engine reports covers the gate, to within a block or two: after it the
+        // output of silent input is exact silence.
+        const double closedSeconds = (lastOpenBlock + 1) * blockSeconds;
+        EXPECT_GE (fixture.engine.getTailSeconds(), closedSeconds);
+        EXPECT_LT (fixture.engine.getTailSeconds(), closedSeconds + 0.1);
+
         for (int block = 0; block <= lastOpenBlock; ++block)
             ASSERT_FALSE (isSilent (fixture.renderConstant (quiet))) << "block " << block;
         for (int block = 0; block < 50; ++block)
@@ -153,6 +160,7 @@ TEST (ReverberationMeasuredTest, FreezeKeepsTheGateOpen)
     fixture.set (P::reverbTime, 0.1f);
     fixture.set (P::freeze, 1.0f);
     fixture.prepare();
+    EXPECT_EQ (fixture.engine.getTailSeconds(), std::numeric_limits<double>::infinity());
 
     for (int block = 0; block < 300; ++block)
         ASSERT_FALSE (isSilent (fixture.renderConstant (1.0e-6f))) << "block " << block;
