@@ -19,7 +19,7 @@ namespace
 {
 using namespace kelm::bench;
 
-const char* const shapes[] = { "names", "attributes", "elements", "nesting", "text" };
+const char* const shapes[] = { "names", "attributes", "elements", "nesting", "text", "full" };
 
 void BM_PresetParseFreshProcess (benchmark::State& state)
 {
@@ -55,7 +55,7 @@ void BM_PresetParseFreshProcess (benchmark::State& state)
 
 BENCHMARK (BM_PresetParseFreshProcess)
     ->ArgNames ({ "shape", "mib" })
-    ->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 2, 4 } })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1, 2, 4 } })
     ->UseManualTime()
     ->Iterations (3)
     ->Unit (benchmark::kMillisecond);

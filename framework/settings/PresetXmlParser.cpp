@@ -65,80 +65,56 @@ bool isNameCharacter (char32_t c)
            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-bool equalsIgnoringAsciiCase (std::u32string_view text, std::string_view ascii)
+bool equalsIgnoringAsciiCase (std::string_view text, std::string_view ascii)
 {
+    const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c; };
     if (text.size() != ascii.size())
         return false;
     for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        const char32_t c = text[i] >= 'A' && text[i] <= 'Z' ? text[i] - 'A' + 'a' : text[i];
-        const char32_t a = ascii[i] >= 'A' && ascii[i] <= 'Z' ? static_cast<char32_t> (ascii[i] - 'A' + 'a')
-                                                               : static_cast<char32_t> (ascii[i]);
-        if (c != a)
+        if (lower (text[i]) != lower (ascii[i]))
             return false;
-    }
     return true;
 }
 
 /** "1." and at least one digit. */
-bool isVersion (std::u32string_view version)
+bool isVersion (std::string_view version)
 {
-    if (version.size() < 3 || version.substr (0, 2) != U"1.")
-        return false;
-    for (const char32_t c : version.substr (2))
-        if (c < '0' || c > '9')
-            return false;
-    return true;
+    return version.size() >= 3 && version.substr (0, 2) == "1."
+           && version.find_first_not_of ("0123456789", 2) == std::string_view::npos;
 }
 
 /** The digit's value in the base, or -1. */
-int digitValue (char32_t c, bool hexadecimal)
+int digitValue (char c, bool hexadecimal)
 {
     if (c >= '0' && c <= '9')
-        return static_cast<int> (c - '0');
+        return c - '0';
     if (hexadecimal && c >= 'a' && c <= 'f')
-        return static_cast<int> (c - 'a' + 10);
+        return c - 'a' + 10;
     if (hexadecimal && c >= 'A' && c <= 'F')
-        return static_cast<int> (c - 'A' + 10);
+        return c - 'A' + 10;
     return -1;
 }
 
-/** Line ends as XML makes them before anything reads the text: CR LF and a lone CR become LF. */
-void normaliseLineEnds (std::u32string& text)
-{
-    std::size_t out = 0;
-    for (std::size_t in = 0; in < text.size(); ++in)
-    {
-        if (text[in] != '\r')
-            text[out++] = text[in];
-        else
-        {
-            text[out++] = '\n';
-            if (in + 1 < text.size() && text[in + 1] == '\n')
-                ++in;
-        }
-    }
-    text.resize (out);
-}
-
-juce::String fromUtf8 (const std::string& bytes)
+juce::String fromUtf8 (std::string_view bytes)
 {
     return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
 }
 
-/** One pass over the text with an explicit stack of the open elements. What it reads stays in
-    its own plain records until the document has been read whole; only then does buildTree make
-    the framework's elements, and with them the framework's pooled names. */
+/** One pass over text known to be strict UTF-8 with no 0 in it, with an explicit stack of the
+    open elements. Markup is ASCII, so the parse looks at bytes and decodes a character only
+    where it judges one. What it reads stays in its own plain records until the document has been
+    read whole; only then does buildTree make the framework's elements, and with them the
+    framework's pooled names. */
 class Parser
 {
 public:
-    Parser (std::u32string_view textToParse, const XmlLimits& limitsToUse) : text (textToParse), limits (limitsToUse) {}
+    Parser (std::string_view textToParse, const XmlLimits& limitsToUse) : text (textToParse), limits (limitsToUse) {}
 
     void parseDocument()
     {
         // Blanks before the declaration are tolerated: text copied by hand often starts so.
         skipBlanks();
-        if (startsWith (U"<?"))
+        if (startsWith ("<?"))
             skipProcessingInstruction (true);
         skipMisc();
 
@@ -156,7 +132,7 @@ public:
         std::vector<juce::Identifier> identifiers;
         identifiers.reserve (names.size());
         for (const auto& name : names)
-            identifiers.emplace_back (files::makeString (name.text));
+            identifiers.emplace_back (fromUtf8 (name.text));
 
         std::vector<std::unique_ptr<juce::XmlElement>> elements;
         elements.reserve (nodes.size());
@@ -171,7 +147,7 @@ public:
             for (int index = node.firstAttribute; index < node.firstAttribute + node.numAttributes; ++index)
             {
                 const auto& attribute = attributes[static_cast<std::size_t> (index)];
-                element->setAttribute (identifiers[static_cast<std::size_t> (attribute.name)], fromUtf8 (attribute.value));
+                element->setAttribute (identifiers[static_cast<std::size_t> (attribute.name)], fromUtf8 (attribute.value()));
             }
             elements.push_back (std::move (element));
         }
@@ -197,13 +173,23 @@ private:
     struct Attribute
     {
         int name = 0;
-        std::string value; // UTF-8
+        std::string_view written; // the value as the text holds it, when that is the value
+        std::string changed;      // otherwise the value, UTF-8
+
+        std::string_view value() const { return changed.empty() ? written : changed; }
     };
 
     struct Name
     {
-        std::u32string_view text;
+        std::string_view text;
         int lastElement = -1; // the last element that had an attribute of this name
+    };
+
+    /** A character of the text and the bytes it takes. */
+    struct Character
+    {
+        char32_t value = 0;
+        std::size_t length = 0;
     };
 
     //==============================================================================
@@ -216,30 +202,30 @@ private:
 
         for (;;)
         {
-            const char32_t c = at();
+            const char c = at();
             if (c == 0)
-                refuse(); // an element left open (the decoded text holds no 0)
+                refuse(); // an element left open (the text holds no 0)
 
             if (c == '<')
             {
-                if (startsWith (U"<!--"))
+                if (startsWith ("<!--"))
                 {
                     skipComment(); // a comment does not end a text run
                     continue;
                 }
 
                 flushText();
-                if (startsWith (U"<![CDATA["))
+                if (startsWith ("<![CDATA["))
                     parseCharacterData();
-                else if (startsWith (U"<?"))
+                else if (startsWith ("<?"))
                     skipProcessingInstruction (false);
-                else if (startsWith (U"</"))
+                else if (startsWith ("</"))
                 {
                     parseEndTag();
                     if (open.empty())
                         return;
                 }
-                else if (startsWith (U"<!"))
+                else if (startsWith ("<!"))
                     refuse(); // a declaration inside an element
                 else
                     openElement();
@@ -250,7 +236,7 @@ private:
             }
             else
             {
-                appendTextCharacter (c);
+                appendTextCharacter();
             }
         }
     }
@@ -273,7 +259,7 @@ private:
         for (;;)
         {
             const bool blankBefore = skipBlanks();
-            if (startsWith (U"/>"))
+            if (startsWith ("/>"))
             {
                 position += 2;
                 return true;
@@ -297,36 +283,62 @@ private:
             skipBlanks();
             expect ('=');
             skipBlanks();
-            attributes.push_back ({ name, readAttributeValue() });
+            readAttributeValue (attributes.emplace_back (Attribute { name, {}, {} }));
         }
     }
 
-    /** A quoted value, normalised as XML normalises values of undeclared attributes. */
-    std::string readAttributeValue()
+    /** A quoted value, normalised as XML normalises values of undeclared attributes: each tab
+        and line end written as it is becomes a blank. Most values are their text as it stands,
+        which is then not copied. */
+    void readAttributeValue (Attribute& attribute)
     {
-        const char32_t quote = at();
+        const char quote = at();
         if (quote != '"' && quote != '\'')
             refuse();
-        ++position;
+        const auto start = ++position;
+        const std::string_view specials = quote == '"' ? "\"<&\t\n\r" : "'<&\t\n\r";
 
+        for (skipPlainCharacters (specials); static_cast<unsigned char> (at()) >= 0x80; skipPlainCharacters (specials))
+            skipDocumentCharacter();
+        if (at() == quote)
+        {
+            attribute.written = text.substr (start, position - start);
+            ++position;
+            return;
+        }
+
+        position = start;
+        attribute.changed = readChangedValue (quote, specials);
+    }
+
+    /** The value from its first character once more, where a reference, tab or line end in it
+        changes it. */
+    std::string readChangedValue (char quote, std::string_view specials)
+    {
         std::string value;
         for (;;)
         {
-            const char32_t c = at();
+            const char c = at();
             if (c == quote)
             {
                 ++position;
                 return value;
             }
-            if (c == '<' || ! isDocumentCharacter (c))
-                refuse(); // the end of the text included
+            if (c == '<')
+                refuse();
+            if (appendPlainCharacters (value, specials) > 0)
+                continue;
             if (c == '&')
                 appendReference (value);
-            else
+            else if (c == '\t')
             {
-                files::appendUtf8 (value, c == '\t' || c == '\n' ? U' ' : c);
+                value.push_back (' ');
                 ++position;
             }
+            else if (skipLineEnd())
+                value.push_back (' ');
+            else
+                appendDocumentCharacter (value); // refuses the end of the text
         }
     }
 
@@ -346,26 +358,63 @@ private:
     {
         position += 9;
         std::string content;
-        while (! startsWith (U"]]>"))
+        while (! startsWith ("]]>"))
         {
-            const char32_t c = at();
-            if (! isDocumentCharacter (c))
-                refuse(); // the end of the text included
-            files::appendUtf8 (content, c);
-            ++position;
+            if (skipLineEnd())
+                content.push_back ('\n');
+            else
+                appendDocumentCharacter (content); // refuses the end of the text
         }
         position += 3;
         nodes[static_cast<std::size_t> (addNode (-1))].text = std::move (content);
     }
 
     //==============================================================================
-    void appendTextCharacter (char32_t c)
+    void appendTextCharacter()
     {
-        if (! isDocumentCharacter (c) || (c == ']' && startsWith (U"]]>")))
+        const auto start = position;
+        if (appendPlainCharacters (run, "<&\r]") > 0)
+        {
+            runHasContent = runHasContent || text.substr (start, position - start).find_first_not_of (" \t\n") != std::string_view::npos;
+            return;
+        }
+        if (skipLineEnd())
+        {
+            run.push_back ('\n'); // a blank: the run has no content by it
+            return;
+        }
+        if (startsWith ("]]>"))
             refuse();
-        files::appendUtf8 (run, c);
-        runHasContent = runHasContent || ! isBlank (c);
-        ++position;
+        runHasContent = ! isBlank (appendDocumentCharacter (run)) || runHasContent;
+    }
+
+    /** Appends the printable ASCII characters from the position up to the first of the special
+        ones (or of any other character) in one piece, as they are written, and steps past
+        them; returns how many. Most of any document is such characters. */
+    std::size_t appendPlainCharacters (std::string& out, std::string_view specials)
+    {
+        const auto start = position;
+        skipPlainCharacters (specials);
+        out.append (text.substr (start, position - start));
+        return position - start;
+    }
+
+    void skipPlainCharacters (std::string_view specials)
+    {
+        for (char c = at(); (c >= 0x20 || c == '\n') && specials.find (c) == std::string_view::npos; c = at())
+            ++position;
+    }
+
+    /** Appends the character at the position as it is written and steps past it; refuses one
+        that a document may not hold, the end of the text included. */
+    char32_t appendDocumentCharacter (std::string& out)
+    {
+        const auto c = current();
+        if (! isDocumentCharacter (c.value))
+            refuse();
+        out.append (text.substr (position, c.length));
+        position += c.length;
+        return c.value;
     }
 
     /** A text run of blanks only is left out, as the framework's parser leaves it out. */
@@ -393,11 +442,11 @@ private:
         ++position;
         struct Predefined
         {
-            std::u32string_view name;
+            std::string_view name;
             char character;
         };
         static constexpr Predefined predefined[] = {
-            { U"amp;", '&' }, { U"lt;", '<' }, { U"gt;", '>' }, { U"quot;", '"' }, { U"apos;", '\'' },
+            { "amp;", '&' }, { "lt;", '<' }, { "gt;", '>' }, { "quot;", '"' }, { "apos;", '\'' },
         };
         for (const auto& entity : predefined)
         {
@@ -444,11 +493,11 @@ private:
         for (;;)
         {
             skipBlanks();
-            if (startsWith (U"<!--"))
+            if (startsWith ("<!--"))
                 skipComment();
-            else if (startsWith (U"<?"))
+            else if (startsWith ("<?"))
                 skipProcessingInstruction (false);
-            else if (startsWith (U"<!"))
+            else if (startsWith ("<!"))
                 refuse(); // a document type declaration, or a stray section
             else
                 return;
@@ -458,20 +507,12 @@ private:
     void skipComment()
     {
         position += 4;
-        for (;; ++position)
-        {
-            const char32_t c = at();
-            if (c == '-' && at (1) == '-')
-            {
-                // "--" may only end a comment.
-                if (at (2) != '>')
-                    refuse();
-                position += 3;
-                return;
-            }
-            if (! isDocumentCharacter (c))
-                refuse();
-        }
+        while (! startsWith ("--"))
+            skipDocumentCharacter();
+        // "--" may only end a comment.
+        if (! startsWith ("-->"))
+            refuse();
+        position += 3;
     }
 
     /** "<?target ...?>"; the target "xml" only as the declaration at the start. */
@@ -481,20 +522,16 @@ private:
         const auto target = scanName();
         if (equalsIgnoringAsciiCase (target, "xml"))
         {
-            if (! declarationAllowed || target != U"xml")
+            if (! declarationAllowed || target != "xml")
                 refuse();
             parseDeclaration();
             return;
         }
 
-        if (! skipBlanks() && ! startsWith (U"?>"))
+        if (! skipBlanks() && ! startsWith ("?>"))
             refuse();
-        while (! startsWith (U"?>"))
-        {
-            if (! isDocumentCharacter (at()))
-                refuse();
-            ++position;
-        }
+        while (! startsWith ("?>"))
+            skipDocumentCharacter();
         position += 2;
     }
 
@@ -502,25 +539,25 @@ private:
         that order. */
     void parseDeclaration()
     {
-        const auto version = readDeclarationField (U"version");
+        const auto version = readDeclarationField ("version");
         if (! version.has_value() || ! isVersion (*version))
             refuse();
-        if (const auto encoding = readDeclarationField (U"encoding"))
+        if (const auto encoding = readDeclarationField ("encoding"))
             if (! equalsIgnoringAsciiCase (*encoding, "UTF-8") && ! equalsIgnoringAsciiCase (*encoding, "UTF-16"))
                 refuse(); // an encoding the bytes were not decoded by would be misread
-        if (const auto standalone = readDeclarationField (U"standalone"))
-            if (*standalone != U"yes" && *standalone != U"no")
+        if (const auto standalone = readDeclarationField ("standalone"))
+            if (*standalone != "yes" && *standalone != "no")
                 refuse();
 
         skipBlanks();
-        if (! startsWith (U"?>"))
+        if (! startsWith ("?>"))
             refuse();
         position += 2;
     }
 
     /** The value of ` name = "value"` when that field comes next; nullopt, with the position
         kept, when another one does. */
-    std::optional<std::u32string_view> readDeclarationField (std::u32string_view name)
+    std::optional<std::string_view> readDeclarationField (std::string_view name)
     {
         const auto start = position;
         if (! skipBlanks() || ! startsWith (name))
@@ -533,7 +570,7 @@ private:
         expect ('=');
         skipBlanks();
 
-        const char32_t quote = at();
+        const char quote = at();
         if (quote != '"' && quote != '\'')
             refuse();
         const auto valueStart = ++position;
@@ -547,20 +584,23 @@ private:
 
     //==============================================================================
     /** An XML name; anything else is refused. */
-    std::u32string_view scanName()
+    std::string_view scanName()
     {
         const auto start = position;
-        if (! isNameStartCharacter (at()))
+        auto c = current();
+        if (! isNameStartCharacter (c.value))
             refuse();
-        ++position;
-        while (isNameCharacter (at()))
-            ++position;
+        do
+        {
+            position += c.length;
+            c = current();
+        } while (isNameCharacter (c.value));
         return text.substr (start, position - start);
     }
 
     /** The name's number, counting it when it is new: more names than the limit refuse the
         document before the framework sees any of them. */
-    int internName (std::u32string_view name)
+    int internName (std::string_view name)
     {
         const auto [found, added] = nameNumbers.try_emplace (name, static_cast<int> (names.size()));
         if (added)
@@ -572,41 +612,79 @@ private:
         return found->second;
     }
 
+    /** Steps past a line end as XML reads one (CR LF, CR or LF); false when none is here. */
+    bool skipLineEnd()
+    {
+        if (at() == '\r')
+        {
+            position += at (1) == '\n' ? 2 : 1;
+            return true;
+        }
+        if (at() == '\n')
+        {
+            ++position;
+            return true;
+        }
+        return false;
+    }
+
+    void skipDocumentCharacter()
+    {
+        const auto c = current();
+        if (! isDocumentCharacter (c.value))
+            refuse(); // the end of the text included
+        position += c.length;
+    }
+
     bool skipBlanks()
     {
         const auto start = position;
-        while (isBlank (at()))
+        while (isBlank (static_cast<char32_t> (at())))
             ++position;
         return position != start;
     }
 
-    bool startsWith (std::u32string_view prefix) const
+    bool startsWith (std::string_view ascii) const
     {
-        return text.size() - position >= prefix.size() && text.compare (position, prefix.size(), prefix) == 0;
+        return text.substr (position, ascii.size()) == ascii;
     }
 
-    /** The character so far ahead, or 0 past the end. */
-    char32_t at (std::size_t ahead = 0) const
+    /** The byte so far ahead, or 0 past the end: enough to find markup, which is ASCII. */
+    char at (std::size_t ahead = 0) const
     {
         const auto index = position + ahead;
         return index < text.size() ? text[index] : 0;
     }
 
-    void expect (char32_t c)
+    /** The character at the position; 0 at the end. The text is known to be UTF-8. */
+    Character current() const
+    {
+        const auto byte = [this] (std::size_t ahead) { return static_cast<char32_t> (static_cast<unsigned char> (at (ahead))); };
+        const char32_t lead = byte (0);
+        if (lead < 0x80)
+            return { lead, lead == 0 ? 0u : 1u };
+        if (lead < 0xE0)
+            return { ((lead & 0x1F) << 6) | (byte (1) & 0x3F), 2 };
+        if (lead < 0xF0)
+            return { ((lead & 0x0F) << 12) | ((byte (1) & 0x3F) << 6) | (byte (2) & 0x3F), 3 };
+        return { ((lead & 0x07) << 18) | ((byte (1) & 0x3F) << 12) | ((byte (2) & 0x3F) << 6) | (byte (3) & 0x3F), 4 };
+    }
+
+    void expect (char c)
     {
         if (at() != c)
             refuse();
         ++position;
     }
 
-    const std::u32string_view text;
+    const std::string_view text;
     const XmlLimits limits;
     std::size_t position = 0;
 
     std::vector<Node> nodes;
     std::vector<Attribute> attributes;
     std::vector<Name> names;
-    std::unordered_map<std::u32string_view, int> nameNumbers;
+    std::unordered_map<std::string_view, int> nameNumbers;
     std::vector<int> open;   // the open elements, innermost last
     std::string run;         // the current text run, UTF-8
     bool runHasContent = false;
@@ -616,14 +694,13 @@ private:
 
 std::unique_ptr<juce::XmlElement> parseWellFormedXml (const juce::String& text, const XmlLimits& limits)
 {
-    auto decoded = files::decodeStringBytes (text);
-    if (! decoded.has_value())
+    const auto bytes = files::strictUtf8Bytes (text);
+    if (! bytes.has_value())
         return nullptr;
-    normaliseLineEnds (*decoded);
 
     try
     {
-        Parser parser (*decoded, limits);
+        Parser parser (*bytes, limits);
         parser.parseDocument();
         return parser.buildTree();
     }

@@ -24,20 +24,19 @@ std::uint8_t byteAt (std::string_view bytes, std::size_t index)
 }
 
 /** Strict UTF-8 (RFC 3629): each lead byte admits only the second bytes that keep the sequence
-    shortest, below the surrogates and within U+10FFFF. */
-std::optional<std::u32string> decodeUtf8 (std::string_view bytes)
+    shortest, below the surrogates and within U+10FFFF. Hands each code point to the sink; false
+    at the first byte that breaks the rules. */
+template <typename Sink>
+bool decodeUtf8 (std::string_view bytes, Sink&& sink)
 {
-    std::u32string text;
-    text.reserve (bytes.size());
-
     for (std::size_t i = 0; i < bytes.size();)
     {
         const auto lead = byteAt (bytes, i);
         if (lead == 0)
-            return std::nullopt;
+            return false;
         if (lead < 0x80)
         {
-            text.push_back (lead);
+            sink (static_cast<char32_t> (lead));
             ++i;
             continue;
         }
@@ -64,21 +63,26 @@ std::optional<std::u32string> decodeUtf8 (std::string_view bytes)
                 highest = 0x8F; // past U+10FFFF
         }
         else
-            return std::nullopt; // a continuation byte on its own, an overlong lead or no lead at all
+            return false; // a continuation byte on its own, an overlong lead or no lead at all
 
         if (bytes.size() - i < length)
-            return std::nullopt;
+            return false;
         for (std::size_t k = 1; k < length; ++k)
         {
             const auto next = byteAt (bytes, i + k);
             if (next < (k == 1 ? lowest : 0x80) || next > (k == 1 ? highest : 0xBF))
-                return std::nullopt;
+                return false;
             c = (c << 6) | (next & 0x3Fu);
         }
-        text.push_back (c);
+        sink (c);
         i += length;
     }
-    return text;
+    return true;
+}
+
+std::string_view withoutUtf8ByteOrderMark (std::string_view bytes)
+{
+    return startsWith (bytes, "\xef\xbb\xbf") ? bytes.substr (3) : bytes;
 }
 
 std::optional<std::u32string> decodeUtf16 (std::string_view bytes, bool bigEndian)
@@ -142,20 +146,24 @@ std::optional<std::u32string> decodeText (std::string_view bytes, TextEncodings 
             return decodeUtf16 (bytes.substr (2), false);
     }
 
-    if (startsWith (bytes, "\xef\xbb\xbf"))
-        bytes.remove_prefix (3);
-
-    auto text = decodeUtf8 (bytes);
-    if (! text.has_value() && encodings == TextEncodings::utf8OrUtf16OrWindows1252)
+    bytes = withoutUtf8ByteOrderMark (bytes);
+    std::u32string text;
+    text.reserve (bytes.size());
+    if (decodeUtf8 (bytes, [&text] (char32_t c) { text.push_back (c); }))
+        return text;
+    if (encodings == TextEncodings::utf8OrUtf16OrWindows1252)
         return decodeWindows1252 (bytes);
-    return text;
+    return std::nullopt;
 }
 
-std::optional<std::u32string> decodeStringBytes (const juce::String& text)
+std::optional<std::string_view> strictUtf8Bytes (const juce::String& text)
 {
     // toRawUTF8 hands over the stored bytes as they are: the strings here are UTF-8 inside.
-    const char* const bytes = text.toRawUTF8();
-    return decodeText (std::string_view (bytes, std::strlen (bytes)), TextEncodings::utf8);
+    const char* const stored = text.toRawUTF8();
+    const auto bytes = withoutUtf8ByteOrderMark (std::string_view (stored, std::strlen (stored)));
+    if (! decodeUtf8 (bytes, [] (char32_t) {}))
+        return std::nullopt;
+    return bytes;
 }
 
 void appendUtf8 (std::string& utf8, char32_t c)

@@ -8,7 +8,9 @@
 //   attributes - elements with 256 attributes each (the same 256 names on every element);
 //   elements   - as many empty elements as fit, all of one name;
 //   nesting    - elements nested 64 deep (the deepest a preset may go), again and again;
-//   text       - one text run of two-byte characters and references.
+//   text       - one text run of two-byte characters and references;
+//   full       - the largest document the reader takes: 1024 elements with 16 attributes each,
+//                whose values fill the text.
 #include "bench/support/BlockStatistics.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 
@@ -79,6 +81,19 @@ std::string makeDocument (const std::string& shape, std::size_t bytes)
         while (room (piece.size()))
             text += piece;
     }
+    else if (shape == "full")
+    {
+        constexpr std::size_t elements = 1023, attributes = 16;
+        const std::size_t perElement = (bytes - text.size() - end.size()) / elements;
+        const std::size_t valueLength = perElement / attributes - 7;
+        std::string element = "<p";
+        for (std::size_t a = 0; a < attributes; ++a)
+            element += " a" + std::to_string (a % 10) + std::string (1, static_cast<char> ('a' + a / 10)) + "='"
+                       + std::string (valueLength, static_cast<char> ('a' + a)) + "'";
+        element += "/>";
+        for (std::size_t e = 0; e < elements && room (element.size()); ++e)
+            text += element;
+    }
     else
     {
         throw std::invalid_argument ("unknown shape " + shape);
@@ -92,7 +107,7 @@ int main (int argc, char** argv)
 {
     if (argc != 3)
     {
-        std::fprintf (stderr, "usage: kelm-preset-parse-probe names|attributes|elements|nesting|text BYTES\n");
+        std::fprintf (stderr, "usage: kelm-preset-parse-probe names|attributes|elements|nesting|text|full BYTES\n");
         return 1;
     }
     try

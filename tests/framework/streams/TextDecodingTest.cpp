@@ -118,8 +118,9 @@ TEST (TextDecodingTest, AStringIsReadByItsBytesNotByItsCharacters)
     // The framework keeps the bytes it was given: a sequence cut short at the end, which its own
     // character stepping would read past.
     const char cut[] = "<a>\xe4\x80";
-    EXPECT_EQ (decodeStringBytes (juce::String::fromUTF8 (cut, 5)), std::nullopt);
-    EXPECT_EQ (decodeStringBytes (juce::String::fromUTF8 ("\xef\xbb\xbf<a>\xc3\xa9</a>")), std::u32string (U"<a>\u00E9</a>"));
+    EXPECT_EQ (strictUtf8Bytes (juce::String::fromUTF8 (cut, 5)), std::nullopt);
+    const auto text = juce::String::fromUTF8 ("\xef\xbb\xbf<a>\xc3\xa9</a>");
+    EXPECT_EQ (strictUtf8Bytes (text), std::optional<std::string_view> ("<a>\xc3\xa9</a>"));
 }
 
 TEST (TextDecodingTest, DecodedTextBecomesTheSameString)
