@@ -375,7 +375,8 @@ private:
         const auto start = position;
         if (appendPlainCharacters (run, "<&\r]") > 0)
         {
-            runHasContent = runHasContent || text.substr (start, position - start).find_first_not_of (" \t\n") != std::string_view::npos;
+            const auto plain = text.substr (start, position - start);
+            runHasContent = runHasContent || plain.find_first_not_of (" \n") != std::string_view::npos;
             return;
         }
         if (skipLineEnd())
@@ -388,9 +389,9 @@ private:
         runHasContent = ! isBlank (appendDocumentCharacter (run)) || runHasContent;
     }
 
-    /** Appends the printable ASCII characters from the position up to the first of the special
-        ones (or of any other character) in one piece, as they are written, and steps past
-        them; returns how many. Most of any document is such characters. */
+    /** Appends the ASCII characters that need no care (printable ones and line feeds) from the
+        position up to the first of the special ones, or of any other character, in one piece as
+        they are written, and steps past them; returns how many. Most of a document is such. */
     std::size_t appendPlainCharacters (std::string& out, std::string_view specials)
     {
         const auto start = position;
