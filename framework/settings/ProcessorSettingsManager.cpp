@@ -4,6 +4,7 @@
 #include "framework/processor/BaseCustomData.h"
 #include "framework/properties/BasePropertyRepresentation.h"
 #include "framework/streams/MemoryStream.h"
+#include "framework/streams/TextDecoding.h"
 
 #include <algorithm>
 #include <exception>
@@ -207,9 +208,9 @@ bool ProcessorSettingsManager::restoreState (const std::shared_ptr<files::Memory
 
             if (tag == presetNameTag)
             {
-                const auto name = stream->readString();
-                if (juce::CharPointer_UTF8::isValidString (name.data(), static_cast<int> (name.size())))
-                    setCurrentPresetName (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())));
+                const auto name = files::decodeText (stream->readString(), files::TextEncodings::utf8);
+                if (name.has_value())
+                    setCurrentPresetName (files::makeString (*name));
             }
             else
             {

@@ -225,16 +225,21 @@ public:
     bool savePreset (const juce::File& file);
 
     /** Parses preset text from outside (clipboard, import, files, stored settings) with
-        parseWellFormedXml. Null for text beyond maximumPresetBytes, text with a document type
-        declaration (preset documents have none, and its entities could expand without bound),
-        elements nested more than 64 deep, or text that is not well-formed XML (an attribute
-        given twice, an end tag that names another element, an undeclared entity, ...). The
-        parse never recurses, whatever the text. */
+        parseWellFormedXml, whatever bytes the string holds. Null for text beyond
+        maximumPresetBytes, bytes that are not strict UTF-8 or hold a 0, text with a document
+        type declaration (preset documents have none, and its entities could expand without
+        bound), elements nested more than 64 deep, more than 1024 elements and text runs, more
+        than 64 distinct element and attribute names, or text that is not well-formed XML (an
+        attribute given twice, an end tag that names another element, an undeclared entity, a
+        declared encoding other than UTF-8 or UTF-16, ...). No name of a refused text reaches
+        the framework's name pool; the parse never recurses, and its time grows linearly with
+        the text. */
     static std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
 
-    /** Reads a preset file as text (UTF-8 with or without byte-order mark, or UTF-16 with one)
-        and parses it as parsePresetText does. Null for a missing or unreadable file, one larger
-        than maximumPresetBytes or one that is not valid UTF-8. */
+    /** Reads a preset file as text (UTF-8 with or without byte-order mark, or UTF-16 with one,
+        decoded strictly by files::decodeText) and parses it as parsePresetText does. Null for a
+        missing or unreadable file, one larger than maximumPresetBytes or one that is not strict
+        UTF-8 or UTF-16 or holds a 0. */
     static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
 
     //==============================================================================
