@@ -72,7 +72,7 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> w
                 {
                     processor->addListener (this);
                     processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
-                    hostReport.setTail (processor->getTailSeconds());
+                    tailSeconds.store (processor->getTailSeconds());
                 });
     runGuarded ("parameters", [this] { registerParameters(); });
     runGuarded ("programs", [this]
@@ -174,7 +174,7 @@ void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamp
         processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
 
         processor->reset();
-        hostReport.setTail (processor->getTailSeconds()); // it may count the prepared block
+        tailSeconds.store (processor->getTailSeconds()); // it may count the prepared block
 
         const auto latency = processor->getLatency();
         totalLatencySeen = latency.blockLatency + latency.additionalLatency;
@@ -487,11 +487,11 @@ void ProcessorWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration
 
 void ProcessorWrapper::processorStateChanged()
 {
-    // A new program or state may change how long the processor rings on: noted here, on any
-    // thread, and told to the host from the message thread.
+    // A new program or state may change how long the processor rings on: kept for hosts to
+    // read when they need it, on any thread.
     try
     {
-        hostReport.noteTail (processor->getTailSeconds());
+        tailSeconds.store (processor->getTailSeconds());
     }
     catch (const std::exception& exception)
     {

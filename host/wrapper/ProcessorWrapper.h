@@ -54,9 +54,9 @@ class InputStream;
     - As a listener of its processor the wrapper notes the prepared input channel count
       (ioConfigurationChanged, on the preparing thread) and, when the processor's state changed
       (processorStateChanged: a program, preset or state restore, on the thread that made it,
-      the audio thread included), its tail, which the same timer reports to the host when it
-      differs. Every other notification is ignored, so parameter changes on the audio thread
-      cost nothing here. */
+      the audio thread included), its tail, which hosts read when they need it: no host is told
+      of a new tail, since a VST3 host would stop and restart the playing plug-in for it. Every
+      other notification is ignored, so parameter changes on the audio thread cost nothing here. */
 class ProcessorWrapper : public juce::AudioProcessor,
                          public audio::BaseAudioProcessor::Listener,
                          public juce::VSTCallbackHandler
@@ -145,7 +145,7 @@ public:
     /** The processor's tail (BaseAudioProcessor::getTailSeconds) as the wrapper last read it: at
         construction, at prepare and after every change of the processor's state. Any thread;
         lock-free (hosts ask from their message, audio or worker threads). */
-    double getTailLengthSeconds() const override { return hostReport.getTailSeconds(); }
+    double getTailLengthSeconds() const override { return tailSeconds.load(); }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
 
@@ -314,6 +314,7 @@ private:
     int blockLatencySeen = 0;
     int totalLatencySeen = 0;
     HostChangeReport hostReport { *this };
+    std::atomic<double> tailSeconds { 0.0 }; // the processor's, as getTailLengthSeconds says
     std::shared_ptr<audio::BaseAudioProcessor> processor;
     audio::SignalFifo outputFifo;
 

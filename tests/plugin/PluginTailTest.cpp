@@ -4,7 +4,9 @@
 #include "tests/plugin/PluginTestSupport.h"
 
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace kelm::test
 {
@@ -57,24 +59,42 @@ TEST_F (PluginTailTest, Vst3OutputIsExactSilenceOnceTheReportedTailHasPassed)
     }
 }
 
-TEST_F (PluginTailTest, Vst3HostIsAskedToReadTheTailAgainWhenAProgramChangesIt)
+TEST_F (PluginTailTest, Vst3ProgramChangeWhileRenderingAsksNoRestartAndTheNewTailIsReadLater)
 {
-    // VST3 has no restart flag of its own for the tail: hosts read it again with the latency.
-    constexpr int latencyChanged = 1 << 3;
-    const auto restartsAfter = [this] (const std::string& setting, const char* watchSeconds)
+    // A VST3 host deactivates and re-activates a plug-in that asks for a restart for its
+    // latency, I/O or component, which cuts the ringing reverb off: automating "Program" must
+    // not ask for one. Hosts read the tail when they need it, and then get the new program's.
+    constexpr int reloadComponent = 1 << 0, ioChanged = 1 << 1, latencyChanged = 1 << 3;
+    const auto reportedTail = [this] (const std::vector<std::string>& arguments)
     {
-        const auto run = session.run ({ vst3Module().path.string(), "--set-text", setting, "--vst3-restarts", watchSeconds });
+        auto command = arguments;
+        command.insert (command.begin(), vst3Module().path.string());
+        const auto run = session.run (command);
         EXPECT_EQ (run.exitCode, 0) << run.errors;
-        return parseInfo (run.output);
+        return std::stod (parseInfo (run.output).at ("tail-seconds"));
     };
+    const double startTail = reportedTail ({ "--info" });
+    const double roomTail = reportedTail ({ "--set-text", "Program=Room", "--info" });
+    ASSERT_NE (roomTail, startTail);
 
-    const auto programChange = restartsAfter ("Program=Room", "3");
-    ASSERT_EQ (programChange.count ("vst3-restart"), 1u);
-    EXPECT_NE (std::stoi (programChange.at ("vst3-restart")) & latencyChanged, 0);
+    // The change comes while the burst still rings. A request, which the plug-in would send from
+    // its message thread within a few of its timer turns, is watched for a second after that.
+    const auto run = session.run ({ vst3Module().path.string(), "--signal", "burst", "--length", "0.5",
+                                    "--set-at", "0.25", "Program=Room", "--vst3-restarts", "1", "--info-at-end" });
+    ASSERT_EQ (run.exitCode, 0) << run.errors;
 
-    // Neither "Mix" nor the program the instance already plays changes the tail.
-    EXPECT_EQ (restartsAfter ("Mix=40 %", "1").count ("vst3-restart"), 0u);
-    EXPECT_EQ (restartsAfter ("Program=Hall", "1").count ("vst3-restart"), 0u);
+    std::istringstream lines (run.output);
+    const std::string restartKey = "vst3-restart: ";
+    for (std::string line; std::getline (lines, line);)
+    {
+        if (line.rfind (restartKey, 0) == 0)
+        {
+            EXPECT_EQ (std::stoi (line.substr (restartKey.size())) & (reloadComponent | ioChanged | latencyChanged), 0)
+                << line;
+        }
+    }
+
+    EXPECT_EQ (std::stod (parseInfo (run.output).at ("tail-seconds")), roomTail);
 }
 
 } // namespace

@@ -140,7 +140,7 @@ public:
     std::vector<Vst3ParameterInfo> getVst3Parameters() const;
 
     /** VST3 only: starts watching the restart requests the plug-in sends its host (see
-        Vst3RestartWatch); they arrive while the message loop runs. */
+        Vst3RestartWatch); they arrive a while after their cause. */
     std::unique_ptr<Vst3RestartWatch> watchVst3Restarts() const;
 
     /** Runs the message loop on this thread for about this long. */

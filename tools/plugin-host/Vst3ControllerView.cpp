@@ -14,6 +14,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace kelm::pluginhost
@@ -123,7 +124,7 @@ private:
 };
 
 /** A host's component handler that keeps the restart requests; it lives as long as its owner,
-    whatever the references taken. */
+    whatever the references taken. The plug-in may send them from a message thread of its own. */
 class RestartRecorder : public Vst::IComponentHandler
 {
 public:
@@ -148,10 +149,19 @@ public:
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
+        const std::lock_guard<std::mutex> lock (mutex);
         restarts.push_back (flags);
         return kResultOk;
     }
 
+    std::vector<int> getRestarts() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return restarts;
+    }
+
+private:
+    mutable std::mutex mutex;
     std::vector<int> restarts;
 };
 } // namespace
@@ -203,9 +213,9 @@ Vst3RestartWatch::Vst3RestartWatch (Vst::IComponent& component, const std::files
 
 Vst3RestartWatch::~Vst3RestartWatch() = default;
 
-const std::vector<int>& Vst3RestartWatch::getRestarts() const
+std::vector<int> Vst3RestartWatch::getRestarts() const
 {
-    return impl->recorder.restarts;
+    return impl->recorder.getRestarts();
 }
 
 } // namespace kelm::pluginhost

@@ -27,8 +27,9 @@ std::vector<Vst3ParameterInfo> readVst3Parameters (Steinberg::Vst::IComponent& c
 /** The restart requests (IComponentHandler::restartComponent flags) that a loaded VST3
     plug-in's edit controller sends its host, seen through a second controller connected to
     `component` as readVst3Parameters connects one, with a component handler of its own. The
-    plug-in sends them from the message thread: run the message loop while watching. Make,
-    use and destroy it on the thread that made the instance. Throws std::runtime_error as
+    plug-in sends them from its message thread (on Linux a thread of its own while no editor
+    lends it the host's run loop): they arrive a while after their cause. Make, use and
+    destroy it on the thread that made the instance. Throws std::runtime_error as
     readVst3Parameters does. */
 class Vst3RestartWatch
 {
@@ -39,8 +40,8 @@ public:
     Vst3RestartWatch (const Vst3RestartWatch&) = delete;
     Vst3RestartWatch& operator= (const Vst3RestartWatch&) = delete;
 
-    /** The flags of each request so far, oldest first. */
-    const std::vector<int>& getRestarts() const;
+    /** The flags of each request so far, oldest first. Any thread. */
+    std::vector<int> getRestarts() const;
 
 private:
     struct Impl;

@@ -28,7 +28,7 @@ const char* const usage = R"(Usage: kelm-plugin-host MODULE [options]
 
 Loads MODULE (a .vst3 bundle or a VST2 .so) and, in this order: sets the channel layout,
 prepares the plug-in, restores a state, sets parameters, prints what is asked for, renders,
-and saves the state.
+waits for restart requests, prints what is asked for at the end, and saves the state.
 
   --layout IN:OUT        channel counts of the main input and output buses (0 disables a bus,
                          1 is mono, 2 stereo); default: the plug-in's own layout
@@ -41,6 +41,9 @@ and saves the state.
   --set NAME=VALUE       set a parameter: VALUE is a normalised number from 0 to 1, or else the
                          parameter's text ("Hall", "25 %"); NAME may be #INDEX; repeatable
   --set-text NAME=TEXT   set a parameter from its text, even when the text is a number
+  --set-at SECONDS NAME=VALUE
+                         while rendering, set a parameter as --set does before the block that
+                         holds SECONDS from the start, as a host plays automation; repeatable
   --info                 print what the plug-in says about itself, one "key: value" a line
   --list                 print the parameters, one a line, tab-separated: index, name, current
                          text, value, default, steps (0: the format does not say), label, and
@@ -51,8 +54,9 @@ and saves the state.
   --can-do TEXT          print a VST2 plug-in's answer to a can-do query; repeatable
   --vst3-restarts SECONDS
                          watch the restart requests a VST3 plug-in sends its host, from before
-                         the parameters are set until SECONDS after (the message loop runs
-                         meanwhile), and print each as "vst3-restart: FLAGS" (decimal)
+                         the parameters are set until SECONDS after rendering (the message loop
+                         runs meanwhile), and print each as "vst3-restart: FLAGS" (decimal)
+  --info-at-end          print what --info prints, after rendering and the restart watch
   --in FILE              render this WAV or AIFF file
   --signal NAME          render a built-in signal: impulse (default), burst, pluck, sine, silence
   --length SECONDS       length of the built-in signal; default 1
@@ -75,7 +79,8 @@ struct Options
     std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
     std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
     std::vector<bool> settingIsText;
-    bool info = false, list = false, help = false, vst3Parameters = false;
+    std::vector<TimedSetting> timedSettings;
+    bool info = false, infoAtEnd = false, list = false, help = false, vst3Parameters = false;
     std::vector<std::string> canDo;
     std::optional<std::string> signal;
     double lengthSeconds = 1.0, tailSeconds = 0.0;
@@ -133,6 +138,7 @@ Options parseOptions (int argc, char** argv)
 
         if (arg == "--help" || arg == "-h")       options.help = true;
         else if (arg == "--info")                 options.info = true;
+        else if (arg == "--info-at-end")          options.infoAtEnd = true;
         else if (arg == "--list")                 options.list = true;
         else if (arg == "--vst3-parameters")      options.vst3Parameters = true;
         else if (arg == "--rate")                 options.sampleRate = parseNumber (value(), arg);
@@ -151,6 +157,12 @@ Options parseOptions (int argc, char** argv)
         {
             options.settings.push_back (parseAssignment (value(), arg));
             options.settingIsText.push_back (arg == "--set-text");
+        }
+        else if (arg == "--set-at")
+        {
+            const auto seconds = parseNumber (value(), arg);
+            auto [name, setting] = parseAssignment (value(), arg);
+            options.timedSettings.push_back ({ seconds, std::move (name), std::move (setting) });
         }
         else if (arg == "--layout")
         {
@@ -178,6 +190,9 @@ Options parseOptions (int argc, char** argv)
 
     if (options.inputFile && options.signal)
         throw UsageError ("--in and --signal exclude each other");
+
+    if (! options.timedSettings.empty() && ! options.wantsRender())
+        throw UsageError ("--set-at wants a rendering (--in, --signal or --out)");
 
     try
     {
@@ -329,14 +344,6 @@ int run (const Options& options)
             host.setParameter (name, value);
     }
 
-    if (restartWatch != nullptr)
-    {
-        host.dispatchMessages (*options.restartWatchSeconds);
-
-        for (const auto flags : restartWatch->getRestarts())
-            std::cout << "vst3-restart: " << flags << '\n';
-    }
-
     if (options.info)
         printInfo (host.getInfo());
 
@@ -360,11 +367,22 @@ int run (const Options& options)
                                   : makeTestSignal (testSignalFromName (options.signal.value_or ("impulse")),
                                                     sampleRate, std::max (1, host.getNumInputChannels()),
                                                     options.lengthSeconds);
-        const auto output = renderClip (host, source, options.blockSize, options.tailSeconds);
+        const auto output = renderClip (host, source, options.blockSize, options.tailSeconds, options.timedSettings);
 
         if (options.outputFile)
             writeWavFile (*options.outputFile, output);
     }
+
+    if (restartWatch != nullptr)
+    {
+        host.dispatchMessages (*options.restartWatchSeconds);
+
+        for (const auto flags : restartWatch->getRestarts())
+            std::cout << "vst3-restart: " << flags << '\n';
+    }
+
+    if (options.infoAtEnd)
+        printInfo (host.getInfo());
 
     if (options.stateOut)
         writeBytes (*options.stateOut, host.getState());

@@ -549,7 +549,7 @@ TEST_F (ProcessorWrapperTest, NothingThrowsIntoTheHost)
 }
 
 //==============================================================================
-TEST_F (ProcessorWrapperTest, ReportsTheProcessorsTailAndTellsTheHostWhenAStateChangeChangesIt)
+TEST_F (ProcessorWrapperTest, AnswersTheTailOfTheLastStateChangeAndTellsTheHostNothingOfIt)
 {
     auto recording = std::make_shared<RecordingProcessor>();
     recording->tailSeconds = 3.5;
@@ -558,22 +558,30 @@ TEST_F (ProcessorWrapperTest, ReportsTheProcessorsTailAndTellsTheHostWhenAStateC
     recordingWrapper->addListener (&host);
     EXPECT_EQ (recordingWrapper->getTailLengthSeconds(), 3.5);
 
-    // A program change on the audio thread: the wrapper answers the new tail at once, and the
-    // host is told on the message thread.
+    // The tail may count the prepared block: prepare reads it again.
+    recording->tailSeconds = 4.0;
+    recordingWrapper->prepareToPlay (48000.0, 64);
+    EXPECT_EQ (recordingWrapper->getTailLengthSeconds(), 4.0);
+
+    // A program change on the audio thread, then a block with a new latency. The wrapper answers
+    // the new tail at once, for hosts to read when they need it; a change notice for it would
+    // make a VST3 client restart the playing plug-in, which cuts its sound. The latency's report
+    // comes from the same turn of the message thread as any other: once it is there, nothing
+    // else is on its way.
     recording->tailSeconds = 7.25;
-    std::thread audio ([&] { recording->notifyProcessorStateChanged(); });
+    recording->setLatency ({ 30, 0, 1.0 });
+    auto buffer = makeRampBuffer (2, 64);
+    juce::MidiBuffer events;
+    std::thread audio ([&]
+                       {
+                           recording->notifyProcessorStateChanged();
+                           recordingWrapper->processBlock (buffer, events);
+                       });
     audio.join();
     EXPECT_EQ (recordingWrapper->getTailLengthSeconds(), 7.25);
-    EXPECT_EQ (host.changeNotices, 0);
-    dispatchMessagesUntil ([&] { return host.changeNotices > 0; });
-    EXPECT_EQ (host.changeNotices, 1);
-    EXPECT_EQ (host.latencyReports, 0);
-
-    // A state change that leaves the tail as it was tells the host nothing.
-    recording->notifyProcessorStateChanged();
-    juce::Thread::sleep (200); // several turns of the timer that tells the host
-    dispatchMessagesUntil ([] { return false; });
-    EXPECT_EQ (host.changeNotices, 1);
+    dispatchMessagesUntil ([&] { return host.latencyReports > 0; });
+    EXPECT_EQ (host.latencyReports, 1);
+    EXPECT_EQ (host.changeNotices, host.latencyReports);
 
     // Without end, as a frozen reverb's.
     recording->tailSeconds = std::numeric_limits<double>::infinity();
