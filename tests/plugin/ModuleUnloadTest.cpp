@@ -14,7 +14,10 @@ namespace
 {
 
 constexpr int cycles = 200;
-constexpr int warmUpCycles = 20; // the process's own first-use allocations (the loader's, the C++ runtime's)
+// The process's first-use allocations (the loader's and the C library's bookkeeping) grow for some
+// cycles and then level off: some 1.8 KB a cycle over cycles 5 to 20, 0.3 KB over 20 to 200,
+// nothing over 200 to 400. A leak keeps growing.
+constexpr int warmUpCycles = 50;
 constexpr double allowedGrowthPerCycle = 2048.0;
 
 class ModuleUnloadTest : public PluginModuleTest
@@ -32,6 +35,8 @@ TEST_P (ModuleUnloadTest, LeavesNoHeapBehindWhenUnloaded)
     // The module really left the process each time: otherwise nothing was measured.
     EXPECT_EQ (report["cycles still loaded"], "0");
     ASSERT_FALSE (report["heap growth per cycle"].empty()) << run.output;
+    if (report["heap growth per cycle"].rfind ("unmeasured", 0) == 0)
+        GTEST_SKIP() << "a sanitizer build: " << report["heap growth per cycle"];
     EXPECT_LT (std::stod (report["heap growth per cycle"]), allowedGrowthPerCycle) << "bytes per load and release";
 }
 

@@ -7,7 +7,7 @@
 //
 // Prints "cycles still loaded: <n>" (cycles after which dlclose left the module in the process)
 // and "heap growth per cycle: <bytes>", the bytes in use after the last cycle less those after the
-// warm-up cycles, over the cycles between.
+// warm-up cycles, over the cycles between ("unmeasured" under a sanitizer).
 
 #include "tests/plugin/hosts/ModuleInstances.h"
 #include "tools/plugin-host/ToolMain.h"
@@ -18,6 +18,9 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+
+// Present when a sanitizer's allocator stands in for malloc's.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__ ((weak));
 
 namespace
 {
@@ -76,8 +79,14 @@ int run (int argc, char** argv)
     }
     const auto growth = static_cast<double> (heapInUse()) - static_cast<double> (heapAfterWarmUp);
 
-    std::cout << "cycles still loaded: " << cyclesStillLoaded << '\n'
-              << "heap growth per cycle: " << growth / (cycles - warmUp) << '\n';
+    std::cout << "cycles still loaded: " << cyclesStillLoaded << '\n';
+    // A sanitizer's allocator counts other things (the C library's exit-handler blocks, which
+    // its runtime's own handlers keep from being reused, grow by some 10 KB a cycle there), and
+    // LeakSanitizer checks such a build for lost blocks anyway.
+    if (__sanitizer_get_current_allocated_bytes != nullptr)
+        std::cout << "heap growth per cycle: unmeasured under a sanitizer\n";
+    else
+        std::cout << "heap growth per cycle: " << growth / (cycles - warmUp) << '\n';
     return 0;
 }
 } // namespace
