@@ -12,11 +12,6 @@ namespace kelm::audio
 {
 namespace
 {
-bool isHeadBlockSize (int blockSize) noexcept
-{
-    return blockSize >= FirFilter::directTapCount && (blockSize & (blockSize - 1)) == 0;
-}
-
 int wrap (int position, int length) noexcept
 {
     const int wrapped = position % length;
@@ -56,14 +51,21 @@ void FirFilter::prepare (int newMaximumBlockSize, int newMaximumResponseLength)
 {
     maximumBlockSize = std::max (newMaximumBlockSize, 0);
     maximumResponseLength = std::max (newMaximumResponseLength, 0);
-    prepareTransforms();
+    largestBlockSize = std::max (largestBlockSize, maximumBlockSize);
 
     headroom = std::max (headroom, maximumBlockSize);
     if (numOutputs > 0)
     {
         resizeHistory (historyNeededFor (maximumBlockSize) + headroom);
         prepareWorkSignals (maximumBlockSize);
+        for (auto& partition : partitions)
+            partition->reserveFor (largestBlockSize);
     }
+}
+
+void FirFilter::reservePriming (int length)
+{
+    growHeadroom (length);
 }
 
 void FirFilter::setImpulseResponse (const Signal32& response)
@@ -98,15 +100,13 @@ void FirFilter::setImpulseResponses (const std::vector<Signal32>& responses)
     loadDirectTaps();
     computeLayout (responses.front().getNumSamples());
     prepareTransforms();
-    arrangePartitions (true);
+    arrangePartitions();
 
-    resizeHistory (std::max (layoutReach() + std::max (headSize, directTapCount), preparedReach()) + headroom);
-    if (maximumBlockSize > 0)
-        resizeHistory (historyNeededFor (maximumBlockSize) + headroom);
+    resizeHistory (historyNeededFor (largestBlockSize) + headroom);
     createHistoryIfMissing();
     workOutputs.resize (static_cast<std::size_t> (numOutputs));
     results.resize (static_cast<std::size_t> (numOutputs));
-    prepareWorkSignals (std::max ({ maximumBlockSize, lastBlockSize, 0 }));
+    prepareWorkSignals (largestBlockSize);
 }
 
 void FirFilter::unload()
@@ -163,12 +163,7 @@ void FirFilter::computeLayout (int responseLength)
 
 void FirFilter::prepareTransforms()
 {
-    // Every partition the audio thread may build when the block size changes finds its
-    // transform in the process-wide cache: the layout's sizes and every head size.
     for (const int size : partitionSizes)
-        RealFft::prepare (2 * size);
-    const int largestBlock = maximumBlockSize > 0 ? maximumBlockSize : defaultMaximumBlockSize;
-    for (int size = directTapCount; size <= largestBlock; size *= 2)
         RealFft::prepare (2 * size);
 }
 
@@ -187,9 +182,8 @@ void FirFilter::loadDirectTaps()
     }
 }
 
-void FirFilter::arrangePartitions (bool reloadResponses)
+void FirFilter::arrangePartitions()
 {
-    // What runs: the head, when there is one, and every tail partition it does not cover.
     // Partitions of one size whose offsets are whole multiples of that size apart share one
     // Partition object (and so its transforms).
     struct Group
@@ -209,15 +203,11 @@ void FirFilter::arrangePartitions (bool reloadResponses)
         groups.push_back ({ size, { segment } });
     };
 
-    const int firstTailOffset = headSize > 0 ? headTapCount() : 0;
-    if (headSize > 0)
-        addSegment (headSize, { 0, firstTailOffset });
     for (std::size_t index = 0; index < partitionSizes.size(); ++index)
-        if (partitionOffsets[index] >= firstTailOffset)
-            addSegment (partitionSizes[index], { partitionOffsets[index], partitionSizes[index] });
+        addSegment (partitionSizes[index], { partitionOffsets[index], partitionSizes[index] });
 
-    // A partition that computes exactly the same segments is kept with its buffers and queued
-    // frames (on a load, its frames were computed with the old responses and are dropped).
+    // A partition that computes exactly the same segments is kept with its buffers (its frames
+    // were computed with the old responses and are dropped).
     std::vector<std::unique_ptr<Partition>> arranged;
     for (auto& group : groups)
     {
@@ -226,45 +216,13 @@ void FirFilter::arrangePartitions (bool reloadResponses)
             return partition != nullptr && partition->getSize() == group.size && partition->getSegments() == group.segments;
         });
         if (same != partitions.end())
-        {
             arranged.push_back (std::move (*same));
-            if (reloadResponses)
-                arranged.back()->setImpulseResponses (impulseResponses);
-        }
         else
-        {
             arranged.push_back (std::make_unique<Partition> (numChannels, numOutputs, group.size, std::move (group.segments)));
-            arranged.back()->setImpulseResponses (impulseResponses);
-        }
+        arranged.back()->setImpulseResponses (impulseResponses);
+        arranged.back()->reserveFor (largestBlockSize);
     }
     partitions = std::move (arranged);
-}
-
-int FirFilter::headTapCount() const noexcept
-{
-    // The head covers every tap before the first tail partition that reaches past it. With the
-    // default layout that partition starts exactly at the head's size; in the denser layout it
-    // can start earlier, and the head then stops there instead of leaving a gap after itself.
-    for (std::size_t index = 0; index < partitionSizes.size(); ++index)
-        if (partitionOffsets[index] + partitionSizes[index] > headSize)
-            return std::min (partitionOffsets[index], headSize);
-    return headSize;
-}
-
-void FirFilter::updateHeadPartition (int blockSize)
-{
-    if (blockSize == lastBlockSize || blockSize == 0)
-        return;
-    lastBlockSize = blockSize;
-
-    const int wantedSize = isHeadBlockSize (blockSize) ? blockSize : -1;
-    if (wantedSize == headSize)
-        return;
-    headSize = wantedSize;
-    // Allocates on the audio thread: the new head and the partitions that now share its size or
-    // wake up again are built (buffers and response spectra; their transform plans were cached
-    // by prepare). Partitions that stay as they were keep their queued frames.
-    arrangePartitions (false);
 }
 
 //==============================================================================
@@ -275,10 +233,9 @@ int FirFilter::layoutReach() const noexcept
 
 int FirFilter::historyNeededFor (int blockSize) const noexcept
 {
-    // A tail partition reads back (offset + P) samples before the block, the head one block, the
-    // direct part directTapCount - 1 samples; the block itself comes on top.
-    const int headReach = isHeadBlockSize (blockSize) ? blockSize : 0;
-    return std::max ({ layoutReach(), preparedReach(), headReach, directTapCount }) + blockSize;
+    // A tail partition reads back (offset + P) samples before the block, the direct part
+    // directTapCount - 1 samples; the block itself comes on top.
+    return std::max ({ layoutReach(), preparedReach(), directTapCount }) + blockSize;
 }
 
 int FirFilter::preparedReach() const noexcept
@@ -314,11 +271,7 @@ void FirFilter::writeHistory (const Signal32& block)
         historyChannels = block.getNumChannels();
     const int count = block.getNumSamples();
     if (count > headroom)
-    {
-        const int newHeadroom = std::max (2 * headroom, count);
-        resizeHistory (historyLength + newHeadroom - headroom);
-        headroom = newHeadroom;
-    }
+        growHeadroom (std::max (2 * headroom, count));
     createHistoryIfMissing();
     if (count <= 0)
         return;
@@ -327,6 +280,14 @@ void FirFilter::writeHistory (const Signal32& block)
     history.copyFrom (writePosition, block, 0, firstPart);
     history.copyFrom (0, block, firstPart, count);
     writePosition = (writePosition + count) % historyLength;
+}
+
+void FirFilter::growHeadroom (int newHeadroom)
+{
+    if (newHeadroom <= headroom)
+        return;
+    resizeHistory (historyLength + newHeadroom - headroom);
+    headroom = newHeadroom;
 }
 
 void FirFilter::resizeHistory (int newLength)
@@ -380,7 +341,7 @@ bool FirFilter::beginBlock (const Signal32& input)
     if (historyLength < historyNeededFor (blockSize))
         resizeHistory (historyNeededFor (blockSize) + headroom); // allocates: a block longer than any before
     writeHistory (input);
-    updateHeadPartition (blockSize);
+    largestBlockSize = std::max (largestBlockSize, blockSize);
     prepareWorkSignals (blockSize); // allocates only when the block is longer than any before
     return true;
 }
@@ -400,16 +361,11 @@ const std::vector<Signal32>& FirFilter::process (const Signal32& input)
     const int blockSize = input.getNumSamples();
     if (blockSize > 0)
     {
-        // The first taps: the head partition (the first one) writes the results, or the direct part.
+        // The first taps directly, then every partition adds its share.
         const InputHistory block = currentBlock();
-        auto partition = partitions.begin();
-        if (headSize > 0)
-            (*partition++)->process (block, results);
-        else
-            processDirect (blockSize);
-
-        for (; partition != partitions.end(); ++partition)
-            (*partition)->process (block, results, Partition::Share::add);
+        processDirect (blockSize);
+        for (auto& partition : partitions)
+            partition->process (block, results, Partition::Share::add);
     }
     endBlock (blockSize);
     return results;
@@ -429,14 +385,9 @@ Signal32 FirFilter::processSummed (const Signal32& input)
     if (blockSize > 0)
     {
         const InputHistory block = currentBlock();
-        auto partition = partitions.begin();
-        if (headSize > 0)
-            (*partition++)->processSummed (block, summedResult);
-        else
-            processDirectSummed (blockSize);
-
-        for (; partition != partitions.end(); ++partition)
-            (*partition)->processSummed (block, summedResult, Partition::Share::add);
+        processDirectSummed (blockSize);
+        for (auto& partition : partitions)
+            partition->processSummed (block, summedResult, Partition::Share::add);
     }
     endBlock (blockSize);
     return summedResult;

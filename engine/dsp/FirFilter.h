@@ -18,10 +18,11 @@ namespace kelm::audio
     The first taps are convolved directly in the time domain. The rest of the response is laid
     out in partitions of growing power-of-two sizes, each convolved by overlap-save FFT as soon as
     its input is complete; each partition's output frames wait in a queue until they are due.
-    When the block size is a power of two of at least directTapCount, a partition of exactly the
-    block size (the head) takes the place of the direct part, and the partitions it covers rest.
     The partitions of one size are computed by one Partition object, which transforms each input
-    segment once for all of them.
+    segment once for all of them. The layout depends on the responses alone, never on the block
+    size: hosts change the size from one call to the next (they split their blocks at automation
+    points), and a layout that followed it would be rearranged, on the audio thread, whenever
+    they do.
 
     Every result equals the linear convolution of everything written so far with the responses
     (to float rounding), whatever the block sizes, also straight after a new load: a load drops
@@ -31,13 +32,13 @@ namespace kelm::audio
     kept counts as silence for the new response until the stream has refilled it.
 
     Threads: none inside. The owner loads, processes and resets from one thread at a time (under
-    its own lock when it shares the object). Loading and prepare allocate; process allocates only
-    on the first blocks of a block size not seen before (see process). */
+    its own lock when it shares the object). Loading and prepare allocate; after prepare, process
+    allocates nothing for blocks up to the prepared size, whatever their sizes and order (see
+    process). */
 class FirFilter
 {
 public:
-    /** Taps convolved in the time domain when there is no head partition; also the size of the
-        first tail partition. */
+    /** Taps convolved in the time domain; also the size of the first tail partition. */
     static constexpr int directTapCount = 128;
 
     /** Length of the circular input history (and of its spare headroom) at construction. */
@@ -51,11 +52,6 @@ public:
         of ever longer transforms, and the block in which every partition's frame falls due stays
         within reach of the real-time budget. */
     static constexpr int maximumPartitionSize = 4096;
-
-    /** Without prepare, loading caches the transforms of head partitions for blocks up to this
-        size (with prepare, up to the prepared size: caching a transform can mean measuring it,
-        which takes a while for the long ones). */
-    static constexpr int defaultMaximumBlockSize = 8192;
 
     class Partition;
 
@@ -78,14 +74,18 @@ public:
         denserPartitionStep-th doubling) from the next load of responses on. */
     void setDenserPartitioning();
 
-    /** Prepare time, allocates: fills the process-wide transform cache for every head partition
-        that a block of up to maximumBlockSize samples can create, and sizes the history and the
-        work signals for such blocks, so that no later block up to that size plans a transform or
-        grows the history. The history also keeps what a response of maximumResponseLength
-        taps reads, so that a later load of a response up to that length convolves the input
-        written before it. Optional: without it, loading caches the transforms for blocks up to
-        defaultMaximumBlockSize and the first block of a new size grows the history. */
+    /** Prepare time, allocates: sizes the history, the work signals and every partition's queues
+        and frame buffers for blocks of up to maximumBlockSize samples in any order, now and at
+        every later load, so that no such block grows anything. The history also keeps what a
+        response of maximumResponseLength taps reads, so that a later load of a response up to
+        that length convolves the input written before it. Drops the queued frames (the next
+        block recomputes them from the history: the output stays exact). Optional: without it,
+        the first blocks of a size longer than any before grow what they need. */
     void prepare (int maximumBlockSize, int maximumResponseLength = 0);
+
+    /** Allocates: room for primeHistory with inputs of up to length samples, so that priming
+        on the audio thread grows nothing. */
+    void reservePriming (int length);
 
     /** setImpulseResponses with one response. Allocates. */
     void setImpulseResponse (const Signal32& response);
@@ -106,13 +106,11 @@ public:
         call; a copy of a result shares its buffer, so a caller that keeps one past the next call
         makes that call copy the buffer (allocate) before it writes.
 
-        Allocates only on the first blocks of a size not seen before (a longer history, larger
-        work signals, a head partition and its buffers for a new power-of-two size, the queued
-        frames until the queues reach their steady length); the transforms come from the
-        process-wide plan cache that loading and prepare fill, so no block up to the prepared size
-        (defaultMaximumBlockSize without prepare) plans one; a longer block plans its head's
-        transform on demand (an estimate, quick but on the audio thread). No responses: no results.
-        Throws std::invalid_argument for an input whose channel count is not numChannels. */
+        Allocates nothing for blocks up to the prepared size. Without prepare, or for a longer
+        block, the first blocks of a size longer than any before grow the history, the work
+        signals and the queued frames. The transforms come from the process-wide plan cache that
+        loading fills. No responses: no results. Throws std::invalid_argument for an input whose
+        channel count is not numChannels. */
     const std::vector<Signal32>& process (const Signal32& input);
 
     /** The first result of process (sharing its buffer); empty without responses. */
@@ -150,8 +148,7 @@ public:
         summed says: processSummed or process), as the next blocks would otherwise: after
         primeHistory with a long input, the next block computes only the frames its own samples
         complete, not all those of the primed input. The output is the same. Off the audio
-        thread, on a filter laid out for the host's blocks (one block of that size has run);
-        allocates like process. */
+        thread; allocates like process. */
     void computeFramesAhead (bool summed);
 
     /** Samples the partitions have transformed since they were made (each transform of one
@@ -184,11 +181,7 @@ public:
     const std::vector<int>& getPartitionSizes() const noexcept { return partitionSizes; }
     const std::vector<int>& getPartitionOffsets() const noexcept { return partitionOffsets; }
 
-    /** Size of the head partition; -1 when there is none. */
-    int getHeadSize() const noexcept { return headSize; }
-
-    /** The partitions that run now, one per size (and phase), in order of their first offset:
-        the head's comes first when there is a head. */
+    /** The partitions, one per size (and phase), in order of their first offset. */
     const std::vector<std::unique_ptr<Partition>>& getPartitions() const noexcept { return partitions; }
 
     /** Where the block being processed starts in the history, with the history's length: what a
@@ -220,14 +213,13 @@ private:
     void computeLayout (int responseLength);
     void loadDirectTaps();
     void prepareTransforms();
-    void arrangePartitions (bool reloadResponses);
-    void updateHeadPartition (int blockSize);
-    int headTapCount() const noexcept;
+    void arrangePartitions();
     int layoutReach() const noexcept;
     int historyNeededFor (int blockSize) const noexcept;
     int preparedReach() const noexcept;
     void prepareWorkSignals (int blockSize);
     void createHistoryIfMissing();
+    void growHeadroom (int newHeadroom);
     bool beginBlock (const Signal32& input);
     void endBlock (int blockSize) noexcept;
     InputHistory currentBlock() const noexcept { return { history, historyLength, blockPosition }; }
@@ -243,7 +235,7 @@ private:
     int historyChannels = -1;            // -1 until the first write or load
 
     std::vector<Signal32> impulseResponses;               // one per output, numChannels x length
-    std::vector<std::unique_ptr<Partition>> partitions;   // what runs now: one per size, the head's first
+    std::vector<std::unique_ptr<Partition>> partitions;   // one per size (and phase), in order of offset
     std::vector<Signal32> workOutputs;                    // per output: where advance drops the partitions' shares
     std::vector<Signal32> results;                        // per output: what process returns
     Signal32 summedResult;                                // what processSummed returns
@@ -251,8 +243,7 @@ private:
     Signal32 centredInput;                                // filterCentred's padded signal
     int numChannels = 0;                                  // channels of every response and of the input
     int numOutputs = 0;                                   // number of responses
-    int lastBlockSize = -1;                               // block size seen last
-    int headSize = -1;                                    // size of the head partition; -1 when none
+    int largestBlockSize = 0;                             // longest block seen (or prepared for)
     int coveredLength = directTapCount;                   // taps covered by the direct part and the tail
     int maximumBlockSize = 0;                             // from prepare; 0 when not prepared
     int maximumResponseLength = 0;                        // from prepare: the longest response the history serves
@@ -295,7 +286,7 @@ public:
 
     /** Allocates: transform, work signals, the delay line and one queue per output. segments:
         in offset order, offsets apart by whole multiples of size and at least size into the
-        response (or at 0 for a partition that is one block long). */
+        response. */
     Partition (int numChannels, int numOutputs, int size, std::vector<Segment> segments);
 
     Partition (const Partition&) = delete;
@@ -325,6 +316,11 @@ public:
     /** Drops every queued frame and every kept input spectrum; the next block recomputes what it
         needs from the history. Allocates nothing. */
     void reset();
+
+    /** Allocates: frame buffers and queue rings for as many frames as blocks of up to
+        maximumBlockSize samples, in any order, keep waiting, so that computing and queueing
+        them allocates nothing. Drops the queued frames (reset). */
+    void reserveFor (int maximumBlockSize);
 
     /** P. */
     int getSize() const noexcept { return fftSize / 2; }

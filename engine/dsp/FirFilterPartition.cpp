@@ -296,4 +296,30 @@ void FirFilter::Partition::reset()
     frameBeingFilled = nullptr;
 }
 
+void FirFilter::Partition::reserveFor (int maximumBlockSize)
+{
+    reset();
+    if (maximumBlockSize <= 0)
+        return;
+
+    // A block of B computes every frame its input completes, which leaves at most offset + B
+    // samples queued before it takes its share; those lie in at most (offset + B) / P + 2 frames
+    // (the front one partly taken). Each output's queue holds frames of its own (one queue in
+    // the summed form), and one more frame is being filled.
+    const int size = getSize();
+    const auto framesPerQueue = static_cast<std::size_t> ((getOffset() + maximumBlockSize) / size + 2);
+    const std::size_t framesNeeded = framesPerQueue * outputQueues.size() + 1;
+    while (framePool.size() < framesNeeded)
+        framePool.emplace_back (std::max (numChannels, numOutputs), size);
+    nextPoolFrame = 0;
+
+    // The queues' rings only grow: filled once to their longest, they keep the room.
+    for (auto& queue : outputQueues)
+    {
+        for (std::size_t frame = 0; frame < framesPerQueue; ++frame)
+            queue.push (framePool[frame]);
+        queue.clear();
+    }
+}
+
 } // namespace kelm::audio

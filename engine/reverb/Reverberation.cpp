@@ -187,24 +187,13 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
         lateReverb->setMaximumBlockSize (capacity);
         lateReverb->prepare (input, output);
     }
-    // The reverb "Algorithm" chooses renders from the first block, laid out for the blocks the
-    // host announced (it is laid out for the capacity otherwise, and its first shorter block
-    // would rearrange it on the rendering thread).
+    // The reverb "Algorithm" chooses renders from the first block.
     activeLateReverb.store (chosenLateReverb());
-    switchWanted = false;
-    if (maximumBlockSize > 0 && maximumBlockSize != capacity)
-    {
-        activeLateReverb.load()->buildPendingState (maximumBlockSize);
-        activeLateReverb.load()->takeOverLayoutFor (maximumBlockSize);
-    }
 
     copyChangedValues (*earlyReflections);
     earlyReflections->setLateReverb (activeLateReverb.load());
     earlyReflections->setMaximumBlockSize (capacity);
     earlyReflections->prepare (input, output);
-    // Grown here for the blocks the host announced, as the update worker does for every rebuilt
-    // object, so that the first blocks allocate nothing.
-    earlyReflections->warmUp (maximumBlockSize > 0 ? maximumBlockSize : capacity);
 
     computeDryRouting();
 
@@ -389,7 +378,6 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
         return renderSilence (input.getNumSamples());
 
     const int numSamples = input.getNumSamples();
-    lastBlockSize.store (numSamples);
 
     // Only prepare and reset, which the host never runs while it renders, hold this lock for
     // long; the writer list and the parameters have locks of their own. Should either run

@@ -3,6 +3,7 @@
 #include "engine/product/OmbrelProcessor.h"
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/streams/MemoryStream.h"
+#include "tests/engine/product/ProcessorRig.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BlockingLockCounter.h"
 #include "tests/support/NoiseSignals.h"
@@ -34,23 +35,10 @@ constexpr int blockSize = 256;
 constexpr int programIndex = OmbrelBasicProcessor::programParameterIndex;
 constexpr int mixIndex = OmbrelBasicProcessor::mixParameterIndex;
 
-/** One of the two processors that render the engine: the full reverb processor, or the product
-    processor around it. */
-struct Rig
+/** A processor that renders the engine, with the steps these tests take. */
+struct Rig : test::ProcessorRig
 {
-    std::unique_ptr<OmbrelProcessor> full;
-    std::unique_ptr<OmbrelBasicProcessor> product;
-
-    explicit Rig (bool useProduct)
-    {
-        if (useProduct)
-            product = std::make_unique<OmbrelBasicProcessor>();
-        else
-            full = std::make_unique<OmbrelProcessor>();
-    }
-
-    BaseAudioProcessor& processor() { return product != nullptr ? static_cast<BaseAudioProcessor&> (*product) : *full; }
-    Reverberation& engine() { return product != nullptr ? static_cast<Reverberation&> (product->getEngine()) : *full; }
+    using ProcessorRig::ProcessorRig;
 
     /** Prepared for stereo blocks, with the given algorithm, Dispersion and modulation on, and
         rendered until the early reflections for these settings have arrived, and 1 s more. */
@@ -238,7 +226,7 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsLayoutIsBeingR
     {
         while (! stop.load())
         {
-            engine.getLegacyHall().buildPendingState (hostBlock);
+            engine.getLegacyHall().buildPendingState();
             std::this_thread::sleep_for (std::chrono::microseconds (100));
         }
     });
