@@ -494,14 +494,18 @@ void FirFilter::reset()
 {
     history.clear();
     for (auto& partition : partitions)
-        partition->reset();
+        partition->resetToSilence();
 }
 
 void FirFilter::primeHistory (const Signal32& input)
 {
     if (numChannels > 0 && input.getNumChannels() != numChannels)
         throw std::invalid_argument ("FirFilter: the input needs as many channels as the impulse responses");
-    reset();
+    // The frames of the primed input are computed from the history (computeFramesAhead, or the
+    // next blocks), not taken as silence.
+    history.clear();
+    for (auto& partition : partitions)
+        partition->reset();
     writeHistory (input);
     blockPosition = (blockPosition + input.getNumSamples()) % historyLength;
 }

@@ -135,12 +135,14 @@ public:
         like process, for a signal longer than any before). */
     Signal32 filterCentred (const Signal32& input, bool extendEdges);
 
-    /** Zeroes the input history and drops every queued output frame: the output continues in
-        step, from silence. Allocates nothing. */
+    /** Zeroes the input history and every queued output frame: the output continues in step,
+        from silence. Allocates nothing after prepare, and transforms nothing: the blocks after
+        it carry no more work than those of a steady stream of silence. */
     void reset();
 
-    /** reset, then writes input into the history as if it had been processed, without producing
-        its output: the next block continues the stream after it. Allocates when the input is
+    /** Clears the history and the queued frames, then writes input into the history as if it
+        had been processed, without producing its output: the next block continues the stream
+        after it (computing the frames the input completes, unless computeFramesAhead did). Allocates when the input is
         longer than the history's headroom. */
     void primeHistory (const Signal32& input);
 
@@ -316,6 +318,13 @@ public:
     /** Drops every queued frame and every kept input spectrum; the next block recomputes what it
         needs from the history. Allocates nothing. */
     void reset();
+
+    /** For a history that has just been cleared: the state a stream of silence leaves, with
+        silent frames queued up to the first segment's offset and the kept input spectra those
+        of silence, so that the blocks after it compute only the frames their own samples
+        complete, as in a steady stream, rather than every frame of the silent history at once.
+        The output is the same. Allocates nothing after reserveFor. */
+    void resetToSilence();
 
     /** Allocates: frame buffers and queue rings for as many frames as blocks of up to
         maximumBlockSize samples, in any order, keep waiting, so that computing and queueing

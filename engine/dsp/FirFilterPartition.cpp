@@ -5,6 +5,7 @@
 #include "platform/vector/VectorCopy.h"
 
 #include <algorithm>
+#include <complex>
 
 namespace kelm::audio
 {
@@ -294,6 +295,41 @@ void FirFilter::Partition::reset()
     std::fill (spectrumFrames.begin(), spectrumFrames.end(), -1);
     pendingSteps = pendingStep = pendingBlock = 0;
     frameBeingFilled = nullptr;
+}
+
+void FirFilter::Partition::resetToSilence()
+{
+    reset();
+
+    // The input spectra of the frames before the next one: those of silence. A segment that
+    // lags d frames behind reads frame next - d, whose input lies wholly before the next block.
+    const auto slots = static_cast<std::int64_t> (inputSpectra.size());
+    for (std::int64_t frame = nextFrame - slots; frame < nextFrame; ++frame)
+    {
+        const auto slot = static_cast<std::size_t> (frame % slots);
+        ComplexSignal32& spectrum = inputSpectra[slot];
+        for (int channel = 0; channel < spectrum.getNumChannels(); ++channel)
+            std::fill_n (spectrum.getWritePointer (channel), spectrum.getNumSamples(), std::complex<float> {});
+        spectrumFrames[slot] = frame;
+    }
+
+    // Silent frames up to the first segment's offset: the next frame to compute then starts a
+    // partition before the next block, as in a steady stream, so that each block computes only
+    // the frames its own samples complete.
+    const int size = getSize();
+    const int queued = getOffset();
+    const int rows = queuesHoldSummedFrames ? numOutputs : numChannels;
+    const std::size_t queues = queuesHoldSummedFrames ? 1 : outputQueues.size();
+    for (std::size_t queue = 0; queue < queues; ++queue)
+    {
+        for (int frame = 0; frame * size < queued; ++frame)
+        {
+            Signal32& silent = acquireFrame (rows);
+            silent.clear();
+            outputQueues[queue].push (silent);
+        }
+        outputQueues[queue].skip (static_cast<int> (outputQueues[queue].getNumSamples()) - queued);
+    }
 }
 
 void FirFilter::Partition::reserveFor (int maximumBlockSize)

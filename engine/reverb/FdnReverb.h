@@ -112,6 +112,9 @@ public:
     /** "Room Size" / 100 x 4 + 1: the scale of every delay time (1 to 5). */
     float getRoomFactor() const;
 
+    /** The output convolution that renders, for inspection between blocks. */
+    const FirFilter& getOutputFilter() const noexcept { return outputFilter; }
+
 private:
     /** A circular delay line holding exactly its delay between blocks: each block first reads
         the oldest samples, then writes as many new ones in their place. */

@@ -266,20 +266,15 @@ void Reverberation::resetRendering (bool mayWait)
     updateModulation();
     modulation.reset();
 
-    // The running all-pass is redesigned only when "Dispersion" moved since it was designed; on
-    // the rendering thread only when the worker is not designing one right now (it then brings
-    // the new response to the standby filter itself).
-    if (loadedDispersionPercent != getValue (EngineParameter::dispersion))
+    // The running all-pass is redesigned only when "Dispersion" moved since it was designed, and
+    // never on the rendering thread: there the update worker brings the new one (the change is
+    // still due, or its all-pass waits in the standby filter), and at 0 none is needed at all.
+    if (mayWait && loadedDispersionPercent != getValue (EngineParameter::dispersion))
     {
-        std::unique_lock<std::mutex> dispersionLock (dispersionMutex, std::defer_lock);
-        if (mayWait)
-            dispersionLock.lock();
-        if (dispersionLock.owns_lock() || dispersionLock.try_lock())
-        {
-            rebuildDispersion();
-            loadedDispersionPercent = pendingDispersionPercent;
-            loadDispersionResponse (dispersion);
-        }
+        const std::lock_guard<std::mutex> dispersionLock (dispersionMutex);
+        rebuildDispersion();
+        loadedDispersionPercent = pendingDispersionPercent;
+        loadDispersionResponse (dispersion);
     }
     dispersion.reset();
     incomingDispersion.reset();

@@ -620,6 +620,45 @@ TEST (FirFilterReset, OutputContinuesInStepFromSilence)
     expectMatches (after[0][0], expected, 0, tolerance, "after reset");
 }
 
+TEST (FirFilterReset, TheBlocksAfterItDoNoMoreWorkThanThoseOfASteadyStream)
+{
+    // Owners reset on the audio thread: the reset allocates and transforms nothing, and the
+    // blocks after it compute only the frames their own samples complete, not every frame of
+    // the silent history at once. In both forms, with partitions that share their transforms
+    // over several segments.
+    constexpr int blockSize = 64;
+    for (const bool summed : { false, true })
+    {
+        SCOPED_TRACE (summed ? "summed" : "per channel");
+        FirFilter filter;
+        filter.setDenserPartitioning();
+        filter.setImpulseResponses ({ toSignal (makeResponse (2, 20000, 131)), toSignal (makeResponse (2, 20000, 132)) });
+        filter.prepare (blockSize);
+        const Signal32 block = toSignal (test::makeNoiseRows (2, blockSize, 1.0, 133));
+        const auto run = [&] { return summed ? filter.processSummed (block) : filter.process (block).front(); };
+        for (int done = 0; done < 40000; done += blockSize)
+            run();
+
+        const auto before = filter.countTransformedSamples();
+        {
+            const test::AllocationGuard guard;
+            filter.reset();
+            EXPECT_EQ (guard.getThreadAllocationCount(), 0);
+        }
+        EXPECT_EQ (filter.countTransformedSamples(), before);
+
+        const auto bound = test::mostTransformedSamplesPerBlock (filter, blockSize, summed);
+        std::int64_t most = 0;
+        for (int done = 0; done < 40000; done += blockSize)
+        {
+            const auto start = filter.countTransformedSamples();
+            run();
+            most = std::max (most, filter.countTransformedSamples() - start);
+        }
+        EXPECT_LE (most, bound);
+    }
+}
+
 TEST (FirFilterPrime, NextBlockContinuesAsIfThePrimedInputHadBeenProcessed)
 {
     // Long enough that the primed input is longer than the history's headroom.
