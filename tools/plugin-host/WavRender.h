@@ -42,10 +42,10 @@ AudioClip readAudioFile (const std::string& path);
     std::runtime_error when it cannot. */
 void writeWavFile (const std::string& path, const AudioClip& clip);
 
-/** Renders `input` and then `tailSeconds` of silence through a prepared host, in blocks of
-    `blockSize` samples (the last block may be shorter). The clip's channels feed the plug-in's
-    inputs in order; when the clip has fewer, its last channel feeds the remaining inputs. The
-    result has one channel per plug-in output. */
-AudioClip renderClip (PluginHost& host, const AudioClip& input, int blockSize, double tailSeconds);
+/** Renders `input` and then `tailSeconds` of silence through a prepared host, in blocks of the
+    sizes in `blockSizes` taken in turn, from the first again after the last (the last block may
+    be shorter). The clip's channels feed the plug-in's inputs in order; when the clip has fewer,
+    its last channel feeds the remaining inputs. The result has one channel per plug-in output. */
+AudioClip renderClip (PluginHost& host, const AudioClip& input, const std::vector<int>& blockSizes, double tailSeconds);
 
 } // namespace kelm::pluginhost
