@@ -57,9 +57,10 @@ void FirFilter::prepare (int newMaximumBlockSize, int newMaximumResponseLength)
     if (numOutputs > 0)
     {
         resizeHistory (historyNeededFor (maximumBlockSize) + headroom);
-        prepareWorkSignals (maximumBlockSize);
         for (auto& partition : partitions)
             partition->reserveFor (largestBlockSize);
+        prepareDirectTransforms();
+        prepareWorkSignals (maximumBlockSize);
     }
 }
 
@@ -106,6 +107,7 @@ void FirFilter::setImpulseResponses (const std::vector<Signal32>& responses)
     createHistoryIfMissing();
     workOutputs.resize (static_cast<std::size_t> (numOutputs));
     results.resize (static_cast<std::size_t> (numOutputs));
+    prepareDirectTransforms();
     prepareWorkSignals (largestBlockSize);
 }
 
@@ -119,6 +121,7 @@ void FirFilter::unload()
     partitionSizes.clear();
     partitionOffsets.clear();
     directTaps.clear();
+    directTransforms.reset();
     workOutputs.clear();
     results.clear();
     numOutputs = numChannels = 0;
@@ -167,21 +170,6 @@ void FirFilter::prepareTransforms()
         RealFft::prepare (2 * size);
 }
 
-void FirFilter::loadDirectTaps()
-{
-    directTaps.resize (static_cast<std::size_t> (numOutputs));
-    for (int output = 0; output < numOutputs; ++output)
-    {
-        const Signal32& response = impulseResponses[static_cast<std::size_t> (output)];
-        const int tapCount = std::min (response.getNumSamples(), directTapCount);
-        Signal32& taps = directTaps[static_cast<std::size_t> (output)];
-        taps = Signal32 (numChannels, tapCount);
-        if (tapCount > 0)
-            for (int channel = 0; channel < numChannels; ++channel)
-                checkVectorStatus (platform::flip (response.getReadPointer (channel), taps.getWritePointer (channel), tapCount));
-    }
-}
-
 void FirFilter::arrangePartitions()
 {
     // Partitions of one size whose offsets are whole multiples of that size apart share one
@@ -223,6 +211,7 @@ void FirFilter::arrangePartitions()
         arranged.back()->reserveFor (largestBlockSize);
     }
     partitions = std::move (arranged);
+    partitionResting.assign (partitions.size(), false);
 }
 
 //==============================================================================
@@ -253,7 +242,8 @@ void FirFilter::prepareWorkSignals (int blockSize)
         result.setSize (numChannels, blockSize);
     summedResult.setSize (numOutputs, blockSize);
     summedWork.setSize (numOutputs, blockSize);
-    directWindow.setSize (numChannels, directTapCount - 1 + blockSize);
+    const int longestReach = directTransforms != nullptr ? directTransforms->getLongestReach() : directTapCount;
+    directWindow.setSize (numChannels, longestReach - 1 + blockSize);
 }
 
 void FirFilter::createHistoryIfMissing()
@@ -361,11 +351,13 @@ const std::vector<Signal32>& FirFilter::process (const Signal32& input)
     const int blockSize = input.getNumSamples();
     if (blockSize > 0)
     {
-        // The first taps directly, then every partition adds its share.
+        // The first taps directly, then every partition beyond them adds its share.
         const InputHistory block = currentBlock();
-        processDirect (blockSize);
-        for (auto& partition : partitions)
-            partition->process (block, results, Partition::Share::add);
+        const int reach = directReachFor (blockSize);
+        processDirect (blockSize, reach);
+        for (std::size_t index = 0; index < partitions.size(); ++index)
+            if (! restsWithin (index, reach))
+                partitions[index]->process (block, results, Partition::Share::add);
     }
     endBlock (blockSize);
     return results;
@@ -385,9 +377,11 @@ Signal32 FirFilter::processSummed (const Signal32& input)
     if (blockSize > 0)
     {
         const InputHistory block = currentBlock();
-        processDirectSummed (blockSize);
-        for (auto& partition : partitions)
-            partition->processSummed (block, summedResult, Partition::Share::add);
+        const int reach = directReachFor (blockSize);
+        processDirectSummed (blockSize, reach);
+        for (std::size_t index = 0; index < partitions.size(); ++index)
+            if (! restsWithin (index, reach))
+                partitions[index]->processSummed (block, summedResult, Partition::Share::add);
     }
     endBlock (blockSize);
     return summedResult;
@@ -403,64 +397,18 @@ void FirFilter::advance (const Signal32& input, bool summed)
         // Every partition still computes its frames and hands over its share, so that the
         // queues stay in step with the stream; the shares go to the work signals and no further.
         const InputHistory block = currentBlock();
-        for (auto& partition : partitions)
+        const int reach = directReachFor (blockSize);
+        for (std::size_t index = 0; index < partitions.size(); ++index)
         {
+            if (restsWithin (index, reach))
+                continue;
             if (summed)
-                partition->processSummed (block, summedWork);
+                partitions[index]->processSummed (block, summedWork);
             else
-                partition->process (block, workOutputs);
+                partitions[index]->process (block, workOutputs);
         }
     }
     endBlock (blockSize);
-}
-
-//==============================================================================
-void FirFilter::processDirect (int blockSize)
-{
-    const int tapCount = directTaps.front().getNumSamples();
-    if (tapCount == 0)
-    {
-        for (auto& result : results)
-            result.clear();
-        return;
-    }
-
-    // Output sample k is the dot product of the window ending at block sample k with the
-    // reversed taps.
-    const auto window = directWindowRows (tapCount, blockSize);
-    for (int output = 0; output < numOutputs; ++output)
-    {
-        const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
-        Signal32& result = results[static_cast<std::size_t> (output)];
-        for (int channel = 0; channel < numChannels; ++channel)
-            checkVectorStatus (platform::slidingDotProducts (window.row (channel), taps.getReadPointer (channel),
-                                                             tapCount, result.getWritePointer (channel), blockSize));
-    }
-}
-
-void FirFilter::processDirectSummed (int blockSize)
-{
-    summedResult.clear();
-    const int tapCount = directTaps.front().getNumSamples();
-    if (tapCount == 0)
-        return;
-
-    const auto window = directWindowRows (tapCount, blockSize);
-    for (int output = 0; output < numOutputs; ++output)
-    {
-        const Signal32& taps = directTaps[static_cast<std::size_t> (output)];
-        float* out = summedResult.getWritePointer (output);
-        for (int channel = 0; channel < numChannels; ++channel)
-            checkVectorStatus (platform::addSlidingDotProducts (window.row (channel), taps.getReadPointer (channel),
-                                                                tapCount, out, blockSize));
-    }
-}
-
-FirFilter::InputHistory::Rows FirFilter::directWindowRows (int tapCount, int blockSize)
-{
-    // The tapCount - 1 samples before the block, then the block: read in place unless they wrap
-    // round the history's end.
-    return currentBlock().readRows (blockPosition - (tapCount - 1), tapCount - 1 + blockSize, directWindow);
 }
 
 //==============================================================================
@@ -495,6 +443,7 @@ void FirFilter::reset()
     history.clear();
     for (auto& partition : partitions)
         partition->resetToSilence();
+    partitionResting.assign (partitions.size(), false);
 }
 
 void FirFilter::primeHistory (const Signal32& input)
@@ -506,6 +455,7 @@ void FirFilter::primeHistory (const Signal32& input)
     history.clear();
     for (auto& partition : partitions)
         partition->reset();
+    partitionResting.assign (partitions.size(), false);
     writeHistory (input);
     blockPosition = (blockPosition + input.getNumSamples()) % historyLength;
 }
@@ -515,8 +465,9 @@ void FirFilter::computeFramesAhead (bool summed)
     if (numOutputs == 0)
         return;
     createHistoryIfMissing();
-    for (auto& partition : partitions)
-        partition->computeFramesAhead (currentBlock(), summed);
+    for (std::size_t index = 0; index < partitions.size(); ++index)
+        if (! restsWithin (index, directTapCount))
+            partitions[index]->computeFramesAhead (currentBlock(), summed);
 }
 
 std::int64_t FirFilter::countTransformedSamples() const noexcept

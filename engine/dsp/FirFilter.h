@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/filters/RealFft.h"
+#include "platform/dsp/RealFftPlan.h"
 #include "framework/signal/ComplexSignal32.h"
 #include "framework/signal/Signal32.h"
 #include "framework/signal/SignalFifo.h"
@@ -22,7 +23,9 @@ namespace kelm::audio
     segment once for all of them. The layout depends on the responses alone, never on the block
     size: hosts change the size from one call to the next (they split their blocks at automation
     points), and a layout that followed it would be rearranged, on the audio thread, whenever
-    they do.
+    they do. Long blocks (of sizes prepare was told of) take the first taps by one transform of
+    the block, as far as the block's length reaches, and the partitions within that reach rest
+    for the block; a partition needed again after resting starts from the history.
 
     Every result equals the linear convolution of everything written so far with the responses
     (to float rounding), whatever the block sizes, also straight after a new load: a load drops
@@ -47,6 +50,11 @@ public:
     /** Denser layout: a half-size partition follows every this-many doublings of the size. */
     static constexpr int denserPartitionStep = 4;
 
+    /** Blocks from this size on convolve the direct part's taps by one transform of the block
+        (when prepare knew of such blocks) rather than by a dot product per sample, which costs
+        more the longer the block. */
+    static constexpr int smallestTransformedDirectBlock = 64;
+
     /** The partition sizes double up to this size and then repeat. Partitions of one size share
         their transforms, so beyond it a longer response costs a product per partition instead
         of ever longer transforms, and the block in which every partition's frame falls due stays
@@ -54,6 +62,7 @@ public:
     static constexpr int maximumPartitionSize = 4096;
 
     class Partition;
+    class DirectTransforms;
 
     /** Empty: no responses; process yields no results. */
     FirFilter();
@@ -225,9 +234,17 @@ private:
     bool beginBlock (const Signal32& input);
     void endBlock (int blockSize) noexcept;
     InputHistory currentBlock() const noexcept { return { history, historyLength, blockPosition }; }
-    void processDirect (int blockSize);
-    void processDirectSummed (int blockSize);
-    InputHistory::Rows directWindowRows (int tapCount, int blockSize);
+    /** The taps the direct part covers in a block of blockSize. */
+    int directReachFor (int blockSize) const noexcept;
+    /** True when the partition's taps all lie within the direct part's reach: it rests. A
+        partition that rested and is needed again starts from the history (Partition::reset). */
+    bool restsWithin (std::size_t partition, int reach);
+    /** Where the partition's taps end within the responses. */
+    int lastTapOf (const Partition& partition) const noexcept;
+    void processDirect (int blockSize, int reach);
+    void processDirectSummed (int blockSize, int reach);
+    InputHistory::Rows directWindowRows (int reach, int blockSize);
+    void prepareDirectTransforms();
 
     Signal32 history;                    // circular input history, historyChannels x historyLength
     int headroom = initialHistoryLength; // spare history beyond what the partitions need
@@ -251,6 +268,8 @@ private:
     int maximumResponseLength = 0;                        // from prepare: the longest response the history serves
     std::vector<Signal32> directTaps;                     // per output: the first taps of each channel, reversed
     Signal32 directWindow;                                // the input the direct part reads, when it wraps round the history
+    std::unique_ptr<DirectTransforms> directTransforms;   // the direct part of long blocks, by transform
+    std::vector<bool> partitionResting;                   // per partition: it rested in the last block
     int partitionStep = 1;                                // denser layout: extra partition after every step-th doubling
     bool denser = false;                                  // denser layout on
     std::vector<int> partitionSizes;                      // sizes of the tail partitions
@@ -408,6 +427,75 @@ private:
     std::vector<Signal32> framePool;          // frame buffers; a buffer no queue holds is free
     std::size_t nextPoolFrame = 0;            // where the search for a free frame starts
     RealFft fft;                              // transform of fftSize, no scaling either way
+};
+
+//==============================================================================
+/** The direct part of a long block by one transform: the block with the reach of input before
+    it, transformed, times the spectrum of the responses' first taps, transformed back; the
+    samples past the reach are the block's (a linear convolution, since the transform is at least
+    as long as the input it takes). The same result as the dot products to float rounding, for
+    less work once blocks are long.
+
+    A longer block covers more taps this way, as far as the partitions allow: up to the longest
+    reach (a tap where no partition straddles) that is no longer than the block, so that the
+    partitions wholly within it rest for that block. Every pair of transform size and reach that
+    a block from smallestTransformedDirectBlock up to the longest prepared for may take is made
+    at construction, with its plan and spectra; nothing is laid out per block. */
+class FirFilter::DirectTransforms
+{
+public:
+    /** Allocates: plans and spectra for blocks of smallestTransformedDirectBlock up to
+        maximumBlockSize samples. reaches: ascending, from directTapCount on, each at most the
+        responses' length. */
+    DirectTransforms (const std::vector<Signal32>& responses, std::vector<int> reaches, int maximumBlockSize);
+
+    DirectTransforms (const DirectTransforms&) = delete;
+    DirectTransforms& operator= (const DirectTransforms&) = delete;
+
+    /** True when blocks of blockSize go by transform. */
+    bool serves (int blockSize) const noexcept;
+
+    /** The taps a block it serves covers: the longest reach no longer than the block. */
+    int reachFor (int blockSize) const noexcept;
+
+    /** The longest reach any block takes. */
+    int getLongestReach() const noexcept { return reachFor (maximumBlockSize); }
+
+    /** results[j] channel c = the first reachFor (blockSize) taps of response j, channel c,
+        applied to the window (that reach less one sample before the block, then the block).
+        Allocates nothing. */
+    void process (const InputHistory::Rows& window, int blockSize, std::vector<Signal32>& results);
+
+    /** result channel j = the sum over channels c of the same. */
+    void processSummed (const InputHistory::Rows& window, int blockSize, Signal32& result);
+
+private:
+    /** One transform size with one reach: its plan and, per response, the spectra of the first
+        reach taps (numChannels rows), scaled by 1 / N so that no result needs scaling. */
+    struct Size
+    {
+        int reach;
+        platform::RealFftPlan plan;
+        std::vector<ComplexSignal32> spectra;
+    };
+
+    /** The transform length for a block and its reach: the window fits. */
+    static int lengthFor (int blockSize, int reach) noexcept;
+    /** The size and reach for a block it serves. */
+    Size& sizeFor (int blockSize) noexcept;
+    /** Transforms every channel of the window, zero-padded, into inputSpectra. */
+    void transformWindow (Size& size, const InputHistory::Rows& window, int blockSize);
+    /** The inverse of product; returns the block's samples within it. */
+    const float* inverseOfProduct (Size& size);
+
+    int numChannels;
+    int maximumBlockSize;
+    std::vector<int> reaches;       // ascending
+    std::vector<Size> sizes;        // every (length, reach) a served block takes
+    Signal32 segment;               // one channel of the window, zero-padded
+    ComplexSignal32 inputSpectra;   // the window's spectrum, numChannels rows
+    ComplexSignal32 product;        // one result row's spectrum
+    Signal32 inverse;               // one result row
 };
 
 } // namespace kelm::audio

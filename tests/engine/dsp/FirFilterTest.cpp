@@ -170,12 +170,14 @@ void expectMatches (const Samples& actual, const Samples& expected, int from, do
 constexpr double tolerance = 2.0e-5;
 
 //==============================================================================
-// Against direct convolution: every response length, every block size, both layouts.
+// Against direct convolution: every response length, every block size, both layouts, with the
+// first taps of long blocks by dot products (not prepared) or by transform (prepared).
 struct StreamCase
 {
     int responseLength;
     int blockSize;
     bool denser;
+    bool prepared;
 };
 
 std::string blockName (int blockSize)
@@ -186,7 +188,8 @@ std::string blockName (int blockSize)
 std::string describe (const ::testing::TestParamInfo<StreamCase>& info)
 {
     const auto& c = info.param;
-    return "taps" + std::to_string (c.responseLength) + "_" + blockName (c.blockSize) + (c.denser ? "_denser" : "_default");
+    return "taps" + std::to_string (c.responseLength) + "_" + blockName (c.blockSize) + (c.denser ? "_denser" : "_default")
+           + (c.prepared ? "_prepared" : "");
 }
 
 class FirFilterStreamTest : public ::testing::TestWithParam<StreamCase>
@@ -228,6 +231,8 @@ TEST_P (FirFilterStreamTest, EqualsDirectConvolutionFromTheFirstBlock)
     FirFilter filter;
     if (param.denser)
         filter.setDenserPartitioning();
+    if (param.prepared)
+        filter.prepare (longestBlock);
     filter.setImpulseResponse (toSignal (reference.response));
 
     std::vector<Channels> outputs;
@@ -245,7 +250,10 @@ std::vector<StreamCase> makeStreamCases()
     for (const bool denser : { false, true })
         for (const int length : { 1, 100, 128, 129, 700, 1000, 4096, 20000 })
             for (const int block : { 1, 64, 100, 128, 512, 4096, 8192, randomBlocks })
-                cases.push_back ({ length, block, denser });
+                cases.push_back ({ length, block, denser, false });
+    for (const int length : { 128, 129, 1000, 20000 })
+        for (const int block : { 63, 64, 100, 512, 4096, 8192, randomBlocks })
+            cases.push_back ({ length, block, true, true });
     return cases;
 }
 
@@ -428,6 +436,7 @@ struct SummedCase
     int numOutputs;
     int responseLength;
     int blockSize;
+    bool prepared = false; // long blocks' first taps by transform
 };
 
 class FirFilterSummedTest : public ::testing::TestWithParam<SummedCase>
@@ -438,7 +447,7 @@ std::string describeSummed (const ::testing::TestParamInfo<SummedCase>& info)
 {
     const auto& c = info.param;
     return std::to_string (c.numChannels) + "in" + std::to_string (c.numOutputs) + "out_taps" + std::to_string (c.responseLength) + "_"
-         + blockName (c.blockSize);
+         + blockName (c.blockSize) + (c.prepared ? "_prepared" : "");
 }
 
 TEST_P (FirFilterSummedTest, OutputJIsTheSumOverChannelsOfTheirConvolutions)
@@ -455,6 +464,8 @@ TEST_P (FirFilterSummedTest, OutputJIsTheSumOverChannelsOfTheirConvolutions)
     }
     FirFilter filter;
     filter.setDenserPartitioning();
+    if (param.prepared)
+        filter.prepare (4096);
     filter.setImpulseResponses (signals);
 
     const Channels outputs = runSummed (filter, input, makeBlockSizes (length, param.blockSize, 52));
@@ -475,7 +486,9 @@ TEST_P (FirFilterSummedTest, OutputJIsTheSumOverChannelsOfTheirConvolutions)
 INSTANTIATE_TEST_SUITE_P (Shapes, FirFilterSummedTest,
                           ::testing::Values (SummedCase { 2, 2, 100, 64 }, SummedCase { 2, 2, 5000, 64 }, SummedCase { 2, 2, 5000, 100 },
                                              SummedCase { 2, 2, 5000, 512 }, SummedCase { 2, 2, 5000, randomBlocks },
-                                             SummedCase { 3, 2, 2000, 256 }, SummedCase { 1, 4, 2000, 100 }),
+                                             SummedCase { 3, 2, 2000, 256 }, SummedCase { 1, 4, 2000, 100 },
+                                             SummedCase { 2, 2, 5000, 512, true }, SummedCase { 2, 2, 5000, randomBlocks, true },
+                                             SummedCase { 3, 2, 2000, 256, true }, SummedCase { 1, 4, 2000, 100, true }),
                           describeSummed);
 
 //==============================================================================
