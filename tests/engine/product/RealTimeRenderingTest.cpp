@@ -155,13 +155,12 @@ TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocks
     }
 }
 
-TEST (RealTimeRenderingTest, AnAlgorithmSwitchBeforeTheOtherReverbIsLaidOutForTheHostsBlocksAllocatesNothing)
+TEST (RealTimeRenderingTest, AnAlgorithmSwitchRightAfterPrepareAllocatesNothing)
 {
-    // The host renders short blocks, and "Algorithm" changes before any rebuild has laid out the
-    // resting late reverb for them (the engine renders longer chunks in its latency modes, so
-    // the resting one starts laid out for those): the switch waits for the update worker to lay
-    // the reverb out instead of rearranging it on this thread. The algorithm stored before
-    // prepare renders from the first block.
+    // The host renders short blocks, and "Algorithm" changes before any rebuild has run (the
+    // late reverbs are prepared for the longer chunks of the latency modes as well): the
+    // reverb switched to renders the host's blocks from its first one, building nothing. The
+    // algorithm stored before prepare renders from the first block.
     constexpr int hostBlock = 64;
     for (const int first : { 1, 0 })
     {
@@ -204,12 +203,12 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchBeforeTheOtherReverbIsLaidOutForTh
     }
 }
 
-TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsLayoutIsBeingRebuiltAllocatesNothing)
+TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsOutputFilterIsBeingRebuiltAllocatesNothing)
 {
-    // Another thread keeps rebuilding Legacy Hall's standby layout (as the update worker does
-    // after each change), so that whenever the engine switches to it, the layout it would take
-    // over may be locked: the switch must leave Legacy Hall's running layout fitting the host's
-    // blocks, or its first blocks rearrange it here.
+    // Another thread keeps rebuilding Legacy Hall's standby output filter (as the update worker
+    // does after each change), so that whenever the engine switches to it, the standby filter
+    // may be locked: the switch neither waits for it nor builds anything itself, and lands
+    // every time.
     constexpr int hostBlock = 256;
     OmbrelProcessor engine;
     engine.setMaximumBlockSize (hostBlock);
@@ -231,8 +230,6 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsLayoutIsBeingR
         }
     });
 
-    // The rebuilder leaves the layout free only now and then, so not every switch to Legacy Hall
-    // comes within a round; some must.
     std::int64_t allocations = 0;
     int switchesToLegacyHall = 0;
     for (int round = 0; round < 6; ++round)
@@ -258,7 +255,7 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsLayoutIsBeingR
     stop.store (true);
     rebuilder.join();
 
-    EXPECT_GE (switchesToLegacyHall, 1);
+    EXPECT_EQ (switchesToLegacyHall, 3);
     EXPECT_EQ (allocations, 0);
 }
 
