@@ -120,7 +120,8 @@ Signal32& FirFilter::Partition::acquireFrame (int channels)
             return framePool[index];
         }
     }
-    // Allocates: the queues are longer than ever before (the first blocks of a block size).
+    // Allocates: the queues are longer than reserveFor made room for (blocks longer than
+    // prepared, or no prepare).
     framePool.emplace_back (std::max (numChannels, numOutputs), getSize());
     framePool.back().setSize (channels, getSize());
     nextPoolFrame = 0;

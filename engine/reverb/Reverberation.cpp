@@ -550,8 +550,8 @@ bool Reverberation::takeIncomingEarlyReflections()
 
 bool Reverberation::catchUpIncomingEarlyReflections (int blockSize)
 {
-    // Fed the blocks of this block's size, so that the convolution runs as laid out for the
-    // host's blocks.
+    // Fed in blocks no longer than this one, a few of them: the catch-up costs no more than a
+    // few of the host's blocks.
     EarlyReflections& incoming = *incomingEarlyReflections;
     return feedRecordedSince (inputHistory, incomingPosition, incoming.getLength(), blockSize, catchUpBlocksPerBlock, catchUpWork,
                               [&incoming] (const Signal32& block) { incoming.advance (block); },
