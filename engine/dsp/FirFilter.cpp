@@ -394,8 +394,9 @@ void FirFilter::advance (const Signal32& input, bool summed)
     const int blockSize = input.getNumSamples();
     if (blockSize > 0)
     {
-        // Every partition still computes its frames and hands over its share, so that the
-        // queues stay in step with the stream; the shares go to the work signals and no further.
+        // Every partition beyond the direct part's reach still computes its frames and hands
+        // over its share, so that the queues stay in step with the stream; the shares go to the
+        // work signals and no further.
         const InputHistory block = currentBlock();
         const int reach = directReachFor (blockSize);
         for (std::size_t index = 0; index < partitions.size(); ++index)
