@@ -188,24 +188,13 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
         lateReverb->setMaximumBlockSize (capacity);
         lateReverb->prepare (input, output);
     }
-    // The reverb "Algorithm" chooses renders from the first block, laid out for the blocks the
-    // host announced (it is laid out for the capacity otherwise, and its first shorter block
-    // would rearrange it on the rendering thread).
+    // The reverb "Algorithm" chooses renders from the first block.
     activeLateReverb.store (chosenLateReverb());
-    switchWanted = false;
-    if (maximumBlockSize > 0 && maximumBlockSize != capacity)
-    {
-        activeLateReverb.load()->buildPendingState (maximumBlockSize);
-        activeLateReverb.load()->takeOverLayoutFor (maximumBlockSize);
-    }
 
     copyChangedValues (*earlyReflections);
     earlyReflections->setLateReverb (activeLateReverb.load());
     earlyReflections->setMaximumBlockSize (capacity);
     earlyReflections->prepare (input, output);
-    // Grown here for the blocks the host announced, as the update worker does for every rebuilt
-    // object, so that the first blocks allocate nothing.
-    earlyReflections->warmUp (maximumBlockSize > 0 ? maximumBlockSize : capacity);
 
     computeDryRouting();
 
@@ -278,20 +267,15 @@ void Reverberation::resetRendering (bool mayWait)
     updateModulation();
     modulation.reset();
 
-    // The running all-pass is redesigned only when "Dispersion" moved since it was designed; on
-    // the rendering thread only when the worker is not designing one right now (it then brings
-    // the new response to the standby filter itself).
-    if (loadedDispersionPercent != getValue (EngineParameter::dispersion))
+    // The running all-pass is redesigned only when "Dispersion" moved since it was designed, and
+    // never on the rendering thread: there the update worker brings the new one (the change is
+    // still due, or its all-pass waits in the standby filter), and at 0 none is needed at all.
+    if (mayWait && loadedDispersionPercent != getValue (EngineParameter::dispersion))
     {
-        std::unique_lock<std::mutex> dispersionLock (dispersionMutex, std::defer_lock);
-        if (mayWait)
-            dispersionLock.lock();
-        if (dispersionLock.owns_lock() || dispersionLock.try_lock())
-        {
-            rebuildDispersion();
-            loadedDispersionPercent = pendingDispersionPercent;
-            loadDispersionResponse (dispersion);
-        }
+        const std::lock_guard<std::mutex> dispersionLock (dispersionMutex);
+        rebuildDispersion();
+        loadedDispersionPercent = pendingDispersionPercent;
+        loadDispersionResponse (dispersion);
     }
     dispersion.reset();
     incomingDispersion.reset();
@@ -390,7 +374,6 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
         return renderSilence (input.getNumSamples());
 
     const int numSamples = input.getNumSamples();
-    lastBlockSize.store (numSamples);
 
     // Only prepare and reset, which the host never runs while it renders, hold this lock for
     // long; the writer list and the parameters have locks of their own. Should either run
@@ -583,8 +566,8 @@ bool Reverberation::takeIncomingEarlyReflections()
 
 bool Reverberation::catchUpIncomingEarlyReflections (int blockSize)
 {
-    // Fed the blocks of this block's size, so that the convolution runs as laid out for the
-    // host's blocks.
+    // Fed in blocks no longer than this one, a few of them: the catch-up costs no more than a
+    // few of the host's blocks.
     EarlyReflections& incoming = *incomingEarlyReflections;
     return feedRecordedSince (inputHistory, incomingPosition, incoming.getLength(), blockSize, catchUpBlocksPerBlock, catchUpWork,
                               [&incoming] (const Signal32& block) { incoming.advance (block); },

@@ -84,12 +84,12 @@ namespace kelm::audio
     Allocation: prepare allocates. With latency mode 0 a block allocates nothing, provided the
     caller drops the returned block before the next call and no writer keeps it: parameter
     changes are applied in place, and whatever must be designed (the early reflections, a new
-    Dispersion all-pass, the Legacy Hall's output filter) is built and warmed up by the update
+    Dispersion all-pass, the Legacy Hall's output filter) is built by the update
     worker and swapped in without waiting. The modulation stage and the Vivid Hall recompute
-    their set-ups into storage sized at prepare, and the late reverb that does not render is
-    kept ready (by the worker, at every rebuild) for the host's block size, so that an
-    algorithm switch allocates nothing either. The latency modes allocate every chunk (the
-    pool's task and future).
+    their set-ups into storage sized at prepare. Nothing on the rendering thread depends on the
+    host's block size beyond the prepared maximum: blocks may change size from one call to the
+    next, and an algorithm switch lands at the next parameter application, allocating nothing.
+    The latency modes allocate every chunk (the pool's task and future).
 
     Input: a sample that is not a number or infinite is taken as silence, and the reverb takes
     no sample louder than +24 dB over full scale (the dry path passes finite samples as they
@@ -324,10 +324,6 @@ private:
     void switchLateReverb (BaseLateReverb* next);
     /** The late reverb "Algorithm" chooses. */
     BaseLateReverb* chosenLateReverb();
-    /** Switches to the chosen late reverb once it is laid out for the host's blocks; until then
-        the switch stays due and a rebuild is wanted, which lays it out on the update worker.
-        Rendering thread. */
-    void switchLateReverbWhenReady();
 
     /** Sets every engine value (0 to 55) that target holds and that differs from its own on
         target (engine as source, no notification). The rendering thread at a block boundary,
@@ -414,7 +410,6 @@ private:
 
     std::atomic<bool> rebuildWaiting { false }; // posted, not yet taken by the worker
     bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
-    bool switchWanted = false;                 // "Algorithm" changed; the switch waits for a lay-out
     bool wasBypassed = false;
     double silentTimeSeconds = 0.0; // double: a float sum of many blocks drifts by milliseconds
     double lastUpdateTimeSeconds = 0.0;

@@ -36,6 +36,8 @@ waits for restart requests, prints what is asked for at the end, and saves the s
   --block N              block size in samples; default 512
   --prepared-block N     the largest block announced when preparing; default: --block (blocks
                          longer than it play a host that sends more than it announced)
+  --block-sizes FILE     render in blocks of the sizes listed in FILE (separated by white space),
+                         taken in turn; the plug-in is prepared as without it
   --state-in FILE        give the plug-in this state (the bytes as --state-out writes them:
                          the VST3 component state or the VST2 bank chunk), untouched
   --set NAME=VALUE       set a parameter: VALUE is a normalised number from 0 to 1, or else the
@@ -76,6 +78,7 @@ struct Options
     std::optional<double> sampleRate;
     int blockSize = 512;
     std::optional<int> preparedBlockSize;
+    std::optional<std::string> blockSizesFile;
     std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
     std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
     std::vector<bool> settingIsText;
@@ -144,6 +147,7 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--rate")                 options.sampleRate = parseNumber (value(), arg);
         else if (arg == "--block")                options.blockSize = parseCount (value(), arg);
         else if (arg == "--prepared-block")       options.preparedBlockSize = parseCount (value(), arg);
+        else if (arg == "--block-sizes")          options.blockSizesFile = value();
         else if (arg == "--state-in")             options.stateIn = value();
         else if (arg == "--state-out")            options.stateOut = value();
         else if (arg == "--in")                   options.inputFile = value();
@@ -216,6 +220,23 @@ Options parseOptions (int argc, char** argv)
 }
 
 //==============================================================================
+/** The sizes of the blocks to render: those listed in --block-sizes, else --block alone. */
+std::vector<int> renderedBlockSizes (const Options& options)
+{
+    if (! options.blockSizesFile)
+        return { options.blockSize };
+
+    std::ifstream file (*options.blockSizesFile);
+    if (! file)
+        throw std::runtime_error ("cannot read " + *options.blockSizesFile);
+    std::vector<int> sizes;
+    for (std::string word; file >> word;)
+        sizes.push_back (parseCount (word, "--block-sizes"));
+    if (sizes.empty() || *std::min_element (sizes.begin(), sizes.end()) <= 0)
+        throw UsageError ("--block-sizes wants a list of positive sizes");
+    return sizes;
+}
+
 std::vector<std::uint8_t> readBytes (const std::string& path)
 {
     std::ifstream file (path, std::ios::binary);
@@ -367,7 +388,7 @@ int run (const Options& options)
                                   : makeTestSignal (testSignalFromName (options.signal.value_or ("impulse")),
                                                     sampleRate, std::max (1, host.getNumInputChannels()),
                                                     options.lengthSeconds);
-        const auto output = renderClip (host, source, options.blockSize, options.tailSeconds, options.timedSettings);
+        const auto output = renderClip (host, source, renderedBlockSizes (options), options.tailSeconds, options.timedSettings);
 
         if (options.outputFile)
             writeWavFile (*options.outputFile, output);
