@@ -200,19 +200,18 @@ void BaseAudioProcessor::beginParameterBatch() noexcept
 {
     // The reader holds its claim only while it copies values, so yielding costs no more than a
     // few turns.
+    while (! tryBeginParameterBatch())
+        std::this_thread::yield();
+}
+
+bool BaseAudioProcessor::tryBeginParameterBatch() noexcept
+{
+    // Retries only when another batch opened or closed meanwhile; a claim ends the attempt.
     int state = batchState.load();
-    for (;;)
-    {
-        if (state < 0)
-        {
-            std::this_thread::yield();
-            state = batchState.load();
-        }
-        else if (batchState.compare_exchange_weak (state, state + 1))
-        {
-            return;
-        }
-    }
+    while (state >= 0)
+        if (batchState.compare_exchange_weak (state, state + 1))
+            return true;
+    return false;
 }
 
 void BaseAudioProcessor::endParameterBatch() noexcept

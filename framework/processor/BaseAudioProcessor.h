@@ -192,17 +192,24 @@ public:
         allocates nothing. */
     void beginParameterBatch() noexcept;
 
+    /** Opens a batch as beginParameterBatch does, unless values are being read as one set at
+        this moment (the rendering thread or a worker holds its claim): then opens nothing and
+        returns false. Never waits, so the rendering thread may open batches too. */
+    bool tryBeginParameterBatch() noexcept;
+
     /** Closes the batch opened last on this processor. Any thread; never waits. */
     void endParameterBatch() noexcept;
 
     /** True while a batch is open. Any thread (for inspection). */
     bool isParameterBatchOpen() const noexcept { return batchState.load() > 0; }
 
-    /** Opens a batch for the lifetime of the object. */
+    /** Opens a batch for the lifetime of the object, or, with std::adopt_lock, closes one the
+        caller opened. */
     class ParameterBatch
     {
     public:
         explicit ParameterBatch (BaseAudioProcessor& p) noexcept : processor (p) { processor.beginParameterBatch(); }
+        ParameterBatch (BaseAudioProcessor& p, std::adopt_lock_t) noexcept : processor (p) {}
         ~ParameterBatch() { processor.endParameterBatch(); }
         ParameterBatch (const ParameterBatch&) = delete;
         ParameterBatch& operator= (const ParameterBatch&) = delete;

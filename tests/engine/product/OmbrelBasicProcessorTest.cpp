@@ -4,7 +4,9 @@
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/streams/MemoryStream.h"
 #include "tests/engine/product/FactoryProgramTable.h"
+#include "tests/framework/threads/TestGate.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/BlockingLockCounter.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +260,55 @@ TEST_F (OmbrelBasicProcessorTest, ChoosingTheCurrentProgramAgainUndoesEngineEdit
 
     expectProgramApplied (Program::plate);
     EXPECT_EQ ((std::vector<float> { engineValue (0), engineValue (1), engineValue (2), engineValue (3) }), mixLevels);
+}
+
+TEST_F (OmbrelBasicProcessorTest, AProgramChangeOnTheRenderingThreadNeverWaitsForTheWorkersCopyAndLandsAtTheNextBlock)
+{
+    const SpeakerConfiguration stereo (2, 48000.0);
+    processor->setMaximumBlockSize (256);
+    ASSERT_TRUE (processor->prepare (stereo, stereo));
+    const Signal32 input (2, 256, 0.1f);
+    auto& engine = processor->getEngine();
+    ProcessorStateCounter told;
+    processor->addListener (&told);
+    const auto hallValues = engineValues();
+
+    // The update worker holds this claim while it copies the values for a rebuild.
+    ASSERT_TRUE (engine.tryBeginParameterApplication());
+
+    test::TestGate changed;
+    test::TestGate released;
+    std::int64_t lockCalls = -1;
+    std::thread audio ([&]
+    {
+        processor->process (input, false);
+        {
+            const test::BlockingLockCounter locks;
+            setProgram (Program::plate);
+            setProgram (Program::room); // kept in place of the one before
+            lockCalls = locks.getLockCount();
+        }
+        changed.open();
+        released.waitFor();
+        processor->process (input, false);
+    });
+
+    const bool returned = changed.waitFor();
+    EXPECT_TRUE (returned) << "the program change waited for the worker";
+    if (returned)
+    {
+        EXPECT_EQ (lockCalls, 0);
+        EXPECT_EQ (engineValues(), hallValues) << "applied while the worker copied the values";
+        EXPECT_EQ (told.count, 0);
+    }
+
+    engine.endParameterApplication();
+    released.open();
+    audio.join();
+    processor->removeListener (&told);
+
+    expectProgramApplied (Program::room);
+    EXPECT_EQ (told.count, 1) << "only the newest change lands";
 }
 
 TEST_F (OmbrelBasicProcessorTest, ProgramOutsideTheChoicesIsClamped)
