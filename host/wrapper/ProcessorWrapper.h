@@ -157,9 +157,9 @@ public:
         as hosts cache it. Later presets are reached through the editor. */
     int getNumPrograms() override;
     int getCurrentProgram() override;
-    /** Selects the preset (with an undo snapshot), unless a state was restored less than
-        programChangeGuardMilliseconds ago. Any host thread; never waits: when the settings
-        manager is busy, the thread that holds it selects the preset as soon as it lets go. */
+    /** Has the preset selected (with an undo snapshot), unless a state was restored less than
+        programChangeGuardMilliseconds ago. Any host thread; never waits and reads no file: the
+        message thread selects the preset (the newest request, when several arrive first). */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
