@@ -94,6 +94,27 @@ TEST (PublishedHistoryTest, AClearForgetsTheRecordedSamplesButKeepsCountingPosit
     EXPECT_TRUE (holdsPositions (copy, 600));
 }
 
+TEST (PublishedHistoryTest, ASnapshotBetweenAClearAndTheNextWriteHoldsNothingFromBeforeTheClear)
+{
+    // A rebuilt object primed from such a snapshot would cross-fade in with audio from before a
+    // reset.
+    PublishedHistory history;
+    history.allocate (2, 1000);
+    CountingStream stream;
+    history.write (stream.next (600));
+    history.clear();
+
+    Signal32 copy;
+    EXPECT_EQ (history.snapshot (1000, copy), 600) << "the clear's place in the stream";
+    EXPECT_EQ (copy.getNumSamples(), 0);
+
+    // The renderer's next block goes across as usual.
+    history.write (stream.next (100));
+    EXPECT_EQ (history.snapshot (1000, copy), 700);
+    EXPECT_EQ (copy.getNumSamples(), 100);
+    EXPECT_TRUE (holdsPositions (copy, 600));
+}
+
 TEST (PublishedHistoryTest, SnapshotsWhileTheRendererWritesAreWholeAndTheRendererCatchesUpLater)
 {
     // The renderer never waits for the publish lock: blocks it could not hand over go across
