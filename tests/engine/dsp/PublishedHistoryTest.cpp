@@ -87,31 +87,15 @@ TEST (PublishedHistoryTest, AClearForgetsTheRecordedSamplesButKeepsCountingPosit
     EXPECT_EQ (history.getNumSamples(), 0);
     EXPECT_EQ (history.getPosition(), 600);
 
-    history.write (stream.next (100));
-    Signal32 copy;
-    EXPECT_EQ (history.snapshot (1000, copy), 700);
-    EXPECT_EQ (copy.getNumSamples(), 100) << "nothing from before the clear";
-    EXPECT_TRUE (holdsPositions (copy, 600));
-}
-
-TEST (PublishedHistoryTest, ASnapshotBetweenAClearAndTheNextWriteHoldsNothingFromBeforeTheClear)
-{
-    // A rebuilt object primed from such a snapshot would cross-fade in with audio from before a
-    // reset.
-    PublishedHistory history;
-    history.allocate (2, 1000);
-    CountingStream stream;
-    history.write (stream.next (600));
-    history.clear();
-
+    // Before the next write has handed anything over too: a rebuilt object primed from such a
+    // snapshot would cross-fade in with audio from before a reset.
     Signal32 copy;
     EXPECT_EQ (history.snapshot (1000, copy), 600) << "the clear's place in the stream";
     EXPECT_EQ (copy.getNumSamples(), 0);
 
-    // The renderer's next block goes across as usual.
     history.write (stream.next (100));
     EXPECT_EQ (history.snapshot (1000, copy), 700);
-    EXPECT_EQ (copy.getNumSamples(), 100);
+    EXPECT_EQ (copy.getNumSamples(), 100) << "nothing from before the clear";
     EXPECT_TRUE (holdsPositions (copy, 600));
 }
 
