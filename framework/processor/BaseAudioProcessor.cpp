@@ -368,6 +368,13 @@ void BaseAudioProcessor::removeListener (Listener* listener)
     publishListeners (std::move (next));
 }
 
+bool BaseAudioProcessor::hasListener (const Listener* listener)
+{
+    bool found = false;
+    callListeners ([listener, &found] (Listener& registered) { found = found || &registered == listener; });
+    return found;
+}
+
 void BaseAudioProcessor::publishListeners (std::unique_ptr<ListenerArray> next)
 {
     std::unique_ptr<const ListenerArray> published (std::move (next));

@@ -235,6 +235,9 @@ public:
     /** Removes every registration of the listener. Afterwards no notification reaches it. */
     void removeListener (Listener* listener);
 
+    /** True while the listener is registered. Any thread; lock-free (for inspection). */
+    bool hasListener (const Listener* listener);
+
     /** Tells every listener that all parameters may have changed (processorStateChanged), e.g.
         after a preset document or a snapshot was applied. The calling thread. */
     void notifyProcessorStateChanged();

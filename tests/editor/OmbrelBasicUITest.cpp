@@ -117,6 +117,18 @@ protected:
 };
 
 //==============================================================================
+TEST_F (OmbrelBasicUITest, StopsListeningToTheProcessorBeforeItsPartsGo)
+{
+    // Its configuration callback prepares the level meter, on the thread that prepares.
+    auto editor = makeEditor();
+    test::ListeningWhenPartGoes meter { *editor, editor->getLevelMeter() };
+    ASSERT_TRUE (processor->hasListener (editor.get()));
+
+    editor.reset();
+    EXPECT_EQ (meter.deletions, 1);
+    EXPECT_FALSE (meter.stillListening);
+}
+
 TEST_F (OmbrelBasicUITest, HasAFixedSizeWithTheMeterAndAxisFollowingTheHeight)
 {
     auto editor = makeEditor();

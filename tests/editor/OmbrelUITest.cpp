@@ -181,6 +181,18 @@ protected:
 //==============================================================================
 // Every registered engine parameter is edited somewhere: by a control that carries its name, or
 // as a field of one of the ten equaliser bands.
+TEST_F (OmbrelUITest, StopsListeningToTheProcessorBeforeItsPartsGo)
+{
+    // Its configuration callback prepares the level meter, on the thread that prepares.
+    auto& ui = makeEditor();
+    test::ListeningWhenPartGoes meter { ui, ui.getLevelMeter() };
+    ASSERT_TRUE (processor->hasListener (&ui));
+
+    editor.reset();
+    EXPECT_EQ (meter.deletions, 1);
+    EXPECT_FALSE (meter.stillListening);
+}
+
 TEST_F (OmbrelUITest, EveryEngineParameterHasANamedControlOrAnEqualiserBand)
 {
     auto& ui = makeEditor();

@@ -194,6 +194,23 @@ TEST_F (ProcessorUITest, ChangesPendingForADeletedUIAreDropped)
     EXPECT_EQ (deliveries, 0);
 }
 
+TEST_F (ProcessorUITest, AfterStopListeningNoChangeReachesTheUIAndTheDestructorDoesNotLeaveAgain)
+{
+    int deliveries = 0;
+    TestUI ui (&processor);
+    ui.deliveries = &deliveries;
+    ASSERT_TRUE (processor.hasListener (&ui));
+
+    ui.stopListening();
+    ui.stopListening();
+    EXPECT_FALSE (processor.hasListener (&ui));
+
+    processor.setParameterValue (FakeProcessor::gainIndex, 3.0f, nullptr, true);
+    processor.notifyProcessorStateChanged();
+    ui.deliverPendingChanges();
+    EXPECT_EQ (deliveries, 0);
+}
+
 //==============================================================================
 // UI settings.
 

@@ -28,6 +28,32 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace kelm::test
 {
 
+/** Watches one part of an editor and records, as that part is deleted, whether the editor is
+    still on its processor's listener list: a notification from another thread could then reach
+    the editor's callbacks while its parts go. */
+class ListeningWhenPartGoes : public juce::ComponentListener
+{
+public:
+    ListeningWhenPartGoes (audio::ProcessorUI& editorToWatch, juce::Component& part)
+        : editor (editorToWatch), processor (*editorToWatch.getProcessor())
+    {
+        part.addComponentListener (this);
+    }
+
+    void componentBeingDeleted (juce::Component&) override
+    {
+        ++deletions;
+        stillListening = processor.hasListener (&editor);
+    }
+
+    int deletions = 0;
+    bool stillListening = false;
+
+private:
+    const audio::ProcessorUI& editor;
+    audio::BaseAudioProcessor& processor;
+};
+
 /** A settings page that only records the calls the editor base makes. */
 class RecordingPropertyPage : public PropertyPageComponent
 {
