@@ -379,10 +379,17 @@ Signal32 Reverberation::process (const Signal32& input, bool bypassed)
 
 Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
 {
-    if (! prepared.load())
-        return input;
     if (input.isEmpty())
         return {};
+
+    // Only prepare and reset, which the host never runs while it renders, hold this lock for
+    // long; the writer list and the parameters have locks of their own. Should either run
+    // anyway, the block passes its input on rather than wait: the layouts, the dry routing and
+    // the work buffers are prepare's until the lock is held.
+    const std::unique_lock<std::recursive_mutex> lock (processorMutex, std::try_to_lock);
+    if (! lock.owns_lock() || ! prepared.load())
+        return input;
+
     // A host's odd call must not take the session down: a block of another channel count than
     // prepared is answered with silence on the output layout, and the state stays as it was.
     if (input.getNumChannels() != inputLayout.getNumSpeakers())
@@ -390,13 +397,6 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
 
     const int numSamples = input.getNumSamples();
     lastBlockSize.store (numSamples);
-
-    // Only prepare and reset, which the host never runs while it renders, hold this lock for
-    // long; the writer list and the parameters have locks of their own. Should either run
-    // anyway, the block passes the dry signal rather than wait.
-    const std::unique_lock<std::recursive_mutex> lock (processorMutex, std::try_to_lock);
-    if (! lock.owns_lock())
-        return routeDry (input);
 
     updateParameters();
     playTimeSeconds += numSamples / inputLayout.getSampleRate();

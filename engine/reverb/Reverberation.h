@@ -67,7 +67,9 @@ namespace kelm::audio
        that neither races a rebuild already running. Never taken on the rendering thread.
     3. processor mutex (recursive): rendering, reset and prepare. The rendering thread only
        tries it: a block that finds it held (prepare or reset running on another thread, which
-       hosts do not do while they render) passes the dry signal instead of waiting.
+       hosts do not do while they render) returns its input as it is instead of waiting; it
+       reads nothing that prepare sets (layouts, dry routing, work buffers) before it holds
+       the mutex.
     4. the early reflections' and the late reverbs' own recursive mutexes (prepare and reset
        only; their process takes none).
     5. each of these short leaf locks, never held together and never while waiting: the update
@@ -177,7 +179,9 @@ public:
         shares the engine's work buffer: drop it before the next call (a copy kept longer makes
         the next block copy that buffer). An input whose channel count differs from the prepared
         input layout gives silence on the output layout and changes no state; vector errors
-        throw std::runtime_error. Audio thread, or the pool worker. */
+        throw std::runtime_error. A block that finds the processor mutex held by another
+        thread, or the engine not prepared, returns the input itself. Audio thread, or the
+        pool worker. */
     Signal32 renderBlock (const Signal32& input, bool bypassed);
 
     //==============================================================================

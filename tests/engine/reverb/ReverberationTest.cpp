@@ -2,6 +2,7 @@
 
 #include "framework/signal/VectorOps.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/framework/threads/TestGate.h"
 #include "tests/support/ConvolutionWork.h"
 #include "tests/support/NoiseSignals.h"
 
@@ -744,6 +745,55 @@ TEST (ReverberationTest, WritersAddedAndRemovedOnAnotherThreadWhileRenderingEach
     fixture.engine.removeAudioWriter (&steady);
     fixture.engine.process (input, false);
     EXPECT_EQ (steady.blocks.load(), rendered);
+}
+
+/** Holds the first block it is handed until the prepare that starts meanwhile on another thread
+    has returned, or a second has passed: such a prepare can only return meanwhile when the block
+    is being handed out without the processor mutex. */
+class HoldingWriter : public BaseAudioWriter
+{
+public:
+    void write (const Signal32&) override
+    {
+        if (held.exchange (true))
+            return;
+        entered.open();
+        prepareReturned.waitFor (std::chrono::seconds (1));
+    }
+
+    std::atomic<bool> held { false };
+    test::TestGate entered;
+    test::TestGate prepareReturned;
+};
+
+TEST (ReverberationTest, APrepareOnAnotherThreadWaitsForTheBlockBeingRenderedAndNeverChangesItsLayout)
+{
+    // Hosts do not prepare while they render; should one do so, the block in progress keeps the
+    // layouts it began with. A stereo block for a 5.1 input is answered with stereo silence.
+    constexpr int blockSize = 32;
+    EngineFixture fixture;
+    ASSERT_TRUE (fixture.prepare (6, 2, blockSize));
+    HoldingWriter writer;
+    fixture.engine.addAudioWriter (&writer);
+
+    std::thread host ([&]
+    {
+        if (! writer.entered.waitFor())
+            return;
+        fixture.engine.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (6, sampleRate));
+        writer.prepareReturned.open();
+    });
+    const Signal32 input = makeNoise (2, blockSize, 0.5f, 12u);
+    const Signal32 output = EngineFixture::copyOf (fixture.engine.process (input, false));
+    host.join();
+
+    EXPECT_EQ (output.getNumChannels(), 2);
+    EXPECT_EQ (output.getNumSamples(), blockSize);
+    EXPECT_FALSE (hasNonZeroSample (output));
+
+    // The next block renders for the new layouts.
+    EXPECT_EQ (fixture.engine.process (input, false).getNumChannels(), 6);
+    fixture.engine.removeAudioWriter (&writer);
 }
 
 TEST (ReverberationTest, PrepareAndDestructionWaitForARebuildThatIsRunning)
