@@ -178,6 +178,12 @@ bool OmbrelBasicProcessor::supportsDifferentLayouts()
     return engine->supportsDifferentLayouts();
 }
 
+void OmbrelBasicProcessor::setNonRealtime (bool offline) noexcept
+{
+    BaseAudioProcessor::setNonRealtime (offline);
+    engine->setNonRealtime (offline);
+}
+
 void OmbrelBasicProcessor::reset()
 {
     engine->reset();

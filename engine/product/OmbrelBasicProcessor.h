@@ -93,6 +93,9 @@ public:
     /** The engine's answer (true). */
     bool supportsDifferentLayouts() override;
 
+    /** Kept by the base and passed on to the engine. Any thread. */
+    void setNonRealtime (bool offline) noexcept override;
+
     /** The engine's reset. */
     void reset() override;
 

@@ -382,6 +382,11 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
     if (input.isEmpty())
         return {};
 
+    // Offline the host waits for each block anyway: the rebuild posted by an earlier block is
+    // awaited, as a worker that keeps up with real time would have finished it by now.
+    if (isNonRealtime())
+        waitForRebuild();
+
     // Only prepare and reset, which the host never runs while it renders, hold this lock for
     // long; the writer list and the parameters have locks of their own. Should either run
     // anyway, the block passes its input on rather than wait: the layouts, the dry routing and

@@ -33,6 +33,10 @@ namespace kelm::audio
     a silence gate. Registers the 56 engine parameters 0 to 55; keeps the pan and divergence
     parameters 75 to 92 unregistered at their defaults.
 
+    While the host renders offline (isNonRealtime), each block first waits for the rebuild that
+    an earlier block posted, so that a change lands at the block it lands at in real time with
+    an update worker that keeps up, however fast the host pushes blocks.
+
     Parameter changes become rendering state only at block boundaries on the rendering thread,
     at most once per 0.1 s of audio, never while a posted early-reflection rebuild waits to be
     started and never while a parameter batch is open (a preset or program being written), so
@@ -228,6 +232,11 @@ public:
 
     /** True while a rebuild of the early reflections is posted and not yet started. */
     bool isRebuildPending() const noexcept { return rebuildWaiting.load(); }
+
+    /** Waits until no rebuild of the early reflections is posted or running: its result then
+        waits for the next block. Not on the rendering thread, which waits so itself only while
+        the host renders offline. */
+    void waitForRebuild();
 
 protected:
     /** Waits under the latency mutex for every pending pool chunk, in order, and discards it.

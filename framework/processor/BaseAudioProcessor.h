@@ -281,6 +281,13 @@ public:
     virtual ProcessorUI* createEditor();
 
     //==============================================================================
+    /** True while the host renders offline (a bounce, at whatever pace the machine allows): the
+        processor may then wait for work of its own threads, so that the result sounds as it
+        does when played in real time. The host adapter sets it, possibly before every block;
+        a processor that owns others passes it on. Any thread; lock-free. */
+    virtual void setNonRealtime (bool offline) noexcept { nonRealtime.store (offline); }
+    bool isNonRealtime() const noexcept { return nonRealtime.load(); }
+
     /** While true the engine may cross-fade to rebuilt parts; a preset reader clears it while it
         applies a document. Any thread. */
     void setSmoothUpdate (bool shouldSmooth) noexcept { smoothUpdate.store (shouldSmooth); }
@@ -315,6 +322,7 @@ private:
     SpeakerConfiguration outputConfiguration;
     std::atomic<int> maximumBlockSize { -1 };
     std::atomic<bool> smoothUpdate { true };
+    std::atomic<bool> nonRealtime { false };
     std::vector<ProcessorParameter*> parameters;
 
     // The current listener array: read by notifications without a lock, replaced (never changed

@@ -137,6 +137,10 @@ public:
     /** The processor's reset (errors are reported, not thrown). */
     void reset() override;
 
+    /** Kept by the framework and passed on to the processor. Whichever thread the host uses
+        (the VST3 client calls it before every block); lock-free. */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }

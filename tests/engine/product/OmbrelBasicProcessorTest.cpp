@@ -311,6 +311,47 @@ TEST_F (OmbrelBasicProcessorTest, AProgramChangeOnTheRenderingThreadNeverWaitsFo
     EXPECT_EQ (told.count, 1) << "only the newest change lands";
 }
 
+TEST_F (OmbrelBasicProcessorTest, AProgramChangeInAnOfflineRenderLandsAtTheBlockItLandsAtInRealTime)
+{
+    // In real time an update worker that keeps up has the rebuilt early reflections ready by
+    // the next block: that render waits for the worker after every block. Offline the host
+    // pushes blocks as fast as it can and only says so.
+    const Signal32 input (2, 256, 0.1f);
+    const auto landingBlock = [&input] (bool offline)
+    {
+        OmbrelBasicProcessor product;
+        const SpeakerConfiguration stereo (2, 48000.0);
+        product.setMaximumBlockSize (256);
+        product.prepare (stereo, stereo);
+        product.setNonRealtime (offline);
+        auto& engine = product.getEngine();
+        const auto render = [&]
+        {
+            product.process (input, false);
+            if (! offline)
+                engine.waitForRebuild();
+        };
+
+        // Hall's early reflections first.
+        for (int block = 0; block < 200; ++block)
+            render();
+
+        product.setParameterValue (programIndex, static_cast<float> (Program::plate), nullptr, true);
+        const auto hall = engine.getEarlyReflections();
+        for (int block = 0; block < 400; ++block)
+        {
+            render();
+            if (engine.getEarlyReflections() != hall)
+                return block;
+        }
+        return -1;
+    };
+
+    const int realTime = landingBlock (false);
+    ASSERT_GE (realTime, 0) << "the program's early reflections never arrived";
+    EXPECT_EQ (landingBlock (true), realTime);
+}
+
 TEST_F (OmbrelBasicProcessorTest, ProgramOutsideTheChoicesIsClamped)
 {
     processor->setParameterValue (programIndex, 7.0f, nullptr, true);

@@ -473,6 +473,16 @@ TEST_F (ProcessorWrapperTest, ResetReachesTheProcessor)
     EXPECT_EQ (processor->getResetCount(), resets + 1);
 }
 
+TEST_F (ProcessorWrapperTest, TheHostsOfflineRenderingReachesTheProcessor)
+{
+    EXPECT_FALSE (processor->isNonRealtime());
+    wrapper->setNonRealtime (true);
+    EXPECT_TRUE (wrapper->isNonRealtime());
+    EXPECT_TRUE (processor->isNonRealtime());
+    wrapper->setNonRealtime (false);
+    EXPECT_FALSE (processor->isNonRealtime());
+}
+
 TEST_F (ProcessorWrapperTest, TrackPropertiesBecomeProcessorProperties)
 {
     EXPECT_FALSE (processor->hasProperty (audio::BaseAudioProcessor::trackNamePropertyId));
