@@ -1,19 +1,14 @@
 #include "tests/support/MessageDelivery.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux): runs one queued message, or returns false
-// when none is waiting. Modal loops are off in this build, so tests pump messages through it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace kelm::test
 {
 
 int deliverQueuedMessages()
 {
+    // Bounded, so that handlers that post each other without end cannot hang a test.
+    constexpr int mostMessages = 10000;
     int delivered = 0;
-    while (juce::dispatchNextMessageOnSystemQueue (true))
+    while (delivered < mostMessages && juce::dispatchNextMessageOnSystemQueue (true))
         ++delivered;
     return delivered;
 }

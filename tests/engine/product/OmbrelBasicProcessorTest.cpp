@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -554,9 +553,13 @@ TEST_F (OmbrelBasicProcessorTest, MixAutomationWhileRenderingAllocatesNothing)
             processor->process (input, false);
     };
 
-    // The program's settings are applied and its early reflections rebuilt meanwhile.
-    renderSeconds (0.5);
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    // The program's settings are applied and its early reflections rebuilt meanwhile: each block
+    // comes once the update worker has finished what the one before posted.
+    for (int block = 0; block < static_cast<int> (0.5 * 48000.0 / 256.0); ++block)
+    {
+        processor->process (input, false);
+        processor->getEngine().waitForRebuild();
+    }
     renderSeconds (0.5);
 
     for (const float mix : { 40.0f, 0.0f, 100.0f, 73.5f })
@@ -564,7 +567,7 @@ TEST_F (OmbrelBasicProcessorTest, MixAutomationWhileRenderingAllocatesNothing)
         const test::AllocationGuard guard;
         setMix (mix);
         renderSeconds (0.25);
-        EXPECT_EQ (guard.getAllocationCount(), 0) << "Mix " << mix;
+        EXPECT_EQ (guard.getThreadAllocationCount(), 0) << "Mix " << mix;
     }
     EXPECT_NEAR (engineValue (P::dryLevel), 20.0f * std::log10 (std::sqrt (0.265f)), 1.0e-4f);
 }

@@ -436,8 +436,9 @@ TEST (ReverberationTest, LatencyModesCutTheStreamIntoHalfChunksOnThePool)
 }
 
 //==============================================================================
-/** Renders paced blocks (about real time) until the current early reflections are another
-    object than before; returns the number of blocks it took, or -1. */
+/** Renders blocks, each after the update worker has finished what the one before posted (as a
+    worker that keeps up with real time would have), until the current early reflections are
+    another object than before; returns the number of blocks it took, or -1. */
 int renderUntilSwapped (EngineFixture& fixture, const std::shared_ptr<EarlyReflections>& before,
                         const Signal32& input, int& position, int blockSize, std::vector<Signal32>& output)
 {
@@ -447,7 +448,7 @@ int renderUntilSwapped (EngineFixture& fixture, const std::shared_ptr<EarlyRefle
         position += blockSize;
         if (fixture.engine.getEarlyReflections() != before)
             return block + 1;
-        std::this_thread::sleep_for (std::chrono::microseconds (static_cast<int> (1.0e6 * blockSize / sampleRate)));
+        fixture.engine.waitForRebuild();
     }
     return -1;
 }
@@ -475,7 +476,8 @@ TEST (ReverberationTest, ARoomSizeChangeRebuildsTheEarlyReflectionsAndCrossfades
     fixture.set (P::roomSize, 80.0f);
     const int blocks = renderUntilSwapped (fixture, before, input, position, blockSize, output);
     ASSERT_GT (blocks, 0) << "no rebuild arrived";
-    EXPECT_LE (blocks, 100) << "the rebuild took " << blocks << " blocks of real time";
+    // Applied within 0.1 s (19 blocks of 256), built before the next block, swapped in there.
+    EXPECT_LE (blocks, 19 + 2) << "the rebuild took " << blocks << " blocks";
     const auto swapBlock = output.size() - 1;
 
     for (int block = 0; block < 20; ++block)
@@ -663,19 +665,18 @@ TEST (ReverberationTest, ANewDispersionResponseTakesOverFromTheWetHistoryAfterOn
         const Signal32 a = EngineFixture::copyOf (target.engine.process (slice, false));
         const Signal32 b = EngineFixture::copyOf (changed.engine.process (slice, false));
         different.push_back (differs (a, b));
-        // The update worker designs the new all-pass: blocks come at a pace it can follow.
-        if (block >= 60)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        // The update worker designs the new all-pass: each block comes once it is done.
+        changed.engine.waitForRebuild();
     }
 
     ASSERT_TRUE (different[59]) << "the two settings sound alike";
     const auto lastDifferent = std::find (different.rbegin(), different.rend(), true);
     const auto takeOver = static_cast<int> (different.rend() - lastDifferent) - 1;
-    // Applied within 0.1 s (19 blocks of 256), designed by the worker within a few blocks at
-    // this pace and crossfaded over one more block; an all-pass that started from an empty
-    // history would still differ for its length (8 blocks) after that.
+    // Applied within 0.1 s (19 blocks of 256), designed by the worker before the next block
+    // and crossfaded over that one; an all-pass that started from an empty history would still
+    // differ for its length (8 blocks) after that.
     EXPECT_GE (takeOver, 60);
-    EXPECT_LE (takeOver, 60 + 19 + 4) << "the change took " << takeOver - 60 << " blocks";
+    EXPECT_LE (takeOver, 60 + 19 + 2) << "the change took " << takeOver - 60 << " blocks";
 }
 
 //==============================================================================

@@ -159,7 +159,7 @@ TEST_F (ProcessorUITest, AParameterChangeMessageReachesHandleParameterChange)
     TestUI ui (&processor);
     ui.postMessage (new audio::ProcessorUI::ParameterChangeMessage (FakeProcessor::gainIndex, 2.0f));
     ui.postMessage (new juce::Message());
-    deliverMessages();
+    deliverQueuedMessages();
 
     ASSERT_EQ (ui.parameterChanges.size(), 1u);
     EXPECT_EQ (ui.parameterChanges[0], std::make_pair (static_cast<int> (FakeProcessor::gainIndex), 2.0f));
@@ -185,12 +185,12 @@ TEST_F (ProcessorUITest, ChangesPendingForADeletedUIAreDropped)
     }
     ASSERT_EQ (deletions, 1);
 
-    deliverMessages();
+    deliverQueuedMessages();
     EXPECT_EQ (deliveries, 0);
 
     // The UI is no listener any more: later changes post nothing.
     processor.setParameterValue (FakeProcessor::gainIndex, 3.0f, nullptr, true);
-    deliverMessages();
+    deliverQueuedMessages();
     EXPECT_EQ (deliveries, 0);
 }
 

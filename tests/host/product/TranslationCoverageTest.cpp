@@ -9,6 +9,7 @@
 #include "host/wrapper/LocalisationFile.h"
 #include "tests/host/product/LocalisedProduct.h"
 #include "tests/host/product/TranslationRecorder.h"
+#include "tests/support/MessageDelivery.h"
 #include "ui/preferences/PropertyEditor.h"
 #include "ui/widgets/AboutDialog.h"
 #include "ui/widgets/ProcessorHeaderComponent.h"
@@ -19,22 +20,10 @@
 
 #include <set>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace kelm::test
 {
 namespace
 {
-
-void dispatchPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
 
 /** Everything the product asks to have translated while a user goes through the editor, its
     display menu, the preferences page (down to the notice that a new language needs a restart)
@@ -62,7 +51,7 @@ std::set<juce::String> textsTheProductTranslates()
         // Choosing another language on the page shows the restart notice.
         editor.setValue (audio::ProcessorUI::languagePropertyId, editing::UILanguage::german);
     }
-    dispatchPendingMessages();
+    deliverQueuedMessages();
     return recorder.getTexts();
 }
 

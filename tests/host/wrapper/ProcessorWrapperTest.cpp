@@ -3,6 +3,7 @@
 #include "host/wrapper/ParameterWrapper.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BlockingLockCounter.h"
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,6 @@
 #include <cmath>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-// The framework's own message dispatch, for running the message loop in a test.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace kelm::test
 {
@@ -345,13 +340,7 @@ TEST_F (LatencyQueueTest, AChangedLatencyResetsTheProcessorAndRefillsTheQueue)
     // The audio thread only notes the new latency (telling the host takes JUCE's listener lock):
     // the host hears of it on the message thread.
     EXPECT_EQ (host.latencyReports, 1);
-    for (int turn = 0; turn < 200 && host.latencyReports < 2; ++turn)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (5);
-    }
+    EXPECT_TRUE (deliverMessagesUntil ([this] { return host.latencyReports >= 2; }));
     EXPECT_EQ (wrapper->getLatencySamples(), 30);
     EXPECT_EQ (host.latencyReports, 2);
     EXPECT_EQ (host.reportingThread, juce::Thread::getCurrentThreadId());
