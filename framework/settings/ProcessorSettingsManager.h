@@ -270,9 +270,9 @@ public:
     /** selectPreset for a program change from the host, from any thread (the audio thread
         included). Keeps the index (a newer request replaces one not yet carried out) and posts
         a message made at construction to the message thread, which selects the preset when it
-        delivers it. Reads no file, takes no settings lock and allocates nothing here; only the
-        first request of a run posts, and the message queue's own lock is held for the hand-over
-        only. Without a running message thread the request is never carried out. */
+        delivers it. Reads no file and takes no settings lock here; only the first request of a
+        run posts, and the framework's message queue holds its own lock for the hand-over only.
+        Without a running message thread the request is never carried out. */
     void requestPreset (int index);
 
     /** selectPreset of the previous or next entry, wrapping around through Reset; nothing when
