@@ -78,6 +78,9 @@ OmbrelBasicUI::OmbrelBasicUI (OmbrelBasicProcessor* processor) : ProcessorUI (pr
 
 OmbrelBasicUI::~OmbrelBasicUI()
 {
+    // The configuration callback prepares the meter: no notification may reach it from here on.
+    stopListening();
+
     // The engine must not hand another block to the meter once it starts going.
     if (auto* basicProcessor = dynamic_cast<OmbrelBasicProcessor*> (getProcessor()))
         basicProcessor->removeAudioWriter (&getLevelMeter());

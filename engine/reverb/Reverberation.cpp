@@ -364,23 +364,28 @@ Signal32 Reverberation::process (const Signal32& input, bool bypassed)
 
 Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
 {
-    if (! prepared.load())
-        return input;
     if (input.isEmpty())
         return {};
+
+    // Offline the host waits for each block anyway: the rebuild posted by an earlier block is
+    // awaited, as a worker that keeps up with real time would have finished it by now.
+    if (isNonRealtime())
+        waitForRebuild();
+
+    // Only prepare and reset, which the host never runs while it renders, hold this lock for
+    // long; the writer list and the parameters have locks of their own. Should either run
+    // anyway, the block passes its input on rather than wait: the layouts, the dry routing and
+    // the work buffers are prepare's until the lock is held.
+    const std::unique_lock<std::recursive_mutex> lock (processorMutex, std::try_to_lock);
+    if (! lock.owns_lock() || ! prepared.load())
+        return input;
+
     // A host's odd call must not take the session down: a block of another channel count than
     // prepared is answered with silence on the output layout, and the state stays as it was.
     if (input.getNumChannels() != inputLayout.getNumSpeakers())
         return renderSilence (input.getNumSamples());
 
     const int numSamples = input.getNumSamples();
-
-    // Only prepare and reset, which the host never runs while it renders, hold this lock for
-    // long; the writer list and the parameters have locks of their own. Should either run
-    // anyway, the block passes the dry signal rather than wait.
-    const std::unique_lock<std::recursive_mutex> lock (processorMutex, std::try_to_lock);
-    if (! lock.owns_lock())
-        return routeDry (input);
 
     updateParameters();
     playTimeSeconds += numSamples / inputLayout.getSampleRate();

@@ -33,6 +33,10 @@ namespace kelm::audio
     a silence gate. Registers the 56 engine parameters 0 to 55; keeps the pan and divergence
     parameters 75 to 92 unregistered at their defaults.
 
+    While the host renders offline (isNonRealtime), each block first waits for the rebuild that
+    an earlier block posted, so that a change lands at the block it lands at in real time with
+    an update worker that keeps up, however fast the host pushes blocks.
+
     Parameter changes become rendering state only at block boundaries on the rendering thread,
     at most once per 0.1 s of audio, never while a posted early-reflection rebuild waits to be
     started and never while a parameter batch is open (a preset or program being written), so
@@ -67,7 +71,9 @@ namespace kelm::audio
        that neither races a rebuild already running. Never taken on the rendering thread.
     3. processor mutex (recursive): rendering, reset and prepare. The rendering thread only
        tries it: a block that finds it held (prepare or reset running on another thread, which
-       hosts do not do while they render) passes the dry signal instead of waiting.
+       hosts do not do while they render) returns its input as it is instead of waiting; it
+       reads nothing that prepare sets (layouts, dry routing, work buffers) before it holds
+       the mutex.
     4. the early reflections' and the late reverbs' own recursive mutexes (prepare and reset
        only; their process takes none).
     5. each of these short leaf locks, never held together and never while waiting: the update
@@ -183,7 +189,9 @@ public:
         shares the engine's work buffer: drop it before the next call (a copy kept longer makes
         the next block copy that buffer). An input whose channel count differs from the prepared
         input layout gives silence on the output layout and changes no state; vector errors
-        throw std::runtime_error. Audio thread, or the pool worker. */
+        throw std::runtime_error. A block that finds the processor mutex held by another
+        thread, or the engine not prepared, returns the input itself. Audio thread, or the
+        pool worker. */
     Signal32 renderBlock (const Signal32& input, bool bypassed);
 
     //==============================================================================
@@ -230,6 +238,11 @@ public:
 
     /** True while a rebuild of the early reflections is posted and not yet started. */
     bool isRebuildPending() const noexcept { return rebuildWaiting.load(); }
+
+    /** Waits until no rebuild of the early reflections is posted or running: its result then
+        waits for the next block. Not on the rendering thread, which waits so itself only while
+        the host renders offline. */
+    void waitForRebuild();
 
 protected:
     /** Waits under the latency mutex for every pending pool chunk, in order, and discards it.

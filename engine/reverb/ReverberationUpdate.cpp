@@ -138,13 +138,23 @@ void Reverberation::copyChangedValues (BaseAudioProcessor& target)
 void Reverberation::postRebuild()
 {
     // The worker holds the job lock only for a moment; should it hold it now, the rebuild is
-    // posted at the next application instead of waiting here.
+    // posted at the next application instead of waiting here, unless the host renders offline.
     BaseLateReverb* const lateReverb = activeLateReverb.load();
+    auto job = [this, lateReverb] { return buildEarlyReflections (lateReverb); };
     rebuildWaiting.store (true);
-    if (updateSequencer.tryPost ([this, lateReverb] { return buildEarlyReflections (lateReverb); }))
-        rebuildWanted = false;
-    else
+    if (isNonRealtime())
+        updateSequencer.post (std::move (job));
+    else if (! updateSequencer.tryPost (std::move (job)))
+    {
         rebuildWaiting.store (false);
+        return;
+    }
+    rebuildWanted = false;
+}
+
+void Reverberation::waitForRebuild()
+{
+    updateSequencer.waitUntilIdle();
 }
 
 Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (BaseLateReverb* lateReverb)

@@ -76,7 +76,10 @@ ProcessorUI::ProcessorUI (BaseAudioProcessor* processorToEdit)
     setValue (languagePropertyId, currentInterfaceLanguage());
 
     if (processor != nullptr)
+    {
         processor->addListener (this);
+        listening = true;
+    }
 
     changeDeliveryTimer.startTimer (notificationPeriodMs);
 }
@@ -84,16 +87,21 @@ ProcessorUI::ProcessorUI (BaseAudioProcessor* processorToEdit)
 ProcessorUI::~ProcessorUI()
 {
     preferencesPage.reset();
-
-    // After this no other thread marks changes; what is still marked goes with the UI.
-    if (processor != nullptr)
-        processor->removeListener (this);
-    changeDeliveryTimer.stopTimer();
+    stopListening();
 
     fileChooser.reset();
     tooltipWindow.reset();
     presetMenu.clear();
     resizeCorner.reset();
+}
+
+void ProcessorUI::stopListening()
+{
+    // After this no other thread marks changes; what is still marked goes with the UI.
+    if (processor != nullptr && listening)
+        processor->removeListener (this);
+    listening = false;
+    changeDeliveryTimer.stopTimer();
 }
 
 //==============================================================================

@@ -90,8 +90,15 @@ public:
         listener and offers English and German in the preferences. */
     explicit ProcessorUI (BaseAudioProcessor* processor);
 
-    /** Unregisters from the processor before anything else of the UI goes. */
+    /** stopListening, before anything else of the UI goes. */
     ~ProcessorUI() override;
+
+    /** Leaves the processor's listener list, waiting for a notification that another thread is
+        delivering to the UI at that moment, and stops handing marked changes on: afterwards no
+        callback reaches the UI. A derived editor whose callbacks use its own parts calls this
+        first in its destructor, before those parts go. Message thread; calling it again does
+        nothing. */
+    void stopListening();
 
     //==============================================================================
     /** Called by the editor shell once the UI is about to be shown: from now on tooltips are
@@ -275,6 +282,7 @@ private:
     bool resizable = true;
     bool tooltipOptionShown = true;
     BaseAudioProcessor* processor = nullptr;
+    bool listening = false; // registered with the processor
     std::map<int, juce::Colour> highlights;
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;

@@ -226,6 +226,13 @@ void ProcessorWrapper::releaseResources()
 {
 }
 
+void ProcessorWrapper::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    if (processor != nullptr)
+        processor->setNonRealtime (isNonRealtime);
+}
+
 void ProcessorWrapper::reset()
 {
     if (processor == nullptr)

@@ -142,6 +142,11 @@ public:
     /** The processor's reset (errors are reported, not thrown). */
     void reset() override;
 
+    /** Kept by the framework and passed on to the processor. Whichever thread the host uses
+        (the VST3 client calls it before every block); lock-free. */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+
+
     /** The processor's tail (BaseAudioProcessor::getTailSeconds) as the wrapper last read it: at
         construction, at prepare and after every change of the processor's state. Any thread;
         lock-free (hosts ask from their message, audio or worker threads). */
@@ -165,9 +170,9 @@ public:
         as hosts cache it. Later presets are reached through the editor. */
     int getNumPrograms() override;
     int getCurrentProgram() override;
-    /** Selects the preset (with an undo snapshot), unless a state was restored less than
-        programChangeGuardMilliseconds ago. Any host thread; never waits: when the settings
-        manager is busy, the thread that holds it selects the preset as soon as it lets go. */
+    /** Has the preset selected (with an undo snapshot), unless a state was restored less than
+        programChangeGuardMilliseconds ago. Any host thread; never waits and reads no file: the
+        message thread selects the preset (the newest request, when several arrive first). */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;

@@ -295,7 +295,7 @@ void ProcessorWrapper::setCurrentProgram (int index)
 
     try
     {
-        // Selected at once, or by the thread that holds the settings manager when it lets go.
+        // Carried out on the message thread: the preset's file is read and applied there.
         manager->requestPreset (index);
     }
     catch (const std::exception& exception)

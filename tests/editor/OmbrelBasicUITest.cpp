@@ -117,6 +117,18 @@ protected:
 };
 
 //==============================================================================
+TEST_F (OmbrelBasicUITest, StopsListeningToTheProcessorBeforeItsPartsGo)
+{
+    // Its configuration callback prepares the level meter, on the thread that prepares.
+    auto editor = makeEditor();
+    test::ListeningWhenPartGoes meter { *editor, editor->getLevelMeter() };
+    ASSERT_TRUE (processor->hasListener (editor.get()));
+
+    editor.reset();
+    EXPECT_EQ (meter.deletions, 1);
+    EXPECT_FALSE (meter.stillListening);
+}
+
 TEST_F (OmbrelBasicUITest, HasAFixedSizeWithTheMeterAndAxisFollowingTheHeight)
 {
     auto editor = makeEditor();
@@ -150,7 +162,7 @@ TEST_F (OmbrelBasicUITest, HasAFixedSizeWithTheMeterAndAxisFollowingTheHeight)
 TEST_F (OmbrelBasicUITest, ProgramButtonsSetProgramOutsideAGestureAfterAnUndoSnapshot)
 {
     auto editor = makeEditor();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, false, true, false })); // Hall
 
     struct Case
@@ -176,7 +188,7 @@ TEST_F (OmbrelBasicUITest, ProgramButtonsSetProgramOutsideAGestureAfterAnUndoSna
         log.entries.clear();
         const auto undoStatesBefore = processor->getNumUndoStates();
         button.triggerClick();
-        test::deliverMessages();
+        test::deliverMessages (*editor);
 
         EXPECT_EQ (processor->getParameterValue (programIndex), static_cast<float> (c.program));
         ASSERT_EQ (log.entries.size(), 1u);
@@ -192,7 +204,7 @@ TEST_F (OmbrelBasicUITest, ImageButtonOpensTheUpgradePageAfterAnUndoSnapshotAndC
     const auto undoStatesBefore = processor->getNumUndoStates();
 
     editor->getImageButton().triggerClick();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     EXPECT_EQ (editor->openedPages, std::vector<juce::String> { OmbrelBasicUI::getUpgradePageAddress() });
     // One maker's address, which the header's logo opens too.
@@ -281,7 +293,7 @@ TEST_F (OmbrelBasicUITest, TypingTextWithoutANumberKeepsTheMix)
 TEST_F (OmbrelBasicUITest, ProcessorChangesReachTheControlsOnTheMessageThread)
 {
     auto editor = makeEditor();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     std::thread host ([this] {
         processor->setParameterValue (programIndex, static_cast<float> (Program::room), nullptr, true);
@@ -292,7 +304,7 @@ TEST_F (OmbrelBasicUITest, ProcessorChangesReachTheControlsOnTheMessageThread)
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, false, true, false }));
     EXPECT_NE (editor->getMixKnob().getValue(), 25.0);
 
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, true, false, false }));
     EXPECT_NEAR (editor->getMixKnob().getValue(), 25.0, 1e-4);
@@ -322,7 +334,7 @@ TEST_F (OmbrelBasicUITest, LevelMeterIsAnAudioWriterForTheEditorsLife)
 TEST_F (OmbrelBasicUITest, NewOutputConfigurationPreparesTheMeterOnly)
 {
     auto editor = makeEditor();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
     EXPECT_EQ (editor->getLevelMeter().getWindowSize(), 960); // 1/50 s at 48 kHz
 
     // A mark that only updateControls would clear.
@@ -331,7 +343,7 @@ TEST_F (OmbrelBasicUITest, NewOutputConfigurationPreparesTheMeterOnly)
 
     std::thread host ([this] { processor->prepare ({ 2, 96000.0 }, { 2, 96000.0 }); });
     host.join();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     EXPECT_EQ (editor->getLevelMeter().getWindowSize(), 1920);
     EXPECT_TRUE (plateButton.getToggleState());
@@ -363,7 +375,7 @@ TEST_F (OmbrelBasicUITest, TextsAndThePageAddressPassTheTranslation)
     EXPECT_EQ (mixLabel->getText(), "Hallanteil (%)");
 
     editor->getImageButton().triggerClick();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
     EXPECT_EQ (editor->openedPages, std::vector<juce::String> { "https://kelm-digital.example/de/ombrel-dizez-2" });
 }
 

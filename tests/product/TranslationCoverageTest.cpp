@@ -10,6 +10,7 @@
 #include "host/wrapper/LocalisationFile.h"
 #include "tests/product/LocalisedProduct.h"
 #include "tests/product/TranslationRecorder.h"
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/DisplayErrors.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "platform/system/DesktopOpener.h"
@@ -26,22 +27,10 @@
 #include <stdexcept>
 #include <utility>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace kelm::test
 {
 namespace
 {
-
-void dispatchPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
 
 /** The box below the "Mix" knob that shows its value and takes a typed one. */
 juce::Label& knobValueBox (editor::OmbrelBasicUI& editor)
@@ -118,7 +107,7 @@ std::set<juce::String> textsTheProductTranslates()
         // Choosing another language on the page shows the restart notice.
         editor.setValue (audio::ProcessorUI::languagePropertyId, editing::UILanguage::german);
     }
-    dispatchPendingMessages();
+    deliverQueuedMessages();
     return recorder.getTexts();
 }
 

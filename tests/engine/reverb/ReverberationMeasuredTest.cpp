@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -44,9 +43,9 @@ public:
         return output.getRange (0, output.getNumSamples());
     }
 
-    /** Renders silence, paced to about real time, until the parameter changes made before
-        (an algorithm switch, say) are applied and the early reflections rebuilt for them, with
-        the late reverb that renders. */
+    /** Renders silence, each block once the update worker has finished what the one before
+        posted, until the parameter changes made before (an algorithm switch, say) are applied
+        and the early reflections rebuilt for them, with the late reverb that renders. */
     void settle()
     {
         const auto before = engine.getEarlyReflections();
@@ -58,7 +57,7 @@ public:
         for (int block = 0; block < 400 && ! settled(); ++block)
         {
             renderConstant (0.0f);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            engine.waitForRebuild();
         }
         ASSERT_TRUE (settled()) << "no rebuild arrived";
     }

@@ -159,7 +159,7 @@ TEST_F (ProcessorUITest, AParameterChangeMessageReachesHandleParameterChange)
     TestUI ui (&processor);
     ui.postMessage (new audio::ProcessorUI::ParameterChangeMessage (FakeProcessor::gainIndex, 2.0f));
     ui.postMessage (new juce::Message());
-    deliverMessages();
+    deliverQueuedMessages();
 
     ASSERT_EQ (ui.parameterChanges.size(), 1u);
     EXPECT_EQ (ui.parameterChanges[0], std::make_pair (static_cast<int> (FakeProcessor::gainIndex), 2.0f));
@@ -185,12 +185,29 @@ TEST_F (ProcessorUITest, ChangesPendingForADeletedUIAreDropped)
     }
     ASSERT_EQ (deletions, 1);
 
-    deliverMessages();
+    deliverQueuedMessages();
     EXPECT_EQ (deliveries, 0);
 
     // The UI is no listener any more: later changes post nothing.
     processor.setParameterValue (FakeProcessor::gainIndex, 3.0f, nullptr, true);
-    deliverMessages();
+    deliverQueuedMessages();
+    EXPECT_EQ (deliveries, 0);
+}
+
+TEST_F (ProcessorUITest, AfterStopListeningNoChangeReachesTheUIAndTheDestructorDoesNotLeaveAgain)
+{
+    int deliveries = 0;
+    TestUI ui (&processor);
+    ui.deliveries = &deliveries;
+    ASSERT_TRUE (processor.hasListener (&ui));
+
+    ui.stopListening();
+    ui.stopListening();
+    EXPECT_FALSE (processor.hasListener (&ui));
+
+    processor.setParameterValue (FakeProcessor::gainIndex, 3.0f, nullptr, true);
+    processor.notifyProcessorStateChanged();
+    ui.deliverPendingChanges();
     EXPECT_EQ (deliveries, 0);
 }
 

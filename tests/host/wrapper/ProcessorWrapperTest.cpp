@@ -3,6 +3,7 @@
 #include "host/wrapper/ParameterWrapper.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BlockingLockCounter.h"
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@
 #include <limits>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-// The framework's own message dispatch, for running the message loop in a test.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace kelm::test
 {
@@ -84,19 +79,6 @@ public:
     int changeNotices = 0;
     juce::Thread::ThreadID reportingThread {};
 };
-
-/** Runs the message loop until done says so or a generous while has passed. */
-template <typename Done>
-void dispatchMessagesUntil (Done done)
-{
-    for (int turn = 0; turn < 200 && ! done(); ++turn)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (5);
-    }
-}
 
 class ProcessorWrapperTest : public WrapperTest
 {
@@ -421,7 +403,7 @@ TEST_F (LatencyQueueTest, AChangedLatencyResetsTheProcessorAndRefillsTheQueue)
     // The audio thread only notes the new latency (telling the host takes JUCE's listener lock):
     // the host hears of it on the message thread.
     EXPECT_EQ (host.latencyReports, 1);
-    dispatchMessagesUntil ([this] { return host.latencyReports >= 2; });
+    EXPECT_TRUE (deliverMessagesUntil ([this] { return host.latencyReports >= 2; }));
     EXPECT_EQ (wrapper->getLatencySamples(), 30);
     EXPECT_EQ (host.latencyReports, 2);
     EXPECT_EQ (host.reportingThread, juce::Thread::getCurrentThreadId());
@@ -579,7 +561,7 @@ TEST_F (ProcessorWrapperTest, AnswersTheTailOfTheLastStateChangeAndTellsTheHostN
                        });
     audio.join();
     EXPECT_EQ (recordingWrapper->getTailLengthSeconds(), 7.25);
-    dispatchMessagesUntil ([&] { return host.latencyReports > 0; });
+    EXPECT_TRUE (deliverMessagesUntil ([&] { return host.latencyReports > 0; }));
     EXPECT_EQ (host.latencyReports, 1);
     EXPECT_EQ (host.changeNotices, host.latencyReports);
 
@@ -595,6 +577,16 @@ TEST_F (ProcessorWrapperTest, ResetReachesTheProcessor)
     const int resets = processor->getResetCount();
     wrapper->reset();
     EXPECT_EQ (processor->getResetCount(), resets + 1);
+}
+
+TEST_F (ProcessorWrapperTest, TheHostsOfflineRenderingReachesTheProcessor)
+{
+    EXPECT_FALSE (processor->isNonRealtime());
+    wrapper->setNonRealtime (true);
+    EXPECT_TRUE (wrapper->isNonRealtime());
+    EXPECT_TRUE (processor->isNonRealtime());
+    wrapper->setNonRealtime (false);
+    EXPECT_FALSE (processor->isNonRealtime());
 }
 
 TEST_F (ProcessorWrapperTest, TrackPropertiesBecomeProcessorProperties)

@@ -3,6 +3,7 @@
 
 #include "host/wrapper/ProcessorWrapper.h"
 
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/StateChunkBytes.h"
 #include "tests/support/TestNoise.h"
 #include "tests/support/host/WrapperTestSupport.h"
@@ -138,6 +139,7 @@ TEST_F (StateChunkMalformedTest, ARefusedChunkStillStampsTheRestoreTime)
 
     clock = 5100;
     wrapper->setCurrentProgram (0);
+    deliverQueuedMessages();
     EXPECT_EQ (processor->getNumUndoStates(), 0u);
 }
 

@@ -89,20 +89,6 @@ private:
     std::string name;
 };
 
-/** Runs the framework's message loop until nothing is queued, and at least for the time given
-    (timers post their callbacks from their own thread). */
-void pumpMessages (int milliseconds = 0)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
-
 class ProcessorHeaderComponentTest : public ::testing::Test
 {
 protected:
@@ -264,7 +250,7 @@ TEST_F (ProcessorHeaderComponentTest, PresetNameFromAnotherThreadReachesTheButto
         {
             const test::AllocationGuard guard;
             header.presetNameChanged (name);
-            allocations = std::max (allocations, guard.getAllocationCount());
+            allocations = std::max (allocations, guard.getThreadAllocationCount());
         }
         done = true;
     });
@@ -276,8 +262,9 @@ TEST_F (ProcessorHeaderComponentTest, PresetNameFromAnotherThreadReachesTheButto
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (presetButton.getButtonText(), before);
 
-    pumpMessages (4 * ProcessorHeaderComponent::presetNamePollIntervalMs);
-    EXPECT_EQ (presetButton.getButtonText(), "From the host");
+    // The header's timer polls every presetNamePollIntervalMs.
+    EXPECT_TRUE (test::deliverMessagesUntil ([&presetButton] { return presetButton.getButtonText() == "From the host"; }))
+        << presetButton.getButtonText();
 }
 
 TEST_F (ProcessorHeaderComponentTest, HeaderStopsListeningWhenItGoes)
@@ -672,7 +659,7 @@ TEST_F (ProcessorHeaderComponentTest, AboutBoxAndDisplayMenuGoWithTheHeader)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 
     // The dismissed menu's choice reaches nobody.
-    pumpMessages();
+    test::deliverQueuedMessages();
     EXPECT_EQ (events, std::vector<std::string> { "listener about" });
 }
 
@@ -695,7 +682,7 @@ TEST_F (ProcessorHeaderComponentTest, ChoosingAnItemClosesTheDisplayMenu)
     // The keyboard: the first item (the custom one), then Return.
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages();
+    test::deliverQueuedMessages();
 
     EXPECT_EQ (events, std::vector<std::string> { "listener chose 5" });
     EXPECT_FALSE (header.isDisplayMenuOpen());
@@ -886,12 +873,12 @@ TEST_F (ProcessorHeaderComponentTest, TypingUpdatesTheResultsAndClickingOneLoads
     auto& field = dynamic_cast<juce::TextEditor&> (child ("presetSearchField"));
 
     field.setText ("p", true);
-    test::deliverMessages();
+    test::deliverQueuedMessages();
     EXPECT_EQ (header.getNumRows(), 4);
     EXPECT_EQ (header.getSearchResultsList()->getModel(), &header);
 
     field.setText ("3", true);
-    test::deliverMessages();
+    test::deliverQueuedMessages();
     ASSERT_EQ (header.getNumRows(), 1);
 
     const auto undoStates = processor->getNumUndoStates();

@@ -560,7 +560,7 @@ TEST_F (ProcessorParameterSliderTest, ValueSetByTheOwnerIsAGestureOfItsOwn)
         attach (FakeProcessor::amountIndex);
 
         slider.setValue (60.0, notification);
-        kelm::test::deliverMessages();
+        kelm::test::deliverQueuedMessages();
 
         EXPECT_EQ (log.events, (Events { "begin 4", "value 4 60.00", "end 4" }));
         EXPECT_FALSE (slider.isGestureOpen());
