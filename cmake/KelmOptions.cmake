@@ -2,8 +2,10 @@
 add_library(kelm_options INTERFACE)
 # x86-64-v2 baseline: the modules must run on any 64-bit PC of the last decade.
 target_compile_options(kelm_options INTERFACE -march=x86-64-v2 -Wall -Wextra)
-# Our code builds without a warning, and a new one fails the build rather than join a list that
-# nobody reads. JUCE's own sources keep their warnings: they are not ours to change.
+# Our code builds without a warning, and in the project's own test run (scripts/test, which turns
+# KELM_WERROR on) a new one fails the build rather than join a list that nobody reads. A user's
+# build never fails on a warning: another compiler version, or another build type, warns about
+# other things. JUCE's own sources keep their warnings: they are not ours to change.
 if(KELM_WERROR)
   target_compile_options(kelm_options INTERFACE -Werror)
 endif()

@@ -7,7 +7,7 @@
 # time): the shared-code target <target> links kelm_juce; JUCE's format clients are compiled
 # into the format targets (<target>_VST3, <target>_VST). The VST3 client is built
 # from a patched copy (see kelm_patch_vst3_client below). The VST2 interface is ours, in
-# formats/vst2compat. `cmake --install` copies the modules to KELM_VST3_INSTALL_DIR and
+# formats/vst2compat. `cmake --install` copies the modules, stripped, to KELM_VST3_INSTALL_DIR and
 # KELM_VST_INSTALL_DIR.
 
 include_guard(GLOBAL)
@@ -95,6 +95,18 @@ function(kelm_export_entry_points_only format_target export_list_name)
   set_property(TARGET ${format_target} APPEND PROPERTY LINK_DEPENDS "${export_list}")
 endfunction()
 
+# Installed modules are stripped; their debug information stays in the build folder, in
+# debug/, where gdb finds it by build id (set debug-file-directory <build>/debug).
+# from: the folder installed (a VST3 bundle, or the module's folder); to: where it went.
+function(kelm_strip_installed_module format_target from to)
+  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/StripInstalledModule.cmake")
+  cmake_path(NORMAL_PATH script)
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
+      \"-DMODULE=$<TARGET_FILE:${format_target}>\" -DNAME=${format_target} \"-DFROM=${from}\" \"-DTO=\$ENV{DESTDIR}${to}\"
+      \"-DDEBUG_DIR=${CMAKE_BINARY_DIR}/debug\" \"-DOBJCOPY=${CMAKE_OBJCOPY}\" \"-DREADELF=${CMAKE_READELF}\"
+      -P \"${script}\" COMMAND_ERROR_IS_FATAL ANY)")
+endfunction()
+
 function(kelm_add_plugin target)
   juce_add_plugin(${target} ${ARGN})
 
@@ -126,10 +138,13 @@ function(kelm_add_plugin target)
       target_compile_definitions(${format_target} PRIVATE KELM_VST3_PROGRAM_CHANGE_PARAMETER=0)
       kelm_export_entry_points_only(${format_target} vst3-entry-points.map)
       install(DIRECTORY "${artefact}" DESTINATION "${KELM_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+      get_filename_component(bundle_name "${artefact}" NAME)
+      kelm_strip_installed_module(${format_target} "${artefact}" "${KELM_VST3_INSTALL_DIR}/${bundle_name}")
     elseif(kind STREQUAL "VST")
       set_target_properties(${format_target} PROPERTIES PREFIX "") # <product>.so, as hosts list it
       kelm_export_entry_points_only(${format_target} vst2-entry-points.map)
       install(TARGETS ${format_target} LIBRARY DESTINATION "${KELM_VST_INSTALL_DIR}")
+      kelm_strip_installed_module(${format_target} "$<TARGET_FILE_DIR:${format_target}>" "${KELM_VST_INSTALL_DIR}")
     endif()
   endforeach()
 endfunction()

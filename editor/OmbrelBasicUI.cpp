@@ -43,6 +43,10 @@ OmbrelBasicUI::OmbrelBasicUI (OmbrelBasicProcessor* processor) : ProcessorUI (pr
         controls.add (makeControl (row), row.name, *this);
     }
 
+    // An undo step for each edit of the knob that changes "Mix", made before the change: a press
+    // or a double-click's first click that changes nothing is none.
+    getMixKnob().onEditStart = [this] { getBasicProcessor().pushUndoState(); };
+
     setUpImageButton (loadImage (EditorResources::badge_png, EditorResources::badge_pngSize));
 
     EditorParts::attachHeader (getHeader(), *this);
@@ -74,6 +78,9 @@ OmbrelBasicUI::OmbrelBasicUI (OmbrelBasicProcessor* processor) : ProcessorUI (pr
 
 OmbrelBasicUI::~OmbrelBasicUI()
 {
+    // The configuration callback prepares the meter: no notification may reach it from here on.
+    stopListening();
+
     // The engine must not hand another block to the meter once it starts going.
     if (auto* basicProcessor = dynamic_cast<OmbrelBasicProcessor*> (getProcessor()))
         basicProcessor->removeAudioWriter (&getLevelMeter());
@@ -185,11 +192,6 @@ void OmbrelBasicUI::buttonClicked (juce::Button* button)
         setProgram (static_cast<ReverbProgram> (row.value));
     else if (row.kind == BasicControlKind::imageButton)
         openWebPage (juce::translate (getUpgradePageAddress()));
-}
-
-void OmbrelBasicUI::sliderDragStarted (juce::Slider*)
-{
-    getBasicProcessor().pushUndoState();
 }
 
 juce::TextButton& OmbrelBasicUI::getProgramButton (int program) const

@@ -31,7 +31,8 @@ namespace kelm::editor
 
     The program buttons set "Program" with BaseAudioProcessor::setParameterValue outside a change
     gesture; the knob sets "Mix" inside its own gestures. An undo snapshot is pushed before every
-    user edit. The buttons and the knob are brought up to the processor's values by updateControls,
+    user edit: each click of a button (also of the lit program button), and each edit of the knob that
+    changes "Mix" (a drag, a wheel step, a double-click or Alt-click to the default, a typed value). The buttons and the knob are brought up to the processor's values by updateControls,
     which the editor base calls on the message thread after processor notifications.
 
     The level meter is one of the engine's audio writers for the editor's whole life: registered
@@ -84,8 +85,9 @@ public:
     void buttonClicked (juce::Button* button) override;
     void buttonStateChanged (juce::Button*) override {}
 
-    /** Pushes an undo snapshot; the knob itself opens the gesture and sends the values. */
-    void sliderDragStarted (juce::Slider* slider) override;
+    /** Nothing: the knob's own edit start pushes the undo snapshot, and the knob opens the
+        gesture and sends the values. */
+    void sliderDragStarted (juce::Slider*) override {}
     void sliderValueChanged (juce::Slider*) override {}
     void sliderDragEnded (juce::Slider*) override {}
 

@@ -119,6 +119,9 @@ OmbrelUI::OmbrelUI (OmbrelProcessor* processor) : ProcessorUI (processor)
 
 OmbrelUI::~OmbrelUI()
 {
+    // The configuration callback prepares the meter: no notification may reach it from here on.
+    stopListening();
+
     // A locked fader's drag cut short by closing the editor ends before its fader goes (the
     // curve editors' held gestures end with their holds).
     endLedDrag();

@@ -13,6 +13,7 @@
 //   product_cpu_ms, peer_cpu_ms, cpu_ratio - the same by the loading thread's CPU time, which
 //                      holds on a busy machine where the wall clock also counts waiting for a core.
 #include "bench/plugin/HostedPlugin.h"
+#include "bench/support/ProbeProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,14 +21,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -51,31 +47,7 @@ double cpuTotal (const LoadTimes& times)
 
 LoadTimes probeLoad (const std::string& modulePath, int sampleRate)
 {
-    int pipeEnds[2] = {};
-    if (::pipe (pipeEnds) != 0)
-        throw std::runtime_error ("no pipe for the load probe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
-
-    const std::string probe = KELM_LOAD_PROBE_PATH;
-    const std::string rate = std::to_string (sampleRate);
-    const std::string block = std::to_string (blockSize);
-    std::vector<char*> arguments { const_cast<char*> (probe.c_str()), const_cast<char*> (modulePath.c_str()),
-                                   const_cast<char*> (rate.c_str()), const_cast<char*> (block.c_str()), nullptr };
-    pid_t child = 0;
-    const int spawned = posix_spawn (&child, probe.c_str(), &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    ::close (pipeEnds[1]);
-    std::string output;
-    char buffer[256];
-    for (ssize_t count; (count = ::read (pipeEnds[0], buffer, sizeof (buffer))) > 0;)
-        output.append (buffer, static_cast<std::size_t> (count));
-    ::close (pipeEnds[0]);
-    int status = 0;
-    if (spawned != 0 || ::waitpid (child, &status, 0) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-        throw std::runtime_error ("the load probe failed for " + modulePath);
+    const auto output = runProbe ({ KELM_LOAD_PROBE_PATH, modulePath, std::to_string (sampleRate), std::to_string (blockSize) });
 
     LoadTimes times {};
     if (std::sscanf (output.c_str(), "%lf %lf %lf %lf %lf %lf", &times[0], &times[1], &times[2], &times[3], &times[4], &times[5]) != 6)

@@ -12,11 +12,6 @@ namespace kelm::audio
 {
 namespace
 {
-bool isHeadBlockSize (int blockSize) noexcept
-{
-    return blockSize >= FirFilter::directTapCount && (blockSize & (blockSize - 1)) == 0;
-}
-
 int wrap (int position, int length) noexcept
 {
     const int wrapped = position % length;
@@ -56,14 +51,22 @@ void FirFilter::prepare (int newMaximumBlockSize, int newMaximumResponseLength)
 {
     maximumBlockSize = std::max (newMaximumBlockSize, 0);
     maximumResponseLength = std::max (newMaximumResponseLength, 0);
-    prepareTransforms();
+    largestBlockSize = std::max (largestBlockSize, maximumBlockSize);
 
     headroom = std::max (headroom, maximumBlockSize);
     if (numOutputs > 0)
     {
         resizeHistory (historyNeededFor (maximumBlockSize) + headroom);
+        for (auto& partition : partitions)
+            partition->reserveFor (largestBlockSize);
+        prepareDirectTransforms();
         prepareWorkSignals (maximumBlockSize);
     }
+}
+
+void FirFilter::reservePriming (int length)
+{
+    growHeadroom (length);
 }
 
 void FirFilter::setImpulseResponse (const Signal32& response)
@@ -98,15 +101,14 @@ void FirFilter::setImpulseResponses (const std::vector<Signal32>& responses)
     loadDirectTaps();
     computeLayout (responses.front().getNumSamples());
     prepareTransforms();
-    arrangePartitions (true);
+    arrangePartitions();
 
-    resizeHistory (std::max (layoutReach() + std::max (headSize, directTapCount), preparedReach()) + headroom);
-    if (maximumBlockSize > 0)
-        resizeHistory (historyNeededFor (maximumBlockSize) + headroom);
+    resizeHistory (historyNeededFor (largestBlockSize) + headroom);
     createHistoryIfMissing();
     workOutputs.resize (static_cast<std::size_t> (numOutputs));
     results.resize (static_cast<std::size_t> (numOutputs));
-    prepareWorkSignals (std::max ({ maximumBlockSize, lastBlockSize, 0 }));
+    prepareDirectTransforms();
+    prepareWorkSignals (largestBlockSize);
 }
 
 void FirFilter::unload()
@@ -119,6 +121,7 @@ void FirFilter::unload()
     partitionSizes.clear();
     partitionOffsets.clear();
     directTaps.clear();
+    directTransforms.reset();
     workOutputs.clear();
     results.clear();
     numOutputs = numChannels = 0;
@@ -163,37 +166,12 @@ void FirFilter::computeLayout (int responseLength)
 
 void FirFilter::prepareTransforms()
 {
-    // Every partition the audio thread may build when the block size changes finds its
-    // transform in the process-wide cache: the layout's sizes and every head size.
     for (const int size : partitionSizes)
         RealFft::prepare (2 * size);
-    const int largestBlock = maximumBlockSize > 0 ? maximumBlockSize : defaultMaximumBlockSize;
-    for (int size = directTapCount; size <= largestBlock; size *= 2)
-        RealFft::prepare (2 * size);
 }
 
-void FirFilter::loadDirectTaps()
+void FirFilter::arrangePartitions()
 {
-    const auto rows = static_cast<std::size_t> (numOutputs * numChannels);
-    directRowSources.resize (rows);
-    directRowTaps.resize (rows);
-    directRowResults.resize (rows);
-    directTaps.resize (static_cast<std::size_t> (numOutputs));
-    for (int output = 0; output < numOutputs; ++output)
-    {
-        const Signal32& response = impulseResponses[static_cast<std::size_t> (output)];
-        const int tapCount = std::min (response.getNumSamples(), directTapCount);
-        Signal32& taps = directTaps[static_cast<std::size_t> (output)];
-        taps = Signal32 (numChannels, tapCount);
-        if (tapCount > 0)
-            for (int channel = 0; channel < numChannels; ++channel)
-                checkVectorStatus (platform::flip (response.getReadPointer (channel), taps.getWritePointer (channel), tapCount));
-    }
-}
-
-void FirFilter::arrangePartitions (bool reloadResponses)
-{
-    // What runs: the head, when there is one, and every tail partition it does not cover.
     // Partitions of one size whose offsets are whole multiples of that size apart share one
     // Partition object (and so its transforms).
     struct Group
@@ -213,15 +191,11 @@ void FirFilter::arrangePartitions (bool reloadResponses)
         groups.push_back ({ size, { segment } });
     };
 
-    const int firstTailOffset = headSize > 0 ? headTapCount() : 0;
-    if (headSize > 0)
-        addSegment (headSize, { 0, firstTailOffset });
     for (std::size_t index = 0; index < partitionSizes.size(); ++index)
-        if (partitionOffsets[index] >= firstTailOffset)
-            addSegment (partitionSizes[index], { partitionOffsets[index], partitionSizes[index] });
+        addSegment (partitionSizes[index], { partitionOffsets[index], partitionSizes[index] });
 
-    // A partition that computes exactly the same segments is kept with its buffers and queued
-    // frames (on a load, its frames were computed with the old responses and are dropped).
+    // A partition that computes exactly the same segments is kept with its buffers (its frames
+    // were computed with the old responses and are dropped).
     std::vector<std::unique_ptr<Partition>> arranged;
     for (auto& group : groups)
     {
@@ -230,45 +204,14 @@ void FirFilter::arrangePartitions (bool reloadResponses)
             return partition != nullptr && partition->getSize() == group.size && partition->getSegments() == group.segments;
         });
         if (same != partitions.end())
-        {
             arranged.push_back (std::move (*same));
-            if (reloadResponses)
-                arranged.back()->setImpulseResponses (impulseResponses);
-        }
         else
-        {
             arranged.push_back (std::make_unique<Partition> (numChannels, numOutputs, group.size, std::move (group.segments)));
-            arranged.back()->setImpulseResponses (impulseResponses);
-        }
+        arranged.back()->setImpulseResponses (impulseResponses);
+        arranged.back()->reserveFor (largestBlockSize);
     }
     partitions = std::move (arranged);
-}
-
-int FirFilter::headTapCount() const noexcept
-{
-    // The head covers every tap before the first tail partition that reaches past it. With the
-    // default layout that partition starts exactly at the head's size; in the denser layout it
-    // can start earlier, and the head then stops there instead of leaving a gap after itself.
-    for (std::size_t index = 0; index < partitionSizes.size(); ++index)
-        if (partitionOffsets[index] + partitionSizes[index] > headSize)
-            return std::min (partitionOffsets[index], headSize);
-    return headSize;
-}
-
-void FirFilter::updateHeadPartition (int blockSize)
-{
-    if (blockSize == lastBlockSize || blockSize == 0)
-        return;
-    lastBlockSize = blockSize;
-
-    const int wantedSize = isHeadBlockSize (blockSize) ? blockSize : -1;
-    if (wantedSize == headSize)
-        return;
-    headSize = wantedSize;
-    // Allocates on the audio thread: the new head and the partitions that now share its size or
-    // wake up again are built (buffers and response spectra; their transform plans were cached
-    // by prepare). Partitions that stay as they were keep their queued frames.
-    arrangePartitions (false);
+    partitionResting.assign (partitions.size(), false);
 }
 
 //==============================================================================
@@ -279,10 +222,9 @@ int FirFilter::layoutReach() const noexcept
 
 int FirFilter::historyNeededFor (int blockSize) const noexcept
 {
-    // A tail partition reads back (offset + P) samples before the block, the head one block, the
-    // direct part directTapCount - 1 samples; the block itself comes on top.
-    const int headReach = isHeadBlockSize (blockSize) ? blockSize : 0;
-    return std::max ({ layoutReach(), preparedReach(), headReach, directTapCount }) + blockSize;
+    // A tail partition reads back (offset + P) samples before the block, the direct part
+    // directTapCount - 1 samples; the block itself comes on top.
+    return std::max ({ layoutReach(), preparedReach(), directTapCount }) + blockSize;
 }
 
 int FirFilter::preparedReach() const noexcept
@@ -300,7 +242,8 @@ void FirFilter::prepareWorkSignals (int blockSize)
         result.setSize (numChannels, blockSize);
     summedResult.setSize (numOutputs, blockSize);
     summedWork.setSize (numOutputs, blockSize);
-    directWindow.setSize (numChannels, directTapCount - 1 + blockSize);
+    const int longestReach = directTransforms != nullptr ? directTransforms->getLongestReach() : directTapCount;
+    directWindow.setSize (numChannels, longestReach - 1 + blockSize);
 }
 
 void FirFilter::createHistoryIfMissing()
@@ -318,11 +261,7 @@ void FirFilter::writeHistory (const Signal32& block)
         historyChannels = block.getNumChannels();
     const int count = block.getNumSamples();
     if (count > headroom)
-    {
-        const int newHeadroom = std::max (2 * headroom, count);
-        resizeHistory (historyLength + newHeadroom - headroom);
-        headroom = newHeadroom;
-    }
+        growHeadroom (std::max (2 * headroom, count));
     createHistoryIfMissing();
     if (count <= 0)
         return;
@@ -331,6 +270,14 @@ void FirFilter::writeHistory (const Signal32& block)
     history.copyFrom (writePosition, block, 0, firstPart);
     history.copyFrom (0, block, firstPart, count);
     writePosition = (writePosition + count) % historyLength;
+}
+
+void FirFilter::growHeadroom (int newHeadroom)
+{
+    if (newHeadroom <= headroom)
+        return;
+    resizeHistory (historyLength + newHeadroom - headroom);
+    headroom = newHeadroom;
 }
 
 void FirFilter::resizeHistory (int newLength)
@@ -384,7 +331,7 @@ bool FirFilter::beginBlock (const Signal32& input)
     if (historyLength < historyNeededFor (blockSize))
         resizeHistory (historyNeededFor (blockSize) + headroom); // allocates: a block longer than any before
     writeHistory (input);
-    updateHeadPartition (blockSize);
+    largestBlockSize = std::max (largestBlockSize, blockSize);
     prepareWorkSignals (blockSize); // allocates only when the block is longer than any before
     return true;
 }
@@ -404,16 +351,13 @@ const std::vector<Signal32>& FirFilter::process (const Signal32& input)
     const int blockSize = input.getNumSamples();
     if (blockSize > 0)
     {
-        // The first taps: the head partition (the first one) writes the results, or the direct part.
+        // The first taps directly, then every partition beyond them adds its share.
         const InputHistory block = currentBlock();
-        auto partition = partitions.begin();
-        if (headSize > 0)
-            (*partition++)->process (block, results);
-        else
-            processDirect (blockSize);
-
-        for (; partition != partitions.end(); ++partition)
-            (*partition)->process (block, results, Partition::Share::add);
+        const int reach = directReachFor (blockSize);
+        processDirect (blockSize, reach);
+        for (std::size_t index = 0; index < partitions.size(); ++index)
+            if (! restsWithin (index, reach))
+                partitions[index]->process (block, results, Partition::Share::add);
     }
     endBlock (blockSize);
     return results;
@@ -433,14 +377,11 @@ Signal32 FirFilter::processSummed (const Signal32& input)
     if (blockSize > 0)
     {
         const InputHistory block = currentBlock();
-        auto partition = partitions.begin();
-        if (headSize > 0)
-            (*partition++)->processSummed (block, summedResult);
-        else
-            processDirectSummed (blockSize);
-
-        for (; partition != partitions.end(); ++partition)
-            (*partition)->processSummed (block, summedResult, Partition::Share::add);
+        const int reach = directReachFor (blockSize);
+        processDirectSummed (blockSize, reach);
+        for (std::size_t index = 0; index < partitions.size(); ++index)
+            if (! restsWithin (index, reach))
+                partitions[index]->processSummed (block, summedResult, Partition::Share::add);
     }
     endBlock (blockSize);
     return summedResult;
@@ -453,75 +394,22 @@ void FirFilter::advance (const Signal32& input, bool summed)
     const int blockSize = input.getNumSamples();
     if (blockSize > 0)
     {
-        // Every partition still computes its frames and hands over its share, so that the
-        // queues stay in step with the stream; the shares go to the work signals and no further.
+        // Every partition beyond the direct part's reach still computes its frames and hands
+        // over its share, so that the queues stay in step with the stream; the shares go to the
+        // work signals and no further.
         const InputHistory block = currentBlock();
-        for (auto& partition : partitions)
+        const int reach = directReachFor (blockSize);
+        for (std::size_t index = 0; index < partitions.size(); ++index)
         {
+            if (restsWithin (index, reach))
+                continue;
             if (summed)
-                partition->processSummed (block, summedWork);
+                partitions[index]->processSummed (block, summedWork);
             else
-                partition->process (block, workOutputs);
+                partitions[index]->process (block, workOutputs);
         }
     }
     endBlock (blockSize);
-}
-
-//==============================================================================
-void FirFilter::processDirect (int blockSize)
-{
-    const int tapCount = directTaps.front().getNumSamples();
-    if (tapCount == 0)
-    {
-        for (auto& result : results)
-            result.clear();
-        return;
-    }
-
-    // Output sample k is the dot product of the window ending at block sample k with the
-    // reversed taps; every output's every channel is a row of its own, all in one call.
-    const auto window = directWindowRows (tapCount, blockSize);
-    std::size_t row = 0;
-    for (int output = 0; output < numOutputs; ++output)
-        for (int channel = 0; channel < numChannels; ++channel, ++row)
-        {
-            directRowSources[row] = window.row (channel);
-            directRowTaps[row] = directTaps[static_cast<std::size_t> (output)].getReadPointer (channel);
-            directRowResults[row] = results[static_cast<std::size_t> (output)].getWritePointer (channel);
-        }
-    checkVectorStatus (platform::slidingDotProductRows (directRowSources.data(), directRowTaps.data(), tapCount,
-                                                        directRowResults.data(), static_cast<int> (row), blockSize, false));
-}
-
-void FirFilter::processDirectSummed (int blockSize)
-{
-    summedResult.clear();
-    const int tapCount = directTaps.front().getNumSamples();
-    if (tapCount == 0)
-        return;
-
-    // Each output sums its channels' products in channel order; the outputs are rows of one call
-    // per channel.
-    const auto window = directWindowRows (tapCount, blockSize);
-    for (int output = 0; output < numOutputs; ++output)
-        directRowResults[static_cast<std::size_t> (output)] = summedResult.getWritePointer (output);
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        for (std::size_t output = 0; output < static_cast<std::size_t> (numOutputs); ++output)
-        {
-            directRowSources[output] = window.row (channel);
-            directRowTaps[output] = directTaps[output].getReadPointer (channel);
-        }
-        checkVectorStatus (platform::slidingDotProductRows (directRowSources.data(), directRowTaps.data(), tapCount,
-                                                            directRowResults.data(), numOutputs, blockSize, true));
-    }
-}
-
-FirFilter::InputHistory::Rows FirFilter::directWindowRows (int tapCount, int blockSize)
-{
-    // The tapCount - 1 samples before the block, then the block: read in place unless they wrap
-    // round the history's end.
-    return currentBlock().readRows (blockPosition - (tapCount - 1), tapCount - 1 + blockSize, directWindow);
 }
 
 //==============================================================================
@@ -555,14 +443,20 @@ void FirFilter::reset()
 {
     history.clear();
     for (auto& partition : partitions)
-        partition->reset();
+        partition->resetToSilence();
+    partitionResting.assign (partitions.size(), false);
 }
 
 void FirFilter::primeHistory (const Signal32& input)
 {
     if (numChannels > 0 && input.getNumChannels() != numChannels)
         throw std::invalid_argument ("FirFilter: the input needs as many channels as the impulse responses");
-    reset();
+    // The frames of the primed input are computed from the history (computeFramesAhead, or the
+    // next blocks), not taken as silence.
+    history.clear();
+    for (auto& partition : partitions)
+        partition->reset();
+    partitionResting.assign (partitions.size(), false);
     writeHistory (input);
     blockPosition = (blockPosition + input.getNumSamples()) % historyLength;
 }
@@ -572,8 +466,9 @@ void FirFilter::computeFramesAhead (bool summed)
     if (numOutputs == 0)
         return;
     createHistoryIfMissing();
-    for (auto& partition : partitions)
-        partition->computeFramesAhead (currentBlock(), summed);
+    for (std::size_t index = 0; index < partitions.size(); ++index)
+        if (! restsWithin (index, directTapCount))
+            partitions[index]->computeFramesAhead (currentBlock(), summed);
 }
 
 std::int64_t FirFilter::countTransformedSamples() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/filters/RealFft.h"
+#include "platform/dsp/RealFftPlan.h"
 #include "framework/signal/ComplexSignal32.h"
 #include "framework/signal/Signal32.h"
 #include "framework/signal/SignalFifo.h"
@@ -18,10 +19,13 @@ namespace kelm::audio
     The first taps are convolved directly in the time domain. The rest of the response is laid
     out in partitions of growing power-of-two sizes, each convolved by overlap-save FFT as soon as
     its input is complete; each partition's output frames wait in a queue until they are due.
-    When the block size is a power of two of at least directTapCount, a partition of exactly the
-    block size (the head) takes the place of the direct part, and the partitions it covers rest.
     The partitions of one size are computed by one Partition object, which transforms each input
-    segment once for all of them.
+    segment once for all of them. The layout depends on the responses alone, never on the block
+    size: hosts change the size from one call to the next (they split their blocks at automation
+    points), and a layout that followed it would be rearranged, on the audio thread, whenever
+    they do. Long blocks (of sizes prepare was told of) take the first taps by one transform of
+    the block, as far as the block's length reaches, and the partitions within that reach rest
+    for the block; a partition needed again after resting starts from the history.
 
     Every result equals the linear convolution of everything written so far with the responses
     (to float rounding), whatever the block sizes, also straight after a new load: a load drops
@@ -31,13 +35,13 @@ namespace kelm::audio
     kept counts as silence for the new response until the stream has refilled it.
 
     Threads: none inside. The owner loads, processes and resets from one thread at a time (under
-    its own lock when it shares the object). Loading and prepare allocate; process allocates only
-    on the first blocks of a block size not seen before (see process). */
+    its own lock when it shares the object). Loading and prepare allocate; after prepare, process
+    allocates nothing for blocks up to the prepared size, whatever their sizes and order (see
+    process). */
 class FirFilter
 {
 public:
-    /** Taps convolved in the time domain when there is no head partition; also the size of the
-        first tail partition. */
+    /** Taps convolved in the time domain; also the size of the first tail partition. */
     static constexpr int directTapCount = 128;
 
     /** Length of the circular input history (and of its spare headroom) at construction. */
@@ -46,18 +50,19 @@ public:
     /** Denser layout: a half-size partition follows every this-many doublings of the size. */
     static constexpr int denserPartitionStep = 4;
 
+    /** Blocks from this size on convolve the direct part's taps by one transform of the block
+        (when prepare knew of such blocks) rather than by a dot product per sample, which costs
+        more the longer the block. */
+    static constexpr int smallestTransformedDirectBlock = 64;
+
     /** The partition sizes double up to this size and then repeat. Partitions of one size share
         their transforms, so beyond it a longer response costs a product per partition instead
         of ever longer transforms, and the block in which every partition's frame falls due stays
         within reach of the real-time budget. */
     static constexpr int maximumPartitionSize = 4096;
 
-    /** Without prepare, loading caches the transforms of head partitions for blocks up to this
-        size (with prepare, up to the prepared size: caching a transform can mean measuring it,
-        which takes a while for the long ones). */
-    static constexpr int defaultMaximumBlockSize = 8192;
-
     class Partition;
+    class DirectTransforms;
 
     /** Empty: no responses; process yields no results. */
     FirFilter();
@@ -78,14 +83,18 @@ public:
         denserPartitionStep-th doubling) from the next load of responses on. */
     void setDenserPartitioning();
 
-    /** Prepare time, allocates: fills the process-wide transform cache for every head partition
-        that a block of up to maximumBlockSize samples can create, and sizes the history and the
-        work signals for such blocks, so that no later block up to that size plans a transform or
-        grows the history. The history also keeps what a response of maximumResponseLength
-        taps reads, so that a later load of a response up to that length convolves the input
-        written before it. Optional: without it, loading caches the transforms for blocks up to
-        defaultMaximumBlockSize and the first block of a new size grows the history. */
+    /** Prepare time, allocates: sizes the history, the work signals and every partition's queues
+        and frame buffers for blocks of up to maximumBlockSize samples in any order, now and at
+        every later load, so that no such block grows anything. The history also keeps what a
+        response of maximumResponseLength taps reads, so that a later load of a response up to
+        that length convolves the input written before it. Drops the queued frames (the next
+        block recomputes them from the history: the output stays exact). Optional: without it,
+        the first blocks of a size longer than any before grow what they need. */
     void prepare (int maximumBlockSize, int maximumResponseLength = 0);
+
+    /** Allocates: room for primeHistory with inputs of up to length samples, so that priming
+        on the audio thread grows nothing. */
+    void reservePriming (int length);
 
     /** setImpulseResponses with one response. Allocates. */
     void setImpulseResponse (const Signal32& response);
@@ -106,13 +115,11 @@ public:
         call; a copy of a result shares its buffer, so a caller that keeps one past the next call
         makes that call copy the buffer (allocate) before it writes.
 
-        Allocates only on the first blocks of a size not seen before (a longer history, larger
-        work signals, a head partition and its buffers for a new power-of-two size, the queued
-        frames until the queues reach their steady length); the transforms come from the
-        process-wide plan cache that loading and prepare fill, so no block up to the prepared size
-        (defaultMaximumBlockSize without prepare) plans one; a longer block plans its head's
-        transform on demand (an estimate, quick but on the audio thread). No responses: no results.
-        Throws std::invalid_argument for an input whose channel count is not numChannels. */
+        Allocates nothing for blocks up to the prepared size. Without prepare, or for a longer
+        block, the first blocks of a size longer than any before grow the history, the work
+        signals and the queued frames. The transforms come from the process-wide plan cache that
+        loading fills. No responses: no results. Throws std::invalid_argument for an input whose
+        channel count is not numChannels. */
     const std::vector<Signal32>& process (const Signal32& input);
 
     /** The first result of process (sharing its buffer); empty without responses. */
@@ -137,12 +144,14 @@ public:
         like process, for a signal longer than any before). */
     Signal32 filterCentred (const Signal32& input, bool extendEdges);
 
-    /** Zeroes the input history and drops every queued output frame: the output continues in
-        step, from silence. Allocates nothing. */
+    /** Zeroes the input history and every queued output frame: the output continues in step,
+        from silence. Allocates nothing after prepare, and transforms nothing: the blocks after
+        it carry no more work than those of a steady stream of silence. */
     void reset();
 
-    /** reset, then writes input into the history as if it had been processed, without producing
-        its output: the next block continues the stream after it. Allocates when the input is
+    /** Clears the history and the queued frames, then writes input into the history as if it
+        had been processed, without producing its output: the next block continues the stream
+        after it (computing the frames the input completes, unless computeFramesAhead did). Allocates when the input is
         longer than the history's headroom. */
     void primeHistory (const Signal32& input);
 
@@ -150,8 +159,7 @@ public:
         summed says: processSummed or process), as the next blocks would otherwise: after
         primeHistory with a long input, the next block computes only the frames its own samples
         complete, not all those of the primed input. The output is the same. Off the audio
-        thread, on a filter laid out for the host's blocks (one block of that size has run);
-        allocates like process. */
+        thread; allocates like process. */
     void computeFramesAhead (bool summed);
 
     /** Samples the partitions have transformed since they were made (each transform of one
@@ -184,11 +192,7 @@ public:
     const std::vector<int>& getPartitionSizes() const noexcept { return partitionSizes; }
     const std::vector<int>& getPartitionOffsets() const noexcept { return partitionOffsets; }
 
-    /** Size of the head partition; -1 when there is none. */
-    int getHeadSize() const noexcept { return headSize; }
-
-    /** The partitions that run now, one per size (and phase), in order of their first offset:
-        the head's comes first when there is a head. */
+    /** The partitions, one per size (and phase), in order of their first offset. */
     const std::vector<std::unique_ptr<Partition>>& getPartitions() const noexcept { return partitions; }
 
     /** Where the block being processed starts in the history, with the history's length: what a
@@ -220,20 +224,27 @@ private:
     void computeLayout (int responseLength);
     void loadDirectTaps();
     void prepareTransforms();
-    void arrangePartitions (bool reloadResponses);
-    void updateHeadPartition (int blockSize);
-    int headTapCount() const noexcept;
+    void arrangePartitions();
     int layoutReach() const noexcept;
     int historyNeededFor (int blockSize) const noexcept;
     int preparedReach() const noexcept;
     void prepareWorkSignals (int blockSize);
     void createHistoryIfMissing();
+    void growHeadroom (int newHeadroom);
     bool beginBlock (const Signal32& input);
     void endBlock (int blockSize) noexcept;
     InputHistory currentBlock() const noexcept { return { history, historyLength, blockPosition }; }
-    void processDirect (int blockSize);
-    void processDirectSummed (int blockSize);
-    InputHistory::Rows directWindowRows (int tapCount, int blockSize);
+    /** The taps the direct part covers in a block of blockSize. */
+    int directReachFor (int blockSize) const noexcept;
+    /** True when the partition's taps all lie within the direct part's reach: it rests. A
+        partition that rested and is needed again starts from the history (Partition::reset). */
+    bool restsWithin (std::size_t partition, int reach);
+    /** Where the partition's taps end within the responses. */
+    int lastTapOf (const Partition& partition) const noexcept;
+    void processDirect (int blockSize, int reach);
+    void processDirectSummed (int blockSize, int reach);
+    InputHistory::Rows directWindowRows (int reach, int blockSize);
+    void prepareDirectTransforms();
 
     Signal32 history;                    // circular input history, historyChannels x historyLength
     int headroom = initialHistoryLength; // spare history beyond what the partitions need
@@ -243,7 +254,7 @@ private:
     int historyChannels = -1;            // -1 until the first write or load
 
     std::vector<Signal32> impulseResponses;               // one per output, numChannels x length
-    std::vector<std::unique_ptr<Partition>> partitions;   // what runs now: one per size, the head's first
+    std::vector<std::unique_ptr<Partition>> partitions;   // one per size (and phase), in order of offset
     std::vector<Signal32> workOutputs;                    // per output: where advance drops the partitions' shares
     std::vector<Signal32> results;                        // per output: what process returns
     Signal32 summedResult;                                // what processSummed returns
@@ -251,8 +262,7 @@ private:
     Signal32 centredInput;                                // filterCentred's padded signal
     int numChannels = 0;                                  // channels of every response and of the input
     int numOutputs = 0;                                   // number of responses
-    int lastBlockSize = -1;                               // block size seen last
-    int headSize = -1;                                    // size of the head partition; -1 when none
+    int largestBlockSize = 0;                             // longest block seen (or prepared for)
     int coveredLength = directTapCount;                   // taps covered by the direct part and the tail
     int maximumBlockSize = 0;                             // from prepare; 0 when not prepared
     int maximumResponseLength = 0;                        // from prepare: the longest response the history serves
@@ -261,6 +271,8 @@ private:
     std::vector<const float*> directRowSources;           // the direct part's rows of one call (outputs x channels, sized at load)
     std::vector<const float*> directRowTaps;
     std::vector<float*> directRowResults;
+    std::unique_ptr<DirectTransforms> directTransforms;   // the direct part of long blocks, by transform
+    std::vector<bool> partitionResting;                   // per partition: it rested in the last block
     int partitionStep = 1;                                // denser layout: extra partition after every step-th doubling
     bool denser = false;                                  // denser layout on
     std::vector<int> partitionSizes;                      // sizes of the tail partitions
@@ -298,7 +310,7 @@ public:
 
     /** Allocates: transform, work signals, the delay line and one queue per output. segments:
         in offset order, offsets apart by whole multiples of size and at least size into the
-        response (or at 0 for a partition that is one block long). */
+        response. */
     Partition (int numChannels, int numOutputs, int size, std::vector<Segment> segments);
 
     Partition (const Partition&) = delete;
@@ -328,6 +340,18 @@ public:
     /** Drops every queued frame and every kept input spectrum; the next block recomputes what it
         needs from the history. Allocates nothing. */
     void reset();
+
+    /** For a history that has just been cleared: the state a stream of silence leaves, with
+        silent frames queued up to the first segment's offset and the kept input spectra those
+        of silence, so that the blocks after it compute only the frames their own samples
+        complete, as in a steady stream, rather than every frame of the silent history at once.
+        The output is the same. Allocates nothing after reserveFor. */
+    void resetToSilence();
+
+    /** Allocates: frame buffers and queue rings for as many frames as blocks of up to
+        maximumBlockSize samples, in any order, keep waiting, so that computing and queueing
+        them allocates nothing. Drops the queued frames (reset). */
+    void reserveFor (int maximumBlockSize);
 
     /** P. */
     int getSize() const noexcept { return fftSize / 2; }
@@ -406,6 +430,75 @@ private:
     std::vector<Signal32> framePool;          // frame buffers; a buffer no queue holds is free
     std::size_t nextPoolFrame = 0;            // where the search for a free frame starts
     RealFft fft;                              // transform of fftSize, no scaling either way
+};
+
+//==============================================================================
+/** The direct part of a long block by one transform: the block with the reach of input before
+    it, transformed, times the spectrum of the responses' first taps, transformed back; the
+    samples past the reach are the block's (a linear convolution, since the transform is at least
+    as long as the input it takes). The same result as the dot products to float rounding, for
+    less work once blocks are long.
+
+    A longer block covers more taps this way, as far as the partitions allow: up to the longest
+    reach (a tap where no partition straddles) that is no longer than the block, so that the
+    partitions wholly within it rest for that block. Every pair of transform size and reach that
+    a block from smallestTransformedDirectBlock up to the longest prepared for may take is made
+    at construction, with its plan and spectra; nothing is laid out per block. */
+class FirFilter::DirectTransforms
+{
+public:
+    /** Allocates: plans and spectra for blocks of smallestTransformedDirectBlock up to
+        maximumBlockSize samples. reaches: ascending, from directTapCount on, each at most the
+        responses' length. */
+    DirectTransforms (const std::vector<Signal32>& responses, std::vector<int> reaches, int maximumBlockSize);
+
+    DirectTransforms (const DirectTransforms&) = delete;
+    DirectTransforms& operator= (const DirectTransforms&) = delete;
+
+    /** True when blocks of blockSize go by transform. */
+    bool serves (int blockSize) const noexcept;
+
+    /** The taps a block it serves covers: the longest reach no longer than the block. */
+    int reachFor (int blockSize) const noexcept;
+
+    /** The longest reach any block takes. */
+    int getLongestReach() const noexcept { return reachFor (maximumBlockSize); }
+
+    /** results[j] channel c = the first reachFor (blockSize) taps of response j, channel c,
+        applied to the window (that reach less one sample before the block, then the block).
+        Allocates nothing. */
+    void process (const InputHistory::Rows& window, int blockSize, std::vector<Signal32>& results);
+
+    /** result channel j = the sum over channels c of the same. */
+    void processSummed (const InputHistory::Rows& window, int blockSize, Signal32& result);
+
+private:
+    /** One transform size with one reach: its plan and, per response, the spectra of the first
+        reach taps (numChannels rows), scaled by 1 / N so that no result needs scaling. */
+    struct Size
+    {
+        int reach;
+        platform::RealFftPlan plan;
+        std::vector<ComplexSignal32> spectra;
+    };
+
+    /** The transform length for a block and its reach: the window fits. */
+    static int lengthFor (int blockSize, int reach) noexcept;
+    /** The size and reach for a block it serves. */
+    Size& sizeFor (int blockSize) noexcept;
+    /** Transforms every channel of the window, zero-padded, into inputSpectra. */
+    void transformWindow (Size& size, const InputHistory::Rows& window, int blockSize);
+    /** The inverse of product; returns the block's samples within it. */
+    const float* inverseOfProduct (Size& size);
+
+    int numChannels;
+    int maximumBlockSize;
+    std::vector<int> reaches;       // ascending
+    std::vector<Size> sizes;        // every (length, reach) a served block takes
+    Signal32 segment;               // one channel of the window, zero-padded
+    ComplexSignal32 inputSpectra;   // the window's spectrum, numChannels rows
+    ComplexSignal32 product;        // one result row's spectrum
+    Signal32 inverse;               // one result row
 };
 
 } // namespace kelm::audio

@@ -5,6 +5,7 @@
 #include "platform/vector/VectorCopy.h"
 
 #include <algorithm>
+#include <complex>
 
 namespace kelm::audio
 {
@@ -119,7 +120,8 @@ Signal32& FirFilter::Partition::acquireFrame (int channels)
             return framePool[index];
         }
     }
-    // Allocates: the queues are longer than ever before (the first blocks of a block size).
+    // Allocates: the queues are longer than reserveFor made room for (blocks longer than
+    // prepared, or no prepare).
     framePool.emplace_back (std::max (numChannels, numOutputs), getSize());
     framePool.back().setSize (channels, getSize());
     nextPoolFrame = 0;
@@ -294,6 +296,67 @@ void FirFilter::Partition::reset()
     std::fill (spectrumFrames.begin(), spectrumFrames.end(), -1);
     pendingSteps = pendingStep = pendingBlock = 0;
     frameBeingFilled = nullptr;
+}
+
+void FirFilter::Partition::resetToSilence()
+{
+    reset();
+
+    // The input spectra of the frames before the next one: those of silence. A segment that
+    // lags d frames behind reads frame next - d, whose input lies wholly before the next block.
+    const auto slots = static_cast<std::int64_t> (inputSpectra.size());
+    for (std::int64_t frame = nextFrame - slots; frame < nextFrame; ++frame)
+    {
+        const auto slot = static_cast<std::size_t> (frame % slots);
+        ComplexSignal32& spectrum = inputSpectra[slot];
+        for (int channel = 0; channel < spectrum.getNumChannels(); ++channel)
+            std::fill_n (spectrum.getWritePointer (channel), spectrum.getNumSamples(), std::complex<float> {});
+        spectrumFrames[slot] = frame;
+    }
+
+    // Silent frames up to the first segment's offset: the next frame to compute then starts a
+    // partition before the next block, as in a steady stream, so that each block computes only
+    // the frames its own samples complete.
+    const int size = getSize();
+    const int queued = getOffset();
+    const int rows = queuesHoldSummedFrames ? numOutputs : numChannels;
+    const std::size_t queues = queuesHoldSummedFrames ? 1 : outputQueues.size();
+    for (std::size_t queue = 0; queue < queues; ++queue)
+    {
+        for (int frame = 0; frame * size < queued; ++frame)
+        {
+            Signal32& silent = acquireFrame (rows);
+            silent.clear();
+            outputQueues[queue].push (silent);
+        }
+        outputQueues[queue].skip (static_cast<int> (outputQueues[queue].getNumSamples()) - queued);
+    }
+}
+
+void FirFilter::Partition::reserveFor (int maximumBlockSize)
+{
+    reset();
+    if (maximumBlockSize <= 0)
+        return;
+
+    // A block of B computes every frame its input completes, which leaves at most offset + B
+    // samples queued before it takes its share; those lie in at most (offset + B) / P + 2 frames
+    // (the front one partly taken). Each output's queue holds frames of its own (one queue in
+    // the summed form), and one more frame is being filled.
+    const int size = getSize();
+    const auto framesPerQueue = static_cast<std::size_t> ((getOffset() + maximumBlockSize) / size + 2);
+    const std::size_t framesNeeded = framesPerQueue * outputQueues.size() + 1;
+    while (framePool.size() < framesNeeded)
+        framePool.emplace_back (std::max (numChannels, numOutputs), size);
+    nextPoolFrame = 0;
+
+    // The queues' rings only grow: filled once to their longest, they keep the room.
+    for (auto& queue : outputQueues)
+    {
+        for (std::size_t frame = 0; frame < framesPerQueue; ++frame)
+            queue.push (framePool[frame]);
+        queue.clear();
+    }
 }
 
 } // namespace kelm::audio

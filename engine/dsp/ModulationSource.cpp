@@ -61,6 +61,8 @@ void ModulationSource::setFilteredNoise (float newOffset, float frequencyHz, flo
     // value of this source changes.
     const auto deviation = static_cast<float> (std::sqrt (sampleRate / (2.0 * frequencyHz)) * filteredNoiseDeviation);
     noise.setGaussian (numChannels, deviation, newSpread, seedFromPhase (newPhase));
+    noiseChunk.setSize (numChannels, noiseChunkLength);
+    noiseChunkUsed = noiseChunkLength;
     designLowPass (frequencyHz, sampleRate, noiseFilterQ, noiseLowPass);
     filter.setFilter (numChannels, noiseLowPass);
 
@@ -137,8 +139,22 @@ void ModulationSource::generateSine (Signal32& output, int numSamples)
 
 void ModulationSource::generateNoise (Signal32& output, int numSamples)
 {
-    // amplitude x noise, through the low pass in double, back to float.
-    noise.fill (output);
+    // amplitude x noise, through the low pass in double, back to float. The generator draws
+    // chunks of a fixed length, channel after channel, so that which draw lands in which
+    // channel does not depend on how the stream is cut into blocks.
+    for (int done = 0; done < numSamples;)
+    {
+        if (noiseChunkUsed == noiseChunkLength)
+        {
+            noise.fill (noiseChunk);
+            noiseChunkUsed = 0;
+        }
+        const int count = std::min (noiseChunkLength - noiseChunkUsed, numSamples - done);
+        for (int channel = 0; channel < numChannels; ++channel)
+            copyFloats (noiseChunk.getReadPointer (channel) + noiseChunkUsed, output.getWritePointer (channel) + done, count);
+        noiseChunkUsed += count;
+        done += count;
+    }
     noiseWork.setSize (numChannels, numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
     {

@@ -98,6 +98,9 @@ private:
     IirFilterBank64 filter;  // the low pass of the noise waveform
     IirCoefficients noiseLowPass; // its design, rewritten in place by every set-up
     NoiseGenerator noise;    // the noise of the noise waveform
+    static constexpr int noiseChunkLength = 64;
+    Signal32 noiseChunk;     // numChannels x noiseChunkLength: the draws being used up
+    int noiseChunkUsed = noiseChunkLength; // samples of each row already used
     int numChannels = 0;
     double sampleRate = 0.0;
     float offset = 1.0f;     // added to every sample after clipping, when not 0

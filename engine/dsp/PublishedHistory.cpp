@@ -10,7 +10,8 @@ void PublishedHistory::allocate (int numChannels, int capacity)
     own.allocate (numChannels, capacity);
     published.allocate (numChannels, capacity);
     transfer.setSize (numChannels, std::max (capacity, 0));
-    position = startPosition = publishedPosition = publishedStart = 0;
+    position = publishedPosition = publishedStart = 0;
+    startPosition.store (0);
 }
 
 void PublishedHistory::write (const Signal32& block)
@@ -23,7 +24,9 @@ void PublishedHistory::write (const Signal32& block)
 void PublishedHistory::clear() noexcept
 {
     own.clear();
-    startPosition = position;
+    // The published copy cannot be cleared here without waiting for the lock; the next
+    // hand-over or snapshot empties it.
+    startPosition.store (position);
 }
 
 void PublishedHistory::copyFrom (std::int64_t start, Signal32& destination) const
@@ -39,11 +42,11 @@ void PublishedHistory::publish (const Signal32& newest)
 
     // The copy follows the record: a clear since the last hand-over, or more missed blocks than
     // the record still holds, start it again from what the record holds.
+    followClear();
     const std::int64_t oldest = position - own.getNumSamples();
-    if (publishedStart != startPosition || publishedPosition < oldest)
+    if (publishedPosition < oldest)
     {
         published.clear();
-        publishedStart = startPosition;
         publishedPosition = oldest;
     }
 
@@ -66,9 +69,20 @@ void PublishedHistory::publish (const Signal32& newest)
     publishedPosition = position;
 }
 
+void PublishedHistory::followClear()
+{
+    const std::int64_t start = startPosition.load();
+    if (publishedStart == start)
+        return;
+    published.clear();
+    publishedStart = start;
+    publishedPosition = start;
+}
+
 std::int64_t PublishedHistory::snapshot (int maxCount, Signal32& destination)
 {
     const std::lock_guard<std::mutex> lock (publishMutex);
+    followClear();
     published.copyNewest (std::min (maxCount, published.getNumSamples()), destination);
     return publishedPosition;
 }

@@ -4,6 +4,7 @@
 #include "framework/signal/Signal32.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -38,7 +39,8 @@ public:
         publish lock is free. */
     void write (const Signal32& block);
 
-    /** Forgets everything recorded: the history restarts empty at the current position. */
+    /** Forgets everything recorded: the history restarts empty at the current position, and a
+        snapshot taken from now on holds nothing from before. */
     void clear() noexcept;
 
     /** Samples recorded since allocate, clears included: the position right after the newest. */
@@ -55,8 +57,9 @@ public:
     // Any other thread.
 
     /** Copies the newest published samples, at most maxCount, oldest first, into destination
-        (resized: allocates) and returns the position right after them. Waits for the publish
-        lock. */
+        (resized: allocates) and returns the position right after them; after a clear that no
+        write has handed over yet, no samples and the position of the clear. Waits for the
+        publish lock. */
     std::int64_t snapshot (int maxCount, Signal32& destination);
 
 private:
@@ -64,9 +67,13 @@ private:
         recorded, the newest of them. */
     void publish (const Signal32& newest);
 
+    /** Empties the published copy when the record was cleared since it was filled. Publish
+        lock held. */
+    void followClear();
+
     SignalHistory own;             // the rendering thread's record
     std::int64_t position = 0;     // right after the newest recorded sample
-    std::int64_t startPosition = 0; // where the record restarted at the last clear
+    std::atomic<std::int64_t> startPosition { 0 }; // where the record restarted at the last clear; read by snapshot
     Signal32 transfer;             // samples on their way to the published copy
 
     std::mutex publishMutex;               // guards the three below

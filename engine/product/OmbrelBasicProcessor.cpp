@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace kelm::audio
@@ -129,9 +130,23 @@ void OmbrelBasicProcessor::decodePrograms()
 
 void OmbrelBasicProcessor::applyProgram (int chosen)
 {
+    if (std::this_thread::get_id() != renderingThread.load())
+    {
+        engine->beginParameterBatch();
+    }
+    else if (! engine->tryBeginParameterBatch())
+    {
+        // The update worker is copying the values for a rebuild: waiting here would hold the
+        // audio thread on a lower-priority one. The next block hands the program over.
+        pendingProgram.store (chosen);
+        return;
+    }
+    // Any program kept for a later block is older than this one.
+    pendingProgram.store (noPendingProgram);
+
     {
         // One batch: the engine renders the old settings or the new ones, never a mixture.
-        const ParameterBatch batch (*engine);
+        const ParameterBatch batch (*engine, std::adopt_lock);
         for (const auto& [index, value] : programValues[static_cast<std::size_t> (chosen)])
             engine->setParameterValueAsGesture (index, value);
         applyMix();
@@ -161,6 +176,17 @@ void OmbrelBasicProcessor::setMaximumBlockSize (int samples)
 bool OmbrelBasicProcessor::supportsDifferentLayouts()
 {
     return engine->supportsDifferentLayouts();
+}
+
+double OmbrelBasicProcessor::getTailSeconds()
+{
+    return engine->getTailSeconds();
+}
+
+void OmbrelBasicProcessor::setNonRealtime (bool offline) noexcept
+{
+    BaseAudioProcessor::setNonRealtime (offline);
+    engine->setNonRealtime (offline);
 }
 
 void OmbrelBasicProcessor::reset()
@@ -209,6 +235,11 @@ void OmbrelBasicProcessor::applyMix()
 //==============================================================================
 Signal32 OmbrelBasicProcessor::process (const Signal32& input, bool bypassed)
 {
+    renderingThread.store (std::this_thread::get_id());
+    const int pending = pendingProgram.exchange (noPendingProgram);
+    if (pending != noPendingProgram)
+        applyProgram (pending);
+
     return engine->process (input, bypassed);
 }
 

@@ -8,9 +8,11 @@
 #include "framework/settings/ProcessorSettingsManager.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,7 +30,11 @@ namespace kelm::audio
     (host automation on any host thread, the audio thread included, the editor on the message
     thread, a state restore on the host's thread). The four programs are decoded once, at
     construction; a program change hands the ready values to the engine in one parameter batch
-    there, allocating nothing. process runs on the audio thread and goes to the engine. */
+    there, allocating nothing. process runs on the audio thread and goes to the engine. On the
+    thread that renders (the one that called process last), a program change never waits: when
+    the engine's update worker is copying values at that moment, the change is kept (a newer one
+    replaces it) and handed over at the start of the next block. Other threads wait the few
+    microseconds the worker's copy takes. */
 class OmbrelBasicProcessor : public BaseAudioProcessor, public ProcessorSettingsManager
 {
 public:
@@ -87,6 +93,12 @@ public:
     /** The engine's answer (true). */
     bool supportsDifferentLayouts() override;
 
+    /** The engine's tail for the program it plays. Any thread; lock-free. */
+    double getTailSeconds() override;
+
+    /** Kept by the base and passed on to the engine. Any thread. */
+    void setNonRealtime (bool offline) noexcept override;
+
     /** The engine's reset. */
     void reset() override;
 
@@ -97,11 +109,13 @@ public:
         factory program's ready values to the engine in one parameter batch, undoing edits of
         engine parameters 4 to 55; "Mix" applies its law to the engine with the stored (clamped)
         value. A NaN is never applied and changes nothing. Neither allocates, parses or locks
-        (the listeners permitting), so a host may automate both from its audio thread. */
+        (the listeners permitting), and on a rendering thread neither waits (see the class
+        comment), so a host may automate both from its audio thread. */
     void setParameterValue (int index, float value, const void* source, bool notify) override;
 
     //==============================================================================
-    /** The engine's output for the block. Audio thread. */
+    /** Hands over a program change kept for this block, then the engine's output for the
+        block. Audio thread. */
     Signal32 process (const Signal32& input, bool bypassed) override;
 
     std::string getName() override;
@@ -143,11 +157,19 @@ private:
     void decodePrograms();
 
     /** Sets a program's ready values (as gestures) and the "Mix" law in one batch, then tells
-        the engine's and this processor's listeners. Any thread; allocates nothing. */
+        the engine's and this processor's listeners. Any thread; allocates nothing. On a
+        rendering thread that finds the engine's values claimed by its worker, keeps the program
+        for the next block instead. */
     void applyProgram (int chosen);
+
+    static constexpr int noPendingProgram = -1;
 
     // The ready values of each program: (engine index, value), fixed at construction.
     std::array<std::vector<std::pair<int, float>>, 4> programValues;
+    // A program change that a rendering thread could not hand over at once, for the next block.
+    std::atomic<int> pendingProgram { noPendingProgram };
+    // The thread that rendered the last block.
+    std::atomic<std::thread::id> renderingThread {};
 
     TypedProcessorParameter<ReverbProgram> program;
     TypedProcessorParameter<float> mix;

@@ -55,24 +55,10 @@ public:
     virtual std::vector<Signal32> buildImpulseResponse (const std::vector<Signal32>& noise) = 0;
 
     /** Builds what a parameter change needs and process must not build itself (it would
-        allocate), ready for blocks of blockSize samples; process takes it over at a later block
-        without waiting. The base has nothing to build. Background worker (the engine calls it
-        at the start of every early-reflection rebuild), never concurrently with prepare;
-        allocates. */
-    virtual void buildPendingState (int blockSize) { (void) blockSize; }
-
-    /** False when blocks of blockSize would make process build something (allocate) that
-        buildPendingState builds instead. The engine asks the reverb that does not render, so
-        that switching to it allocates nothing. Any thread (the rendering thread asks before it
-        switches); never waits, so an answer may be "not yet" while a build runs. The base is
-        always ready. */
-    virtual bool isReadyForBlocks (int blockSize) { (void) blockSize; return true; }
-
-    /** Before this reverb starts rendering blocks of blockSize: takes over what buildPendingState
-        laid out for them, when that is ready and not being rebuilt at this moment, and answers
-        whether such blocks now render without building anything. Rendering thread (or prepare),
-        never while the reverb renders; never waits. The base is always ready. */
-    virtual bool takeOverLayoutFor (int blockSize) { (void) blockSize; return true; }
+        allocate); process takes it over at a later block without waiting. The base has nothing
+        to build. Background worker (the engine calls it at the start of every early-reflection
+        rebuild), never concurrently with prepare; allocates. */
+    virtual void buildPendingState() {}
 
     //==============================================================================
     // Curves of the current parameter values. Any thread; allocate their results.

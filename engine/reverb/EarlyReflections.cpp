@@ -1,7 +1,5 @@
 #include "engine/reverb/EarlyReflections.h"
 
-#include "engine/dsp/ConvolutionWarmUp.h"
-
 namespace kelm::audio
 {
 
@@ -87,14 +85,6 @@ void EarlyReflections::primeHistory (const Signal32& input)
 {
     convolution.primeHistory (input);
     transformedWhenPrimed = convolution.countTransformedSamples();
-}
-
-void EarlyReflections::warmUp (int blockSize)
-{
-    if (length == 0 || blockSize <= 0)
-        return;
-
-    warmUpConvolution (convolution, { convolution.getNumChannels(), blockSize, 0, true });
 }
 
 void EarlyReflections::primeAhead (const Signal32& recentInput, std::int64_t streamPosition)

@@ -35,8 +35,8 @@ class BaseLateReverb;
       operations and its atomic parameter values, so the audio thread may be rendering with
       that late reverb meanwhile.
     - process runs on the audio thread; reset and primeHistory on the rendering thread or under
-      the engine's processor mutex. process allocates nothing once the first blocks of a block
-      size have run.
+      the engine's processor mutex. process allocates nothing for blocks up to the maximum block
+      size (setMaximumBlockSize), whatever their sizes and order.
     - prepare and setMaximumBlockSize take this object's recursive mutex, which serialises
       them; process, reset and primeHistory take no lock, since nothing prepares the object
       that renders while it renders (the engine's processor mutex sees to that).
@@ -91,8 +91,8 @@ public:
         Allocates; takes the mutex. */
     bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
 
-    /** Sizes the convolution for blocks of up to samples, so that such blocks neither plan
-        transforms nor grow the history on the audio thread. Allocates. */
+    /** Sizes the convolution for blocks of up to samples in any order, so that such blocks
+        grow nothing on the audio thread. Allocates. */
     void setMaximumBlockSize (int samples) override;
 
     //==============================================================================
@@ -122,16 +122,11 @@ public:
         lock; allocates only when input is longer than the history's spare room. */
     void primeHistory (const Signal32& input);
 
-    /** Runs silence through the built convolution in blocks of blockSize, so that the object
-        given blocks of that size allocates nothing on the audio thread (it arrives primed:
-        primeAhead); ends reset. The update worker, before the object is handed over; allocates. */
-    void warmUp (int blockSize);
-
     /** Primes the convolution with recentInput, the engine's input up to streamPosition (a
         position of the engine's input history), and computes every output frame that input
         completes, so that the rendering thread only feeds it the blocks recorded after
         streamPosition before it takes over: the heavy part of starting mid-stream is done here.
-        The update worker, after warmUp and before the object is handed over; allocates. */
+        The update worker, before the object is handed over; allocates. */
     void primeAhead (const Signal32& recentInput, std::int64_t streamPosition);
 
     /** The stream position primeAhead was given; 0 for an object it never primed. Any thread

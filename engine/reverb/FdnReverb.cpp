@@ -1,7 +1,6 @@
 #include "engine/reverb/FdnReverb.h"
 
 #include "engine/dsp/ChannelMatrix.h"
-#include "engine/dsp/ConvolutionWarmUp.h"
 #include "engine/filters/FilterDesign.h"
 #include "engine/reverb/RoomFactor.h"
 #include "framework/signal/VectorOps.h"
@@ -203,8 +202,6 @@ bool FdnReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfigu
     const int longestPiece = delaySamples (largestRoomFactor, 0, 0);
     sizeWorkSignals (maximumBlock > 0 ? std::min (maximumBlock, longestPiece) : longestPiece,
                      std::max (maximumBlock, 0));
-    if (maximumBlock > 0)
-        outputFilter.prepare (maximumBlock);
 
     // The shelves are redesigned into these on the audio thread: three taps each, reused.
     for (IirCoefficients* design : { &lowShelfDesign, &highShelfDesign })
@@ -215,8 +212,9 @@ bool FdnReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfigu
 
     // The standby output filter, rebuilt off the audio thread, takes over with the recent
     // network output, so it needs a history as long as its response.
-    const int responseLength = 2 * (decorrelation.getNumBins() - 1);
-    outputHistory.allocate (numOutputs, std::max (responseLength, 0));
+    outputHistory.allocate (numOutputs, std::max (outputResponseLength(), 0));
+    if (maximumBlock > 0)
+        outputFilter.prepare (maximumBlock);
     {
         const std::lock_guard<std::mutex> standbyLock (standbyMutex);
         standbyReady = false;
@@ -241,24 +239,6 @@ void FdnReverb::reset()
     restartDelayLines();
     outputFilter.reset();
     outputHistory.clear();
-
-    // With a maximum block size set, one silent block brings the convolution to its steady
-    // layout for the block size it runs with (the maximum until it has run): a block of another
-    // size would rearrange it, which allocates, and the engine resets this reverb on the
-    // rendering thread.
-    const int maximumBlock = getMaximumBlockSize();
-    const int layoutBlock = outputBlockSize.load() > 0 ? outputBlockSize.load() : maximumBlock;
-    const int numOutputs = numOutputSpeakers.load();
-    if (maximumBlock > 0 && numOutputs > 0 && numNetworkChannels > 0)
-    {
-        // The maximum's worth of silence in blocks of that size, so that the filter stands
-        // where a prepare leaves it whatever block size it runs with.
-        silentOutput.setSize (numOutputs, layoutBlock);
-        silentOutput.clear();
-        for (int done = 0; done < maximumBlock; done += layoutBlock)
-            outputFilter.process (silentOutput);
-        outputBlockSize.store (layoutBlock);
-    }
     cacheBlockSettings();
 }
 
@@ -295,7 +275,6 @@ Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
     const Signal32& y = mixing ? mixOutput (networkOutput) : networkOutput;
     takeStandbyOutputFilter();
     outputHistory.write (y);
-    outputBlockSize.store (y.getNumSamples());
     return outputFilter.processFirst (y);
 }
 
@@ -317,50 +296,17 @@ void FdnReverb::takeStandbyOutputFilter()
         standbyOutputFilter.reset();
     }
     std::swap (outputFilter, standbyOutputFilter);
-    outputBlockSize.store (standbyBlockSize);
     standbyReady = false;
 }
 
-bool FdnReverb::isReadyForBlocks (int blockSize)
-{
-    // The engine asks from the rendering thread too, so a build in progress answers "not yet"
-    // rather than being waited for.
-    const std::unique_lock<std::mutex> lock (standbyMutex, std::try_to_lock);
-    if (! lock.owns_lock())
-        return false;
-    return numOutputSpeakers.load() == 0 || (standbyReady ? standbyBlockSize : outputBlockSize.load()) == blockSize;
-}
-
-bool FdnReverb::takeOverLayoutFor (int blockSize)
-{
-    if (numOutputSpeakers.load() == 0)
-        return true;
-
-    // The worker may be building the next standby filter now: then the running filter must do.
-    const std::unique_lock<std::mutex> lock (standbyMutex, std::try_to_lock);
-    if (lock.owns_lock() && standbyReady && standbyBlockSize == blockSize)
-    {
-        std::swap (outputFilter, standbyOutputFilter);
-        outputBlockSize.store (standbyBlockSize);
-        standbyReady = false;
-    }
-    return outputBlockSize.load() == blockSize;
-}
-
-void FdnReverb::buildPendingState (int blockSize)
+void FdnReverb::buildPendingState()
 {
     const std::lock_guard<std::mutex> lock (standbyMutex);
-    const int numOutputs = numOutputSpeakers.load();
-    if (numOutputs == 0)
+    if (numOutputSpeakers.load() == 0)
         return;
     loadOutputResponse (standbyOutputFilter);
-
-    // The audio thread primes it with the recent network output and then gives it blocks of
-    // this size: whatever that needs to grow is grown here.
-    const int maximumBlock = getMaximumBlockSize();
-    const int renderedBlock = blockSize > 0 ? blockSize : maximumBlock;
-    warmUpConvolution (standbyOutputFilter, { numOutputs, renderedBlock, 2 * (decorrelation.getNumBins() - 1), false });
-    standbyBlockSize = renderedBlock;
+    // The audio thread primes it with the recent network output: room for that is made here.
+    standbyOutputFilter.reservePriming (outputResponseLength());
     standbyReady = true;
 }
 
@@ -554,6 +500,12 @@ void FdnReverb::loadOutputResponse (FirFilter& filter)
     for (int bin = 0; bin < numBins; ++bin)
         frequencies[static_cast<std::size_t> (bin)] = static_cast<float> (bin * binSpacingHz);
     filter.setImpulseResponse (decorrelation.makeImpulseResponse (getEqMagnitude (frequencies)));
+}
+
+int FdnReverb::outputResponseLength() const noexcept
+{
+    // The decorrelation's transform size: no response it makes is longer.
+    return 2 * (decorrelation.getNumBins() - 1);
 }
 
 void FdnReverb::cacheBlockSettings()

@@ -60,8 +60,8 @@ public:
     bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
 
     /** Empties the delay lines (at the current "Room Size"), the absorption filters' memory and
-        the output convolution's history; the tail restarts from silence. Allocates nothing once
-        process has seen the maximum block size. */
+        the output convolution's history; the tail restarts from silence. Allocates nothing and
+        transforms nothing. */
     void reset() override;
 
     //==============================================================================
@@ -81,16 +81,7 @@ public:
         block that finds it ready takes it over, continuing the stream. A change of the
         equaliser is heard only after this ran. Background worker (the engine's rebuild job) or
         the message thread, never concurrently with prepare; allocates. */
-    void buildPendingState (int blockSize) override;
-
-    /** False when the output filter (or the standby one waiting to take over) is laid out for
-        another block size than blockSize: its first block of that size would rearrange it on
-        the audio thread. Any thread; never waits: while a build is in progress, false. */
-    bool isReadyForBlocks (int blockSize) override;
-
-    /** Swaps in a standby output filter laid out for blockSize (without priming: a reset
-        follows); true when the running filter is laid out for blockSize. */
-    bool takeOverLayoutFor (int blockSize) override;
+    void buildPendingState() override;
 
     /** 0: the network produces its whole response. */
     int getImpulseResponseLength() override;
@@ -120,6 +111,9 @@ public:
 
     /** "Room Size" / 100 x 4 + 1: the scale of every delay time (1 to 5). */
     float getRoomFactor() const;
+
+    /** The output convolution that renders, for inspection between blocks. */
+    const FirFilter& getOutputFilter() const noexcept { return outputFilter; }
 
 private:
     /** A circular delay line holding exactly its delay between blocks: each block first reads
@@ -169,6 +163,8 @@ private:
     /** Swaps in the standby output filter when one is ready and its lock is free. Audio thread;
         never waits. */
     void takeStandbyOutputFilter();
+    /** The longest response loadOutputResponse makes, in samples. */
+    int outputResponseLength() const noexcept;
     void cacheBlockSettings();
 
     /** Channel c of line `line` is fed from this channel of the mixed signal. */
@@ -193,8 +189,6 @@ private:
     std::mutex standbyMutex;
     FirFilter standbyOutputFilter;
     bool standbyReady = false;      // guarded by standbyMutex
-    int standbyBlockSize = 0;       // the block size the standby filter is laid out for (standbyMutex)
-    std::atomic<int> outputBlockSize { 0 }; // the block size the running filter is laid out for
     PrimingHistory outputHistory;   // what the output filter has been given, its response long
 
     // The shelves' designs, rewritten in place for every line.

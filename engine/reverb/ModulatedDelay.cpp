@@ -79,10 +79,16 @@ void ModulatedDelay::setModulation (float newRateHz, float depthPercent)
     if (! (newRateHz > 0.0f) || ! std::isfinite (newRateHz))
         throw std::invalid_argument ("the modulation rate must be above 0 Hz");
 
+    // The set-up it already has: the delay wanders on where it is. Restarting it would make the
+    // delay jump, and at a moment that depends on where the host's blocks begin.
+    const float newExcursionSeconds = excursionSecondsFor (newRateHz, depthPercent);
+    if (mode == modeNoise && newRateHz == rateHz && newExcursionSeconds == excursionSeconds)
+        return;
+
     // While the depth is 0 the engine bypasses the stage, so whatever the buffer and the
     // interpolation still hold is input from before the bypass: played now it would be a click.
     const bool wasBypassed = ! (excursionSeconds > 0.0f);
-    excursionSeconds = excursionSecondsFor (newRateHz, depthPercent);
+    excursionSeconds = newExcursionSeconds;
     if (wasBypassed && excursionSeconds > 0.0f)
         clearHistory();
     mode = modeNoise;
@@ -98,7 +104,11 @@ void ModulatedDelay::updateModulation()
     excursion = static_cast<float> (excursionSeconds * oversampledRate);
     std::fill (currentDelays.begin(), currentDelays.end(), excursion);
     reserveBuffer (bufferLength + std::max (upsampled.getNumSamples() - (kernelLength - 1), 0));
+    restartSource();
+}
 
+void ModulatedDelay::restartSource()
+{
     source.setFilteredNoise (0.0f, mode == modeNone ? idleRateHz : rateHz, excursion, 0.0f, 0.0f);
 }
 
@@ -106,6 +116,7 @@ void ModulatedDelay::reset()
 {
     clearHistory();
     std::fill (currentDelays.begin(), currentDelays.end(), excursion);
+    restartSource();
 }
 
 void ModulatedDelay::clearHistory()
@@ -196,10 +207,12 @@ void ModulatedDelay::readModulated (int numSamples)
         float delay = currentDelays[static_cast<std::size_t> (channel)];
         for (int j = 0; j < numSamples; ++j)
         {
+            // The whole and fractional parts of the delay apart: added to the sample's place
+            // first, the fraction would lose precision the further into the block it lies.
             delay = std::clamp (excursion + offsets[j], 0.0f, longest);
-            const float position = static_cast<float> (oversampling * j) + delay;
-            const int index = static_cast<int> (position);
-            const float fraction = position - static_cast<float> (index);
+            const int whole = static_cast<int> (delay);
+            const float fraction = delay - static_cast<float> (whole);
+            const int index = oversampling * j + whole;
             row[j] = (1.0f - fraction) * window[index] + fraction * window[index + 1];
         }
         currentDelays[static_cast<std::size_t> (channel)] = delay;

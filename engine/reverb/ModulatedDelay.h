@@ -51,11 +51,13 @@ public:
         buffer length and the noise source (restarted from its seed). The buffer keeps its
         samples, and the next block brings it to the new length, except when the depth rises from
         0: the engine bypassed the stage meanwhile, so the buffer and the interpolation are
-        emptied (without allocating). Throws std::invalid_argument for a rate that is not a
-        positive number; a negative depth counts as 0. */
+        emptied (without allocating). The set-up the stage already has changes nothing: the
+        delay goes on wandering where it is. Throws std::invalid_argument for a rate that is not
+        a positive number; a negative depth counts as 0. */
     void setModulation (float rateHz, float depthPercent);
 
-    /** Empties the buffer, puts every channel's delay at the centre and clears the interpolation's past. */
+    /** Empties the buffer, puts every channel's delay at the centre, clears the interpolation's
+        past and restarts the noise source from its seed. */
     void reset();
 
     //==============================================================================
@@ -96,6 +98,9 @@ private:
 
     /** M for an excursion: both sides of it at the oversampled rate, plus the kernel. */
     static int bufferLengthFor (float excursionSeconds, double sampleRate);
+
+    /** The noise source from its seed, for the current set-up. */
+    void restartSource();
 
     /** Forgets the buffered and interpolated input; allocates nothing. */
     void clearHistory();

@@ -270,12 +270,13 @@ void RandomReverb::reset()
     synthesisChannel = numOutputs; // no frame pending
     synthesisStep = 0;
     pendingChunk = nullptr;
+    // No noise is made here: the frames of the primed silence need none, and the blocks of
+    // their hops make the noise of the frames after them, step by step.
     numNoiseSpectra = 0;
     oldestNoiseSpectrum = 0;
     noiseSpectrumChannel = notTransformingNoise;
     noiseHalf = 0;
-    for (int i = 0; i < 3; ++i)
-        queueNoiseSpectrum();
+    silentFramesAhead = primedSilentFrames;
 
     lastUpdateTime = 0.0;
     processedTime = 0.0;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <complex>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -69,7 +70,9 @@ public:
     bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
 
     /** Clears the envelope and the signal history and restarts the tail, with H + L samples of
-        silence primed in the input. Allocates nothing. */
+        silence primed in the input. Allocates nothing and transforms nothing: the frames of the
+        primed silence are silent whatever the noise, and the noise for the frames after them is
+        made step by step over the blocks of their hops, as process always makes it. */
     void reset() override;
 
     /** Seeds every later prepare's noise with seed, so that renders repeat exactly (tests);
@@ -108,9 +111,15 @@ public:
     /** u = round (512 log10 fs). */
     int getNumLogarithmicBins() const noexcept { return numLogBins; }
 
+    /** Transform steps run since construction (a whole transform of N points, or half of one
+        where they go in halves): the reverb's heavy work, for inspection. */
+    std::int64_t countTransformSteps() const noexcept { return transformStepCount; }
+
 private:
-    /** At most this many noise spectra wait at a time (reset queues three). */
+    /** Noise spectra held at a time: at most two waiting, one a frame reads, one being made. */
     static constexpr int noiseSpectrumSlots = 4;
+    /** Whole frames in the H + L samples of silence that reset primes the input with. */
+    static constexpr int primedSilentFrames = 2;
     /** L = 4 H. */
     static constexpr int hopsPerFrame = 4;
     /** From this N on (96 kHz and above), every transform of N points goes in two halves, steps
@@ -225,6 +234,10 @@ private:
     /** Takes the oldest input frame, once the previous frame's work is done; its analysis is
         then pending. */
     void beginFrame();
+    /** A frame of the silence reset primed, while the envelopes are at rest: its output is
+        silence whatever the noise, so it takes none and costs no transform; the envelopes take
+        its level (0) as a frame's shaping would. */
+    void passSilentFrame();
     /** One step of pending work: an analysis step, else a synthesis step, else a step of a noise
         spectrum ahead. */
     void advanceFrameWork();
@@ -381,6 +394,8 @@ private:
     // shaping's two; notAnalysing when none is.
     static constexpr int notAnalysing = -1;
     int analysisStep = notAnalysing;
+    int silentFramesAhead = 0; // frames of the silence reset primed that are still to come
+    std::int64_t transformStepCount = 0;
 
     // The noise spectrum in progress: the next output channel to window and transform
     // (notTransformingNoise when none is), and the fresh noise being drawn: its chunk (null

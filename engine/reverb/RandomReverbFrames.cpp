@@ -77,11 +77,37 @@ void RandomReverb::beginFrame()
     // that this frame's shaping replaces.
     finishAnalysis();
     finishSynthesis();
+    if (silentFramesAhead > 0)
+    {
+        --silentFramesAhead;
+        unreadInput -= hopSize;
+        passSilentFrame();
+        return;
+    }
 
     // The oldest frame of input, windowed into the zero-padded frame channel by channel.
     inputRing.copyBeforeNewest (unreadInput, inputFrame);
     unreadInput -= hopSize;
     analysisStep = 0;
+}
+
+void RandomReverb::passSilentFrame()
+{
+    // Reset leaves both envelopes at 0 (or empty after prepare: a frame's shaping then gives
+    // them the input's level, here 0, on the bins of its domain), and a silent input leaves them
+    // there: the shaped spectrum is 0, and so is the frame. The accumulator, cleared by reset,
+    // only moves on by a hop of zeros.
+    const int bins = swirlDomainLogarithmic ? numLogBins : getNumLinearBins();
+    for (auto* state : { &envelope, &lateralEnvelope })
+    {
+        if (state->getNumSamples() == bins)
+            continue;
+        state->setSize (1, bins);
+        state->clear();
+    }
+    Signal32& chunk = outputChunks.acquire (numOutputs, hopSize);
+    chunk.clear();
+    outputQueue.push (chunk);
 }
 
 void RandomReverb::advanceFrameWork()
@@ -176,6 +202,7 @@ void RandomReverb::finishSynthesis()
 
 void RandomReverb::forwardTransformStep (HalvedRealFft& halved, int half, const float* input, std::complex<float>* output)
 {
+    ++transformStepCount;
     if (transformSteps == 1)
         checkVectorStatus (wholeFft.forward (input, output));
     else if (half == 0)
@@ -186,6 +213,7 @@ void RandomReverb::forwardTransformStep (HalvedRealFft& halved, int half, const 
 
 void RandomReverb::inverseTransformStep (HalvedRealFft& halved, int half, std::complex<float>* input, float* output)
 {
+    ++transformStepCount;
     if (transformSteps == 1)
         checkVectorStatus (wholeFft.inverseOverwritingSource (input, output));
     else if (half == 0)

@@ -171,6 +171,7 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     const int maximumBlockSize = getMaximumBlockSize();
     const int capacity = std::max (maximumBlockSize > 0 ? maximumBlockSize : defaultBlockCapacity, largestLatencyChunk);
     renderBlockCapacity.store (capacity);
+    preparedSampleRate.store (sampleRateHz);
 
     inputLayout = input;
     pannerLayout = output;
@@ -187,24 +188,13 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
         lateReverb->setMaximumBlockSize (capacity);
         lateReverb->prepare (input, output);
     }
-    // The reverb "Algorithm" chooses renders from the first block, laid out for the blocks the
-    // host announced (it is laid out for the capacity otherwise, and its first shorter block
-    // would rearrange it on the rendering thread).
+    // The reverb "Algorithm" chooses renders from the first block.
     activeLateReverb.store (chosenLateReverb());
-    switchWanted = false;
-    if (maximumBlockSize > 0 && maximumBlockSize != capacity)
-    {
-        activeLateReverb.load()->buildPendingState (maximumBlockSize);
-        activeLateReverb.load()->takeOverLayoutFor (maximumBlockSize);
-    }
 
     copyChangedValues (*earlyReflections);
     earlyReflections->setLateReverb (activeLateReverb.load());
     earlyReflections->setMaximumBlockSize (capacity);
     earlyReflections->prepare (input, output);
-    // Grown here for the blocks the host announced, as the update worker does for every rebuilt
-    // object, so that the first blocks allocate nothing.
-    earlyReflections->warmUp (maximumBlockSize > 0 ? maximumBlockSize : capacity);
 
     computeDryRouting();
 
@@ -277,20 +267,15 @@ void Reverberation::resetRendering (bool mayWait)
     updateModulation();
     modulation.reset();
 
-    // The running all-pass is redesigned only when "Dispersion" moved since it was designed; on
-    // the rendering thread only when the worker is not designing one right now (it then brings
-    // the new response to the standby filter itself).
-    if (loadedDispersionPercent != getValue (EngineParameter::dispersion))
+    // The running all-pass is redesigned only when "Dispersion" moved since it was designed, and
+    // never on the rendering thread: there the update worker brings the new one (the change is
+    // still due, or its all-pass waits in the standby filter), and at 0 none is needed at all.
+    if (mayWait && loadedDispersionPercent != getValue (EngineParameter::dispersion))
     {
-        std::unique_lock<std::mutex> dispersionLock (dispersionMutex, std::defer_lock);
-        if (mayWait)
-            dispersionLock.lock();
-        if (dispersionLock.owns_lock() || dispersionLock.try_lock())
-        {
-            rebuildDispersion();
-            loadedDispersionPercent = pendingDispersionPercent;
-            loadDispersionResponse (dispersion);
-        }
+        const std::lock_guard<std::mutex> dispersionLock (dispersionMutex);
+        rebuildDispersion();
+        loadedDispersionPercent = pendingDispersionPercent;
+        loadDispersionResponse (dispersion);
     }
     dispersion.reset();
     incomingDispersion.reset();
@@ -311,7 +296,7 @@ void Reverberation::resetRendering (bool mayWait)
     previousReverbGains = reverbGains;
     previousEarlyGains = earlyGains;
 
-    silentTimeSeconds = 0.0f;
+    silentTimeSeconds = 0.0;
     lastUpdateTimeSeconds = 0.0;
     playTimeSeconds = 0.0;
     inputHistory.clear();
@@ -384,24 +369,28 @@ Signal32 Reverberation::process (const Signal32& input, bool bypassed)
 
 Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
 {
-    if (! prepared.load())
-        return input;
     if (input.isEmpty())
         return {};
+
+    // Offline the host waits for each block anyway: the rebuild posted by an earlier block is
+    // awaited, as a worker that keeps up with real time would have finished it by now.
+    if (isNonRealtime())
+        waitForRebuild();
+
+    // Only prepare and reset, which the host never runs while it renders, hold this lock for
+    // long; the writer list and the parameters have locks of their own. Should either run
+    // anyway, the block passes its input on rather than wait: the layouts, the dry routing and
+    // the work buffers are prepare's until the lock is held.
+    const std::unique_lock<std::recursive_mutex> lock (processorMutex, std::try_to_lock);
+    if (! lock.owns_lock() || ! prepared.load())
+        return input;
+
     // A host's odd call must not take the session down: a block of another channel count than
     // prepared is answered with silence on the output layout, and the state stays as it was.
     if (input.getNumChannels() != inputLayout.getNumSpeakers())
         return renderSilence (input.getNumSamples());
 
     const int numSamples = input.getNumSamples();
-    lastBlockSize.store (numSamples);
-
-    // Only prepare and reset, which the host never runs while it renders, hold this lock for
-    // long; the writer list and the parameters have locks of their own. Should either run
-    // anyway, the block passes the dry signal rather than wait.
-    const std::unique_lock<std::recursive_mutex> lock (processorMutex, std::try_to_lock);
-    if (! lock.owns_lock())
-        return routeDry (input);
 
     updateParameters();
     playTimeSeconds += numSamples / inputLayout.getSampleRate();
@@ -461,19 +450,34 @@ bool Reverberation::updateSilenceGate (float inputPeak, int numSamples)
 {
     if (getSwitch (EngineParameter::freeze))
     {
-        silentTimeSeconds = 0.0f;
+        silentTimeSeconds = 0.0;
         return false;
     }
 
     // The peak magnitude: a loud block of negative samples is not silence.
     if (inputPeak > silenceThreshold)
-        silentTimeSeconds = 0.0f;
+        silentTimeSeconds = 0.0;
     else
-        silentTimeSeconds += static_cast<float> (numSamples / inputLayout.getSampleRate());
+        silentTimeSeconds += numSamples / inputLayout.getSampleRate();
 
-    const float gateTimeSeconds = longestDecaySeconds() * 4.0f + 1.0f
-                                  + getValue (EngineParameter::preDelay) / 1000.0f;
-    return silentTimeSeconds > gateTimeSeconds;
+    return silentTimeSeconds > silenceGateSeconds();
+}
+
+float Reverberation::silenceGateSeconds() const
+{
+    return longestDecaySeconds() * 4.0f + 1.0f + getValue (EngineParameter::preDelay) / 1000.0f;
+}
+
+double Reverberation::getTailSeconds()
+{
+    if (getSwitch (EngineParameter::freeze))
+        return std::numeric_limits<double>::infinity();
+
+    // The gate counts silence from the end of the last block that held sound, which may end up
+    // to a block after the sound itself: the longest block rendered counts too.
+    const double sampleRateHz = preparedSampleRate.load();
+    const double blockSeconds = sampleRateHz > 0.0 ? renderBlockCapacity.load() / sampleRateHz : 0.0;
+    return silenceGateSeconds() + blockSeconds;
 }
 
 float Reverberation::longestDecaySeconds() const
@@ -573,8 +577,8 @@ bool Reverberation::takeIncomingEarlyReflections()
 
 bool Reverberation::catchUpIncomingEarlyReflections (int blockSize)
 {
-    // Fed the blocks of this block's size, so that the convolution runs as laid out for the
-    // host's blocks.
+    // Fed in blocks no longer than this one, a few of them: the catch-up costs no more than a
+    // few of the host's blocks.
     EarlyReflections& incoming = *incomingEarlyReflections;
     return feedRecordedSince (inputHistory, incomingPosition, incoming.getLength(), blockSize, catchUpBlocksPerBlock, catchUpWork,
                               [&incoming] (const Signal32& block) { incoming.advance (block); },

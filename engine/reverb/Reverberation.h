@@ -34,6 +34,10 @@ namespace kelm::audio
     a silence gate. Registers the 56 engine parameters 0 to 55; keeps the pan and divergence
     parameters 75 to 92 unregistered at their defaults.
 
+    While the host renders offline (isNonRealtime), each block first waits for the rebuild that
+    an earlier block posted, so that a change lands at the block it lands at in real time with
+    an update worker that keeps up, however fast the host pushes blocks.
+
     Parameter changes become rendering state only at block boundaries on the rendering thread,
     at most once per 0.1 s of audio, never while a posted early-reflection rebuild waits to be
     started and never while a parameter batch is open (a preset or program being written), so
@@ -68,7 +72,9 @@ namespace kelm::audio
        that neither races a rebuild already running. Never taken on the rendering thread.
     3. processor mutex (recursive): rendering, reset and prepare. The rendering thread only
        tries it: a block that finds it held (prepare or reset running on another thread, which
-       hosts do not do while they render) passes the dry signal instead of waiting.
+       hosts do not do while they render) returns its input as it is instead of waiting; it
+       reads nothing that prepare sets (layouts, dry routing, work buffers) before it holds
+       the mutex.
     4. the early reflections' and the late reverbs' own recursive mutexes (prepare and reset
        only; their process takes none).
     5. each of these short leaf locks, never held together and never while waiting: the update
@@ -85,12 +91,12 @@ namespace kelm::audio
     Allocation: prepare allocates. With latency mode 0 a block allocates nothing, provided the
     caller drops the returned block before the next call and no writer keeps it: parameter
     changes are applied in place, and whatever must be designed (the early reflections, a new
-    Dispersion all-pass, the Legacy Hall's output filter) is built and warmed up by the update
+    Dispersion all-pass, the Legacy Hall's output filter) is built by the update
     worker and swapped in without waiting. The modulation stage and the Vivid Hall recompute
-    their set-ups into storage sized at prepare, and the late reverb that does not render is
-    kept ready (by the worker, at every rebuild) for the host's block size, so that an
-    algorithm switch allocates nothing either. The latency modes allocate every chunk (the
-    pool's task and future).
+    their set-ups into storage sized at prepare. Nothing on the rendering thread depends on the
+    host's block size beyond the prepared maximum: blocks may change size from one call to the
+    next, and an algorithm switch lands at the next parameter application, allocating nothing.
+    The latency modes allocate every chunk (the pool's task and future).
 
     Input: a sample that is not a number or infinite is taken as silence, and the reverb takes
     no sample louder than +24 dB over full scale (the dry path passes finite samples as they
@@ -147,6 +153,12 @@ public:
     /** Block latency = the latency mode; no additional latency; rate ratio 1. */
     LatencyInfo getLatency() override;
 
+    /** The silence gate's time for the current values (four times the slowest band's decay, a
+        second and the pre-delay), plus the longest block the engine is prepared to render, after
+        which the output of silent input is exact silence; infinity while "Freeze" holds the
+        tail. Before the first prepare, the gate's time alone. Any thread; lock-free. */
+    double getTailSeconds() override;
+
     /** True: the output layout may differ from the input layout. */
     bool supportsDifferentLayouts() override;
 
@@ -183,7 +195,9 @@ public:
         shares the engine's work buffer: drop it before the next call (a copy kept longer makes
         the next block copy that buffer). An input whose channel count differs from the prepared
         input layout gives silence on the output layout and changes no state; vector errors
-        throw std::runtime_error. Audio thread, or the pool worker. */
+        throw std::runtime_error. A block that finds the processor mutex held by another
+        thread, or the engine not prepared, returns the input itself. Audio thread, or the
+        pool worker. */
     Signal32 renderBlock (const Signal32& input, bool bypassed);
 
     //==============================================================================
@@ -230,6 +244,11 @@ public:
 
     /** True while a rebuild of the early reflections is posted and not yet started. */
     bool isRebuildPending() const noexcept { return rebuildWaiting.load(); }
+
+    /** Waits until no rebuild of the early reflections is posted or running: its result then
+        waits for the next block. Not on the rendering thread, which waits so itself only while
+        the host renders offline. */
+    void waitForRebuild();
 
 protected:
     /** Waits under the latency mutex for every pending pool chunk, in order, and discards it.
@@ -324,10 +343,6 @@ private:
     void switchLateReverb (BaseLateReverb* next);
     /** The late reverb "Algorithm" chooses. */
     BaseLateReverb* chosenLateReverb();
-    /** Switches to the chosen late reverb once it is laid out for the host's blocks; until then
-        the switch stays due and a rebuild is wanted, which lays it out on the update worker.
-        Rendering thread. */
-    void switchLateReverbWhenReady();
 
     /** Sets every engine value (0 to 55) that target holds and that differs from its own on
         target (engine as source, no notification). The rendering thread at a block boundary,
@@ -386,6 +401,10 @@ private:
         1): how long the slowest band of the tail takes to fade. */
     float longestDecaySeconds() const;
 
+    /** Seconds of silent input after which the gate silences the output: four times
+        longestDecaySeconds, a second and "Pre-Delay". */
+    float silenceGateSeconds() const;
+
     float getValue (int index) const;
     bool getSwitch (int index) const;
 
@@ -420,9 +439,8 @@ private:
     std::uint32_t valueChangesInParts = 0; // the count when the parts were given the values
     bool partsWantValues = true;           // a part took over since: copy whatever the count
     bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
-    bool switchWanted = false;                 // "Algorithm" changed; the switch waits for a lay-out
     bool wasBypassed = false;
-    float silentTimeSeconds = 0.0f;
+    double silentTimeSeconds = 0.0; // double: a float sum of many blocks drifts by milliseconds
     double lastUpdateTimeSeconds = 0.0;
     double playTimeSeconds = 0.0;
 
@@ -455,6 +473,7 @@ private:
     SpeakerConfiguration inputLayout;
     std::atomic<bool> prepared { false };
     std::atomic<int> renderBlockCapacity { 0 }; // the largest block the work buffers are sized for
+    std::atomic<double> preparedSampleRate { 0.0 }; // of the last prepare that took, for getTailSeconds
     std::atomic<int> lastBlockSize { 0 };       // samples of the last rendered block
     int dispersionLength = 0;                   // samples of the Dispersion response
 

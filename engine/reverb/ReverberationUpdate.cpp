@@ -1,7 +1,5 @@
 #include "engine/reverb/Reverberation.h"
 
-#include "engine/dsp/ConvolutionWarmUp.h"
-
 #include "framework/signal/ComplexSignal32.h"
 #include "framework/signal/VectorOps.h"
 #include "framework/util/MathHelpers.h"
@@ -70,9 +68,7 @@ void Reverberation::updateParameters()
             changed[static_cast<std::size_t> (index)] = parameters.get (index).clearChanged();
 
     if (changed[P::algorithm])
-        switchWanted = true;
-    if (switchWanted)
-        switchLateReverbWhenReady();
+        switchLateReverb (chosenLateReverb());
 
     for (int index = 0; index < P::totalCount; ++index)
         if (changed[static_cast<std::size_t> (index)] && shapesEarlyReflections (index))
@@ -113,22 +109,6 @@ BaseLateReverb* Reverberation::chosenLateReverb()
     if (choice == static_cast<int> (ReverbAlgorithm::legacyHall))
         return &legacyHall;
     return activeLateReverb.load();
-}
-
-void Reverberation::switchLateReverbWhenReady()
-{
-    // A reverb laid out for other blocks than the host's would rearrange itself (allocate) in
-    // its first block here. A rebuild lays out the resting reverb on the update worker, and a
-    // later application switches; the rebuild after the switch gives the early reflections the
-    // new reverb.
-    BaseLateReverb* const next = chosenLateReverb();
-    rebuildWanted = true;
-    // Taken over before the switch: once the reverb renders, a rebuild of its standby layout
-    // may hold that layout for a while, and its running one must already fit the host's blocks.
-    if (next != activeLateReverb.load() && ! next->takeOverLayoutFor (lastBlockSize.load()))
-        return;
-    switchWanted = false;
-    switchLateReverb (next);
 }
 
 void Reverberation::switchLateReverb (BaseLateReverb* next)
@@ -181,13 +161,23 @@ void Reverberation::copyChangedValues (BaseAudioProcessor& target)
 void Reverberation::postRebuild()
 {
     // The worker holds the job lock only for a moment; should it hold it now, the rebuild is
-    // posted at the next application instead of waiting here.
+    // posted at the next application instead of waiting here, unless the host renders offline.
     BaseLateReverb* const lateReverb = activeLateReverb.load();
+    auto job = [this, lateReverb] { return buildEarlyReflections (lateReverb); };
     rebuildWaiting.store (true);
-    if (updateSequencer.tryPost ([this, lateReverb] { return buildEarlyReflections (lateReverb); }))
-        rebuildWanted = false;
-    else
+    if (isNonRealtime())
+        updateSequencer.post (std::move (job));
+    else if (! updateSequencer.tryPost (std::move (job)))
+    {
         rebuildWaiting.store (false);
+        return;
+    }
+    rebuildWanted = false;
+}
+
+void Reverberation::waitForRebuild()
+{
+    updateSequencer.waitUntilIdle();
 }
 
 Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (BaseLateReverb* lateReverb)
@@ -206,13 +196,7 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
     // reverb's own (the output filter for a new equaliser).
     if (dispersionWanted.exchange (false))
         buildStandbyDispersion();
-    const int blockSize = lastBlockSize.load();
-    lateReverb->buildPendingState (blockSize);
-    // The other one too, should it need it for the host's blocks: an algorithm switch then
-    // finds it ready.
-    BaseLateReverb* const resting = lateReverb == &vividHall ? static_cast<BaseLateReverb*> (&legacyHall) : &vividHall;
-    if (blockSize > 0 && ! resting->isReadyForBlocks (blockSize))
-        resting->buildPendingState (blockSize);
+    lateReverb->buildPendingState();
 
     auto object = std::make_shared<EarlyReflections>();
     object->setLateReverb (lateReverb);
@@ -229,9 +213,8 @@ Reverberation::EarlyReflectionsPointer Reverberation::buildEarlyReflections (Bas
     if (! object->prepare (getInputConfiguration(), getOutputConfiguration()))
         return nullptr;
 
-    // Laid out and grown for the host's blocks, then started from the input recorded up to now:
-    // the rendering thread only feeds it the blocks recorded after this.
-    object->warmUp (lastBlockSize.load());
+    // Started from the input recorded up to now: the rendering thread only feeds it the blocks
+    // recorded after this.
     Signal32 recentInput;
     const std::int64_t position = inputHistory.snapshot (object->getLength(), recentInput);
     object->primeAhead (recentInput, position);
@@ -303,9 +286,8 @@ void Reverberation::buildStandbyDispersion()
     rebuildDispersion();
     loadDispersionResponse (standbyDispersion);
 
-    // The rendering thread primes it with up to dispersionLength samples of the wet signal and
-    // then renders host blocks: whatever that needs to grow is grown here.
-    warmUpConvolution (standbyDispersion, { pannerLayout.getNumSpeakers(), lastBlockSize.load(), dispersionLength, false });
+    // The rendering thread primes it with up to dispersionLength samples of the wet signal.
+    standbyDispersion.reservePriming (dispersionLength);
     standbyDispersionReady = true;
 }
 

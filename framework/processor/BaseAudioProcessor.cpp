@@ -85,6 +85,11 @@ LatencyInfo BaseAudioProcessor::getLatency()
     return {};
 }
 
+double BaseAudioProcessor::getTailSeconds()
+{
+    return 0.0;
+}
+
 int BaseAudioProcessor::getNumInputBuses()
 {
     return 1;
@@ -200,19 +205,18 @@ void BaseAudioProcessor::beginParameterBatch() noexcept
 {
     // The reader holds its claim only while it copies values, so yielding costs no more than a
     // few turns.
+    while (! tryBeginParameterBatch())
+        std::this_thread::yield();
+}
+
+bool BaseAudioProcessor::tryBeginParameterBatch() noexcept
+{
+    // Retries only when another batch opened or closed meanwhile; a claim ends the attempt.
     int state = batchState.load();
-    for (;;)
-    {
-        if (state < 0)
-        {
-            std::this_thread::yield();
-            state = batchState.load();
-        }
-        else if (batchState.compare_exchange_weak (state, state + 1))
-        {
-            return;
-        }
-    }
+    while (state >= 0)
+        if (batchState.compare_exchange_weak (state, state + 1))
+            return true;
+    return false;
 }
 
 void BaseAudioProcessor::endParameterBatch() noexcept
@@ -367,6 +371,13 @@ void BaseAudioProcessor::removeListener (Listener* listener)
     auto next = std::make_unique<ListenerArray> (*ownedListeners);
     next->erase (std::remove (next->begin(), next->end(), listener), next->end());
     publishListeners (std::move (next));
+}
+
+bool BaseAudioProcessor::hasListener (const Listener* listener)
+{
+    bool found = false;
+    callListeners ([listener, &found] (Listener& registered) { found = found || &registered == listener; });
+    return found;
 }
 
 void BaseAudioProcessor::publishListeners (std::unique_ptr<ListenerArray> next)

@@ -98,6 +98,10 @@ public:
     /** Zero latency, rate ratio 1. */
     virtual LatencyInfo getLatency();
 
+    /** How long the output may go on sounding once the input has fallen silent, in seconds:
+        0 (the base) for no tail, infinity for one without end. Any thread; lock-free. */
+    virtual double getTailSeconds();
+
     virtual int getNumInputBuses();
     virtual int getNumOutputBuses();
     virtual bool supportsDifferentLayouts();
@@ -192,17 +196,24 @@ public:
         allocates nothing. */
     void beginParameterBatch() noexcept;
 
+    /** Opens a batch as beginParameterBatch does, unless values are being read as one set at
+        this moment (the rendering thread or a worker holds its claim): then opens nothing and
+        returns false. Never waits, so the rendering thread may open batches too. */
+    bool tryBeginParameterBatch() noexcept;
+
     /** Closes the batch opened last on this processor. Any thread; never waits. */
     void endParameterBatch() noexcept;
 
     /** True while a batch is open. Any thread (for inspection). */
     bool isParameterBatchOpen() const noexcept { return batchState.load() > 0; }
 
-    /** Opens a batch for the lifetime of the object. */
+    /** Opens a batch for the lifetime of the object, or, with std::adopt_lock, closes one the
+        caller opened. */
     class ParameterBatch
     {
     public:
         explicit ParameterBatch (BaseAudioProcessor& p) noexcept : processor (p) { processor.beginParameterBatch(); }
+        ParameterBatch (BaseAudioProcessor& p, std::adopt_lock_t) noexcept : processor (p) {}
         ~ParameterBatch() { processor.endParameterBatch(); }
         ParameterBatch (const ParameterBatch&) = delete;
         ParameterBatch& operator= (const ParameterBatch&) = delete;
@@ -227,6 +238,9 @@ public:
     void addListener (Listener* listener);
     /** Removes every registration of the listener. Afterwards no notification reaches it. */
     void removeListener (Listener* listener);
+
+    /** True while the listener is registered. Any thread; lock-free (for inspection). */
+    bool hasListener (const Listener* listener);
 
     /** Tells every listener that all parameters may have changed (processorStateChanged), e.g.
         after a preset document or a snapshot was applied. The calling thread. */
@@ -271,6 +285,13 @@ public:
     virtual ProcessorUI* createEditor();
 
     //==============================================================================
+    /** True while the host renders offline (a bounce, at whatever pace the machine allows): the
+        processor may then wait for work of its own threads, so that the result sounds as it
+        does when played in real time. The host adapter sets it, possibly before every block;
+        a processor that owns others passes it on. Any thread; lock-free. */
+    virtual void setNonRealtime (bool offline) noexcept { nonRealtime.store (offline); }
+    bool isNonRealtime() const noexcept { return nonRealtime.load(); }
+
     /** While true the engine may cross-fade to rebuilt parts; a preset reader clears it while it
         applies a document. Any thread. */
     void setSmoothUpdate (bool shouldSmooth) noexcept { smoothUpdate.store (shouldSmooth); }
@@ -305,6 +326,7 @@ private:
     SpeakerConfiguration outputConfiguration;
     std::atomic<int> maximumBlockSize { -1 };
     std::atomic<bool> smoothUpdate { true };
+    std::atomic<bool> nonRealtime { false };
     std::vector<ProcessorParameter*> parameters;
 
     // The current listener array: read by notifications without a lock, replaced (never changed

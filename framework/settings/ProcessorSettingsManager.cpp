@@ -4,6 +4,7 @@
 #include "framework/processor/BaseCustomData.h"
 #include "framework/properties/BasePropertyRepresentation.h"
 #include "framework/streams/MemoryStream.h"
+#include "framework/streams/TextDecoding.h"
 
 #include <algorithm>
 #include <exception>
@@ -31,61 +32,27 @@ ProcessorSettingsManager::PresetReading ProcessorSettingsManager::readPresetPara
 }
 
 //==============================================================================
-// A const reader takes the lock too, and the program request it may have held up is the
-// manager's to carry out, whoever held the lock: hence the manager itself, not a const view.
-ProcessorSettingsManager::ScopedSettingsLock::ScopedSettingsLock (const ProcessorSettingsManager& managerToLock)
-    : manager (const_cast<ProcessorSettingsManager&> (managerToLock))
+void ProcessorSettingsManager::requestPreset (int index)
 {
-    manager.settingsLock.lock();
-    ++manager.settingsLockDepth;
+    pendingPresetIndex.store (index);
+    presetRequest.triggerAsyncUpdate();
 }
 
-ProcessorSettingsManager::ScopedSettingsLock::~ScopedSettingsLock()
+void ProcessorSettingsManager::PresetRequest::handleAsyncUpdate()
 {
-    const bool outermost = --manager.settingsLockDepth == 0;
-    manager.settingsLock.unlock();
-    if (! outermost)
+    // Requests stored after the exchange post a message of their own.
+    const int index = manager.pendingPresetIndex.exchange (noPendingPreset);
+    if (index == noPendingPreset)
         return;
 
     try
     {
-        manager.selectPendingPreset();
+        manager.selectPreset (index);
     }
     catch (const std::exception&)
     {
-        // A host's program request carried out for it: nobody waits for its answer, and one that
-        // fails is dropped as a preset that fails to load is.
-    }
-}
-
-void ProcessorSettingsManager::requestPreset (int index)
-{
-    pendingPresetIndex.store (index);
-    selectPendingPreset();
-}
-
-void ProcessorSettingsManager::selectPendingPreset()
-{
-    // A request stored while another thread held the lock is seen by that thread after it lets
-    // go: the request was stored before the try-lock failed, and the holder looks after unlocking.
-    while (pendingPresetIndex.load() != noPendingPreset && settingsLock.try_lock())
-    {
-        // Held as an outermost guard holds it, but let go by this loop, which takes the next
-        // request itself instead of nesting a call per request.
-        struct Release
-        {
-            ProcessorSettingsManager& manager;
-            ~Release()
-            {
-                --manager.settingsLockDepth;
-                manager.settingsLock.unlock();
-            }
-        } const release { *this };
-
-        ++settingsLockDepth;
-        const int index = pendingPresetIndex.exchange (noPendingPreset);
-        if (index != noPendingPreset)
-            selectPreset (index);
+        // Nobody waits for the answer to a host's program request: one that fails is dropped as
+        // a preset that fails to load is.
     }
 }
 
@@ -207,9 +174,9 @@ bool ProcessorSettingsManager::restoreState (const std::shared_ptr<files::Memory
 
             if (tag == presetNameTag)
             {
-                const auto name = stream->readString();
-                if (juce::CharPointer_UTF8::isValidString (name.data(), static_cast<int> (name.size())))
-                    setCurrentPresetName (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())));
+                const auto name = files::decodeText (stream->readString(), files::TextEncodings::utf8);
+                if (name.has_value())
+                    setCurrentPresetName (files::makeString (*name));
             }
             else
             {

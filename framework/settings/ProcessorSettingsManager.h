@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <cstdint>
@@ -49,7 +50,8 @@ class MemoryStream;
     first; take it before any lock of the processor, never while holding one.
     Values reach the audio thread through the processor's atomic parameters. Every operation may
     wait for the lock, allocate and do file I/O; on the audio thread only getCurrentPresetIndex
-    and requestPreset may be called, which never wait.
+    and requestPreset may be called, which never wait. A host's program request is carried out
+    on the message thread only, never on the thread that asked for it.
 
     Preset files, pasted text and imported documents are outside input: a document is checked as
     a whole before anything is changed, so a foreign, malformed or oversized one fails with false
@@ -225,16 +227,21 @@ public:
     bool savePreset (const juce::File& file);
 
     /** Parses preset text from outside (clipboard, import, files, stored settings) with
-        parseWellFormedXml. Null for text beyond maximumPresetBytes, text with a document type
-        declaration (preset documents have none, and its entities could expand without bound),
-        elements nested more than 64 deep, or text that is not well-formed XML (an attribute
-        given twice, an end tag that names another element, an undeclared entity, ...). The
-        parse never recurses, whatever the text. */
+        parseWellFormedXml, whatever bytes the string holds. Null for text beyond
+        maximumPresetBytes, bytes that are not strict UTF-8 or hold a 0, text with a document
+        type declaration (preset documents have none, and its entities could expand without
+        bound), elements nested more than 64 deep, more than 1024 elements and text runs, more
+        than 64 distinct element and attribute names, or text that is not well-formed XML (an
+        attribute given twice, an end tag that names another element, an undeclared entity, a
+        declared encoding other than UTF-8 or UTF-16, ...). No name of a refused text reaches
+        the framework's name pool; the parse never recurses, and its time grows linearly with
+        the text. */
     static std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
 
-    /** Reads a preset file as text (UTF-8 with or without byte-order mark, or UTF-16 with one)
-        and parses it as parsePresetText does. Null for a missing or unreadable file, one larger
-        than maximumPresetBytes or one that is not valid UTF-8. */
+    /** Reads a preset file as text (UTF-8 with or without byte-order mark, or UTF-16 with one,
+        decoded strictly by files::decodeText) and parses it as parsePresetText does. Null for a
+        missing or unreadable file, one larger than maximumPresetBytes or one that is not strict
+        UTF-8 or UTF-16 or holds a 0. */
     static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
 
     //==============================================================================
@@ -266,9 +273,11 @@ public:
     void selectPreset (int index);
 
     /** selectPreset for a program change from the host, from any thread (the audio thread
-        included): never waits for the settings lock. When the lock is free the preset is
-        selected at once on the calling thread; when another thread holds it, the request is
-        kept (a newer one replaces it) and that thread carries it out as soon as it lets go. */
+        included). Keeps the index (a newer request replaces one not yet carried out) and posts
+        a message made at construction to the message thread, which selects the preset when it
+        delivers it. Reads no file and takes no settings lock here; only the first request of a
+        run posts, and the framework's message queue holds its own lock for the hand-over only.
+        Without a running message thread the request is never carried out. */
     void requestPreset (int index);
 
     /** selectPreset of the previous or next entry, wrapping around through Reset; nothing when
@@ -316,25 +325,28 @@ protected:
 private:
     using Snapshot = std::shared_ptr<files::MemoryStream>;
 
-    /** Holds the settings lock; the outermost one on a thread carries out a program request
-        that found the lock busy, after letting go. */
+    /** Holds the settings lock for a scope. */
     class ScopedSettingsLock
     {
     public:
-        explicit ScopedSettingsLock (const ProcessorSettingsManager& managerToLock);
-        ~ScopedSettingsLock();
+        explicit ScopedSettingsLock (const ProcessorSettingsManager& manager) : lock (manager.settingsLock) {}
 
-        ScopedSettingsLock (const ScopedSettingsLock&) = delete;
-        ScopedSettingsLock& operator= (const ScopedSettingsLock&) = delete;
+    private:
+        const std::lock_guard<std::recursive_mutex> lock;
+    };
+
+    /** Delivers requestPreset's message on the message thread. */
+    class PresetRequest : public juce::AsyncUpdater
+    {
+    public:
+        explicit PresetRequest (ProcessorSettingsManager& owner) : manager (owner) {}
+        void handleAsyncUpdate() override;
 
     private:
         ProcessorSettingsManager& manager;
     };
 
     static constexpr int noPendingPreset = std::numeric_limits<int>::min();
-
-    /** Selects the pending program request, when there is one and the lock is free. */
-    void selectPendingPreset();
 
     /** Reads and applies a preset file; the name and the listeners are the caller's. */
     bool applyPresetFile (const juce::File& file);
@@ -369,8 +381,8 @@ private:
     int resetEntryIndex = 0;
 
     mutable std::recursive_mutex settingsLock;
-    mutable int settingsLockDepth = 0;                    // on the thread that holds the lock
-    std::atomic<int> pendingPresetIndex { noPendingPreset }; // a program request that found the lock busy
+    std::atomic<int> pendingPresetIndex { noPendingPreset }; // the newest program request not yet carried out
+    PresetRequest presetRequest { *this };                    // last: goes first, so no request outlives the manager
 };
 
 } // namespace kelm

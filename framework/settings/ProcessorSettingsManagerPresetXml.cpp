@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -30,9 +31,18 @@ const juce::Identifier valueAttribute { "value" };
 const juce::Identifier nameAttribute { "name" };
 const juce::Identifier binaryDataAttribute { "binaryData" };
 
-// Deeper nesting than this is no preset (ours nest three deep). The element tree is freed and
-// copied recursively, so the bound also keeps those within any thread's stack.
-constexpr int maximumElementDepth = 64;
+// What the product writes and reads through here stays far inside these bounds. A preset holds
+// "Preset", "ParameterSettings", one "Parameter" per parameter (the engine has 56) and
+// "CustomData" with one element per custom data entry (the product has none): 59 elements, 11
+// names and three levels; an older-format preset has no more. The settings file holds
+// "PROPERTIES", one "VALUE" per key and the few elements of its stored settings: under 30
+// elements and 20 names. Beyond the bounds a text is no document of ours:
+// - nesting: the element tree is freed and copied recursively, so the bound also keeps those
+//   within any thread's stack;
+// - elements: each is an allocation of the framework's;
+// - names: each new one enters the framework's process-wide name pool for good, at a cost that
+//   grows with the pool.
+constexpr XmlLimits presetLimits { 64, 1024, 64 };
 
 // The longest number text accepted for an id or a value (the writer needs about 25).
 constexpr int maximumNumberLength = 100;
@@ -376,10 +386,11 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& presetRoo
 //==============================================================================
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::parsePresetText (const juce::String& text)
 {
-    if (static_cast<std::int64_t> (text.getNumBytesAsUTF8()) > maximumPresetBytes)
+    // The stored bytes, counted without reading them as characters: they are checked only next.
+    if (static_cast<std::int64_t> (std::strlen (text.toRawUTF8())) > maximumPresetBytes)
         return nullptr;
 
-    return parseWellFormedXml (text, maximumElementDepth);
+    return parseWellFormedXml (text, presetLimits);
 }
 
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::readPresetFile (const juce::File& file)

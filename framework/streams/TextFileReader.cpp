@@ -3,31 +3,6 @@
 namespace kelm::files
 {
 
-namespace
-{
-bool startsWithUtf16ByteOrderMark (const char* data, int size) noexcept
-{
-    return size >= 2
-           && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-               || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
-}
-
-std::optional<juce::String> decodeText (const char* data, int size, TextEncodings encodings)
-{
-    if (encodings != TextEncodings::utf8 && startsWithUtf16ByteOrderMark (data, size))
-        return juce::String::createStringFromData (data, size);
-
-    const int skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
-    if (juce::CharPointer_UTF8::isValidString (data + skip, size - skip))
-        return juce::String::fromUTF8 (data + skip, size - skip);
-
-    // The framework's decoding takes what is not UTF-8 as Windows-1252.
-    if (encodings == TextEncodings::utf8OrUtf16OrWindows1252)
-        return juce::String::createStringFromData (data, size);
-    return std::nullopt;
-}
-} // namespace
-
 std::optional<juce::String> readTextFile (const juce::File& file, std::int64_t maximumBytes,
                                           TextEncodings encodings)
 {
@@ -47,7 +22,10 @@ std::optional<juce::String> readTextFile (const juce::File& file, std::int64_t m
     if (size == 0 || size > maximumBytes)
         return std::nullopt;
 
-    return decodeText (static_cast<const char*> (bytes.getData()), static_cast<int> (size), encodings);
+    const auto text = decodeText (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()), encodings);
+    if (! text.has_value())
+        return std::nullopt;
+    return makeString (*text);
 }
 
 } // namespace kelm::files

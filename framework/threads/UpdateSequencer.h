@@ -19,8 +19,9 @@ namespace kelm
     work: it posts a job, carries on, and picks up the result on a later block.
 
     Locks, never held together:
-    - job lock (`jobMutex`, with `jobCondition`): the posted job, the pending flag and the stop
-      request. Held only to hand a job over, never while one runs.
+    - job lock (`jobMutex`, with `jobCondition` and `idleCondition`): the posted job, the
+      pending and running flags and the stop request. Held only to hand a job over or to mark
+      one done, never while one runs.
     - result lock (`resultMutex`): the finished result and the ready flag. Held only to move a
       result in or out, never while a job runs; whatever a result replaces is released after the
       lock is let go.
@@ -90,6 +91,15 @@ public:
         return true;
     }
 
+    /** Waits until no posted job waits to be taken and none runs (its result is then stored),
+        or the worker has stopped. For an owner that may wait for the work (an offline render);
+        never from a job. Takes the job lock. */
+    void waitUntilIdle()
+    {
+        std::unique_lock<std::mutex> lock (jobMutex);
+        idleCondition.wait (lock, [this] { return stopped || (! pending && ! running); });
+    }
+
     /** True while a posted job has not yet been taken by the worker (a job that is running is no
         longer pending). Audio thread: takes the job lock for a flag read only. */
     bool isPending()
@@ -135,6 +145,7 @@ public:
             std::swap (droppedJob, pendingJob);
             pending = false;
         }
+        idleCondition.notify_all();
 
         {
             const std::lock_guard<std::mutex> lock (resultMutex);
@@ -156,21 +167,33 @@ private:
                 jobCondition.wait (lock, [this] { return stop || pending; });
 
                 if (! pending)
-                    return;
+                    break;
 
                 std::swap (job, pendingJob);
                 pending = false;
+                running = true;
             }
 
             runAndStore (job);
 
+            bool stopping = false;
             {
                 const std::lock_guard<std::mutex> lock (jobMutex);
-
-                if (stop)
-                    return;
+                running = false;
+                stopping = stop;
             }
+            idleCondition.notify_all();
+
+            if (stopping)
+                break;
         }
+
+        // Later posts never run: nobody may wait for them.
+        {
+            const std::lock_guard<std::mutex> lock (jobMutex);
+            stopped = true;
+        }
+        idleCondition.notify_all();
     }
 
     // Runs job without any lock held and stores its result with the ready flag. A job that
@@ -204,10 +227,13 @@ private:
     }
 
     bool stop = false;                      // guarded by jobMutex
+    bool stopped = false;                   // the worker has ended (guarded by jobMutex)
     std::mutex jobMutex;
     std::function<T()> pendingJob;          // guarded by jobMutex
     bool pending = false;                   // guarded by jobMutex
+    bool running = false;                   // a taken job has not yet stored its result (guarded by jobMutex)
     std::condition_variable jobCondition;
+    std::condition_variable idleCondition;  // signalled when a job ends, a cancel drops one, or the worker ends
     std::mutex resultMutex;
     T result {};                            // guarded by resultMutex
     std::atomic<bool> ready { false };      // written under resultMutex; takeResult peeks first

@@ -10,6 +10,7 @@
 #include "framework/properties/UILanguage.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "host/editor/EditorToolkit.h"
+#include "host/editor/NoticeBox.h"
 #include "host/editor/PropertyPageComponent.h"
 #include "host/wrapper/FailureReport.h"
 
@@ -24,7 +25,8 @@ namespace
 {
 constexpr double fallbackSampleRate = 48000.0;
 
-/** The interface languages in the order the preferences list them, with their labels. */
+/** Every interface language, each with a translation file that ships with the product, in the
+    order the preferences list them, with their labels. */
 const std::vector<std::pair<const char*, editing::UILanguage>>& languageChoices()
 {
     using editing::UILanguage;
@@ -74,25 +76,32 @@ ProcessorUI::ProcessorUI (BaseAudioProcessor* processorToEdit)
     setValue (languagePropertyId, currentInterfaceLanguage());
 
     if (processor != nullptr)
+    {
         processor->addListener (this);
+        listening = true;
+    }
 
-    offeredLanguages = { editing::UILanguage::english, editing::UILanguage::german };
     changeDeliveryTimer.startTimer (notificationPeriodMs);
 }
 
 ProcessorUI::~ProcessorUI()
 {
     preferencesPage.reset();
-
-    // After this no other thread marks changes; what is still marked goes with the UI.
-    if (processor != nullptr)
-        processor->removeListener (this);
-    changeDeliveryTimer.stopTimer();
+    stopListening();
 
     fileChooser.reset();
     tooltipWindow.reset();
     presetMenu.clear();
     resizeCorner.reset();
+}
+
+void ProcessorUI::stopListening()
+{
+    // After this no other thread marks changes; what is still marked goes with the UI.
+    if (processor != nullptr && listening)
+        processor->removeListener (this);
+    listening = false;
+    changeDeliveryTimer.stopTimer();
 }
 
 //==============================================================================
@@ -160,8 +169,7 @@ void ProcessorUI::getPropertyRepresentations (std::list<std::shared_ptr<BaseProp
 
     std::vector<std::pair<std::string, editing::UILanguage>> languages;
     for (const auto& [label, language] : languageChoices())
-        if (offeredLanguages.count (language) != 0)
-            languages.emplace_back (translate (label), language);
+        languages.emplace_back (translate (label), language);
     page.push_back (std::make_shared<MultipleChoiceRepresentation<editing::UILanguage>> (
         languagePropertyId, translate ("UI language"), languages));
 
@@ -385,22 +393,7 @@ void ProcessorUI::handleLanguageChange (const Variant::Value& value)
 
 void ProcessorUI::showLanguageChangedNotice (const juce::String& title, const juce::String& message)
 {
-    // Owned here and not modal: the framework's modal manager would delete the box only when the
-    // message loop next runs, or at module shutdown, when that is no longer safe; and a VST2
-    // plug-in's framework puts off deleting an editor while anything is modal.
-    languageNotice = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::InfoIcon, this);
-    languageNotice->addButton (juce::translate ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey),
-                               juce::KeyPress (juce::KeyPress::escapeKey));
-    for (auto* child : languageNotice->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            button->onClick = [notice = juce::Component::SafePointer<juce::AlertWindow> (languageNotice.get())]
-            {
-                if (notice != nullptr)
-                    notice->setVisible (false);
-            };
-    languageNotice->setAlwaysOnTop (true);
-    languageNotice->setVisible (true);
-    languageNotice->toFront (true);
+    languageNotice.show (title, message, *this);
 }
 
 } // namespace kelm::audio

@@ -4,6 +4,7 @@
 #include "framework/properties/PropertyContainer.h"
 #include "framework/properties/PropertyNameList.h"
 #include "host/editor/EditorPopupMenu.h"
+#include "host/editor/NoticeBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +12,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace kelm
 {
@@ -90,8 +90,15 @@ public:
         listener and offers English and German in the preferences. */
     explicit ProcessorUI (BaseAudioProcessor* processor);
 
-    /** Unregisters from the processor before anything else of the UI goes. */
+    /** stopListening, before anything else of the UI goes. */
     ~ProcessorUI() override;
+
+    /** Leaves the processor's listener list, waiting for a notification that another thread is
+        delivering to the UI at that moment, and stops handing marked changes on: afterwards no
+        callback reaches the UI. A derived editor whose callbacks use its own parts calls this
+        first in its destructor, before those parts go. Message thread; calling it again does
+        nothing. */
+    void stopListening();
 
     //==============================================================================
     /** Called by the editor shell once the UI is about to be shown: from now on tooltips are
@@ -131,8 +138,9 @@ public:
     /** One parameter changed elsewhere; updateControls by default. Message thread. */
     virtual void handleParameterChange (int index, float value);
 
-    /** Appends the rows of the UI's own settings: a header, the interface language and, unless
-        hidden, whether tooltips are shown. */
+    /** Appends the rows of the UI's own settings: a header, the interface language (every
+        language the product ships a translation for, in a fixed order) and, unless hidden,
+        whether tooltips are shown. */
     virtual void getPropertyRepresentations (std::list<std::shared_ptr<BasePropertyRepresentation>>& page);
 
     /** Appends the UI settings that the settings file keeps: "Width" and "Height" while
@@ -269,12 +277,12 @@ private:
     void launchImportChooser();
     void exportPresetTo (const juce::File& file);
 
-    std::set<editing::UILanguage> offeredLanguages;
     bool minimumSizeFixed = false;
     bool preparedForEditor = false;
     bool resizable = true;
     bool tooltipOptionShown = true;
     BaseAudioProcessor* processor = nullptr;
+    bool listening = false; // registered with the processor
     std::map<int, juce::Colour> highlights;
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;
@@ -286,7 +294,7 @@ private:
     // when that is no longer safe.
     EditorPopupMenu openPresetMenu;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    std::unique_ptr<juce::AlertWindow> languageNotice;
+    NoticeBox languageNotice;
 
     // One entry per parameter of the processor at construction; a change of a parameter beyond
     // them asks for a full refresh instead.

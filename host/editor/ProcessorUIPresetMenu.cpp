@@ -223,11 +223,11 @@ void ProcessorUI::pastePresetFromClipboard()
     if (manager == nullptr)
         return;
 
-    auto text = readClipboardText();
+    // The clipboard's bytes come as the system gave them, unchecked: the preset reader decodes
+    // them strictly (skipping a byte-order mark that came along) before anything reads them.
+    const auto text = readClipboardText();
     if (text.isEmpty())
         return;
-    if (text[0] == 0xfeff) // a byte-order mark that came along with the text
-        text = text.substring (1);
 
     const auto document = ProcessorSettingsManager::parsePresetText (text);
     if (document == nullptr || document->getChildByName ("ParameterSettings") == nullptr)

@@ -28,12 +28,12 @@ audio::SpeakerConfiguration withOneSpeaker (const audio::SpeakerConfiguration& c
     return single;
 }
 
-/** Copies up to numSamples samples of each channel of the buffer into the signal's rows, which
-    must be at least as many and as long. */
-void copyBufferIntoSignal (const juce::AudioBuffer<float>& buffer, audio::Signal32& signal, int numSamples)
+/** Copies numSamples samples from start of each channel of the buffer into the signal's rows,
+    which must be at least as many and as long. */
+void copyBufferIntoSignal (const juce::AudioBuffer<float>& buffer, int start, audio::Signal32& signal, int numSamples)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        audio::copyFloats (buffer.getReadPointer (channel), signal.getWritePointer (channel), numSamples);
+        audio::copyFloats (buffer.getReadPointer (channel, start), signal.getWritePointer (channel), numSamples);
 }
 
 // Queue chunks are host blocks; a few more than the latency needs cover hosts that split blocks.
@@ -72,6 +72,7 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> w
                 {
                     processor->addListener (this);
                     processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
+                    tailSeconds.store (processor->getTailSeconds());
                 });
     runGuarded ("parameters", [this] { registerParameters(); });
     runGuarded ("programs", [this]
@@ -155,16 +156,25 @@ void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamp
         {
             // Nothing will play; the processor only learns a rate and a minimal layout.
             processor->prepare (withOneSpeaker (input), withOneSpeaker (output));
+            processorBlockSize = 0;
             processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
             prepareBlockBuffers (maximumBlock, 0);
             return;
         }
 
-        if (input != processor->getInputConfiguration() || output != processor->getOutputConfiguration())
+        // The processor sizes its buffers for the announced block at its prepare: a new size
+        // prepares it again, as new speakers or a new rate do.
+        if (input != processor->getInputConfiguration() || output != processor->getOutputConfiguration()
+            || maximumBlock != processorBlockSize)
+        {
+            processorBlockSize = 0;
             processor->prepare (input, output);
+            processorBlockSize = maximumBlock;
+        }
         processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
 
         processor->reset();
+        tailSeconds.store (processor->getTailSeconds()); // it may count the prepared block
 
         const auto latency = processor->getLatency();
         totalLatencySeen = latency.blockLatency + latency.additionalLatency;
@@ -200,6 +210,7 @@ void ProcessorWrapper::prepareBlockBuffers (int maximumBlock, int expectedBlockL
     queuedSignals.prepare (latencyBlocks > 0 ? latencyBlocks + spareQueuedChunks : 0, queueChannels,
                            std::max (maximumBlock, expectedBlockLatency), latencyBlocks + 4 * spareQueuedChunks);
     delayedOutput = audio::Signal32 (queueChannels, maximumBlock);
+    sliceLength = maximumBlock;
 
     // Grow the queue's ring of chunks now; it keeps its size when it is emptied.
     if (latencyBlocks > 0)
@@ -213,6 +224,13 @@ void ProcessorWrapper::prepareBlockBuffers (int maximumBlock, int expectedBlockL
 
 void ProcessorWrapper::releaseResources()
 {
+}
+
+void ProcessorWrapper::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    if (processor != nullptr)
+        processor->setNonRealtime (isNonRealtime);
 }
 
 void ProcessorWrapper::reset()
@@ -270,12 +288,13 @@ void ProcessorWrapper::processBlockInternal (juce::AudioBuffer<float>& buffer, b
             return;
         }
 
-        const auto output = runProcessor (buffer, numSamples, bypassed);
-
-        if (blockLatencySeen < 1)
-            writeOutput (buffer, output, numSamples);
-        else
-            writeDelayedOutput (buffer, output, numSamples);
+        // Hosts send blocks longer than they announced (some at offline bounce, some after
+        // changing their buffer size without preparing again). Everything the block road and the
+        // processor made at prepare holds the announced size, so a longer block goes through in
+        // slices of that size, as though the host had split it.
+        const int slice = sliceLength > 0 ? sliceLength : numSamples;
+        for (int start = 0; start < numSamples; start += slice)
+            processSlice (buffer, start, std::min (slice, numSamples - start), bypassed);
     }
     catch (const std::exception& exception)
     {
@@ -292,7 +311,7 @@ void ProcessorWrapper::followProcessorLatency()
     if (total != totalLatencySeen)
     {
         totalLatencySeen = total;
-        latencyReport.note (total); // the host hears of it from the message thread
+        hostReport.noteLatency (total); // the host hears of it from the message thread
     }
 
     if (latency.blockLatency != blockLatencySeen)
@@ -306,7 +325,19 @@ void ProcessorWrapper::followProcessorLatency()
     }
 }
 
-audio::Signal32 ProcessorWrapper::runProcessor (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassed)
+void ProcessorWrapper::processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool bypassed)
+{
+    // The slice's input is read before its output is written; the output covers only the
+    // slice, so the input of the slices after it is still the host's.
+    const auto output = runProcessor (buffer, start, numSamples, bypassed);
+
+    if (blockLatencySeen < 1)
+        writeOutput (buffer, output, start, numSamples);
+    else
+        writeDelayedOutput (buffer, output, start, numSamples);
+}
+
+audio::Signal32 ProcessorWrapper::runProcessor (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool bypassed)
 {
     const int inputBusCount = getBusCount (true);
 
@@ -314,7 +345,7 @@ audio::Signal32 ProcessorWrapper::runProcessor (juce::AudioBuffer<float>& buffer
     {
         const auto mainInput = getBusBuffer (buffer, true, 0);
         auto& input = inputSignals.acquire (mainInput.getNumChannels(), numSamples);
-        copyBufferIntoSignal (mainInput, input, numSamples);
+        copyBufferIntoSignal (mainInput, start, input, numSamples);
         return processor->process (input, bypassed);
     }
 
@@ -322,7 +353,7 @@ audio::Signal32 ProcessorWrapper::runProcessor (juce::AudioBuffer<float>& buffer
     {
         const auto busBuffer = getBusBuffer (buffer, true, bus);
         auto& input = inputSignals.acquire (busBuffer.getNumChannels(), numSamples);
-        copyBufferIntoSignal (busBuffer, input, numSamples);
+        copyBufferIntoSignal (busBuffer, start, input, numSamples);
         busInputs[static_cast<std::size_t> (bus)] = input;
     }
     processor->processBuses (busInputs, busOutputs, bypassed);
@@ -336,9 +367,9 @@ audio::Signal32 ProcessorWrapper::runProcessor (juce::AudioBuffer<float>& buffer
     return output;
 }
 
-void ProcessorWrapper::writeOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int numSamples)
+void ProcessorWrapper::writeOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int start, int numSamples)
 {
-    // A short output ends in zeros, a long one is cut to the block; bus channels that the output
+    // A short output ends in zeros, a long one is cut to the slice; bus channels that the output
     // has no channel for are silent.
     auto mainOutput = getBusBuffer (buffer, false, 0);
     const int copied = std::min (output.getNumSamples(), numSamples);
@@ -349,13 +380,13 @@ void ProcessorWrapper::writeOutput (juce::AudioBuffer<float>& buffer, const audi
         const int available = source != nullptr ? copied : 0;
 
         if (available > 0)
-            audio::copyFloats (source, mainOutput.getWritePointer (channel), available);
+            audio::copyFloats (source, mainOutput.getWritePointer (channel, start), available);
         if (available < numSamples)
-            mainOutput.clear (channel, available, numSamples - available);
+            mainOutput.clear (channel, start + available, numSamples - available);
     }
 }
 
-void ProcessorWrapper::writeDelayedOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int numSamples)
+void ProcessorWrapper::writeDelayedOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int start, int numSamples)
 {
     // The queue gets its own copy, so that it never holds a buffer the processor writes again.
     if (! output.isEmpty())
@@ -367,13 +398,13 @@ void ProcessorWrapper::writeDelayedOutput (juce::AudioBuffer<float>& buffer, con
 
     if (outputFifo.getNumSamples() < numSamples || outputFifo.getNumChannels() <= 0)
     {
-        getBusBuffer (buffer, false, 0).clear();
+        getBusBuffer (buffer, false, 0).clear (start, numSamples);
         return;
     }
 
     delayedOutput.setSize (outputFifo.getNumChannels(), numSamples);
     outputFifo.popInto (delayedOutput);
-    writeOutput (buffer, delayedOutput, numSamples);
+    writeOutput (buffer, delayedOutput, start, numSamples);
 }
 
 void ProcessorWrapper::pushSilence (int numChannels, int numSamples)
@@ -461,6 +492,20 @@ void ProcessorWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration
     processorInputChannels.store (input.getNumSpeakers());
 }
 
+void ProcessorWrapper::processorStateChanged()
+{
+    // A new program or state may change how long the processor rings on: kept for hosts to
+    // read when they need it, on any thread.
+    try
+    {
+        tailSeconds.store (processor->getTailSeconds());
+    }
+    catch (const std::exception& exception)
+    {
+        reportFailure ("ProcessorWrapper", "tail", exception.what());
+    }
+}
+
 ProcessorSettingsManager* ProcessorWrapper::getSettingsManager() const
 {
     return dynamic_cast<ProcessorSettingsManager*> (processor.get());
@@ -470,7 +515,7 @@ ProcessorSettingsManager* ProcessorWrapper::getSettingsManager() const
 audio::Signal32 audioBufferToSignal (const juce::AudioBuffer<float>& buffer)
 {
     audio::Signal32 signal (buffer.getNumChannels(), buffer.getNumSamples());
-    copyBufferIntoSignal (buffer, signal, buffer.getNumSamples());
+    copyBufferIntoSignal (buffer, 0, signal, buffer.getNumSamples());
     return signal;
 }
 

@@ -3,7 +3,7 @@
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/properties/PropertyNameList.h"
 #include "framework/signal/SignalFifo.h"
-#include "host/wrapper/HostLatencyReport.h"
+#include "host/wrapper/HostChangeReport.h"
 #include "host/wrapper/SignalPool.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,15 +44,19 @@ class InputStream;
       instance (normally its message thread); state, program and layout calls on the host's
       message or worker threads.
     - processBlock and processBlockBypassed run on the host's audio thread. They allocate nothing
-      and take no lock once prepareToPlay has made the buffers for the prepared block size (a host
-      that sends larger blocks than it announced costs one allocation per growth). The block in
+      and take no lock once prepareToPlay has made the buffers for the prepared block size; a
+      host block longer than that size goes to the processor in slices of at most that size, with
+      the output the host would have had from splitting the block itself. The block in
       which the processor's latency differs from the last one seen resets the processor and
       notes the new latency, which a timer on the message thread reports to the host (telling
       the host takes JUCE's listener lock). The host does not run prepareToPlay and a block at
       the same time, so the wrapper has no lock of its own.
-    - As a listener of its processor the wrapper only notes the prepared input channel count
-      (ioConfigurationChanged, on the preparing thread); every other notification is ignored, so
-      parameter changes on the audio thread cost nothing here. */
+    - As a listener of its processor the wrapper notes the prepared input channel count
+      (ioConfigurationChanged, on the preparing thread) and, when the processor's state changed
+      (processorStateChanged: a program, preset or state restore, on the thread that made it,
+      the audio thread included), its tail, which hosts read when they need it: no host is told
+      of a new tail, since a VST3 host would stop and restart the playing plug-in for it. Every
+      other notification is ignored, so parameter changes on the audio thread cost nothing here. */
 class ProcessorWrapper : public juce::AudioProcessor,
                          public audio::BaseAudioProcessor::Listener,
                          public juce::VSTCallbackHandler
@@ -120,14 +124,15 @@ public:
     // Playback (ProcessorWrapper.cpp).
 
     /** Gives the processor the block size and the speaker configurations of the main buses,
-        prepares it again only when they changed, resets it, reports its latency and makes every
-        buffer the block road needs. Allocates. */
+        prepares it again only when they or the block size changed, resets it, reports its
+        latency and makes every buffer the block road needs. Allocates. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
 
-    /** One block through the processor. Host audio thread; denormals flushed for the block;
-        allocates nothing and takes no lock after prepareToPlay, but in a block whose latency
-        changed (see the class comment). The event buffer is ignored. */
+    /** One block through the processor, in slices of at most the prepared block size. Host
+        audio thread; denormals flushed for the block; allocates nothing and takes no lock after
+        prepareToPlay, but in a block whose latency changed (see the class comment). The event
+        buffer is ignored. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& events) override;
 
     /** As processBlock, with the bypass flag that the processor receives (it renders the
@@ -137,7 +142,15 @@ public:
     /** The processor's reset (errors are reported, not thrown). */
     void reset() override;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    /** Kept by the framework and passed on to the processor. Whichever thread the host uses
+        (the VST3 client calls it before every block); lock-free. */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+
+
+    /** The processor's tail (BaseAudioProcessor::getTailSeconds) as the wrapper last read it: at
+        construction, at prepare and after every change of the processor's state. Any thread;
+        lock-free (hosts ask from their message, audio or worker threads). */
+    double getTailLengthSeconds() const override { return tailSeconds.load(); }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
 
@@ -157,9 +170,9 @@ public:
         as hosts cache it. Later presets are reached through the editor. */
     int getNumPrograms() override;
     int getCurrentProgram() override;
-    /** Selects the preset (with an undo snapshot), unless a state was restored less than
-        programChangeGuardMilliseconds ago. Any host thread; never waits: when the settings
-        manager is busy, the thread that holds it selects the preset as soon as it lets go. */
+    /** Has the preset selected (with an undo snapshot), unless a state was restored less than
+        programChangeGuardMilliseconds ago. Any host thread; never waits and reads no file: the
+        message thread selects the preset (the newest request, when several arrive first). */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
@@ -261,6 +274,7 @@ public:
     // BaseAudioProcessor::Listener
     void ioConfigurationChanged (const audio::SpeakerConfiguration& input,
                                  const audio::SpeakerConfiguration& output) override;
+    void processorStateChanged() override;
 
 protected:
     /** The processor's settings manager (a dynamic cast), or null. */
@@ -271,9 +285,11 @@ private:
     void prepareBlockBuffers (int maximumBlock, int expectedBlockLatency);
     void processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     void followProcessorLatency();
-    audio::Signal32 runProcessor (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassed);
-    void writeOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int numSamples);
-    void writeDelayedOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int numSamples);
+    /** The samples from start of the host buffer through the processor and back into it. */
+    void processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool bypassed);
+    audio::Signal32 runProcessor (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool bypassed);
+    void writeOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int start, int numSamples);
+    void writeDelayedOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int start, int numSamples);
     void pushSilence (int numChannels, int numSamples);
     void registerParameters();
     void restoreChunk (const void* data, int sizeInBytes) noexcept;
@@ -302,7 +318,8 @@ private:
     std::atomic<bool> stateRestored { false };
     int blockLatencySeen = 0;
     int totalLatencySeen = 0;
-    HostLatencyReport latencyReport { *this };
+    HostChangeReport hostReport { *this };
+    std::atomic<double> tailSeconds { 0.0 }; // the processor's, as getTailLengthSeconds says
     std::shared_ptr<audio::BaseAudioProcessor> processor;
     audio::SignalFifo outputFifo;
 
@@ -311,6 +328,12 @@ private:
     // The processor's prepared input channel count, kept here so that a block need not copy the
     // configuration to compare it with the host's bus.
     std::atomic<int> processorInputChannels { 0 };
+
+    // The block size the processor was last prepared for (0: none, or a side without channels).
+    int processorBlockSize = 0;
+    // The longest piece of a host block that goes to the processor at once: the block size
+    // announced at prepare, for which every buffer below is made (0 before the first prepare).
+    int sliceLength = 0;
 
     // Buffers of the block road, made at prepare.
     SignalPool inputSignals;      // host input copies handed to the processor

@@ -10,6 +10,7 @@
 #include "framework/processor/BaseCustomData.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "framework/streams/MemoryStream.h"
+#include "framework/streams/TextDecoding.h"
 #include "host/wrapper/FailureReport.h"
 
 #include <optional>
@@ -56,8 +57,8 @@ void skipProcessorStateBlock (files::InputStream& stream, bool hasCustomData)
     wrote the system's 8-bit code page). */
 juce::String decodeLegacyName (const std::string& bytes)
 {
-    if (juce::CharPointer_UTF8::isValidString (bytes.data(), static_cast<int> (bytes.size())))
-        return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+    if (const auto text = files::decodeText (bytes, files::TextEncodings::utf8))
+        return files::makeString (*text);
 
     juce::String name;
     for (const auto byte : bytes)
@@ -80,9 +81,10 @@ std::optional<ProgramNameSection> readProgramNameSection (files::InputStream& st
     if (tag == ProcessorWrapper::programNameTag)
     {
         const auto bytes = stream.readString(); // throws for a length beyond the bytes left
-        if (! juce::CharPointer_UTF8::isValidString (bytes.data(), static_cast<int> (bytes.size())))
+        const auto text = files::decodeText (bytes, files::TextEncodings::utf8);
+        if (! text)
             return std::nullopt;
-        return ProgramNameSection { true, juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())) };
+        return ProgramNameSection { true, files::makeString (*text) };
     }
 
     if (tag == ProcessorWrapper::legacyProgramNameTag)
@@ -293,7 +295,7 @@ void ProcessorWrapper::setCurrentProgram (int index)
 
     try
     {
-        // Selected at once, or by the thread that holds the settings manager when it lets go.
+        // Carried out on the message thread: the preset's file is read and applied there.
         manager->requestPreset (index);
     }
     catch (const std::exception& exception)

@@ -45,6 +45,9 @@ constexpr int largestPrunedOrder = 13;
 
 std::atomic<bool> measuredPlanningOn { false };
 
+// Transform objects that hold the cache's plans (initialised, not yet released), on any thread.
+std::atomic<int> initialisedTransforms { 0 };
+
 bool shouldMeasure (int order) noexcept
 {
     return measuredPlanningOn.load() && order <= RealFftPlan::maximumMeasuredOrder;
@@ -61,14 +64,22 @@ void destroyPlans (const RealFftPlan::Plans* plans) noexcept;
 struct PlanCache
 {
     // A host may unload the module and load it again many times (plug-in scans do): the plans go
-    // with the module, once the worker can no longer make new ones.
+    // with the module, once the worker can no longer make new ones, and so does the planner state
+    // of our copy of FFTW (its tables of what it planned), which would otherwise stay behind in
+    // the process at every unload. A transform object still initialised here (a host that ends
+    // its process while a plug-in still renders) could run its plans on another thread: then
+    // everything stays as it is.
     ~PlanCache()
     {
         worker.stop();
+        if (initialisedTransforms.load() != 0)
+            return;
+        const std::lock_guard<std::mutex> lock (plannerLock);
         for (auto& plans : plansByOrder)
-            destroyPlans (plans.load());
-        for (const auto* plans : replacedByOrder)
-            destroyPlans (plans);
+            destroyPlans (plans.exchange (nullptr));
+        for (auto& plans : replacedByOrder)
+            destroyPlans (std::exchange (plans, nullptr));
+        fftwf_cleanup();
     }
 
     std::mutex plannerLock; // guards every call into FFTW's planner
@@ -177,7 +188,7 @@ VectorStatus planOrder (int order, bool measure) noexcept
         return VectorStatus::ok;
     }
 
-    // Kept for the life of the process: transform objects on any thread may execute them.
+    // Kept as long as the cache: transform objects on any thread may still execute them.
     cache.replacedByOrder[static_cast<std::size_t> (order)] = slot.load (std::memory_order_acquire);
     slot.store (plans, std::memory_order_release);
     return VectorStatus::ok;
@@ -248,8 +259,16 @@ RealFftPlan::RealFftPlan (RealFftPlan&& other) noexcept
 {
 }
 
+RealFftPlan::~RealFftPlan()
+{
+    release();
+}
+
 RealFftPlan& RealFftPlan::operator= (RealFftPlan&& other) noexcept
 {
+    if (this == &other)
+        return *this;
+    release();
     plans = std::exchange (other.plans, nullptr);
     workBins = std::move (other.workBins);
     length = std::exchange (other.length, 0);
@@ -276,6 +295,7 @@ VectorStatus RealFftPlan::initialise (int newLength) noexcept
         return VectorStatus::memoryAllocationError;
 
     plans = findPlans (newOrder);
+    ++initialisedTransforms;
     length = newLength;
     order = newOrder;
     return VectorStatus::ok;
@@ -283,6 +303,8 @@ VectorStatus RealFftPlan::initialise (int newLength) noexcept
 
 void RealFftPlan::release() noexcept
 {
+    if (plans != nullptr)
+        --initialisedTransforms;
     plans = nullptr;
     workBins.reset();
     length = 0;

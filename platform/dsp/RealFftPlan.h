@@ -12,10 +12,13 @@ namespace kelm::platform
     give N / 2 + 1 complex bins (bin 0 and bin N / 2 with zero imaginary parts), and back. Neither
     direction scales, so a forward and an inverse transform in a row multiply by N.
 
-    Runs on FFTW through a process-wide cache of plans, one pair per order (log2 N), which is
-    never emptied. FFTW's planner is not thread-safe, so every planner call runs under one lock;
-    executing a cached plan takes no lock and may run on many threads at once. Fill the cache at
-    prepare time (prepareOrder); initialise then only allocates its work buffer and never plans.
+    Runs on a private copy of FFTW, linked into the module where no other code in the host's
+    process reaches it, through a process-wide cache of plans, one pair per order (log2 N).
+    FFTW's planner is not thread-safe, so every planner call runs under one lock; executing a
+    cached plan takes no lock and may run on many threads at once. Fill the cache at prepare time
+    (prepareOrder); initialise then only allocates its work buffer and never plans. The cache is
+    emptied, FFTW's planner state with it, only when the module unloads (or the process ends),
+    and then only when no transform object is initialised any more.
 
     Plans are estimated (instant, and the same in every run) until useMeasuredPlanning is called,
     which the vector library's initialisation does at module load. From then on, prepareOrder
@@ -69,7 +72,7 @@ public:
 
     //==============================================================================
     RealFftPlan() = default;
-    ~RealFftPlan() = default;
+    ~RealFftPlan();
     RealFftPlan (RealFftPlan&& other) noexcept;
     RealFftPlan& operator= (RealFftPlan&& other) noexcept;
     RealFftPlan (const RealFftPlan&) = delete;

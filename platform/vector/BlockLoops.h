@@ -21,10 +21,17 @@ template <typename T, typename ElementOf>
 [[gnu::always_inline]] inline void writeElements (T* dest, int count, ElementOf elementOf) noexcept
 {
     const int wholeCount = count - count % blockWidth;
+    // Inlined where dest is a small array, GCC at -O3 unrolls a block into blockWidth stores and
+    // warns (-Warray-bounds) that they pass the array's end, although a count that short never
+    // enters this loop. Only the whole-block loop is exempt: the leftover loop and every caller
+    // keep the warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
     for (int start = 0; start < wholeCount; start += blockWidth)
 #pragma GCC ivdep
         for (int i = start; i < start + blockWidth; ++i)
             dest[i] = elementOf (i);
+#pragma GCC diagnostic pop
     for (int i = wholeCount; i < count; ++i)
         dest[i] = elementOf (i);
 }

@@ -117,6 +117,18 @@ protected:
 };
 
 //==============================================================================
+TEST_F (OmbrelBasicUITest, StopsListeningToTheProcessorBeforeItsPartsGo)
+{
+    // Its configuration callback prepares the level meter, on the thread that prepares.
+    auto editor = makeEditor();
+    test::ListeningWhenPartGoes meter { *editor, editor->getLevelMeter() };
+    ASSERT_TRUE (processor->hasListener (editor.get()));
+
+    editor.reset();
+    EXPECT_EQ (meter.deletions, 1);
+    EXPECT_FALSE (meter.stillListening);
+}
+
 TEST_F (OmbrelBasicUITest, HasAFixedSizeWithTheMeterAndAxisFollowingTheHeight)
 {
     auto editor = makeEditor();
@@ -150,7 +162,7 @@ TEST_F (OmbrelBasicUITest, HasAFixedSizeWithTheMeterAndAxisFollowingTheHeight)
 TEST_F (OmbrelBasicUITest, ProgramButtonsSetProgramOutsideAGestureAfterAnUndoSnapshot)
 {
     auto editor = makeEditor();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, false, true, false })); // Hall
 
     struct Case
@@ -176,7 +188,7 @@ TEST_F (OmbrelBasicUITest, ProgramButtonsSetProgramOutsideAGestureAfterAnUndoSna
         log.entries.clear();
         const auto undoStatesBefore = processor->getNumUndoStates();
         button.triggerClick();
-        test::deliverMessages();
+        test::deliverMessages (*editor);
 
         EXPECT_EQ (processor->getParameterValue (programIndex), static_cast<float> (c.program));
         ASSERT_EQ (log.entries.size(), 1u);
@@ -192,7 +204,7 @@ TEST_F (OmbrelBasicUITest, ImageButtonOpensTheUpgradePageAfterAnUndoSnapshotAndC
     const auto undoStatesBefore = processor->getNumUndoStates();
 
     editor->getImageButton().triggerClick();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     EXPECT_EQ (editor->openedPages, std::vector<juce::String> { OmbrelBasicUI::getUpgradePageAddress() });
     // One maker's address, which the header's logo opens too.
@@ -229,11 +241,59 @@ TEST_F (OmbrelBasicUITest, MixKnobEditsMixInsideAGestureAfterAnUndoSnapshot)
     EXPECT_FLOAT_EQ (processor->getParameterValue (mixIndex), static_cast<float> (knob.getValue()));
 }
 
+// Resetting the knob by double-click is one undo step, and undoing it brings the old "Mix" back:
+// the two clicks before the double-click change nothing and make no step.
+TEST_F (OmbrelBasicUITest, DoubleClickResetOfTheMixKnobIsOneUndoStep)
+{
+    processor->setParameterValue (mixIndex, 30.0f, nullptr, true);
+    auto editor = makeEditor();
+    auto& knob = editor->getMixKnob();
+    const auto undoStatesBefore = processor->getNumUndoStates();
+
+    const juce::Point<int> at { 160, 150 };
+    for (int click = 0; click < 2; ++click)
+    {
+        knob.mouseDown (mouseEvent (knob, at, at));
+        knob.mouseUp (mouseEvent (knob, at, at));
+    }
+    knob.mouseDoubleClick (mouseEvent (knob, at, at));
+
+    EXPECT_FLOAT_EQ (processor->getParameterValue (mixIndex), 100.0f);
+    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
+
+    processor->undo();
+    EXPECT_FLOAT_EQ (processor->getParameterValue (mixIndex), 30.0f);
+}
+
+// A typed text without a number leaves "Mix" as it was (the framework would read it as 0, fully
+// dry) and makes no undo step.
+TEST_F (OmbrelBasicUITest, TypingTextWithoutANumberKeepsTheMix)
+{
+    processor->setParameterValue (mixIndex, 30.0f, nullptr, true);
+    auto editor = makeEditor();
+    auto& knob = editor->getMixKnob();
+    juce::Label* box = nullptr;
+    for (auto* child : knob.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            box = label;
+    ASSERT_NE (box, nullptr);
+    const auto undoStatesBefore = processor->getNumUndoStates();
+
+    box->showEditor();
+    ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+    box->getCurrentTextEditor()->setText ("abc", false);
+    box->hideEditor (false);
+
+    EXPECT_FLOAT_EQ (processor->getParameterValue (mixIndex), 30.0f);
+    EXPECT_EQ (box->getText(), knob.getTextFromValue (30.0));
+    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore);
+}
+
 // Host automation arrives on another thread; the controls follow only on the message thread.
 TEST_F (OmbrelBasicUITest, ProcessorChangesReachTheControlsOnTheMessageThread)
 {
     auto editor = makeEditor();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     std::thread host ([this] {
         processor->setParameterValue (programIndex, static_cast<float> (Program::room), nullptr, true);
@@ -244,7 +304,7 @@ TEST_F (OmbrelBasicUITest, ProcessorChangesReachTheControlsOnTheMessageThread)
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, false, true, false }));
     EXPECT_NE (editor->getMixKnob().getValue(), 25.0);
 
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, true, false, false }));
     EXPECT_NEAR (editor->getMixKnob().getValue(), 25.0, 1e-4);
@@ -274,7 +334,7 @@ TEST_F (OmbrelBasicUITest, LevelMeterIsAnAudioWriterForTheEditorsLife)
 TEST_F (OmbrelBasicUITest, NewOutputConfigurationPreparesTheMeterOnly)
 {
     auto editor = makeEditor();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
     EXPECT_EQ (editor->getLevelMeter().getWindowSize(), 960); // 1/50 s at 48 kHz
 
     // A mark that only updateControls would clear.
@@ -283,7 +343,7 @@ TEST_F (OmbrelBasicUITest, NewOutputConfigurationPreparesTheMeterOnly)
 
     std::thread host ([this] { processor->prepare ({ 2, 96000.0 }, { 2, 96000.0 }); });
     host.join();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     EXPECT_EQ (editor->getLevelMeter().getWindowSize(), 1920);
     EXPECT_TRUE (plateButton.getToggleState());
@@ -315,7 +375,7 @@ TEST_F (OmbrelBasicUITest, TextsAndThePageAddressPassTheTranslation)
     EXPECT_EQ (mixLabel->getText(), "Hallanteil (%)");
 
     editor->getImageButton().triggerClick();
-    test::deliverMessages();
+    test::deliverMessages (*editor);
     EXPECT_EQ (editor->openedPages, std::vector<juce::String> { "https://kelm-digital.example/de/ombrel-dizez-2" });
 }
 

@@ -108,7 +108,7 @@ protected:
     OmbrelUI& makeEditor()
     {
         editor = std::make_unique<OmbrelUI> (processor.get());
-        test::deliverMessages();
+        test::deliverMessages (*editor);
         log.entries.clear();
         return *editor;
     }
@@ -127,7 +127,7 @@ protected:
     {
         std::thread host ([this, index, value] { processor->setParameterValue (index, value, nullptr, true); });
         host.join();
-        test::deliverMessages();
+        test::deliverMessages (*editor);
     }
 
     juce::MouseEvent event (juce::Component& target, juce::Point<int> position, juce::Point<int> down,
@@ -165,7 +165,7 @@ protected:
     void click (const char* name)
     {
         child<juce::Button> (name).triggerClick();
-        test::deliverMessages();
+        test::deliverMessages (*editor);
     }
 
     const audio::SpeakerConfiguration stereo { 2, 48000.0 };
@@ -181,6 +181,18 @@ protected:
 //==============================================================================
 // Every registered engine parameter is edited somewhere: by a control that carries its name, or
 // as a field of one of the ten equaliser bands.
+TEST_F (OmbrelUITest, StopsListeningToTheProcessorBeforeItsPartsGo)
+{
+    // Its configuration callback prepares the level meter, on the thread that prepares.
+    auto& ui = makeEditor();
+    test::ListeningWhenPartGoes meter { ui, ui.getLevelMeter() };
+    ASSERT_TRUE (processor->hasListener (&ui));
+
+    editor.reset();
+    EXPECT_EQ (meter.deletions, 1);
+    EXPECT_FALSE (meter.stillListening);
+}
+
 TEST_F (OmbrelUITest, EveryEngineParameterHasANamedControlOrAnEqualiserBand)
 {
     auto& ui = makeEditor();
@@ -296,7 +308,7 @@ TEST_F (OmbrelUITest, ControlsSetTheirParameterInAGestureAfterAnUndoSnapshot)
         EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
 
         // The switch follows the parameter once the message arrives.
-        test::deliverMessages();
+        test::deliverMessages (*editor);
     }
 
     EXPECT_TRUE (child<juce::Button> ("Dry Mute").getToggleState());
@@ -356,7 +368,7 @@ TEST_F (OmbrelUITest, ChoosingLegacyHallSwitchesTheAlgorithmControlsAtOnce)
     EXPECT_TRUE (decay.getBand (1).fixedSlope);
     EXPECT_FLOAT_EQ (decay.getBand (1).slope, 18.0f);
     EXPECT_FLOAT_EQ (value (P::decayLowShelfSlope), 50.0f);
-    test::deliverMessages();
+    test::deliverMessages (*editor);
     EXPECT_FLOAT_EQ (value (P::decayLowShelfSlope), 50.0f);
     EXPECT_EQ (log.find ("value", P::decayLowShelfSlope), -1);
     EXPECT_EQ (log.find ("value", P::decayHighShelfSlope), -1);
@@ -483,7 +495,7 @@ TEST_F (OmbrelUITest, DraggingTheDecayPeakWritesItsTimeInsideAGestureAndStopsAtT
     EXPECT_LT (log.findLast ("value", P::decayPeakTime), log.find ("end", P::decayPeakTime));
 
     // Past the top of the range the record and the parameter stop at 200 %.
-    test::deliverMessages();
+    test::deliverMessages (*editor);
     dragBand (decay, 2, decay.frequencyToX (2000.0f), 1.5f);
     EXPECT_NEAR (value (P::decayPeakTime), 200.0f, 0.01f);
     EXPECT_NEAR (decay.getBand (2).gain, percentToDb (200.0f), 1e-3f);
@@ -543,14 +555,14 @@ TEST_F (OmbrelUITest, LockedLevelsMoveTogether)
     makeEditor();
     processor->setParameterValue (P::dryLevel, 2.0f, nullptr, true);
     processor->setParameterValue (P::reverbLevel, -4.0f, nullptr, true);
-    test::deliverMessages();
+    test::deliverMessages (*editor);
     editor->setValue (OmbrelUI::lockLevelsPropertyId, true);
     EXPECT_TRUE (child<juce::Button> ("lockLevelsButton").getToggleState());
 
     auto& reverb = child<juce::Slider> ("Reverb Level");
     editor->sliderDragStarted (&reverb);
     reverb.setValue (-10.0, juce::sendNotificationSync);
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     EXPECT_FLOAT_EQ (value (P::reverbLevel), -10.0f);
     EXPECT_NEAR (value (P::dryLevel), -4.0f, 1e-5f);
@@ -828,7 +840,7 @@ TEST_F (OmbrelUIHostGestureTest, LockedLevelFaderFollowsInsideAGesture)
     const auto undoStatesBefore = processor->getNumUndoStates();
 
     dragSlider (child<juce::Slider> ("Reverb Level"), 30);
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     expectGesturesBalanced();
     EXPECT_EQ (host.countBegins (hostIndex (P::reverbLevel)), 1);
@@ -842,7 +854,7 @@ TEST_F (OmbrelUIHostGestureTest, LockedLevelFaderFollowsInsideAGesture)
 TEST_F (OmbrelUIHostGestureTest, ChoosingLegacyHallChangesOnlyTheAlgorithm)
 {
     child<juce::ComboBox> ("Algorithm").setSelectedId (2, juce::sendNotificationSync);
-    test::deliverMessages();
+    test::deliverMessages (*editor);
 
     expectGesturesBalanced();
     std::set<int> heardByTheHost;

@@ -63,52 +63,101 @@ bool isOffered (const Elf64_Sym& symbol)
         && (visibility == STV_DEFAULT || visibility == STV_PROTECTED);
 }
 
-} // namespace
-
-std::vector<std::string> exportedSymbols (const std::filesystem::path& sharedObject)
+bool isImported (const Elf64_Sym& symbol)
 {
-    FileReader file (sharedObject);
-    const auto header = file.read<Elf64_Ehdr> (0);
+    return symbol.st_shndx == SHN_UNDEF && symbol.st_name != 0;
+}
 
-    if (std::memcmp (header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
-        || header.e_shentsize != sizeof (Elf64_Shdr))
-        throw std::runtime_error (file.name + " is not a 64-bit ELF file");
+/** A 64-bit ELF file's section headers, and the strings of its string tables. */
+class ElfFile
+{
+public:
+    explicit ElfFile (const std::filesystem::path& path) : file (path), header (file.read<Elf64_Ehdr> (0))
+    {
+        if (std::memcmp (header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
+            || header.e_shentsize != sizeof (Elf64_Shdr))
+            throw std::runtime_error (file.name + " is not a 64-bit ELF file");
+    }
 
-    const auto sectionHeader = [&] (std::uint64_t index)
+    /** The first section of this type; throws when there is none. */
+    Elf64_Shdr findSection (std::uint32_t type, const char* what)
+    {
+        for (std::uint64_t index = 0; index < header.e_shnum; ++index)
+            if (const auto section = sectionHeader (index); section.sh_type == type)
+                return section;
+        throw std::runtime_error (file.name + " has no " + what);
+    }
+
+    /** The entries of a table section (symbols, dynamic entries). */
+    template <typename Entry>
+    std::vector<Entry> entries (const Elf64_Shdr& section)
+    {
+        std::vector<Entry> result;
+        for (std::uint64_t offset = 0; offset + sizeof (Entry) <= section.sh_size; offset += sizeof (Entry))
+            result.push_back (file.read<Entry> (section.sh_offset + offset));
+        return result;
+    }
+
+    /** The strings of the string table that a section links to. */
+    std::vector<char> linkedStrings (const Elf64_Shdr& section)
+    {
+        const auto strings = sectionHeader (section.sh_link);
+        return file.readBlock (strings.sh_offset, strings.sh_size);
+    }
+
+    std::string stringAt (const std::vector<char>& strings, std::uint64_t offset) const
+    {
+        if (offset >= strings.size())
+            throw std::runtime_error (file.name + ": a name lies outside its string table");
+        return { strings.data() + offset, ::strnlen (strings.data() + offset, strings.size() - offset) };
+    }
+
+private:
+    Elf64_Shdr sectionHeader (std::uint64_t index)
     {
         if (index >= header.e_shnum)
             throw std::runtime_error (file.name + ": no section " + std::to_string (index));
         return file.read<Elf64_Shdr> (header.e_shoff + index * sizeof (Elf64_Shdr));
-    };
-
-    for (std::uint64_t index = 0; index < header.e_shnum; ++index)
-    {
-        const auto symbols = sectionHeader (index);
-
-        if (symbols.sh_type != SHT_DYNSYM)
-            continue;
-
-        const auto strings = sectionHeader (symbols.sh_link);
-        const auto names = file.readBlock (strings.sh_offset, strings.sh_size);
-        std::vector<std::string> result;
-
-        for (std::uint64_t offset = 0; offset + sizeof (Elf64_Sym) <= symbols.sh_size; offset += sizeof (Elf64_Sym))
-        {
-            const auto symbol = file.read<Elf64_Sym> (symbols.sh_offset + offset);
-
-            if (! isOffered (symbol))
-                continue;
-
-            if (symbol.st_name >= names.size())
-                throw std::runtime_error (file.name + ": a symbol name lies outside its string table");
-
-            result.emplace_back (names.data() + symbol.st_name, ::strnlen (names.data() + symbol.st_name, names.size() - symbol.st_name));
-        }
-
-        return result;
     }
 
-    throw std::runtime_error (file.name + " has no dynamic symbol table");
+    FileReader file;
+    const Elf64_Ehdr header;
+};
+
+std::vector<std::string> dynamicSymbols (const std::filesystem::path& sharedObject, bool (*wanted) (const Elf64_Sym&))
+{
+    ElfFile elf (sharedObject);
+    const auto symbols = elf.findSection (SHT_DYNSYM, "dynamic symbol table");
+    const auto names = elf.linkedStrings (symbols);
+    std::vector<std::string> result;
+    for (const auto& symbol : elf.entries<Elf64_Sym> (symbols))
+        if (wanted (symbol))
+            result.push_back (elf.stringAt (names, symbol.st_name));
+    return result;
+}
+
+} // namespace
+
+std::vector<std::string> exportedSymbols (const std::filesystem::path& sharedObject)
+{
+    return dynamicSymbols (sharedObject, isOffered);
+}
+
+std::vector<std::string> importedSymbols (const std::filesystem::path& sharedObject)
+{
+    return dynamicSymbols (sharedObject, isImported);
+}
+
+std::vector<std::string> neededLibraries (const std::filesystem::path& sharedObject)
+{
+    ElfFile elf (sharedObject);
+    const auto dynamic = elf.findSection (SHT_DYNAMIC, "dynamic section");
+    const auto names = elf.linkedStrings (dynamic);
+    std::vector<std::string> result;
+    for (const auto& entry : elf.entries<Elf64_Dyn> (dynamic))
+        if (entry.d_tag == DT_NEEDED)
+            result.push_back (elf.stringAt (names, entry.d_un.d_val));
+    return result;
 }
 
 std::filesystem::path moduleBinary (const std::filesystem::path& module, bool isVst3)

@@ -1,12 +1,13 @@
-// What each built module offers to the process that loads it: its format's entry points, and
-// nothing else. A host process holds many plug-ins; a symbol that one of them exports (a JUCE
-// class, an inline function, a static of ours) can bind another plug-in's calls, built with
-// another JUCE or another version of our code, to this module's copy.
+// What each built module offers to the process that loads it, its format's entry points and
+// nothing else, and what it takes from it. A host process holds many plug-ins; a symbol that one
+// of them exports (a JUCE class, an inline function, a static of ours) can bind another plug-in's
+// calls, built with another JUCE or another version of our code, to this module's copy.
 
 #include "tests/plugin/ElfSymbols.h"
 #include "tests/plugin/PluginTestSupport.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 
 namespace kelm::test
@@ -57,6 +58,26 @@ TEST_P (ModuleExportsTest, ExportsOnlyItsFormatsEntryPoints)
     EXPECT_TRUE (missing.empty()) << "entry points not exported:" << firstNames (missing);
     EXPECT_TRUE (extras.empty()) << extras.size() << " symbols exported beyond the entry points, among them:"
                                  << firstNames (extras);
+}
+
+/** Names that mention FFTW, whatever the precision or the spelling of its library's file. */
+std::vector<std::string> fftwNames (const std::vector<std::string>& names)
+{
+    std::vector<std::string> found;
+    std::copy_if (names.begin(), names.end(), std::back_inserter (found),
+                  [] (const std::string& name) { return name.find ("fftw") != std::string::npos; });
+    return found;
+}
+
+// FFTW's planner is not thread-safe. Other plug-ins and hosts in the same process plan through
+// the system's FFTW, so the module carries a copy of its own that binds neither way.
+TEST_P (ModuleExportsTest, UsesNoFftwOfTheProcess)
+{
+    const auto binary = moduleBinary (module().path, module().isVst3);
+
+    EXPECT_TRUE (fftwNames (neededLibraries (binary)).empty()) << "loads" << firstNames (fftwNames (neededLibraries (binary)));
+    EXPECT_TRUE (fftwNames (importedSymbols (binary)).empty()) << "imports" << firstNames (fftwNames (importedSymbols (binary)));
+    EXPECT_TRUE (fftwNames (exportedSymbols (binary)).empty()) << "exports" << firstNames (fftwNames (exportedSymbols (binary)));
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, ModuleExportsTest, ::testing::ValuesIn (bothModules()), moduleName);

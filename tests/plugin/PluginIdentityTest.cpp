@@ -3,6 +3,7 @@
 #include "tests/plugin/PluginTestSupport.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace kelm::test
@@ -57,7 +58,9 @@ TEST_F (PluginIdentityTest, Vst3ModuleReportsTheProduct)
     EXPECT_EQ (vst3.at ("outputs"), "2");
     EXPECT_EQ (vst3.at ("accepts-midi"), "0");
     EXPECT_EQ (vst3.at ("produces-midi"), "0");
-    EXPECT_EQ (vst3.at ("tail-seconds"), "0");
+    // A reverb rings on: a new instance plays "Hall", whose reverberation lasts 2.4 s.
+    EXPECT_GT (std::stod (vst3.at ("tail-seconds")), 2.4);
+    EXPECT_TRUE (std::isfinite (std::stod (vst3.at ("tail-seconds"))));
     // Derived from the VST2 identity, so that hosts open VST2 projects with the VST3 module.
     EXPECT_EQ (vst3.at ("vst3-controller-class-id"), vst2CompatibleClassId (true));
 }
@@ -78,6 +81,8 @@ TEST_F (PluginIdentityTest, Vst2ModuleReportsTheProduct)
     EXPECT_EQ (vst2.at ("outputs"), "2");
     EXPECT_EQ (vst2.at ("accepts-midi"), "0");
     EXPECT_EQ (vst2.at ("produces-midi"), "0");
+    // VST2 hosts cannot ask for the tail; this flag would let them cut it off when they stop.
+    EXPECT_EQ (vst2.at ("vst2-no-sound-in-stop"), "0");
 }
 
 TEST_F (PluginIdentityTest, Vst2ModuleWantsChannelCountNotificationsOnly)

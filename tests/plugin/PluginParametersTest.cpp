@@ -112,13 +112,21 @@ TEST_P (PluginParametersTest, MixAcceptsItsOwnText)
     EXPECT_NEAR (mix.value, 0.4, 1e-6);
 }
 
-TEST_P (PluginParametersTest, ReportsNoLatency)
+TEST_P (PluginParametersTest, ReportsNoLatencyAndTheSameTailOnEveryLayout)
 {
+    std::string firstTail;
     for (const auto* layout : { "2:2", "1:2", "1:1" })
     {
         const auto info = parseInfo (runOk ({ "--layout", layout, "--info" }).output);
         EXPECT_EQ (info.at ("latency-samples"), "0") << layout;
-        EXPECT_EQ (info.at ("tail-seconds"), "0") << layout;
+
+        // The reverb rings on for as long on any layout. (VST2 hosts cannot ask for a tail.)
+        if (! module().isVst3)
+            continue;
+        EXPECT_GT (std::stod (info.at ("tail-seconds")), 0.0) << layout;
+        if (firstTail.empty())
+            firstTail = info.at ("tail-seconds");
+        EXPECT_EQ (info.at ("tail-seconds"), firstTail) << layout;
     }
 }
 

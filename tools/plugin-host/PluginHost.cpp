@@ -16,6 +16,12 @@ struct AEffect;
 #include <cstdlib>
 #include <stdexcept>
 
+namespace juce
+{
+// The framework's own message dispatch, for running the message loop without a modal loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace kelm::pluginhost
 {
 
@@ -241,6 +247,7 @@ PluginInfo PluginHost::getInfo() const
         info.vst2Version = effect->version;
         info.vst2VendorVersion = (int) effect->dispatcher (effect, Vst2::effGetVendorVersion, 0, 0, nullptr, 0.0f);
         info.vst2Category = (int) effect->dispatcher (effect, Vst2::effGetPlugCategory, 0, 0, nullptr, 0.0f);
+        info.vst2NoSoundInStop = (effect->flags & Vst2::effFlagsNoSoundInStop) != 0;
     }
 
     if (auto* component = impl->component)
@@ -371,8 +378,8 @@ void PluginHost::processBlock (float* const* channels, int numChannels, int numS
     if (numChannels < std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()))
         throw failure ("the block has fewer channels than the plug-in's buses");
 
-    if (numSamples < 0 || numSamples > impl->preparedBlockSize)
-        throw failure ("the block is longer than the prepared block size");
+    if (numSamples < 0)
+        throw failure ("a block cannot have a negative length");
 
     juce::AudioBuffer<float> buffer (channels, numChannels, numSamples);
     instance.processBlock (buffer, impl->noMidi);
@@ -444,6 +451,30 @@ std::vector<Vst3ParameterInfo> PluginHost::getVst3Parameters() const
         throw failure (impl->moduleName + ": VST3 parameter descriptions are for VST3 plug-ins");
 
     return readVst3Parameters (*component, impl->modulePath);
+}
+
+std::unique_ptr<Vst3RestartWatch> PluginHost::watchVst3Restarts() const
+{
+    auto* component = impl->component;
+
+    if (component == nullptr)
+        throw failure (impl->moduleName + ": restart requests are for VST3 plug-ins");
+
+    return std::make_unique<Vst3RestartWatch> (*component, impl->modulePath);
+}
+
+void PluginHost::dispatchMessages (double seconds) const
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        juce::Thread::sleep (5);
+    }
 }
 
 //==============================================================================

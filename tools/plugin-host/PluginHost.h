@@ -13,6 +13,8 @@ class AudioPluginInstance;
 namespace kelm::pluginhost
 {
 
+class Vst3RestartWatch;
+
 /** What the loaded plug-in says about itself. */
 struct PluginInfo
 {
@@ -37,6 +39,8 @@ struct PluginInfo
     int vst2Version = 0;          // the AEffect's version field
     int vst2VendorVersion = 0;    // the answer to the vendor-version query
     int vst2Category = 0;         // the answer to the category query
+    bool vst2NoSoundInStop = false; // the flag that lets hosts stop processing it once the
+                                    // transport stops (VST2 has no tail a host can ask for)
 
     // VST3 only: the edit controller's class id, 32 hexadecimal digits.
     std::string vst3ControllerClassId;
@@ -113,8 +117,10 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
 
     /** Renders one block in place: `channels` holds at least max (inputs, outputs) channels of
-        `numSamples` samples each (at most the prepared block size); the inputs are read from
-        the first channels and the outputs written over the first channels. */
+        `numSamples` samples each; the inputs are read from the first channels and the outputs
+        written over the first channels. A block may be longer than the prepared block size, as
+        some hosts send at offline bounce or after changing their buffer size without a new
+        prepare. */
     void processBlock (float* const* channels, int numChannels, int numSamples);
 
     /** Ends rendering; prepare may be called again. */
@@ -132,6 +138,13 @@ public:
     /** VST3 only: the parameters as the plug-in's own edit controller lists them, with the ids
         and flags that JUCE's hosting classes do not show. */
     std::vector<Vst3ParameterInfo> getVst3Parameters() const;
+
+    /** VST3 only: starts watching the restart requests the plug-in sends its host (see
+        Vst3RestartWatch); they arrive a while after their cause. */
+    std::unique_ptr<Vst3RestartWatch> watchVst3Restarts() const;
+
+    /** Runs the message loop on this thread for about this long. */
+    void dispatchMessages (double seconds) const;
 
     //==============================================================================
     /** VST2 only: the plug-in's answer to a can-do query (1 yes, -1 no, 0 does not know). */

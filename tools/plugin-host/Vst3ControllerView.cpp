@@ -14,6 +14,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace kelm::pluginhost
@@ -65,49 +66,116 @@ std::string toUtf8 (const Vst::String128& text)
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (terminated)))
         .toStdString();
 }
+/** A second edit controller of the plug-in, made from the module's factory and connected to
+    `component` as a host connects the controller it made; the instance keeps its own. Only the
+    controller learns of the component. Disconnected and terminated with the object. */
+class ConnectedController
+{
+public:
+    ConnectedController (Vst::IComponent& component, const std::filesystem::path& bundle)
+    {
+        const auto binary = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
+        const LoadedModule module (binary);
+        const auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*)()> (dlsym (module.handle, "GetPluginFactory"));
+
+        if (getFactory == nullptr)
+            throw std::runtime_error (binary.string() + " has no VST3 factory");
+
+        const Held<IPluginFactory> factory (getFactory());
+        TUID controllerId {};
+
+        if (factory == nullptr || component.getControllerClassId (controllerId) != kResultOk)
+            throw std::runtime_error (bundle.filename().string() + ": no edit controller class");
+
+        Vst::IEditController* createdController = nullptr;
+        factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&createdController));
+        controller.reset (createdController);
+
+        if (controller == nullptr || controller->initialize (nullptr) != kResultOk)
+            throw std::runtime_error (bundle.filename().string() + ": cannot make an edit controller");
+
+        controllerPoint = queryInterface<Vst::IConnectionPoint> (*controller);
+        componentPoint = queryInterface<Vst::IConnectionPoint> (component);
+
+        if (controllerPoint == nullptr || componentPoint == nullptr)
+        {
+            controller->terminate();
+            throw std::runtime_error (bundle.filename().string() + ": the edit controller cannot be connected");
+        }
+
+        controllerPoint->connect (componentPoint.get());
+    }
+
+    ~ConnectedController()
+    {
+        controller->setComponentHandler (nullptr);
+        controllerPoint->disconnect (componentPoint.get());
+        controller->terminate();
+    }
+
+    ConnectedController (const ConnectedController&) = delete;
+    ConnectedController& operator= (const ConnectedController&) = delete;
+
+    Vst::IEditController& get() const { return *controller; }
+
+private:
+    Held<Vst::IEditController> controller;
+    Held<Vst::IConnectionPoint> controllerPoint, componentPoint;
+};
+
+/** A host's component handler that keeps the restart requests; it lives as long as its owner,
+    whatever the references taken. The plug-in may send them from a message thread of its own. */
+class RestartRecorder : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *object = this;
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        restarts.push_back (flags);
+        return kResultOk;
+    }
+
+    std::vector<int> getRestarts() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return restarts;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<int> restarts;
+};
 } // namespace
 
 std::vector<Vst3ParameterInfo> readVst3Parameters (Vst::IComponent& component, const std::filesystem::path& bundle)
 {
-    const auto binary = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
-    const LoadedModule module (binary);
-    const auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*)()> (dlsym (module.handle, "GetPluginFactory"));
-
-    if (getFactory == nullptr)
-        throw std::runtime_error (binary.string() + " has no VST3 factory");
-
-    const Held<IPluginFactory> factory (getFactory());
-    TUID controllerId {};
-
-    if (factory == nullptr || component.getControllerClassId (controllerId) != kResultOk)
-        throw std::runtime_error (bundle.filename().string() + ": no edit controller class");
-
-    Vst::IEditController* createdController = nullptr;
-    factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&createdController));
-    const Held<Vst::IEditController> controller (createdController);
-
-    if (controller == nullptr || controller->initialize (nullptr) != kResultOk)
-        throw std::runtime_error (bundle.filename().string() + ": cannot make an edit controller");
-
-    const auto controllerPoint = queryInterface<Vst::IConnectionPoint> (*controller);
-    const auto componentPoint = queryInterface<Vst::IConnectionPoint> (component);
-
-    if (controllerPoint == nullptr || componentPoint == nullptr)
-    {
-        controller->terminate();
-        throw std::runtime_error (bundle.filename().string() + ": the edit controller cannot be connected");
-    }
-
-    // Only the controller learns of the component: the instance keeps its own controller.
-    controllerPoint->connect (componentPoint.get());
-
+    const ConnectedController controller (component, bundle);
     std::vector<Vst3ParameterInfo> result;
 
-    for (int32 index = 0; index < controller->getParameterCount(); ++index)
+    for (int32 index = 0; index < controller.get().getParameterCount(); ++index)
     {
         Vst::ParameterInfo info {};
 
-        if (controller->getParameterInfo (index, info) != kResultOk)
+        if (controller.get().getParameterInfo (index, info) != kResultOk)
             continue;
 
         Vst3ParameterInfo parameter;
@@ -122,9 +190,32 @@ std::vector<Vst3ParameterInfo> readVst3Parameters (Vst::IComponent& component, c
         result.push_back (parameter);
     }
 
-    controllerPoint->disconnect (componentPoint.get());
-    controller->terminate();
     return result;
+}
+
+//==============================================================================
+struct Vst3RestartWatch::Impl
+{
+    Impl (Vst::IComponent& component, const std::filesystem::path& bundle)
+        : controller (component, bundle)
+    {
+        controller.get().setComponentHandler (&recorder);
+    }
+
+    RestartRecorder recorder; // outlives the controller, which holds it
+    ConnectedController controller;
+};
+
+Vst3RestartWatch::Vst3RestartWatch (Vst::IComponent& component, const std::filesystem::path& bundle)
+    : impl (std::make_unique<Impl> (component, bundle))
+{
+}
+
+Vst3RestartWatch::~Vst3RestartWatch() = default;
+
+std::vector<int> Vst3RestartWatch::getRestarts() const
+{
+    return impl->recorder.getRestarts();
 }
 
 } // namespace kelm::pluginhost

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace kelm::pluginhost
 {
@@ -172,15 +173,23 @@ void writeWavFile (const std::string& path, const AudioClip& clip)
 }
 
 //==============================================================================
-AudioClip renderClip (PluginHost& host, const AudioClip& input, int blockSize, double tailSeconds)
+AudioClip renderClip (PluginHost& host, const AudioClip& input, const std::vector<int>& blockSizes, double tailSeconds,
+                      const std::vector<TimedSetting>& settings)
 {
-    if (blockSize <= 0 || ! (tailSeconds >= 0.0))
-        throw std::invalid_argument ("rendering needs a positive block size and a tail length");
+    if (blockSizes.empty() || *std::min_element (blockSizes.begin(), blockSizes.end()) <= 0 || ! (tailSeconds >= 0.0))
+        throw std::invalid_argument ("rendering needs positive block sizes and a tail length");
+    const int blockSize = *std::max_element (blockSizes.begin(), blockSizes.end());
 
     const auto numInputs = host.getNumInputChannels();
     const auto numOutputs = host.getNumOutputChannels();
     const auto inputLength = input.getNumSamples();
     const auto totalLength = inputLength + (int) std::lround (tailSeconds * input.sampleRate);
+    const auto sampleOf = [&input] (const TimedSetting& setting) { return std::round (setting.seconds * input.sampleRate); };
+
+    for (const auto& setting : settings)
+        if (! (setting.seconds >= 0.0) || sampleOf (setting) >= totalLength)
+            throw std::invalid_argument ("the setting of " + setting.name + " at " + std::to_string (setting.seconds)
+                                         + " s lies outside the rendering");
 
     std::vector<std::vector<float>> block ((size_t) std::max ({ numInputs, numOutputs, 1 }),
                                            std::vector<float> ((size_t) blockSize));
@@ -191,9 +200,16 @@ AudioClip renderClip (PluginHost& host, const AudioClip& input, int blockSize, d
 
     AudioClip output { input.sampleRate, std::vector<std::vector<float>> ((size_t) numOutputs, std::vector<float> ((size_t) totalLength)) };
 
-    for (int start = 0; start < totalLength; start += blockSize)
+    size_t nextSize = 0;
+
+    for (int start = 0, length = 0; start < totalLength; start += length)
     {
-        const auto length = std::min (blockSize, totalLength - start);
+        length = std::min (blockSizes[nextSize], totalLength - start);
+        nextSize = (nextSize + 1) % blockSizes.size();
+
+        for (const auto& setting : settings)
+            if (const auto at = sampleOf (setting); at >= start && at < start + length)
+                host.setParameter (setting.name, setting.value);
 
         for (size_t channel = 0; channel < block.size(); ++channel)
         {

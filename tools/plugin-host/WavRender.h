@@ -42,10 +42,22 @@ AudioClip readAudioFile (const std::string& path);
     std::runtime_error when it cannot. */
 void writeWavFile (const std::string& path, const AudioClip& clip);
 
-/** Renders `input` and then `tailSeconds` of silence through a prepared host, in blocks of
-    `blockSize` samples (the last block may be shorter). The clip's channels feed the plug-in's
-    inputs in order; when the clip has fewer, its last channel feeds the remaining inputs. The
-    result has one channel per plug-in output. */
-AudioClip renderClip (PluginHost& host, const AudioClip& input, int blockSize, double tailSeconds);
+/** A parameter set while rendering, as a host plays automation. */
+struct TimedSetting
+{
+    double seconds = 0.0; // from the start of the rendering
+    std::string name;     // name and value as PluginHost::setParameter takes them
+    std::string value;
+};
+
+/** Renders `input` and then `tailSeconds` of silence through a prepared host, in blocks of the
+    sizes in `blockSizes` taken in turn, from the first again after the last (the last block may
+    be shorter). The clip's channels feed the plug-in's
+    inputs in order; when the clip has fewer, its last channel feeds the remaining inputs. Each
+    of `settings` is made before the block that holds its time, in the order given. The result
+    has one channel per plug-in output. Throws std::invalid_argument for a setting whose time
+    lies outside the rendering. */
+AudioClip renderClip (PluginHost& host, const AudioClip& input, const std::vector<int>& blockSizes, double tailSeconds,
+                      const std::vector<TimedSetting>& settings = {});
 
 } // namespace kelm::pluginhost

@@ -3,6 +3,7 @@
 
 #include "tools/plugin-host/PluginHost.h"
 #include "tools/plugin-host/ToolMain.h"
+#include "tools/plugin-host/Vst3ControllerView.h"
 #include "tools/plugin-host/WavRender.h"
 
 #include <algorithm>
@@ -27,17 +28,24 @@ const char* const usage = R"(Usage: kelm-plugin-host MODULE [options]
 
 Loads MODULE (a .vst3 bundle or a VST2 .so) and, in this order: sets the channel layout,
 prepares the plug-in, restores a state, sets parameters, prints what is asked for, renders,
-and saves the state.
+waits for restart requests, prints what is asked for at the end, and saves the state.
 
   --layout IN:OUT        channel counts of the main input and output buses (0 disables a bus,
                          1 is mono, 2 stereo); default: the plug-in's own layout
   --rate HZ              sample rate; default: the input file's, else 48000
   --block N              block size in samples; default 512
+  --prepared-block N     the largest block announced when preparing; default: --block (blocks
+                         longer than it play a host that sends more than it announced)
+  --block-sizes FILE     render in blocks of the sizes listed in FILE (separated by white space),
+                         taken in turn; the plug-in is prepared as without it
   --state-in FILE        give the plug-in this state (the bytes as --state-out writes them:
                          the VST3 component state or the VST2 bank chunk), untouched
   --set NAME=VALUE       set a parameter: VALUE is a normalised number from 0 to 1, or else the
                          parameter's text ("Hall", "25 %"); NAME may be #INDEX; repeatable
   --set-text NAME=TEXT   set a parameter from its text, even when the text is a number
+  --set-at SECONDS NAME=VALUE
+                         while rendering, set a parameter as --set does before the block that
+                         holds SECONDS from the start, as a host plays automation; repeatable
   --info                 print what the plug-in says about itself, one "key: value" a line
   --list                 print the parameters, one a line, tab-separated: index, name, current
                          text, value, default, steps (0: the format does not say), label, and
@@ -46,6 +54,11 @@ and saves the state.
                          them, one a line, tab-separated: id, title, step count, and flags
                          joined by "|" (automate, list, bypass, program-change, read-only)
   --can-do TEXT          print a VST2 plug-in's answer to a can-do query; repeatable
+  --vst3-restarts SECONDS
+                         watch the restart requests a VST3 plug-in sends its host, from before
+                         the parameters are set until SECONDS after rendering (the message loop
+                         runs meanwhile), and print each as "vst3-restart: FLAGS" (decimal)
+  --info-at-end          print what --info prints, after rendering and the restart watch
   --in FILE              render this WAV or AIFF file
   --signal NAME          render a built-in signal: impulse (default), burst, pluck, sine, silence
   --length SECONDS       length of the built-in signal; default 1
@@ -64,13 +77,17 @@ struct Options
     std::optional<std::pair<int, int>> layout;
     std::optional<double> sampleRate;
     int blockSize = 512;
+    std::optional<int> preparedBlockSize;
+    std::optional<std::string> blockSizesFile;
     std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
     std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
     std::vector<bool> settingIsText;
-    bool info = false, list = false, help = false, vst3Parameters = false;
+    std::vector<TimedSetting> timedSettings;
+    bool info = false, infoAtEnd = false, list = false, help = false, vst3Parameters = false;
     std::vector<std::string> canDo;
     std::optional<std::string> signal;
     double lengthSeconds = 1.0, tailSeconds = 0.0;
+    std::optional<double> restartWatchSeconds;
 
     bool wantsRender() const { return inputFile || signal || outputFile; }
 };
@@ -124,10 +141,13 @@ Options parseOptions (int argc, char** argv)
 
         if (arg == "--help" || arg == "-h")       options.help = true;
         else if (arg == "--info")                 options.info = true;
+        else if (arg == "--info-at-end")          options.infoAtEnd = true;
         else if (arg == "--list")                 options.list = true;
         else if (arg == "--vst3-parameters")      options.vst3Parameters = true;
         else if (arg == "--rate")                 options.sampleRate = parseNumber (value(), arg);
         else if (arg == "--block")                options.blockSize = parseCount (value(), arg);
+        else if (arg == "--prepared-block")       options.preparedBlockSize = parseCount (value(), arg);
+        else if (arg == "--block-sizes")          options.blockSizesFile = value();
         else if (arg == "--state-in")             options.stateIn = value();
         else if (arg == "--state-out")            options.stateOut = value();
         else if (arg == "--in")                   options.inputFile = value();
@@ -136,10 +156,17 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--length")               options.lengthSeconds = parseNumber (value(), arg);
         else if (arg == "--tail")                 options.tailSeconds = parseNumber (value(), arg);
         else if (arg == "--can-do")               options.canDo.push_back (value());
+        else if (arg == "--vst3-restarts")        options.restartWatchSeconds = parseNumber (value(), arg);
         else if (arg == "--set" || arg == "--set-text")
         {
             options.settings.push_back (parseAssignment (value(), arg));
             options.settingIsText.push_back (arg == "--set-text");
+        }
+        else if (arg == "--set-at")
+        {
+            const auto seconds = parseNumber (value(), arg);
+            auto [name, setting] = parseAssignment (value(), arg);
+            options.timedSettings.push_back ({ seconds, std::move (name), std::move (setting) });
         }
         else if (arg == "--layout")
         {
@@ -168,6 +195,9 @@ Options parseOptions (int argc, char** argv)
     if (options.inputFile && options.signal)
         throw UsageError ("--in and --signal exclude each other");
 
+    if (! options.timedSettings.empty() && ! options.wantsRender())
+        throw UsageError ("--set-at wants a rendering (--in, --signal or --out)");
+
     try
     {
         testSignalFromName (options.signal.value_or ("impulse"));
@@ -177,19 +207,36 @@ Options parseOptions (int argc, char** argv)
         throw UsageError (error.what());
     }
 
-    if (options.blockSize <= 0)
-        throw UsageError ("--block wants a positive size");
+    if (options.blockSize <= 0 || options.preparedBlockSize.value_or (1) <= 0)
+        throw UsageError ("--block and --prepared-block want a positive size");
 
     if (options.sampleRate && ! (*options.sampleRate > 0.0))
         throw UsageError ("--rate wants a positive rate");
 
-    if (! (options.lengthSeconds >= 0.0) || ! (options.tailSeconds >= 0.0))
-        throw UsageError ("--length and --tail cannot be negative");
+    if (! (options.lengthSeconds >= 0.0) || ! (options.tailSeconds >= 0.0) || ! (options.restartWatchSeconds.value_or (0.0) >= 0.0))
+        throw UsageError ("--length, --tail and --vst3-restarts cannot be negative");
 
     return options;
 }
 
 //==============================================================================
+/** The sizes of the blocks to render: those listed in --block-sizes, else --block alone. */
+std::vector<int> renderedBlockSizes (const Options& options)
+{
+    if (! options.blockSizesFile)
+        return { options.blockSize };
+
+    std::ifstream file (*options.blockSizesFile);
+    if (! file)
+        throw std::runtime_error ("cannot read " + *options.blockSizesFile);
+    std::vector<int> sizes;
+    for (std::string word; file >> word;)
+        sizes.push_back (parseCount (word, "--block-sizes"));
+    if (sizes.empty() || *std::min_element (sizes.begin(), sizes.end()) <= 0)
+        throw UsageError ("--block-sizes wants a list of positive sizes");
+    return sizes;
+}
+
 std::vector<std::uint8_t> readBytes (const std::string& path)
 {
     std::ifstream file (path, std::ios::binary);
@@ -239,7 +286,8 @@ void printInfo (const PluginInfo& info)
                   << "vst2-unique-id: " << info.vst2UniqueId << '\n'
                   << "vst2-version: " << info.vst2Version << '\n'
                   << "vst2-vendor-version: " << info.vst2VendorVersion << '\n'
-                  << "vst2-category: " << info.vst2Category << '\n';
+                  << "vst2-category: " << info.vst2Category << '\n'
+                  << "vst2-no-sound-in-stop: " << (info.vst2NoSoundInStop ? 1 : 0) << '\n';
 
     if (! info.vst3ControllerClassId.empty())
         std::cout << "vst3-controller-class-id: " << info.vst3ControllerClassId << '\n';
@@ -300,10 +348,12 @@ int run (const Options& options)
         return exitLayoutRefused;
     }
 
-    host.prepare (sampleRate, options.blockSize);
+    host.prepare (sampleRate, options.preparedBlockSize.value_or (options.blockSize));
 
     if (options.stateIn)
         host.setState (readBytes (*options.stateIn));
+
+    const auto restartWatch = options.restartWatchSeconds ? host.watchVst3Restarts() : nullptr;
 
     for (size_t i = 0; i < options.settings.size(); ++i)
     {
@@ -338,11 +388,22 @@ int run (const Options& options)
                                   : makeTestSignal (testSignalFromName (options.signal.value_or ("impulse")),
                                                     sampleRate, std::max (1, host.getNumInputChannels()),
                                                     options.lengthSeconds);
-        const auto output = renderClip (host, source, options.blockSize, options.tailSeconds);
+        const auto output = renderClip (host, source, renderedBlockSizes (options), options.tailSeconds, options.timedSettings);
 
         if (options.outputFile)
             writeWavFile (*options.outputFile, output);
     }
+
+    if (restartWatch != nullptr)
+    {
+        host.dispatchMessages (*options.restartWatchSeconds);
+
+        for (const auto flags : restartWatch->getRestarts())
+            std::cout << "vst3-restart: " << flags << '\n';
+    }
+
+    if (options.infoAtEnd)
+        printInfo (host.getInfo());
 
     if (options.stateOut)
         writeBytes (*options.stateOut, host.getState());

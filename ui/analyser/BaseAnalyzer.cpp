@@ -177,6 +177,14 @@ void BaseAnalyzer::queueBlock (const Signal32& block, bool silent)
 
     if (! copyIntoRing (block))
         ++droppedBlocks;
+
+    if (! silent)
+    {
+        // After the samples, then the flag again: a timer that decided to rest before this
+        // either sees the new end and wakes, or its rest is overwritten here.
+        soundEnd = writtenSamples.load();
+        atRest = false;
+    }
 }
 
 bool BaseAnalyzer::copyIntoRing (const Signal32& block)
@@ -284,6 +292,7 @@ void BaseAnalyzer::prepareBase (const SpeakerConfiguration& output)
         writtenSamples = 0;
         readSamples = 0;
         droppedBefore = 0;
+        soundEnd = 0;
         overflowSamples = static_cast<std::int64_t> (sampleRate);
         atRest = false;
     }
@@ -331,12 +340,22 @@ void BaseAnalyzer::timerCallback()
     if (samplesInRing() <= windowSize || atRest || windowSize <= 0)
         return;
 
-    // The last chunk decides whether the display rests.
+    bool lastChunkHeldSignal = true;
     while (samplesInRing() > windowSize)
     {
         peekIntoChunk();
-        atRest = ! analyse (chunk, samplePosition.load());
+        lastChunkHeldSignal = analyse (chunk, samplePosition.load());
         skipSamples (hopSize);
+    }
+
+    // A silent last chunk rests the display, unless samples of a sound still wait (the end of a
+    // sound short of a chunk, or a block the audio thread wrote meanwhile): resting would drop
+    // the silence that completes their chunk.
+    if (! lastChunkHeldSignal && readSamples.load() >= soundEnd.load())
+    {
+        atRest = true;
+        if (readSamples.load() < soundEnd.load())
+            atRest = false;
     }
 
     repaint();

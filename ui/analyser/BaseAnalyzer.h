@@ -56,7 +56,7 @@ protected:
     40 ms timer on the message thread takes the queued audio out in chunks of 1/50 s, hands each
     chunk to analyse (the subclass) and repaints. While the signal is silent the display rests:
     silent blocks are not queued and the timer does nothing, so a silent display costs nothing on
-    either thread.
+    either thread. It rests only once every sample of the last sound has been analysed.
 
     Also carries the display's settings (a PropertyContainer, with the names under which an owner
     may store them) and a settings button that opens a dialog built from the subclass's
@@ -225,6 +225,7 @@ private:
     std::atomic<std::int64_t> writtenSamples { 0 };
     std::atomic<std::int64_t> readSamples { 0 };
     std::atomic<std::int64_t> droppedBefore { 0 };
+    std::atomic<std::int64_t> soundEnd { 0 }; // written count after the last block that was not silent
     std::atomic<std::int64_t> overflowSamples { 0 }; // one second at the prepared rate
     std::atomic<std::int64_t> overflows { 0 };
     std::atomic<std::int64_t> droppedBlocks { 0 };

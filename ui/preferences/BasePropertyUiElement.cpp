@@ -41,9 +41,11 @@ BasePropertyUiElement::BasePropertyUiElement (PropertyEditor& ownerEditor, kelm:
 {
     const int kind = representation->getType();
 
-    // A button sits beside the row above it and names its glyph, not a label.
+    // A button sits beside the row above it and names its glyph, not a label. The colon after a
+    // name is translated too: Japanese and Chinese write a full-width one.
     if (name.isNotEmpty() && kind != BasePropertyRepresentation::buttonKind)
-        label = std::make_unique<juce::Label> (name, kind == BasePropertyRepresentation::headerKind ? name : name + ":");
+        label = std::make_unique<juce::Label> (
+            name, kind == BasePropertyRepresentation::headerKind ? name : juce::translate ("#LABEL#:").replace ("#LABEL#", name));
 }
 
 BasePropertyUiElement::~BasePropertyUiElement() = default;

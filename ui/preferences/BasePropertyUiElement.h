@@ -32,7 +32,8 @@ class BasePropertyUiElement
 {
 public:
     /** The label shows the representation's name (a header's as it is, every other row's
-        followed by ":"); a row without a name, or a button row, has no label. */
+        followed by ":", through the translation of "#LABEL#:"); a row without a name, or a
+        button row, has no label. */
     BasePropertyUiElement (PropertyEditor& owner, kelm::PropertyContainer* container,
                            std::shared_ptr<kelm::BasePropertyRepresentation> representation);
     virtual ~BasePropertyUiElement();

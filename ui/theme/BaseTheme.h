@@ -74,6 +74,19 @@ public:
     /** Stroke and fill colours for a curve drawn in the base colour. */
     virtual void getCurveColours (juce::Colour base, juce::Colour& stroke, juce::Colour& fill) = 0;
 
+    /** A message box: background, the icon inside the column that the framework leaves left of
+        the text (the framework's own drawing makes it 130 pixels, cut by the box's left edge and
+        running under the title), the title and message, and the outline. */
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& textLayout) override;
+
+    /** The width of the column left of a message box's text that the framework keeps for the icon. */
+    static constexpr int alertIconColumnWidth = 80;
+
+    /** Where drawAlertBox draws the icon of a box whose text area is textArea: a square of up to
+        48 pixels inside the icon column, level with the title. */
+    static juce::Rectangle<int> getAlertIconArea (const juce::Rectangle<int>& textArea);
+
 protected:
     /** A button's body: the rounded rectangle its background fills and its outline strokes. The
         outline is thinner on a disabled button and thicker while it is hovered or pressed; the body

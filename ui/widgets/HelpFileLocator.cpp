@@ -60,6 +60,11 @@ juce::File HelpFileLocator::getHelpFile (kelm::audio::BaseAudioProcessor& proces
     return {};
 }
 
+juce::File HelpFileLocator::getInstalledHelpFile (kelm::audio::BaseAudioProcessor& processor)
+{
+    return helpFileCandidate (getHelpDataFolders().front(), fromUtf8 (processor.getName()), fallbackHelpLanguage);
+}
+
 std::vector<juce::File> HelpFileLocator::getHelpDataFolders()
 {
     std::vector<juce::File> folders;

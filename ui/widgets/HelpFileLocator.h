@@ -33,6 +33,11 @@ public:
         none exists, or for a code that is not an interface language's. */
     static juce::File getHelpFile (kelm::audio::BaseAudioProcessor& processor, const std::string& languageCode);
 
+    /** Where an installation for this user puts the processor's English help page (the first
+        data folder's file for the processor's name), whether or not it exists: the place to
+        name when no help is found. */
+    static juce::File getInstalledHelpFile (kelm::audio::BaseAudioProcessor& processor);
+
     /** The data folders searched for help files, in order: the per-user one ($XDG_DATA_HOME
         when it is an absolute path, else ~/.local/share), then the common one. */
     static std::vector<juce::File> getHelpDataFolders();

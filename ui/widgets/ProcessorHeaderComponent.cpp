@@ -155,6 +155,7 @@ ProcessorHeaderComponent::~ProcessorHeaderComponent()
     // unloaded before the message loop runs again.
     openDisplayMenu.close();
     aboutWindow.reset();
+    helpNotice.close();
 
     // The list lives in the parent; deleting it takes it out of there.
     searchResultsList.reset();
@@ -418,7 +419,8 @@ juce::PopupMenu ProcessorHeaderComponent::buildDisplayMenu()
         menu.addSeparator();
     }
 
-    if (helpItemVisible && findHelpFile() != juce::File())
+    // Offered also when no help is installed: choosing it then says so.
+    if (helpItemVisible && processor != nullptr)
         menu.addItem (helpItemId, juce::translate ("Help..."));
 
     std::list<std::shared_ptr<kelm::BasePropertyRepresentation>> preferences;
@@ -430,7 +432,7 @@ juce::PopupMenu ProcessorHeaderComponent::buildDisplayMenu()
         menu.addItem (preferencesItemId, juce::translate ("Show Preferences..."));
 
     menu.addSeparator();
-    menu.addItem (aboutItemId, juce::translate ("About") + " " + title + "...");
+    menu.addItem (aboutItemId, withProductName (juce::translate ("About #PLUGINNAME#...")));
     return menu;
 }
 
@@ -497,7 +499,7 @@ void ProcessorHeaderComponent::fillAboutDialogOptions (juce::DialogWindow::Launc
     auto dialog = std::make_unique<AboutDialog>();
     dialog->setProductName (title);
 
-    options.dialogTitle = juce::translate ("About") + " " + title;
+    options.dialogTitle = withProductName (juce::translate ("About #PLUGINNAME#"));
     options.dialogBackgroundColour = juce::Colours::white;
     options.content.setOwned (dialog.release());
     options.componentToCentreAround = getParentComponent();
@@ -529,9 +531,32 @@ juce::String ProcessorHeaderComponent::getHelpTopic() const
 
 void ProcessorHeaderComponent::showHelp()
 {
-    // The desktop's opener shows an HTML page in the browser.
-    if (const auto file = findHelpFile(); file != juce::File())
-        kelm::platform::openHelpFile (file.getFullPathName().toStdString(), getHelpTopic().toStdString());
+    if (processor == nullptr)
+        return;
+
+    const auto file = findHelpFile();
+    if (file == juce::File())
+    {
+        const auto expected = HelpFileLocator::getInstalledHelpFile (*processor);
+        helpNotice.show (juce::translate ("Help"),
+                         withProductName (juce::translate ("No help page of #PLUGINNAME# is installed. It belongs here: #PATH#"))
+                             .replace ("#PATH#", expected.getFullPathName()),
+                         *this);
+        return;
+    }
+
+    // The desktop's opener shows an HTML page in the browser; without one the user can still open
+    // the page, once told where it is.
+    if (! kelm::platform::openHelpFile (file.getFullPathName().toStdString(), getHelpTopic().toStdString()))
+        helpNotice.show (juce::translate ("Help"),
+                         juce::translate ("No program to show the help page was found (xdg-open). Open it in your browser: #PATH#")
+                             .replace ("#PATH#", file.getFullPathName()),
+                         *this);
+}
+
+juce::String ProcessorHeaderComponent::withProductName (const juce::String& text) const
+{
+    return text.replace ("#PLUGINNAME#", title);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "host/editor/EditorPopupMenu.h"
+#include "host/editor/NoticeBox.h"
 #include "ui/widgets/HelpFileLocator.h"
 #include "ui/widgets/IconButton.h"
 #include "ui/widgets/PresetSearch.h"
@@ -114,8 +115,9 @@ public:
     virtual void displayMenuItemChosen (int itemId);
 
     //==============================================================================
-    /** The display menu as it is shown: custom items, "Help..." when there is a help file,
-        "Show Preferences..." when there are preferences, and "About <title>...". */
+    /** The display menu as it is shown: custom items, "Help..." once bound to a processor,
+        "Show Preferences..." when there are preferences, and "About <title>..." (one translated
+        phrase with the title in it). */
     juce::PopupMenu buildDisplayMenu();
 
     /** Shows the display menu at the menu button; the choice is handled once the menu is gone. */
@@ -139,8 +141,12 @@ public:
     void fillAboutDialogOptions (juce::DialogWindow::LaunchOptions& options);
 
     /** Opens the processor's help page in the current interface language (English when there is
-        none) in the browser; nothing when there is no help file. */
+        none) in the browser. When no help page is installed, or the desktop has no program to open
+        it, a notice tells the user so and names the page's place. */
     void showHelp();
+
+    /** The notice showHelp gives when it cannot open the help page. */
+    const kelm::NoticeBox& getHelpNotice() const noexcept { return helpNotice; }
 
     /** The help file showHelp opens (HelpFileLocator::findHelpFile); an invalid file before the
         header is bound to a processor. */
@@ -188,6 +194,9 @@ private:
     void openSearch();
     void closeSearch();
     juce::Colour themeColour (int colourId, juce::Colour fallback) const;
+    /** The text with the placeholder "#PLUGINNAME#" replaced by the processor's title: translations
+        place the name where their language wants it. */
+    juce::String withProductName (const juce::String& text) const;
 
     template <typename Callback>
     void callListeners (Callback&& callback);
@@ -224,6 +233,7 @@ private:
     // Windows the header opens; closed and deleted with it at the latest.
     kelm::EditorPopupMenu openDisplayMenu;
     std::unique_ptr<juce::DialogWindow> aboutWindow;
+    kelm::NoticeBox helpNotice;
 
     // Set by presetNameChanged off the message thread, cleared by the timer that shows the name.
     std::atomic<bool> presetNamePending { false };

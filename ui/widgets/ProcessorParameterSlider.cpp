@@ -58,6 +58,11 @@ void ProcessorParameterSlider::valueChanged()
 
     if (dragDepth == 0)
     {
+        // Each change on its own is an edit, except the fine steps of one press.
+        if (! (pressWithoutDrag && editStarted))
+            startEdit();
+        editStarted = pressWithoutDrag;
+
         // No drag end will come to close a gesture: this change is one on its own. A gesture that
         // someone else holds open is left to them.
         const bool opened = processor->beginParameterGesture (parameterIndex);
@@ -67,8 +72,13 @@ void ProcessorParameterSlider::valueChanged()
         return;
     }
 
-    // The drag's gesture, opened at its first change; only a gesture this slider opened is
-    // closed by it.
+    // The drag's edit and gesture begin at its first change: a press or a click that changes
+    // nothing is no edit. Only a gesture this slider opened is closed by it.
+    if (! editStarted)
+    {
+        editStarted = true;
+        startEdit();
+    }
     if (! gestureOpen)
         gestureOpen = processor->beginParameterGesture (parameterIndex);
 
@@ -86,7 +96,29 @@ void ProcessorParameterSlider::stoppedDragging()
         --dragDepth;
 
     if (dragDepth == 0)
+    {
+        editStarted = false;
         endOpenGesture();
+    }
+}
+
+void ProcessorParameterSlider::startEdit()
+{
+    if (onEditStart)
+        onEditStart();
+}
+
+double ProcessorParameterSlider::getValueFromText (const juce::String& text)
+{
+    auto number = text.trim();
+    while (number.startsWithChar ('+'))
+        number = number.substring (1).trimStart();
+
+    // The framework would read a text without a number as 0, which for "Mix" means fully dry.
+    number = number.replaceCharacter (',', '.').initialSectionContainingOnly ("0123456789.-");
+    if (! number.containsAnyOf ("0123456789"))
+        return getValue();
+    return number.getDoubleValue();
 }
 
 void ProcessorParameterSlider::endOpenGesture()
@@ -104,6 +136,20 @@ void ProcessorParameterSlider::mouseDown (const juce::MouseEvent& event)
     juce::Slider::mouseDown (event);
     lastMousePosition = event.getPosition();
     lastAdjustTime = getCurrentTimeMs();
+
+    // An Alt-click resets the value in a drag of its own and opens none for the press: the fine
+    // steps that may follow make one edit, not one each.
+    pressWithoutDrag = dragDepth == 0;
+    if (pressWithoutDrag)
+        editStarted = false;
+}
+
+void ProcessorParameterSlider::mouseUp (const juce::MouseEvent& event)
+{
+    juce::Slider::mouseUp (event);
+    if (pressWithoutDrag)
+        editStarted = false;
+    pressWithoutDrag = false;
 }
 
 void ProcessorParameterSlider::mouseDrag (const juce::MouseEvent& event)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace kelm::ui
 {
 
@@ -21,6 +23,15 @@ namespace kelm::ui
     and each wheel notch by one step, at most once every 50 ms. Each fine wheel step is a drag of
     its own, like a plain wheel step: its listeners hear the drag start and end, and its gesture
     closes at once; during a drag it joins the drag's gesture.
+
+    One edit is one press with its drag, one wheel step, one double-click or Alt-click to the
+    default, or one typed value; onEditStart runs once per edit, before its first change reaches
+    the processor, and never for an edit that changes nothing. The fine drag that may follow an
+    Alt-click (a press that the framework makes no drag of) is one edit more, until the release.
+
+    Typed values: the text's leading number (after blanks and a "+"; a comma serves as the decimal
+    point), so "20", "20%" and "20 %" all give 20; the framework clamps it to the range and snaps it
+    to the step. A text without a leading number keeps the value and shows it again.
 
     The slider does not listen to the processor: its owner re-attaches it when the processor's
     values change (preset, program, host automation).
@@ -48,8 +59,13 @@ public:
     float getDefaultValue() const noexcept { return defaultValue; }
     bool isGestureOpen() const noexcept { return gestureOpen; }
 
+    /** Runs once per edit, before its first change reaches the processor (an editor pushes its
+        undo snapshot here). */
+    std::function<void()> onEditStart;
+
     //==============================================================================
     void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     /** The framework's drag start: changes from now on share one gesture. */
@@ -58,6 +74,8 @@ public:
     void stoppedDragging() override;
     /** Sends the value to the processor inside a gesture: the drag's, or one of its own. */
     void valueChanged() override;
+    /** The typed text's value; the current value for a text without a leading number. */
+    double getValueFromText (const juce::String& text) override;
 
 protected:
     /** The clock of the 50 ms limit, in milliseconds; the high-resolution counter. */
@@ -71,6 +89,7 @@ private:
     bool hasFineAdjustInterval() const;
     void stepByWheel (double delta);
     void endOpenGesture();
+    void startEdit();
 
     kelm::audio::BaseAudioProcessor* processor = nullptr;
     int parameterIndex = -1;
@@ -80,6 +99,8 @@ private:
     double lastAdjustTime = 0.0;
     bool fineWheelActive = false;
     bool gestureOpen = false;   ///< this slider opened the parameter's gesture and holds it
+    bool editStarted = false;   ///< onEditStart ran for the open drag, or for the press held without one
+    bool pressWithoutDrag = false; ///< a press the framework made no drag of is held
     int dragDepth = 0;          ///< drag starts not yet ended
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorParameterSlider)

@@ -2,6 +2,7 @@
 
 #include "platform/dsp/RealFftPlan.h"
 #include "platform/vector/AlignedMemory.h"
+#include "tests/support/AllocationGuard.h"
 #include "tests/support/ConvolutionWork.h"
 #include "tests/support/SignalTestHelpers.h"
 #include "tests/support/TestNoise.h"
@@ -92,7 +93,7 @@ Samples convolve (const Samples& input, const Samples& response)
 }
 
 /** Splits a stream of totalLength samples into blocks: blockSize each, or random sizes that
-    often are powers of two (so that head partitions come and go). */
+    often are powers of two. */
 std::vector<int> makeBlockSizes (int totalLength, int blockSize, unsigned seed)
 {
     std::mt19937 random (seed);
@@ -169,12 +170,14 @@ void expectMatches (const Samples& actual, const Samples& expected, int from, do
 constexpr double tolerance = 2.0e-5;
 
 //==============================================================================
-// Against direct convolution: every response length, every block size, both layouts.
+// Against direct convolution: every response length, every block size, both layouts, with the
+// first taps of long blocks by dot products (not prepared) or by transform (prepared).
 struct StreamCase
 {
     int responseLength;
     int blockSize;
     bool denser;
+    bool prepared;
 };
 
 std::string blockName (int blockSize)
@@ -185,7 +188,8 @@ std::string blockName (int blockSize)
 std::string describe (const ::testing::TestParamInfo<StreamCase>& info)
 {
     const auto& c = info.param;
-    return "taps" + std::to_string (c.responseLength) + "_" + blockName (c.blockSize) + (c.denser ? "_denser" : "_default");
+    return "taps" + std::to_string (c.responseLength) + "_" + blockName (c.blockSize) + (c.denser ? "_denser" : "_default")
+           + (c.prepared ? "_prepared" : "");
 }
 
 class FirFilterStreamTest : public ::testing::TestWithParam<StreamCase>
@@ -227,6 +231,8 @@ TEST_P (FirFilterStreamTest, EqualsDirectConvolutionFromTheFirstBlock)
     FirFilter filter;
     if (param.denser)
         filter.setDenserPartitioning();
+    if (param.prepared)
+        filter.prepare (longestBlock);
     filter.setImpulseResponse (toSignal (reference.response));
 
     std::vector<Channels> outputs;
@@ -244,7 +250,10 @@ std::vector<StreamCase> makeStreamCases()
     for (const bool denser : { false, true })
         for (const int length : { 1, 100, 128, 129, 700, 1000, 4096, 20000 })
             for (const int block : { 1, 64, 100, 128, 512, 4096, 8192, randomBlocks })
-                cases.push_back ({ length, block, denser });
+                cases.push_back ({ length, block, denser, false });
+    for (const int length : { 128, 129, 1000, 20000 })
+        for (const int block : { 63, 64, 100, 512, 4096, 8192, randomBlocks })
+            cases.push_back ({ length, block, true, true });
     return cases;
 }
 
@@ -313,31 +322,41 @@ std::vector<std::pair<int, Segments>> runningPartitions (const FirFilter& filter
     return running;
 }
 
-TEST (FirFilterLayout, APowerOfTwoBlockMakesAHeadThatRestsTheEarlyPartitionsAndSharesItsSize)
+TEST (FirFilterLayout, TheBlockSizeNeverRearrangesThePartitions)
 {
+    // Hosts change the block size from call to call: the partitions that run stay the same
+    // objects, whatever the sizes.
     FirFilter filter (Signal32 (1, 1000, 0.1f));
-    filter.process (Signal32 (1, 512, 0.0f));
-    EXPECT_EQ (filter.getHeadSize(), 512);
-    // The head and the partition at 512 are one block apart: one transform serves both.
-    EXPECT_EQ (runningPartitions (filter), (std::vector<std::pair<int, Segments>> { { 512, { { 0, 512 }, { 512, 512 } } } }));
+    const auto layout = runningPartitions (filter);
+    std::vector<const FirFilter::Partition*> objects;
+    for (const auto& partition : filter.getPartitions())
+        objects.push_back (partition.get());
+    EXPECT_EQ (layout, (std::vector<std::pair<int, Segments>> { { 128, { { 128, 128 } } }, { 256, { { 256, 256 } } },
+                                                                  { 512, { { 512, 512 } } } }));
 
-    filter.process (Signal32 (1, 100, 0.0f));
-    EXPECT_EQ (filter.getHeadSize(), -1);
-    EXPECT_EQ (runningPartitions (filter), (std::vector<std::pair<int, Segments>> {
-                                               { 128, { { 128, 128 } } }, { 256, { { 256, 256 } } }, { 512, { { 512, 512 } } } }));
+    for (const int blockSize : { 512, 100, 1024, 128, 1, 4096 })
+    {
+        filter.process (Signal32 (1, blockSize, 0.0f));
+        EXPECT_EQ (runningPartitions (filter), layout) << blockSize;
+        ASSERT_EQ (filter.getPartitions().size(), objects.size());
+        for (std::size_t index = 0; index < objects.size(); ++index)
+            EXPECT_EQ (filter.getPartitions()[index].get(), objects[index]) << blockSize;
+    }
 }
 
-TEST (FirFilterLayout, DenserHeadStopsWhereAPartitionReachingPastItStarts)
+TEST (FirFilterLayout, PartitionsOfOneSizeWholeSizesApartShareOneObject)
 {
     FirFilter filter;
     filter.setDenserPartitioning();
     filter.setImpulseResponse (Signal32 (1, 20000, 0.1f));
-    filter.process (Signal32 (1, 8192, 0.0f));
-    // Layout offsets 128 ... 4096 (1024), then 4096-sample partitions from 5120 on: the one at
-    // 5120 reaches past the head's 8192 samples, so the head covers taps 0 to 5119 and every
-    // partition from 5120 on runs, all four on one transform.
+    // Layout offsets 128 ... 4096 (1024), then 4096-sample partitions from 5120 on, all four on
+    // one transform; the 1024 at 4096 is four sizes after the one at 1024.
     EXPECT_EQ (runningPartitions (filter), (std::vector<std::pair<int, Segments>> {
-                                               { 8192, { { 0, 5120 } } },
+                                               { 128, { { 128, 128 } } },
+                                               { 256, { { 256, 256 } } },
+                                               { 512, { { 512, 512 } } },
+                                               { 1024, { { 1024, 1024 }, { 4096, 1024 } } },
+                                               { 2048, { { 2048, 2048 } } },
                                                { 4096, { { 5120, 4096 }, { 9216, 4096 }, { 13312, 4096 }, { 17408, 4096 } } } }));
 }
 
@@ -417,6 +436,7 @@ struct SummedCase
     int numOutputs;
     int responseLength;
     int blockSize;
+    bool prepared = false; // long blocks' first taps by transform
 };
 
 class FirFilterSummedTest : public ::testing::TestWithParam<SummedCase>
@@ -427,7 +447,7 @@ std::string describeSummed (const ::testing::TestParamInfo<SummedCase>& info)
 {
     const auto& c = info.param;
     return std::to_string (c.numChannels) + "in" + std::to_string (c.numOutputs) + "out_taps" + std::to_string (c.responseLength) + "_"
-         + blockName (c.blockSize);
+         + blockName (c.blockSize) + (c.prepared ? "_prepared" : "");
 }
 
 TEST_P (FirFilterSummedTest, OutputJIsTheSumOverChannelsOfTheirConvolutions)
@@ -444,6 +464,8 @@ TEST_P (FirFilterSummedTest, OutputJIsTheSumOverChannelsOfTheirConvolutions)
     }
     FirFilter filter;
     filter.setDenserPartitioning();
+    if (param.prepared)
+        filter.prepare (4096);
     filter.setImpulseResponses (signals);
 
     const Channels outputs = runSummed (filter, input, makeBlockSizes (length, param.blockSize, 52));
@@ -464,7 +486,9 @@ TEST_P (FirFilterSummedTest, OutputJIsTheSumOverChannelsOfTheirConvolutions)
 INSTANTIATE_TEST_SUITE_P (Shapes, FirFilterSummedTest,
                           ::testing::Values (SummedCase { 2, 2, 100, 64 }, SummedCase { 2, 2, 5000, 64 }, SummedCase { 2, 2, 5000, 100 },
                                              SummedCase { 2, 2, 5000, 512 }, SummedCase { 2, 2, 5000, randomBlocks },
-                                             SummedCase { 3, 2, 2000, 256 }, SummedCase { 1, 4, 2000, 100 }),
+                                             SummedCase { 3, 2, 2000, 256 }, SummedCase { 1, 4, 2000, 100 },
+                                             SummedCase { 2, 2, 5000, 512, true }, SummedCase { 2, 2, 5000, randomBlocks, true },
+                                             SummedCase { 3, 2, 2000, 256, true }, SummedCase { 1, 4, 2000, 100, true }),
                           describeSummed);
 
 //==============================================================================
@@ -607,6 +631,45 @@ TEST (FirFilterReset, OutputContinuesInStepFromSilence)
     Samples expected = convolve (withSilence, response[0]);
     expected.erase (expected.begin(), expected.begin() + 300);
     expectMatches (after[0][0], expected, 0, tolerance, "after reset");
+}
+
+TEST (FirFilterReset, TheBlocksAfterItDoNoMoreWorkThanThoseOfASteadyStream)
+{
+    // Owners reset on the audio thread: the reset allocates and transforms nothing, and the
+    // blocks after it compute only the frames their own samples complete, not every frame of
+    // the silent history at once. In both forms, with partitions that share their transforms
+    // over several segments.
+    constexpr int blockSize = 64;
+    for (const bool summed : { false, true })
+    {
+        SCOPED_TRACE (summed ? "summed" : "per channel");
+        FirFilter filter;
+        filter.setDenserPartitioning();
+        filter.setImpulseResponses ({ toSignal (makeResponse (2, 20000, 131)), toSignal (makeResponse (2, 20000, 132)) });
+        filter.prepare (blockSize);
+        const Signal32 block = toSignal (test::makeNoiseRows (2, blockSize, 1.0, 133));
+        const auto run = [&] { return summed ? filter.processSummed (block) : filter.process (block).front(); };
+        for (int done = 0; done < 40000; done += blockSize)
+            run();
+
+        const auto before = filter.countTransformedSamples();
+        {
+            const test::AllocationGuard guard;
+            filter.reset();
+            EXPECT_EQ (guard.getThreadAllocationCount(), 0);
+        }
+        EXPECT_EQ (filter.countTransformedSamples(), before);
+
+        const auto bound = test::mostTransformedSamplesPerBlock (filter, blockSize, summed);
+        std::int64_t most = 0;
+        for (int done = 0; done < 40000; done += blockSize)
+        {
+            const auto start = filter.countTransformedSamples();
+            run();
+            most = std::max (most, filter.countTransformedSamples() - start);
+        }
+        EXPECT_LE (most, bound);
+    }
 }
 
 TEST (FirFilterPrime, NextBlockContinuesAsIfThePrimedInputHadBeenProcessed)
@@ -842,15 +905,35 @@ INSTANTIATE_TEST_SUITE_P (Blocks, FirFilterSteadyStateTest,
                                              SteadyCase { 512, false, true }),
                           describeSteady);
 
-TEST (FirFilterPrepare, CachesTheTransformsOfEveryHeadItMayBuild)
+TEST (FirFilterPrepare, BlocksOfAnySizeUpToThePreparedOneInAnyOrderAllocateNothing)
 {
-    // Blocks of 65536 samples make heads with transforms of 2^17 points.
-    if (platform::RealFftPlan::isOrderPrepared (17))
-        GTEST_SKIP() << "another test in this process planned 2^17 points already";
-    FirFilter filter (Signal32 (1, 300, 0.5f));
-    filter.prepare (65536);
-    EXPECT_TRUE (platform::RealFftPlan::isOrderPrepared (17));
-    EXPECT_GE (filter.getHistoryLength(), 2 * 65536);
+    // From the first block on, in both forms, with sudden changes between the smallest and the
+    // largest blocks; responses loaded after prepare are served as well.
+    constexpr int maximumBlock = 4096;
+    for (const bool summed : { false, true })
+    {
+        SCOPED_TRACE (summed ? "summed" : "per channel");
+        FirFilter filter;
+        filter.setDenserPartitioning();
+        filter.prepare (maximumBlock);
+        filter.setImpulseResponses ({ toSignal (makeResponse (2, 20000, 121)), toSignal (makeResponse (2, 20000, 122)) });
+        const Signal32 block = toSignal (test::makeNoiseRows (2, maximumBlock, 1.0, 123));
+        std::vector<Signal32> blocks;
+        for (const int size : makeBlockSizes (20 * maximumBlock, randomBlocks, 7))
+            blocks.push_back (block.getRange (0, size));
+        for (const int size : { 1, maximumBlock, 1, maximumBlock - 1, 2, maximumBlock })
+            blocks.push_back (block.getRange (0, size));
+
+        const test::AllocationGuard guard;
+        for (const auto& input : blocks)
+        {
+            if (summed)
+                filter.processSummed (input);
+            else
+                filter.process (input);
+        }
+        EXPECT_EQ (guard.getThreadAllocationCount(), 0);
+    }
 }
 
 //==============================================================================

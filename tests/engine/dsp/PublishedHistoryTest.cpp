@@ -87,8 +87,13 @@ TEST (PublishedHistoryTest, AClearForgetsTheRecordedSamplesButKeepsCountingPosit
     EXPECT_EQ (history.getNumSamples(), 0);
     EXPECT_EQ (history.getPosition(), 600);
 
-    history.write (stream.next (100));
+    // Before the next write has handed anything over too: a rebuilt object primed from such a
+    // snapshot would cross-fade in with audio from before a reset.
     Signal32 copy;
+    EXPECT_EQ (history.snapshot (1000, copy), 600) << "the clear's place in the stream";
+    EXPECT_EQ (copy.getNumSamples(), 0);
+
+    history.write (stream.next (100));
     EXPECT_EQ (history.snapshot (1000, copy), 700);
     EXPECT_EQ (copy.getNumSamples(), 100) << "nothing from before the clear";
     EXPECT_TRUE (holdsPositions (copy, 600));

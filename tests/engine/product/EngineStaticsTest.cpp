@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <xmmintrin.h>
@@ -16,24 +18,34 @@ constexpr unsigned denormalsAreZeroBit = 0x0040u;
 
 TEST (EngineStaticsTest, InitialisationFlushesDenormalsOnTheLoadingThread)
 {
-    // The flags belong to the calling thread: run it on a thread of its own, so that the other
-    // tests of this executable keep the floating-point mode they expect.
-    platform::VectorStatus status = platform::VectorStatus::notInitialisedError;
-    bool flushedBefore = true;
-    bool flushedAfter = false;
-    std::thread loader ([&]
-    {
-        // A new thread inherits its creator's mode: start from flushing off.
-        _mm_setcsr (_mm_getcsr() & ~(flushToZeroBit | denormalsAreZeroBit));
-        flushedBefore = platform::areDenormalsFlushed();
-        status = initialiseEngineStatics();
-        flushedAfter = platform::areDenormalsFlushed();
-    });
-    loader.join();
+    // The initialisation also turns on measured transform planning for the whole process, which
+    // would swap plans under the bit-exact tests of this executable: it runs in a child process.
+    // The flags belong to the calling thread: the loader is a thread of its own there.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            platform::VectorStatus status = platform::VectorStatus::notInitialisedError;
+            bool flushedBefore = true;
+            bool flushedAfter = false;
+            std::thread loader ([&]
+            {
+                // A new thread inherits its creator's mode: start from flushing off.
+                _mm_setcsr (_mm_getcsr() & ~(flushToZeroBit | denormalsAreZeroBit));
+                flushedBefore = platform::areDenormalsFlushed();
+                status = initialiseEngineStatics();
+                flushedAfter = platform::areDenormalsFlushed();
+            });
+            loader.join();
 
-    EXPECT_FALSE (platform::isVectorError (status));
-    EXPECT_FALSE (flushedBefore);
-    EXPECT_TRUE (flushedAfter);
+            if (platform::isVectorError (status))
+                std::fputs ("initialisation failed\n", stderr);
+            if (flushedBefore)
+                std::fputs ("flushing was on before\n", stderr);
+            if (! flushedAfter)
+                std::fputs ("flushing is off after\n", stderr);
+            std::exit (platform::isVectorError (status) || flushedBefore || ! flushedAfter ? 1 : 0);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST (EngineStaticsTest, EmptySignalIsSharedAndEmpty)

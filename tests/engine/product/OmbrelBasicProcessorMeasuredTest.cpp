@@ -12,11 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kelm::audio
@@ -54,21 +52,17 @@ protected:
         settle();
     }
 
-    /** Renders silence until the program's parameters are applied and a rebuild of the early
-        reflections that they posted has been taken in (the update worker runs meanwhile). */
+    /** Renders 0.3 s of silence, each block once the update worker has finished what the block
+        before posted, so that the program's parameters are applied and the early reflections
+        rebuilt for them; then a few blocks more to take the last rebuild in. */
     void settle()
     {
         auto& engine = processor->getEngine();
-        for (int block = 0; block < 400; ++block)
+        for (int rendered = 0; rendered <= static_cast<int> (0.3 * sampleRate); rendered += blockSize)
         {
             renderSilence (blockSize);
-            const bool applied = block * blockSize > static_cast<int> (0.3 * sampleRate);
-            if (applied && ! engine.isRebuildPending() && block > 80)
-                break;
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            engine.waitForRebuild();
         }
-        // A rebuild that started just now has had time to end; render once more to take it in.
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
         renderSilence (4 * blockSize);
     }
 

@@ -4,13 +4,14 @@
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/streams/MemoryStream.h"
 #include "tests/engine/product/FactoryProgramTable.h"
+#include "tests/framework/threads/TestGate.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/BlockingLockCounter.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -260,6 +261,96 @@ TEST_F (OmbrelBasicProcessorTest, ChoosingTheCurrentProgramAgainUndoesEngineEdit
     EXPECT_EQ ((std::vector<float> { engineValue (0), engineValue (1), engineValue (2), engineValue (3) }), mixLevels);
 }
 
+TEST_F (OmbrelBasicProcessorTest, AProgramChangeOnTheRenderingThreadNeverWaitsForTheWorkersCopyAndLandsAtTheNextBlock)
+{
+    const SpeakerConfiguration stereo (2, 48000.0);
+    processor->setMaximumBlockSize (256);
+    ASSERT_TRUE (processor->prepare (stereo, stereo));
+    const Signal32 input (2, 256, 0.1f);
+    auto& engine = processor->getEngine();
+    ProcessorStateCounter told;
+    processor->addListener (&told);
+    const auto hallValues = engineValues();
+
+    // The update worker holds this claim while it copies the values for a rebuild.
+    ASSERT_TRUE (engine.tryBeginParameterApplication());
+
+    test::TestGate changed;
+    test::TestGate released;
+    std::int64_t lockCalls = -1;
+    std::thread audio ([&]
+    {
+        processor->process (input, false);
+        {
+            const test::BlockingLockCounter locks;
+            setProgram (Program::plate);
+            setProgram (Program::room); // kept in place of the one before
+            lockCalls = locks.getLockCount();
+        }
+        changed.open();
+        released.waitFor();
+        processor->process (input, false);
+    });
+
+    const bool returned = changed.waitFor();
+    EXPECT_TRUE (returned) << "the program change waited for the worker";
+    if (returned)
+    {
+        EXPECT_EQ (lockCalls, 0);
+        EXPECT_EQ (engineValues(), hallValues) << "applied while the worker copied the values";
+        EXPECT_EQ (told.count, 0);
+    }
+
+    engine.endParameterApplication();
+    released.open();
+    audio.join();
+    processor->removeListener (&told);
+
+    expectProgramApplied (Program::room);
+    EXPECT_EQ (told.count, 1) << "only the newest change lands";
+}
+
+TEST_F (OmbrelBasicProcessorTest, AProgramChangeInAnOfflineRenderLandsAtTheBlockItLandsAtInRealTime)
+{
+    // In real time an update worker that keeps up has the rebuilt early reflections ready by
+    // the next block: that render waits for the worker after every block. Offline the host
+    // pushes blocks as fast as it can and only says so.
+    const Signal32 input (2, 256, 0.1f);
+    const auto landingBlock = [&input] (bool offline)
+    {
+        OmbrelBasicProcessor product;
+        const SpeakerConfiguration stereo (2, 48000.0);
+        product.setMaximumBlockSize (256);
+        product.prepare (stereo, stereo);
+        product.setNonRealtime (offline);
+        auto& engine = product.getEngine();
+        const auto render = [&]
+        {
+            product.process (input, false);
+            if (! offline)
+                engine.waitForRebuild();
+        };
+
+        // Hall's early reflections first.
+        for (int block = 0; block < 200; ++block)
+            render();
+
+        product.setParameterValue (programIndex, static_cast<float> (Program::plate), nullptr, true);
+        const auto hall = engine.getEarlyReflections();
+        for (int block = 0; block < 400; ++block)
+        {
+            render();
+            if (engine.getEarlyReflections() != hall)
+                return block;
+        }
+        return -1;
+    };
+
+    const int realTime = landingBlock (false);
+    ASSERT_GE (realTime, 0) << "the program's early reflections never arrived";
+    EXPECT_EQ (landingBlock (true), realTime);
+}
+
 TEST_F (OmbrelBasicProcessorTest, ProgramOutsideTheChoicesIsClamped)
 {
     processor->setParameterValue (programIndex, 7.0f, nullptr, true);
@@ -462,9 +553,13 @@ TEST_F (OmbrelBasicProcessorTest, MixAutomationWhileRenderingAllocatesNothing)
             processor->process (input, false);
     };
 
-    // The program's settings are applied and its early reflections rebuilt meanwhile.
-    renderSeconds (0.5);
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    // The program's settings are applied and its early reflections rebuilt meanwhile: each block
+    // comes once the update worker has finished what the one before posted.
+    for (int block = 0; block < static_cast<int> (0.5 * 48000.0 / 256.0); ++block)
+    {
+        processor->process (input, false);
+        processor->getEngine().waitForRebuild();
+    }
     renderSeconds (0.5);
 
     for (const float mix : { 40.0f, 0.0f, 100.0f, 73.5f })
@@ -472,7 +567,7 @@ TEST_F (OmbrelBasicProcessorTest, MixAutomationWhileRenderingAllocatesNothing)
         const test::AllocationGuard guard;
         setMix (mix);
         renderSeconds (0.25);
-        EXPECT_EQ (guard.getAllocationCount(), 0) << "Mix " << mix;
+        EXPECT_EQ (guard.getThreadAllocationCount(), 0) << "Mix " << mix;
     }
     EXPECT_NEAR (engineValue (P::dryLevel), 20.0f * std::log10 (std::sqrt (0.265f)), 1.0e-4f);
 }

@@ -3,6 +3,7 @@
 #include "engine/product/OmbrelProcessor.h"
 #include "engine/reverb/EngineParameterTable.h"
 #include "framework/streams/MemoryStream.h"
+#include "tests/engine/product/ProcessorRig.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BlockingLockCounter.h"
 #include "tests/support/NoiseSignals.h"
@@ -34,23 +35,10 @@ constexpr int blockSize = 256;
 constexpr int programIndex = OmbrelBasicProcessor::programParameterIndex;
 constexpr int mixIndex = OmbrelBasicProcessor::mixParameterIndex;
 
-/** One of the two processors that render the engine: the full reverb processor, or the product
-    processor around it. */
-struct Rig
+/** A processor that renders the engine, with the steps these tests take. */
+struct Rig : test::ProcessorRig
 {
-    std::unique_ptr<OmbrelProcessor> full;
-    std::unique_ptr<OmbrelBasicProcessor> product;
-
-    explicit Rig (bool useProduct)
-    {
-        if (useProduct)
-            product = std::make_unique<OmbrelBasicProcessor>();
-        else
-            full = std::make_unique<OmbrelProcessor>();
-    }
-
-    BaseAudioProcessor& processor() { return product != nullptr ? static_cast<BaseAudioProcessor&> (*product) : *full; }
-    Reverberation& engine() { return product != nullptr ? static_cast<Reverberation&> (product->getEngine()) : *full; }
+    using ProcessorRig::ProcessorRig;
 
     /** Prepared for stereo blocks, with the given algorithm, Dispersion and modulation on, and
         rendered until the early reflections for these settings have arrived, and 1 s more. */
@@ -167,13 +155,12 @@ TEST (RealTimeRenderingTest, AutomatingEveryParameterEveryBlockAllocatesAndLocks
     }
 }
 
-TEST (RealTimeRenderingTest, AnAlgorithmSwitchBeforeTheOtherReverbIsLaidOutForTheHostsBlocksAllocatesNothing)
+TEST (RealTimeRenderingTest, AnAlgorithmSwitchRightAfterPrepareAllocatesNothing)
 {
-    // The host renders short blocks, and "Algorithm" changes before any rebuild has laid out the
-    // resting late reverb for them (the engine renders longer chunks in its latency modes, so
-    // the resting one starts laid out for those): the switch waits for the update worker to lay
-    // the reverb out instead of rearranging it on this thread. The algorithm stored before
-    // prepare renders from the first block.
+    // The host renders short blocks, and "Algorithm" changes before any rebuild has run (the
+    // late reverbs are prepared for the longer chunks of the latency modes as well): the
+    // reverb switched to renders the host's blocks from its first one, building nothing. The
+    // algorithm stored before prepare renders from the first block.
     constexpr int hostBlock = 64;
     for (const int first : { 1, 0 })
     {
@@ -216,12 +203,12 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchBeforeTheOtherReverbIsLaidOutForTh
     }
 }
 
-TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsLayoutIsBeingRebuiltAllocatesNothing)
+TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsOutputFilterIsBeingRebuiltAllocatesNothing)
 {
-    // Another thread keeps rebuilding Legacy Hall's standby layout (as the update worker does
-    // after each change), so that whenever the engine switches to it, the layout it would take
-    // over may be locked: the switch must leave Legacy Hall's running layout fitting the host's
-    // blocks, or its first blocks rearrange it here.
+    // Another thread keeps rebuilding Legacy Hall's standby output filter (as the update worker
+    // does after each change), so that whenever the engine switches to it, the standby filter
+    // may be locked: the switch neither waits for it nor builds anything itself, and lands
+    // every time.
     constexpr int hostBlock = 256;
     OmbrelProcessor engine;
     engine.setMaximumBlockSize (hostBlock);
@@ -238,13 +225,11 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsLayoutIsBeingR
     {
         while (! stop.load())
         {
-            engine.getLegacyHall().buildPendingState (hostBlock);
+            engine.getLegacyHall().buildPendingState();
             std::this_thread::sleep_for (std::chrono::microseconds (100));
         }
     });
 
-    // The rebuilder leaves the layout free only now and then, so not every switch to Legacy Hall
-    // comes within a round; some must.
     std::int64_t allocations = 0;
     int switchesToLegacyHall = 0;
     for (int round = 0; round < 6; ++round)
@@ -270,7 +255,7 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsLayoutIsBeingR
     stop.store (true);
     rebuilder.join();
 
-    EXPECT_GE (switchesToLegacyHall, 1);
+    EXPECT_EQ (switchesToLegacyHall, 3);
     EXPECT_EQ (allocations, 0);
 }
 

@@ -1,6 +1,8 @@
 #include "engine/reverb/FdnReverb.h"
 
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/ConvolutionWork.h"
+#include "tests/support/NoiseSignals.h"
 #include "tests/support/SignalAssertions.h"
 #include "platform/maths/MathConstants.h"
 #include "tests/support/TestNoise.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -603,6 +606,36 @@ TEST_F (FdnReverbTest, SteadyStateProcessAndResetAllocateNothing)
             reverb.process (block, false);
         EXPECT_EQ (guard.getAllocationCount(), 0) << "block size " << blockSize;
     }
+}
+
+TEST_F (FdnReverbTest, ResetTransformsNothingAndLeavesTheNextBlocksASteadyStreamsWork)
+{
+    // The engine resets the reverb on its rendering thread; the host's blocks are much shorter
+    // than the maximum it announced. The reset runs nothing through the output convolution, and
+    // the blocks after it compute only what their own samples complete.
+    constexpr int blockSize = 32;
+    prepare (2, 2, 1024);
+    const Signal32 block = test::makeNoise (2, blockSize, 0.5f, 41u);
+    for (int i = 0; i < 400; ++i)
+        reverb.process (block, false);
+
+    const auto before = reverb.getOutputFilter().countTransformedSamples();
+    {
+        const test::AllocationGuard guard;
+        reverb.reset();
+        EXPECT_EQ (guard.getThreadAllocationCount(), 0);
+    }
+    EXPECT_EQ (reverb.getOutputFilter().countTransformedSamples(), before);
+
+    const auto bound = test::mostTransformedSamplesPerBlock (reverb.getOutputFilter(), blockSize, false);
+    std::int64_t most = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        const auto start = reverb.getOutputFilter().countTransformedSamples();
+        reverb.process (block, false);
+        most = std::max (most, reverb.getOutputFilter().countTransformedSamples() - start);
+    }
+    EXPECT_LE (most, bound);
 }
 
 //==============================================================================

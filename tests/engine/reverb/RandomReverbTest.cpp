@@ -820,5 +820,55 @@ TEST_F (RandomReverbTest, ResetRestartsTheTailFromSilence)
     EXPECT_EQ (test::peakLevel (afterReset), 0.0);
 }
 
+TEST_F (RandomReverbTest, ResetDoesNoTransformAndTheBlocksAfterItNoMoreThanSteadyOnes)
+{
+    // The engine resets the reverb on its rendering thread (an algorithm switch, the first
+    // bypassed block, a recovery): the reset itself allocates and transforms nothing, and the
+    // blocks after it carry no more transform steps than a steady block of the same size, where
+    // a frame's steps are spread over the blocks of its hop. Also in halved transforms (96 kHz)
+    // and for a wide frame on more outputs.
+    struct ResetCase
+    {
+        double rate;
+        int outputs;
+        int blockSize;
+    };
+    for (const auto& [rate, outputs, blockSize] : { ResetCase { sampleRate, 2, 64 }, ResetCase { 96000.0, 2, 128 },
+                                                    ResetCase { sampleRate, 4, 32 } })
+    {
+        SCOPED_TRACE (std::to_string (rate) + " Hz, " + std::to_string (outputs) + " outputs, block " + std::to_string (blockSize));
+        set (P::stereoSpread, 140.0f);
+        reverb.setMaximumBlockSize (blockSize);
+        ASSERT_TRUE (reverb.prepare (SpeakerConfiguration (2, rate), SpeakerConfiguration (outputs, rate)));
+        const Signal32 input = test::makeNoise (2, blockSize, 0.5f, 13u);
+        const int blocksPerSecond = static_cast<int> (rate) / blockSize;
+
+        // The most steps any block takes once the stream runs.
+        const auto mostStepsPerBlock = [&] (int numBlocks)
+        {
+            std::int64_t most = 0;
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                const auto before = reverb.countTransformSteps();
+                reverb.process (input, false);
+                most = std::max (most, reverb.countTransformSteps() - before);
+            }
+            return most;
+        };
+        mostStepsPerBlock (blocksPerSecond);
+        const auto steady = mostStepsPerBlock (blocksPerSecond);
+        ASSERT_GT (steady, 0);
+
+        const auto before = reverb.countTransformSteps();
+        {
+            const test::AllocationGuard guard;
+            reverb.reset();
+            EXPECT_EQ (guard.getThreadAllocationCount(), 0);
+        }
+        EXPECT_EQ (reverb.countTransformSteps(), before);
+        EXPECT_LE (mostStepsPerBlock (blocksPerSecond / 2), steady);
+    }
+}
+
 } // namespace
 } // namespace kelm::audio

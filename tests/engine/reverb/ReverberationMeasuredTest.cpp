@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -43,9 +43,9 @@ public:
         return output.getRange (0, output.getNumSamples());
     }
 
-    /** Renders silence, paced to about real time, until the parameter changes made before
-        (an algorithm switch, say) are applied and the early reflections rebuilt for them, with
-        the late reverb that renders. */
+    /** Renders silence, each block once the update worker has finished what the one before
+        posted, until the parameter changes made before (an algorithm switch, say) are applied
+        and the early reflections rebuilt for them, with the late reverb that renders. */
     void settle()
     {
         const auto before = engine.getEarlyReflections();
@@ -57,7 +57,7 @@ public:
         for (int block = 0; block < 400 && ! settled(); ++block)
         {
             renderConstant (0.0f);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            engine.waitForRebuild();
         }
         ASSERT_TRUE (settled()) << "no rebuild arrived";
     }
@@ -111,6 +111,12 @@ TEST (ReverberationMeasuredTest, TheSilenceGateClosesAfterTheGateTimeWithExactZe
         const int lastOpenBlock = static_cast<int> (std::floor (gateSeconds / blockSeconds)) - 1;
         ASSERT_GT (gateSeconds / blockSeconds - std::floor (gateSeconds / blockSeconds), 0.05) << "ambiguous case";
 
+        // The tail the engine reports covers the gate, to within a block or two: after it the
+        // output of silent input is exact silence.
+        const double closedSeconds = (lastOpenBlock + 1) * blockSeconds;
+        EXPECT_GE (fixture.engine.getTailSeconds(), closedSeconds);
+        EXPECT_LT (fixture.engine.getTailSeconds(), closedSeconds + 0.1);
+
         for (int block = 0; block <= lastOpenBlock; ++block)
             ASSERT_FALSE (isSilent (fixture.renderConstant (quiet))) << "block " << block;
         for (int block = 0; block < 50; ++block)
@@ -153,6 +159,7 @@ TEST (ReverberationMeasuredTest, FreezeKeepsTheGateOpen)
     fixture.set (P::reverbTime, 0.1f);
     fixture.set (P::freeze, 1.0f);
     fixture.prepare();
+    EXPECT_EQ (fixture.engine.getTailSeconds(), std::numeric_limits<double>::infinity());
 
     for (int block = 0; block < 300; ++block)
         ASSERT_FALSE (isSilent (fixture.renderConstant (1.0e-6f))) << "block " << block;

@@ -2,6 +2,7 @@
 
 #include "framework/signal/VectorOps.h"
 #include "platform/maths/MathConstants.h"
+#include "tests/framework/threads/TestGate.h"
 #include "tests/support/ConvolutionWork.h"
 #include "tests/support/NoiseSignals.h"
 
@@ -473,8 +474,9 @@ TEST (ReverberationTest, LatencyModesCutTheStreamIntoHalfChunksOnThePool)
 }
 
 //==============================================================================
-/** Renders paced blocks (about real time) until the current early reflections are another
-    object than before; returns the number of blocks it took, or -1. */
+/** Renders blocks, each after the update worker has finished what the one before posted (as a
+    worker that keeps up with real time would have), until the current early reflections are
+    another object than before; returns the number of blocks it took, or -1. */
 int renderUntilSwapped (EngineFixture& fixture, const std::shared_ptr<EarlyReflections>& before,
                         const Signal32& input, int& position, int blockSize, std::vector<Signal32>& output)
 {
@@ -484,7 +486,7 @@ int renderUntilSwapped (EngineFixture& fixture, const std::shared_ptr<EarlyRefle
         position += blockSize;
         if (fixture.engine.getEarlyReflections() != before)
             return block + 1;
-        std::this_thread::sleep_for (std::chrono::microseconds (static_cast<int> (1.0e6 * blockSize / sampleRate)));
+        fixture.engine.waitForRebuild();
     }
     return -1;
 }
@@ -512,7 +514,8 @@ TEST (ReverberationTest, ARoomSizeChangeRebuildsTheEarlyReflectionsAndCrossfades
     fixture.set (P::roomSize, 80.0f);
     const int blocks = renderUntilSwapped (fixture, before, input, position, blockSize, output);
     ASSERT_GT (blocks, 0) << "no rebuild arrived";
-    EXPECT_LE (blocks, 100) << "the rebuild took " << blocks << " blocks of real time";
+    // Applied within 0.1 s (19 blocks of 256), built before the next block, swapped in there.
+    EXPECT_LE (blocks, 19 + 2) << "the rebuild took " << blocks << " blocks";
     const auto swapBlock = output.size() - 1;
 
     for (int block = 0; block < 20; ++block)
@@ -744,19 +747,18 @@ TEST (ReverberationTest, ANewDispersionResponseTakesOverFromTheWetHistoryAfterOn
         const Signal32 a = EngineFixture::copyOf (target.engine.process (slice, false));
         const Signal32 b = EngineFixture::copyOf (changed.engine.process (slice, false));
         different.push_back (differs (a, b));
-        // The update worker designs the new all-pass: blocks come at a pace it can follow.
-        if (block >= 60)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        // The update worker designs the new all-pass: each block comes once it is done.
+        changed.engine.waitForRebuild();
     }
 
     ASSERT_TRUE (different[59]) << "the two settings sound alike";
     const auto lastDifferent = std::find (different.rbegin(), different.rend(), true);
     const auto takeOver = static_cast<int> (different.rend() - lastDifferent) - 1;
-    // Applied within 0.1 s (19 blocks of 256), designed by the worker within a few blocks at
-    // this pace and crossfaded over one more block; an all-pass that started from an empty
-    // history would still differ for its length (8 blocks) after that.
+    // Applied within 0.1 s (19 blocks of 256), designed by the worker before the next block
+    // and crossfaded over that one; an all-pass that started from an empty history would still
+    // differ for its length (8 blocks) after that.
     EXPECT_GE (takeOver, 60);
-    EXPECT_LE (takeOver, 60 + 19 + 4) << "the change took " << takeOver - 60 << " blocks";
+    EXPECT_LE (takeOver, 60 + 19 + 2) << "the change took " << takeOver - 60 << " blocks";
 }
 
 //==============================================================================
@@ -826,6 +828,55 @@ TEST (ReverberationTest, WritersAddedAndRemovedOnAnotherThreadWhileRenderingEach
     fixture.engine.removeAudioWriter (&steady);
     fixture.engine.process (input, false);
     EXPECT_EQ (steady.blocks.load(), rendered);
+}
+
+/** Holds the first block it is handed until the prepare that starts meanwhile on another thread
+    has returned, or a second has passed: such a prepare can only return meanwhile when the block
+    is being handed out without the processor mutex. */
+class HoldingWriter : public BaseAudioWriter
+{
+public:
+    void write (const Signal32&) override
+    {
+        if (held.exchange (true))
+            return;
+        entered.open();
+        prepareReturned.waitFor (std::chrono::seconds (1));
+    }
+
+    std::atomic<bool> held { false };
+    test::TestGate entered;
+    test::TestGate prepareReturned;
+};
+
+TEST (ReverberationTest, APrepareOnAnotherThreadWaitsForTheBlockBeingRenderedAndNeverChangesItsLayout)
+{
+    // Hosts do not prepare while they render; should one do so, the block in progress keeps the
+    // layouts it began with. A stereo block for a 5.1 input is answered with stereo silence.
+    constexpr int blockSize = 32;
+    EngineFixture fixture;
+    ASSERT_TRUE (fixture.prepare (6, 2, blockSize));
+    HoldingWriter writer;
+    fixture.engine.addAudioWriter (&writer);
+
+    std::thread host ([&]
+    {
+        if (! writer.entered.waitFor())
+            return;
+        fixture.engine.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (6, sampleRate));
+        writer.prepareReturned.open();
+    });
+    const Signal32 input = makeNoise (2, blockSize, 0.5f, 12u);
+    const Signal32 output = EngineFixture::copyOf (fixture.engine.process (input, false));
+    host.join();
+
+    EXPECT_EQ (output.getNumChannels(), 2);
+    EXPECT_EQ (output.getNumSamples(), blockSize);
+    EXPECT_FALSE (hasNonZeroSample (output));
+
+    // The next block renders for the new layouts.
+    EXPECT_EQ (fixture.engine.process (input, false).getNumChannels(), 6);
+    fixture.engine.removeAudioWriter (&writer);
 }
 
 TEST (ReverberationTest, PrepareAndDestructionWaitForARebuildThatIsRunning)

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace kelm::audio
@@ -76,7 +74,7 @@ TEST (SteadyStateAllocationTest, ThePreparedEngineAllocatesNothingOnTheAudioThre
         for (int block = 0; block < 2000 && engine.getEarlyReflections() == before; ++block)
         {
             engine.process (input.next(), false);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            engine.waitForRebuild();
         }
         ASSERT_NE (engine.getEarlyReflections(), before) << "the early reflections were never rebuilt";
         const int warmUpBlocks = 48000 / steady.blockSize;
@@ -95,8 +93,9 @@ TEST (SteadyStateAllocationTest, ThePreparedEngineAllocatesNothingOnTheAudioThre
                     const Signal32 output = engine.process (signal, false);
                     outputLength = output.getNumSamples();
                 }
+                // This thread's own: the update worker may allocate meanwhile.
                 newCalls += guard.getNewCount();
-                alignedBlocks += guard.getAlignedCount();
+                alignedBlocks += guard.getAlignedCountOnThisThread();
             }
             ASSERT_EQ (outputLength, steady.blockSize);
         }

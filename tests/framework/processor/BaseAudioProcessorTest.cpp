@@ -1035,8 +1035,10 @@ TEST (BaseAudioProcessorTest, ABatchKeepsTheReaderOutUntilTheLastOneClosesAndNev
     EXPECT_FALSE (processor.isParameterBatchOpen());
     ASSERT_TRUE (processor.tryBeginParameterApplication());
 
-    // A second claim fails, and a batch waits for the claim to end before it opens.
+    // A second claim fails, a batch that may not wait is refused at once, and a batch waits for
+    // the claim to end before it opens.
     EXPECT_FALSE (processor.tryBeginParameterApplication());
+    EXPECT_FALSE (processor.tryBeginParameterBatch());
     std::atomic<bool> opened { false };
     std::thread writer ([&]
     {
@@ -1051,6 +1053,15 @@ TEST (BaseAudioProcessorTest, ABatchKeepsTheReaderOutUntilTheLastOneClosesAndNev
     EXPECT_FALSE (processor.isParameterBatchOpen());
     EXPECT_TRUE (processor.tryBeginParameterApplication());
     processor.endParameterApplication();
+
+    // Without a claim it opens a batch like any other, which keeps the reader out.
+    ASSERT_TRUE (processor.tryBeginParameterBatch());
+    {
+        const BaseAudioProcessor::ParameterBatch adopted (processor, std::adopt_lock);
+        EXPECT_TRUE (processor.isParameterBatchOpen());
+        EXPECT_FALSE (processor.tryBeginParameterApplication());
+    }
+    EXPECT_FALSE (processor.isParameterBatchOpen());
 }
 
 } // namespace

@@ -12,10 +12,11 @@ namespace
 {
 
 constexpr int depthLimit = 64;
+constexpr XmlLimits limits { depthLimit, 1024, 64 };
 
-std::unique_ptr<juce::XmlElement> parse (const std::string& text)
+std::unique_ptr<juce::XmlElement> parse (const std::string& text, const XmlLimits& limitsToUse = limits)
 {
-    return parseWellFormedXml (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), depthLimit);
+    return parseWellFormedXml (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), limitsToUse);
 }
 
 std::string nested (int depth, const std::string& innermost = {})
@@ -142,8 +143,8 @@ TEST (PresetXmlParserTest, NestingUpToTheLimitIsReadAndOneLevelMoreIsRefused)
     EXPECT_NE (parse (nested (depthLimit - 1, "<b/>")), nullptr);
     EXPECT_EQ (parse (nested (depthLimit, "<b/>")), nullptr); // an empty element is nested too
     EXPECT_EQ (parse (nested (depthLimit + 1)), nullptr);
-    EXPECT_EQ (parseWellFormedXml ("<a/>", 0), nullptr);
-    EXPECT_NE (parseWellFormedXml ("<a/>", 1), nullptr);
+    EXPECT_EQ (parse ("<a/>", { 0, 1024, 64 }), nullptr);
+    EXPECT_NE (parse ("<a/>", { 1, 1024, 64 }), nullptr);
 }
 
 /** A random tree of the framework's elements: names, attributes with every kind of character
@@ -188,7 +189,7 @@ TEST (PresetXmlParserTest, ReadsBackWhatTheFrameworkWrites)
         for (const auto& format : { juce::XmlElement::TextFormat(), plainLines })
         {
             const auto text = tree->toString (format);
-            const auto parsed = parseWellFormedXml (text, depthLimit);
+            const auto parsed = parseWellFormedXml (text, limits);
             ASSERT_NE (parsed, nullptr) << text;
             // The framework's own parser (safe on these shallow, well-formed texts) is the
             // reference: the writer indents inside mixed content, so text does not round-trip.
@@ -199,17 +200,107 @@ TEST (PresetXmlParserTest, ReadsBackWhatTheFrameworkWrites)
     }
 }
 
-TEST (PresetXmlParserTest, ManyChildrenAndLongTextAreReadInOnePass)
+TEST (PresetXmlParserTest, EachLimitIsReachedAndOneMoreIsRefused)
 {
-    // Quadratic work (appending to a list or a string one at a time) would take minutes here.
-    std::string wide = "<a>";
+    constexpr XmlLimits small { 3, 6, 4 };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool read;
+    };
+    const std::vector<Case> cases {
+        { "six elements", "<a><b/><b/><b/><b/><b/></a>", true },
+        { "seven elements", "<a><b/><b/><b/><b/><b/><b/></a>", false },
+        { "text runs and CDATA sections count", "<a>x<b/>y<b/><![CDATA[w]]></a>", true },
+        { "one run more", "<a>x<b/>y<b/><![CDATA[w]]>v</a>", false },
+        { "runs of blanks are no elements", "<a> <b/> <b/> <b/> <b/> <b/> </a>", true },
+        { "four names", "<a x='1'><b y='2'/></a>", true },
+        { "five names", "<a x='1'><b y='2' z='3'/></a>", false },
+        { "a name counts once", "<a x='1'><a x='1'><b x='2'/></a><b/></a>", true },
+        { "instruction targets are no names", "<a><?p1 ?><?p2 ?><?p3 ?><?p4 ?></a>", true },
+        { "three levels", "<a><b><c/></b></a>", true },
+        { "four levels", "<a><b><c><d/></c></b></a>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (parse (c.text, small) != nullptr, c.read) << c.what;
+}
+
+TEST (PresetXmlParserTest, LongTextIsReadWhole)
+{
+    std::string longText;
     for (int i = 0; i < 200000; ++i)
-        wide += "<b/>x&amp;";
-    wide += "</a>";
-    const auto document = parse (wide);
+        longText += "x&amp;\xc3\xa9";
+    const auto document = parse ("<a v='" + longText + "'>" + longText + "<![CDATA[" + longText + "]]></a>");
     ASSERT_NE (document, nullptr);
-    EXPECT_EQ (document->getNumChildElements(), 400000);
-    EXPECT_EQ (document->getChildElement (399999)->getText(), "x&");
+    const auto expected = juce::String::repeatedString (juce::String::fromUTF8 ("x&\xc3\xa9"), 200000);
+    EXPECT_EQ (document->getStringAttribute ("v"), expected);
+    ASSERT_EQ (document->getNumChildElements(), 2);
+    EXPECT_EQ (document->getChildElement (0)->getText(), expected);
+    EXPECT_EQ (document->getChildElement (1)->getText(), juce::String::repeatedString (juce::String::fromUTF8 ("x&amp;\xc3\xa9"), 200000));
+}
+
+TEST (PresetXmlParserTest, TheDeclarationIsChecked)
+{
+    struct Case
+    {
+        const char* declaration;
+        bool read;
+    };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\"?>", true },
+        { "<?xml version='1.1' encoding='UTF-8' standalone='yes'?>", true },
+        { "<?xml version = \"1.0\" encoding = \"utf-16\" ?>", true },
+        { "<?xml version=\"1.0\" standalone=\"no\"?>", true },
+        { "\r\n <?xml version=\"1.0\"?>", true }, // blanks before it: text copied by hand
+        { "<?xml version=\"9\" encoding=\"bogus\"?>", false },
+        { "<?xml version=\"2.0\"?>", false },
+        { "<?xml version=\"1.\"?>", false },
+        { "<?xml version=\"1.0a\"?>", false },
+        { "<?xml?>", false },
+        { "<?xml encoding=\"UTF-8\"?>", false },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", false },
+        { "<?xml version=\"1.0\" encoding=\"UTF8\"?>", false },
+        { "<?xml version=\"1.0\" encoding=\"\"?>", false },
+        { "<?xml version=\"1.0\" standalone=\"maybe\"?>", false },
+        { "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>", false },
+        { "<?xml version=\"1.0\"encoding=\"UTF-8\"?>", false },
+        { "<?xml version=\"1.0\" other=\"x\"?>", false },
+        { "<?xml version=\"1.0\"", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (parse (std::string (c.declaration) + "<a/>") != nullptr, c.read) << c.declaration;
+}
+
+// What XML refuses as a character the framework's writer writes as a reference, in names and
+// values that hold it: such references read back; the characters themselves do not.
+TEST (PresetXmlParserTest, ReferencesTheWriterWritesReadBackAndTheCharactersThemselvesDoNot)
+{
+    const juce::String value = juce::String::charToString (1) + juce::String::charToString (0x1f)
+                               + juce::String::charToString (0xfffe) + juce::String::charToString (0xffff);
+    juce::XmlElement written ("a");
+    written.setAttribute ("v", value);
+    written.addTextElement (value);
+    const auto text = written.toString();
+    ASSERT_TRUE (text.contains ("&#1;") && text.contains ("&#65534;")) << text;
+    const auto document = parseWellFormedXml (text, limits);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getStringAttribute ("v"), value);
+    EXPECT_EQ (document->getAllSubText(), value);
+
+    EXPECT_NE (parse ("<a>&#xFFFE;&#xFFFF;&#1;</a>"), nullptr);
+    EXPECT_EQ (parse ("<a>\xef\xbf\xbe</a>"), nullptr); // U+FFFE itself
+    EXPECT_EQ (parse ("<a x='\xef\xbf\xbf'/>"), nullptr); // U+FFFF itself
+}
+
+TEST (PresetXmlParserTest, LineEndsAndBlanksAreNormalisedAsXmlDoes)
+{
+    const auto document = parse ("<a x='1\r\n2\r3\n4\t5&#9;&#10;&#13;'>one\rtwo\r\n<![CDATA[three\r\nfour\rfive]]></a>");
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getStringAttribute ("x"), "1 2 3 4 5\t\n\r");
+    ASSERT_EQ (document->getNumChildElements(), 2);
+    EXPECT_EQ (document->getChildElement (0)->getText(), "one\ntwo\n");
+    EXPECT_EQ (document->getChildElement (1)->getText(), "three\nfour\nfive");
 }
 
 } // namespace

@@ -1,27 +1,50 @@
-// The host changes programs on its own threads while the editor runs undo, redo, A/B and copy on
-// the message thread: the settings manager serialises them, and a program change never waits.
+// The host changes programs on its own threads, the audio thread included, while the editor runs
+// undo, redo, A/B and copy on the message thread: a program request only hands the index over,
+// the message thread carries it out, and the settings manager serialises everything else.
 
 #include "framework/settings/ProcessorSettingsManager.h"
 
 #include "tests/support/BlockingNameListener.h"
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/SettingsTestHelpers.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kelm::test
 {
 namespace
 {
 
-/** Three user presets that set "Amount" to 11, 22 and 33: the list is Reset, A, B, C. */
+/** Records each preset name announced and the thread that announced it. */
+class NameThreads : public ProcessorSettingsManager::Listener
+{
+public:
+    void presetNameChanged (const juce::String& name) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        names.push_back (name);
+        threads.push_back (std::this_thread::get_id());
+    }
+
+    std::mutex mutex;
+    std::vector<juce::String> names;
+    std::vector<std::thread::id> threads;
+};
+
+/** Three user presets that set "Amount" to 11, 22 and 33: the list is Reset, A, B, C. The test's
+    own thread is the message thread. */
 class SettingsThreadsTest : public ::testing::Test
 {
 protected:
@@ -37,6 +60,7 @@ protected:
 
     float amount() const { return processor->getParameterValue (FakeProcessor::amountIndex); }
 
+    juce::ScopedJuceInitialiser_GUI messageThread;
     TempDataFolders folders;
     std::unique_ptr<ManagedFakeProcessor> processor;
 };
@@ -51,14 +75,15 @@ TEST_F (SettingsThreadsTest, HostProgramChangesAndEditorEditsAtOnceLeaveConsiste
     {
         for (int i = 0; i < rounds; ++i)
         {
-            p.selectPreset (i % 4);
             p.requestPreset ((i + 2) % 4);
             p.getPresetName (i % 4);
             p.getCurrentPresetName();
+            p.getCurrentPresetIndex();
         }
     });
 
-    std::thread editor ([&p]
+    std::atomic<bool> editing { true };
+    std::thread editor ([&p, &editing]
     {
         for (int i = 0; i < rounds; ++i)
         {
@@ -71,10 +96,15 @@ TEST_F (SettingsThreadsTest, HostProgramChangesAndEditorEditsAtOnceLeaveConsiste
             p.copyToAlternate();
             p.getNumUndoStates();
         }
+        editing.store (false);
     });
 
+    // The message thread carries the requests out meanwhile.
+    while (editing.load())
+        deliverQueuedMessages();
     host.join();
     editor.join();
+    deliverQueuedMessages();
 
     // Every state on the lists is one that some step made whole: a preset, Reset or the edit.
     const std::set<float> amounts { 50.0f, 11.0f, 22.0f, 33.0f, 44.0f };
@@ -91,38 +121,57 @@ TEST_F (SettingsThreadsTest, HostProgramChangesAndEditorEditsAtOnceLeaveConsiste
     }
 }
 
-TEST_F (SettingsThreadsTest, AProgramRequestNeverWaitsAndIsCarriedOutByTheHolder)
+TEST_F (SettingsThreadsTest, AProgramRequestIsCarriedOutOnTheMessageThreadOnlyAndTheNewestWins)
 {
     auto& p = *processor;
-    BlockingNameListener listener;
-    p.ProcessorSettingsManager::addListener (&listener);
+    NameThreads announced;
+    p.ProcessorSettingsManager::addListener (&announced);
 
-    // The editor's thread holds the manager (inside a notification) ...
-    std::thread editor ([&p] { p.setCurrentPresetName ("Busy"); });
-    listener.waitUntilEntered();
-
-    // ... so a request from the host's audio thread returns at once and selects nothing yet.
-    auto request = std::async (std::launch::async, [&p] { p.requestPreset (2); });
-    const bool returned = request.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
-    EXPECT_TRUE (returned);
+    // From the host's thread, with the manager free: nothing is read or applied on that thread.
+    std::thread host ([&p]
+    {
+        p.requestPreset (2);
+        p.requestPreset (3);
+    });
+    host.join();
     EXPECT_EQ (p.getCurrentPresetIndex(), 0);
+    EXPECT_EQ (p.getNumUndoStates(), 0u);
+    EXPECT_TRUE (announced.names.empty());
 
-    listener.release();
+    // The message thread carries out the newest request, once.
+    EXPECT_GE (deliverQueuedMessages(), 1);
+    EXPECT_EQ (p.getCurrentPresetIndex(), 3);
+    EXPECT_EQ (p.getCurrentPresetName(), "C");
+    EXPECT_FLOAT_EQ (amount(), 33.0f);
+    EXPECT_EQ (p.getNumUndoStates(), 1u);
+    EXPECT_EQ (announced.names, std::vector<juce::String> { "C" });
+    EXPECT_EQ (announced.threads, std::vector<std::thread::id> { std::this_thread::get_id() });
+    p.ProcessorSettingsManager::removeListener (&announced);
+
+    // While the editor's thread holds the manager, a request returns at once, and the holder
+    // leaves it to the message thread when it lets go.
+    BlockingNameListener holder;
+    p.ProcessorSettingsManager::addListener (&holder);
+    std::thread editor ([&p] { p.setCurrentPresetName ("Busy"); });
+    holder.waitUntilEntered();
+    auto request = std::async (std::launch::async, [&p] { p.requestPreset (1); });
+    EXPECT_EQ (request.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    holder.release();
     editor.join();
     request.wait();
-    p.ProcessorSettingsManager::removeListener (&listener);
-
-    // The editor's thread carried it out when it let go.
-    EXPECT_EQ (p.getCurrentPresetIndex(), 2);
-    EXPECT_EQ (p.getCurrentPresetName(), "B");
-    EXPECT_FLOAT_EQ (amount(), 22.0f);
-    EXPECT_EQ (p.getNumUndoStates(), 1u);
-
-    // With the manager free, a request is selected at once on the calling thread.
-    p.requestPreset (3);
+    p.ProcessorSettingsManager::removeListener (&holder);
     EXPECT_EQ (p.getCurrentPresetIndex(), 3);
-    p.requestPreset (9); // outside the list: nothing
-    EXPECT_EQ (p.getCurrentPresetIndex(), 3);
+    EXPECT_FLOAT_EQ (amount(), 33.0f);
+
+    deliverQueuedMessages();
+    EXPECT_EQ (p.getCurrentPresetIndex(), 1);
+    EXPECT_FLOAT_EQ (amount(), 11.0f);
+
+    // A request outside the list selects nothing.
+    p.requestPreset (9);
+    deliverQueuedMessages();
+    EXPECT_EQ (p.getCurrentPresetIndex(), 1);
+    EXPECT_EQ (p.getNumUndoStates(), 2u);
 }
 
 } // namespace

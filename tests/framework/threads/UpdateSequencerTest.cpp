@@ -273,6 +273,43 @@ TEST (UpdateSequencer, StoppingTheWorkerWaitsForTheRunningJobAndNoLaterJobRuns)
     EXPECT_EQ (laterRuns.load(), 0);
 }
 
+TEST (UpdateSequencer, WaitingUntilIdleEndsOnceTheJobsResultIsStoredOrNothingIsLeftToRun)
+{
+    Sequencer sequencer;
+    sequencer.waitUntilIdle(); // nothing posted: at once
+
+    // A running job: the wait ends with its result ready.
+    HeldJob held;
+    sequencer.post (held.job (1));
+    ASSERT_TRUE (held.started.waitFor());
+    TestGate waited;
+    std::thread owner ([&] { sequencer.waitUntilIdle(); waited.open(); });
+    EXPECT_FALSE (waited.waitFor (20ms));
+    held.release.open();
+    EXPECT_TRUE (waited.waitFor());
+    owner.join();
+    Result out;
+    EXPECT_TRUE (sequencer.takeResult (out));
+    EXPECT_EQ (valueOf (out), 1);
+
+    // A job posted behind a running one, then dropped: the wait ends with the running one.
+    HeldJob second;
+    sequencer.post (second.job (2));
+    ASSERT_TRUE (second.started.waitFor());
+    sequencer.post (returning (3));
+    sequencer.cancel();
+    second.release.open();
+    sequencer.waitUntilIdle();
+    EXPECT_TRUE (sequencer.takeResult (out));
+    EXPECT_EQ (valueOf (out), 2);
+
+    // After the worker stopped, a post never runs and nobody waits for it.
+    sequencer.stopWorker();
+    sequencer.post (returning (4));
+    sequencer.waitUntilIdle();
+    EXPECT_FALSE (sequencer.takeResult (out));
+}
+
 TEST (UpdateSequencer, DestroyingAnIdleSequencerNeverHangs)
 {
     // A stop request that the worker could miss between its test and its wait would hang here.

@@ -66,7 +66,7 @@ TEST_F (EditorPopupMenuTest, ClosingDeletesTheWindowNowAndDropsTheChoice)
 
         EXPECT_EQ (countDesktopWindows ("menu"), 0);
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-        deliverMessages();
+        deliverQueuedMessages();
         EXPECT_TRUE (choices.empty());
     }
 }
@@ -82,7 +82,7 @@ TEST_F (EditorPopupMenuTest, ChoiceArrivesAfterTheWindowIsGone)
     window->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     window->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     window->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    deliverMessages();
+    deliverQueuedMessages();
 
     EXPECT_EQ (choices, (std::vector<std::pair<int, int>> { { 2, 0 } }));
     EXPECT_FALSE (shown.isOpen());
@@ -98,7 +98,7 @@ TEST_F (EditorPopupMenuTest, ShowingAgainReplacesTheOpenMenu)
 
     EXPECT_EQ (countDesktopWindows ("menu"), 1);
     shown.close();
-    deliverMessages();
+    deliverQueuedMessages();
     EXPECT_TRUE (firstChoices.empty());
     EXPECT_TRUE (choices.empty());
 }

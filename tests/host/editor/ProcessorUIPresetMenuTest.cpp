@@ -233,7 +233,7 @@ TEST_F (ProcessorUIPresetMenuTest, MenuFileChooserAndNoticeGoWithTheUI)
         editor.reset();
 
         EXPECT_EQ (testCase.countOpen(), 0);
-        deliverMessages();
+        deliverQueuedMessages();
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
         EXPECT_EQ (parameterValues (*processor), valuesBefore);
     }
@@ -264,7 +264,7 @@ TEST_F (ProcessorUIPresetMenuTest, LanguageNoticeClosesWithOk)
     EXPECT_EQ (ok->getButtonText(), "OK");
 
     ok->triggerClick();
-    deliverMessages();
+    deliverQueuedMessages();
     EXPECT_EQ (countDesktopWindowsWhere (isShownNotice), 0);
 }
 

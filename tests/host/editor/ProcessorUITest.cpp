@@ -159,7 +159,7 @@ TEST_F (ProcessorUITest, AParameterChangeMessageReachesHandleParameterChange)
     TestUI ui (&processor);
     ui.postMessage (new audio::ProcessorUI::ParameterChangeMessage (FakeProcessor::gainIndex, 2.0f));
     ui.postMessage (new juce::Message());
-    deliverMessages();
+    deliverQueuedMessages();
 
     ASSERT_EQ (ui.parameterChanges.size(), 1u);
     EXPECT_EQ (ui.parameterChanges[0], std::make_pair (static_cast<int> (FakeProcessor::gainIndex), 2.0f));
@@ -185,12 +185,29 @@ TEST_F (ProcessorUITest, ChangesPendingForADeletedUIAreDropped)
     }
     ASSERT_EQ (deletions, 1);
 
-    deliverMessages();
+    deliverQueuedMessages();
     EXPECT_EQ (deliveries, 0);
 
     // The UI is no listener any more: later changes post nothing.
     processor.setParameterValue (FakeProcessor::gainIndex, 3.0f, nullptr, true);
-    deliverMessages();
+    deliverQueuedMessages();
+    EXPECT_EQ (deliveries, 0);
+}
+
+TEST_F (ProcessorUITest, AfterStopListeningNoChangeReachesTheUIAndTheDestructorDoesNotLeaveAgain)
+{
+    int deliveries = 0;
+    TestUI ui (&processor);
+    ui.deliveries = &deliveries;
+    ASSERT_TRUE (processor.hasListener (&ui));
+
+    ui.stopListening();
+    ui.stopListening();
+    EXPECT_FALSE (processor.hasListener (&ui));
+
+    processor.setParameterValue (FakeProcessor::gainIndex, 3.0f, nullptr, true);
+    processor.notifyProcessorStateChanged();
+    ui.deliverPendingChanges();
     EXPECT_EQ (deliveries, 0);
 }
 
@@ -326,7 +343,7 @@ TEST_F (ProcessorUITest, PersistentProcessorSettingsAreForwardedToTheProcessor)
     EXPECT_FALSE (processor.hasProperty (17));
 }
 
-TEST_F (ProcessorUITest, RepresentationsOfferEnglishAndGermanAndTheTooltipChoice)
+TEST_F (ProcessorUITest, RepresentationsOfferEveryLanguageAndTheTooltipChoice)
 {
     TestUI ui (&processor);
     const auto page = representationsOf (ui);
@@ -340,7 +357,16 @@ TEST_F (ProcessorUITest, RepresentationsOfferEnglishAndGermanAndTheTooltipChoice
     ASSERT_NE (languages, nullptr);
     EXPECT_EQ (languages->getName(), "UI language");
     EXPECT_EQ (languages->getPropertyId(), 4099);
-    EXPECT_EQ (languages->getChoices(), (MultipleChoiceBase::Choices { { "English (US)", 0 }, { "German (DE)", 1 } }));
+    // Every language the product ships a translation for, in a fixed order.
+    EXPECT_EQ (languages->getChoices(),
+               (MultipleChoiceBase::Choices { { "English (US)", 0 },
+                                              { "German (DE)", 1 },
+                                              { "French (FR)", 2 },
+                                              { "Spanish (ES)", 3 },
+                                              { "Italian (IT)", 4 },
+                                              { "Japanese (JP)", 7 },
+                                              { "Simplified Chinese (ZH-HANS)", 5 },
+                                              { "Traditional Chinese (ZH-HANT)", 6 } }));
 
     const auto* tooltips = dynamic_cast<const MultipleChoiceRepresentation<bool>*> ((++row)->get());
     ASSERT_NE (tooltips, nullptr);

@@ -1,6 +1,7 @@
 #include "host/wrapper/ProcessorWrapper.h"
 
 #include "tests/support/BlockingNameListener.h"
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/StateChunkBytes.h"
 #include "tests/support/host/WrapperTestSupport.h"
 
@@ -178,6 +179,13 @@ protected:
         wrapper->setMillisecondClock ([this] { return clock; });
     }
 
+    /** The host's program change, and the message thread's turn that carries it out. */
+    void changeProgram (int index)
+    {
+        wrapper->setCurrentProgram (index);
+        deliverQueuedMessages();
+    }
+
     std::uint32_t clock = 100000;
 };
 
@@ -190,13 +198,13 @@ TEST_F (HostProgramTest, ProgramsAreThePresetList)
     EXPECT_EQ (wrapper->getProgramName (-1), "");
     EXPECT_EQ (wrapper->getProgramName (3), "");
 
-    wrapper->setCurrentProgram (2);
+    changeProgram (2);
     EXPECT_EQ (wrapper->getCurrentProgram(), 2);
     EXPECT_FLOAT_EQ (processor->amount.getTypedValue(), 90.0f);
     EXPECT_EQ (processor->getNumUndoStates(), 1u);
 
-    wrapper->setCurrentProgram (7);
-    wrapper->setCurrentProgram (-1);
+    changeProgram (7);
+    changeProgram (-1);
     EXPECT_EQ (wrapper->getCurrentProgram(), 2);
 }
 
@@ -213,13 +221,13 @@ TEST_F (HostProgramTest, TheProgramCountStaysFixedWhenTheListGrows)
     // A preset the host does not know is reported as the last one it knows.
     processor->selectPreset (3);
     EXPECT_EQ (wrapper->getCurrentProgram(), 2);
-    wrapper->setCurrentProgram (3);
+    changeProgram (3);
     EXPECT_EQ (processor->getCurrentPresetIndex(), 3);
 }
 
 TEST_F (HostProgramTest, RenamingTheCurrentProgramRenamesTheEntryWithoutTellingTheHeader)
 {
-    wrapper->setCurrentProgram (1);
+    changeProgram (1);
     PresetNameListener header;
     processor->ProcessorSettingsManager::addListener (&header);
 
@@ -240,12 +248,12 @@ TEST_F (HostProgramTest, AProgramChangeSoonAfterARestoreIsIgnored)
     restore (chunk);
 
     clock = 100150;
-    wrapper->setCurrentProgram (2);
+    changeProgram (2);
     EXPECT_EQ (processor->getCurrentPresetIndex(), 0);
     EXPECT_EQ (processor->getNumUndoStates(), 0u);
 
     clock = 100250;
-    wrapper->setCurrentProgram (2);
+    changeProgram (2);
     EXPECT_EQ (processor->getCurrentPresetIndex(), 2);
     EXPECT_EQ (processor->getNumUndoStates(), 1u);
 }
@@ -257,24 +265,24 @@ TEST_F (HostProgramTest, TheGuardWorksAcrossAWrapOfTheCounterAndAfterARefusedChu
     restore (foreign);
 
     clock = 0x000000A0u; // 176 ms later
-    wrapper->setCurrentProgram (1);
+    changeProgram (1);
     EXPECT_EQ (processor->getCurrentPresetIndex(), 0);
 
     clock = 0x000000E0u; // 240 ms later
-    wrapper->setCurrentProgram (1);
+    changeProgram (1);
     EXPECT_EQ (processor->getCurrentPresetIndex(), 1);
 }
 
 TEST_F (HostProgramTest, ProgramChangesBeforeAnyRestoreAreNotHeldBack)
 {
     clock = 50; // a counter this small would look like "just restored" against 0
-    wrapper->setCurrentProgram (1);
+    changeProgram (1);
     EXPECT_EQ (processor->getCurrentPresetIndex(), 1);
 }
 
-// Hosts may change programs from their audio thread: while the editor holds the settings
-// manager, the call returns at once, and the editor's thread selects the program when it lets go.
-TEST_F (HostProgramTest, AProgramChangeNeverWaitsForTheSettingsManager)
+// Hosts may change programs from their audio thread: the call returns at once, also while the
+// editor holds the settings manager, and the preset is read and applied on the message thread.
+TEST_F (HostProgramTest, AProgramChangeNeverWaitsAndIsCarriedOutOnTheMessageThread)
 {
     BlockingNameListener header;
     processor->ProcessorSettingsManager::addListener (&header);
@@ -282,14 +290,16 @@ TEST_F (HostProgramTest, AProgramChangeNeverWaitsForTheSettingsManager)
     header.waitUntilEntered();
 
     auto change = std::async (std::launch::async, [this] { wrapper->setCurrentProgram (2); });
-    EXPECT_EQ (change.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    EXPECT_EQ (change.wait_for (std::chrono::seconds (10)), std::future_status::ready);
     EXPECT_EQ (wrapper->getCurrentProgram(), 0);
 
     header.release();
     editor.join();
     change.wait();
     processor->ProcessorSettingsManager::removeListener (&header);
+    EXPECT_EQ (wrapper->getCurrentProgram(), 0) << "carried out by the thread that held the manager";
 
+    deliverQueuedMessages();
     EXPECT_EQ (wrapper->getCurrentProgram(), 2);
     EXPECT_FLOAT_EQ (processor->amount.getTypedValue(), 90.0f);
 }

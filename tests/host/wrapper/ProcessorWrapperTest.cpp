@@ -3,19 +3,16 @@
 #include "host/wrapper/ParameterWrapper.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BlockingLockCounter.h"
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-// The framework's own message dispatch, for running the message loop in a test.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace kelm::test
 {
@@ -35,6 +32,34 @@ public:
     audio::TypedProcessorParameter<float> extra;
 };
 
+/** ScriptedProcessor that keeps what the block road does to it: its prepares, the block size
+    each was for, the longest block it was given; and whose tail a test sets. */
+class RecordingProcessor : public ScriptedProcessor
+{
+public:
+    bool prepare (const audio::SpeakerConfiguration& input, const audio::SpeakerConfiguration& output) override
+    {
+        ++prepares;
+        preparedBlockSize = getMaximumBlockSize();
+        return ScriptedProcessor::prepare (input, output);
+    }
+
+    void processBuses (const std::vector<audio::Signal32>& inputs, std::vector<audio::Signal32>& outputs,
+                       bool bypassed) override
+    {
+        for (const auto& input : inputs)
+            longestBlock = std::max (longestBlock.load(), input.getNumSamples());
+        ScriptedProcessor::processBuses (inputs, outputs, bypassed);
+    }
+
+    double getTailSeconds() override { return tailSeconds.load(); }
+
+    int prepares = 0;
+    int preparedBlockSize = 0;
+    std::atomic<int> longestBlock { 0 };
+    std::atomic<double> tailSeconds { 0.0 };
+};
+
 /** Counts latency reports to the host. */
 class HostLatencyListener : public juce::AudioProcessorListener
 {
@@ -42,6 +67,7 @@ public:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
+        ++changeNotices;
         if (details.latencyChanged)
         {
             ++latencyReports;
@@ -50,6 +76,7 @@ public:
     }
 
     int latencyReports = 0;
+    int changeNotices = 0;
     juce::Thread::ThreadID reportingThread {};
 };
 
@@ -126,25 +153,35 @@ TEST_F (ProcessorWrapperTest, VersionNumberAddsTheFirstThreePartsWithoutMasking)
 }
 
 //==============================================================================
-TEST_F (ProcessorWrapperTest, PreparesAgainOnlyWhenSpeakersOrRateChangeButResetsEveryTime)
+TEST_F (ProcessorWrapperTest, PreparesAgainOnlyWhenSpeakersRateOrBlockSizeChangeButResetsEveryTime)
 {
-    const ProcessorEventCounts events (*processor);
+    // The processor sizes its buffers at prepare for the block size it is told first.
+    auto recording = std::make_shared<RecordingProcessor>();
+    const auto recordingWrapper = makeWrapper (recording);
+    const ProcessorEventCounts events (*recording);
 
-    wrapper->prepareToPlay (48000.0, 256);
+    recordingWrapper->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (recording->prepares, 1);
+    EXPECT_EQ (recording->preparedBlockSize, 256);
     EXPECT_EQ (events.configurationChanges, 1);
-    EXPECT_EQ (processor->getResetCount(), 1);
-    EXPECT_EQ (processor->getMaximumBlockSize(), 256);
-    EXPECT_EQ (processor->getInputConfiguration().getSpeakerTypes(), (std::vector<int> { 2, 3 }));
-    EXPECT_DOUBLE_EQ (processor->getOutputConfiguration().getSampleRate(), 48000.0);
+    EXPECT_EQ (recording->getResetCount(), 1);
+    EXPECT_EQ (recording->getInputConfiguration().getSpeakerTypes(), (std::vector<int> { 2, 3 }));
+    EXPECT_DOUBLE_EQ (recording->getOutputConfiguration().getSampleRate(), 48000.0);
 
-    wrapper->prepareToPlay (48000.0, 512);
+    recordingWrapper->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (recording->prepares, 1);
+    EXPECT_EQ (recording->getResetCount(), 2);
+
+    recordingWrapper->prepareToPlay (48000.0, 4096);
+    EXPECT_EQ (recording->prepares, 2);
+    EXPECT_EQ (recording->preparedBlockSize, 4096);
     EXPECT_EQ (events.configurationChanges, 1);
-    EXPECT_EQ (processor->getResetCount(), 2);
-    EXPECT_EQ (processor->getMaximumBlockSize(), 512);
+    EXPECT_EQ (recording->getResetCount(), 3);
 
-    wrapper->prepareToPlay (44100.0, 512);
+    recordingWrapper->prepareToPlay (44100.0, 4096);
+    EXPECT_EQ (recording->prepares, 3);
     EXPECT_EQ (events.configurationChanges, 2);
-    EXPECT_EQ (processor->getResetCount(), 3);
+    EXPECT_EQ (recording->getResetCount(), 4);
 }
 
 TEST_F (ProcessorWrapperTest, ASideWithoutChannelsOnlyPreparesTheProcessorWithOneSpeaker)
@@ -285,6 +322,27 @@ TEST_F (ProcessorWrapperTest, AShortOutputIsPaddedWithZerosAndALongOneIsCut)
     EXPECT_EQ (longBlock.getSample (0, 63), original.getSample (0, 63));
 }
 
+TEST_F (ProcessorWrapperTest, ABlockLongerThanPreparedGoesThroughInSlicesOfThePreparedSize)
+{
+    auto recording = std::make_shared<RecordingProcessor>();
+    recording->setParameterValue (FakeProcessor::gainIndex, -6.0f, nullptr, false);
+    const auto recordingWrapper = makeWrapper (recording);
+    recordingWrapper->prepareToPlay (48000.0, 64);
+
+    auto buffer = makeRampBuffer (2, 200);
+    const auto original = makeRampBuffer (2, 200);
+    juce::MidiBuffer events;
+    recordingWrapper->processBlock (buffer, events);
+
+    EXPECT_EQ (recording->getProcessCount(), 4); // 64, 64, 64 and 8
+    EXPECT_EQ (recording->longestBlock.load(), 64);
+    const float gain = std::pow (10.0f, -6.0f / 20.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int sample = 0; sample < 200; ++sample)
+            ASSERT_NEAR (buffer.getSample (channel, sample), gain * original.getSample (channel, sample), 1e-6f)
+                << channel << ", " << sample;
+}
+
 //==============================================================================
 class LatencyQueueTest : public ProcessorWrapperTest
 {
@@ -345,13 +403,7 @@ TEST_F (LatencyQueueTest, AChangedLatencyResetsTheProcessorAndRefillsTheQueue)
     // The audio thread only notes the new latency (telling the host takes JUCE's listener lock):
     // the host hears of it on the message thread.
     EXPECT_EQ (host.latencyReports, 1);
-    for (int turn = 0; turn < 200 && host.latencyReports < 2; ++turn)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (5);
-    }
+    EXPECT_TRUE (deliverMessagesUntil ([this] { return host.latencyReports >= 2; }));
     EXPECT_EQ (wrapper->getLatencySamples(), 30);
     EXPECT_EQ (host.latencyReports, 2);
     EXPECT_EQ (host.reportingThread, juce::Thread::getCurrentThreadId());
@@ -360,6 +412,19 @@ TEST_F (LatencyQueueTest, AChangedLatencyResetsTheProcessorAndRefillsTheQueue)
     for (int sample = 30; sample < static_cast<int> (output.size()); ++sample)
         ASSERT_NEAR (output[static_cast<std::size_t> (sample)],
                      0.001f * static_cast<float> (firstSample + sample - 30), 1e-6f) << sample;
+}
+
+TEST_F (LatencyQueueTest, TheQueueKeepsItsDelayAcrossBlocksLongerThanPrepared)
+{
+    processor->setLatency ({ 100, 0, 1.0 });
+    wrapper->prepareToPlay (48000.0, 64);
+
+    const auto output = run (4, 300);
+
+    for (int sample = 0; sample < 100; ++sample)
+        ASSERT_EQ (output[static_cast<std::size_t> (sample)], 0.0f) << sample;
+    for (int sample = 100; sample < static_cast<int> (output.size()); ++sample)
+        ASSERT_NEAR (output[static_cast<std::size_t> (sample)], 0.001f * static_cast<float> (sample - 100 + 1), 1e-6f) << sample;
 }
 
 TEST_F (LatencyQueueTest, AQueueShorterThanTheBlockGivesSilence)
@@ -375,21 +440,21 @@ TEST_F (LatencyQueueTest, AQueueShorterThanTheBlockGivesSilence)
 
 //==============================================================================
 class BlockAllocationTest : public ProcessorWrapperTest,
-                            public ::testing::WithParamInterface<std::tuple<int, bool>>
+                            public ::testing::WithParamInterface<std::tuple<int, bool, int>>
 {
 };
 
 TEST_P (BlockAllocationTest, BlocksAllocateNothingAfterPrepare)
 {
-    const auto [latency, bypassed] = GetParam();
+    const auto [latency, bypassed, blockSize] = GetParam();
 
     // The fake processor passes its input through (no gain), so the wrapper's own buffers are
-    // what a block could allocate.
+    // what a block could allocate. Hosts may send more than the 128 samples they announce.
     processor->setParameterValue (FakeProcessor::enabledIndex, 0.0f, nullptr, false);
     processor->setLatency ({ latency, 0, 1.0 });
     wrapper->prepareToPlay (48000.0, 128);
 
-    auto buffer = makeRampBuffer (2, 128);
+    auto buffer = makeRampBuffer (2, blockSize);
     juce::MidiBuffer events;
 
     // From the very first block: prepare made everything, including the latency queue.
@@ -406,11 +471,11 @@ TEST_P (BlockAllocationTest, BlocksAllocateNothingAfterPrepare)
     EXPECT_EQ (guard.getNewCount(), 0);
     EXPECT_EQ (guard.getAlignedCount(), 0);
     EXPECT_EQ (locks.getLockCount(), 0);
-    EXPECT_EQ (processor->getProcessCount(), 50);
+    EXPECT_EQ (processor->getProcessCount(), 50 * ((blockSize + 127) / 128));
 }
 
-INSTANTIATE_TEST_SUITE_P (LatencyAndBypass, BlockAllocationTest,
-                          ::testing::Combine (::testing::Values (0, 100, 300), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P (LatencyBypassAndBlockSize, BlockAllocationTest,
+                          ::testing::Combine (::testing::Values (0, 100, 300), ::testing::Bool(), ::testing::Values (128, 1000)));
 
 TEST_F (ProcessorWrapperTest, DenormalsAreFlushedForTheBlockOnly)
 {
@@ -466,11 +531,62 @@ TEST_F (ProcessorWrapperTest, NothingThrowsIntoTheHost)
 }
 
 //==============================================================================
+TEST_F (ProcessorWrapperTest, AnswersTheTailOfTheLastStateChangeAndTellsTheHostNothingOfIt)
+{
+    auto recording = std::make_shared<RecordingProcessor>();
+    recording->tailSeconds = 3.5;
+    const auto recordingWrapper = makeWrapper (recording);
+    HostLatencyListener host;
+    recordingWrapper->addListener (&host);
+    EXPECT_EQ (recordingWrapper->getTailLengthSeconds(), 3.5);
+
+    // The tail may count the prepared block: prepare reads it again.
+    recording->tailSeconds = 4.0;
+    recordingWrapper->prepareToPlay (48000.0, 64);
+    EXPECT_EQ (recordingWrapper->getTailLengthSeconds(), 4.0);
+
+    // A program change on the audio thread, then a block with a new latency. The wrapper answers
+    // the new tail at once, for hosts to read when they need it; a change notice for it would
+    // make a VST3 client restart the playing plug-in, which cuts its sound. The latency's report
+    // comes from the same turn of the message thread as any other: once it is there, nothing
+    // else is on its way.
+    recording->tailSeconds = 7.25;
+    recording->setLatency ({ 30, 0, 1.0 });
+    auto buffer = makeRampBuffer (2, 64);
+    juce::MidiBuffer events;
+    std::thread audio ([&]
+                       {
+                           recording->notifyProcessorStateChanged();
+                           recordingWrapper->processBlock (buffer, events);
+                       });
+    audio.join();
+    EXPECT_EQ (recordingWrapper->getTailLengthSeconds(), 7.25);
+    EXPECT_TRUE (deliverMessagesUntil ([&] { return host.latencyReports > 0; }));
+    EXPECT_EQ (host.latencyReports, 1);
+    EXPECT_EQ (host.changeNotices, host.latencyReports);
+
+    // Without end, as a frozen reverb's.
+    recording->tailSeconds = std::numeric_limits<double>::infinity();
+    recording->notifyProcessorStateChanged();
+    EXPECT_EQ (recordingWrapper->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    recordingWrapper->removeListener (&host);
+}
+
 TEST_F (ProcessorWrapperTest, ResetReachesTheProcessor)
 {
     const int resets = processor->getResetCount();
     wrapper->reset();
     EXPECT_EQ (processor->getResetCount(), resets + 1);
+}
+
+TEST_F (ProcessorWrapperTest, TheHostsOfflineRenderingReachesTheProcessor)
+{
+    EXPECT_FALSE (processor->isNonRealtime());
+    wrapper->setNonRealtime (true);
+    EXPECT_TRUE (wrapper->isNonRealtime());
+    EXPECT_TRUE (processor->isNonRealtime());
+    wrapper->setNonRealtime (false);
+    EXPECT_FALSE (processor->isNonRealtime());
 }
 
 TEST_F (ProcessorWrapperTest, TrackPropertiesBecomeProcessorProperties)

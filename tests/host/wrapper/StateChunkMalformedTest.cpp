@@ -3,6 +3,7 @@
 
 #include "host/wrapper/ProcessorWrapper.h"
 
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/StateChunkBytes.h"
 #include "tests/support/TestNoise.h"
 #include "tests/support/host/WrapperTestSupport.h"
@@ -51,6 +52,9 @@ std::vector<MalformedChunk> malformedChunks()
     chunks.push_back ({ "name cut short", validHead().u64 (nameTag).u32 (10).text ("Hall").bytes });
     chunks.push_back ({ "name length cut short", validHead().u64 (nameTag).raw ({ 4, 0 }).bytes });
     chunks.push_back ({ "name not UTF-8", validHead().u64 (nameTag).u32 (3).raw ({ 0xC3, 0x28, 0xFF }).bytes });
+    chunks.push_back ({ "name with an overlong form", validHead().u64 (nameTag).u32 (2).raw ({ 0xC0, 0xBC }).bytes });
+    chunks.push_back ({ "name with a surrogate", validHead().u64 (nameTag).u32 (3).raw ({ 0xED, 0xA0, 0x80 }).bytes });
+    chunks.push_back ({ "name past U+10FFFF", validHead().u64 (nameTag).u32 (4).raw ({ 0xF4, 0x90, 0x80, 0x80 }).bytes });
     for (unsigned seed = 1; seed <= 4; ++seed)
         chunks.push_back ({ "random bytes", TestNoise (seed).bytes (64 * seed) });
     chunks.push_back ({ "random bytes behind a good header", [&] {
@@ -135,6 +139,7 @@ TEST_F (StateChunkMalformedTest, ARefusedChunkStillStampsTheRestoreTime)
 
     clock = 5100;
     wrapper->setCurrentProgram (0);
+    deliverQueuedMessages();
     EXPECT_EQ (processor->getNumUndoStates(), 0u);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -257,6 +258,46 @@ TEST (RealFftPlanTest, MovingHandsTheTransformOver)
     auto bins = makeAlignedArray<std::complex<float>> (17);
     EXPECT_EQ (moved.forward (samples.get(), bins.get()), VectorStatus::ok);
     EXPECT_EQ (plan.inverse (bins.get(), samples.get()), VectorStatus::notInitialisedError);
+}
+
+/** Forward against a direct DFT, for code that cannot use gtest's assertions. */
+bool transformsCorrectly (RealFftPlan& plan)
+{
+    const int length = plan.getLength();
+    const auto samples = makeSamples (length);
+    auto bins = makeAlignedArray<std::complex<float>> (static_cast<std::size_t> (plan.getNumBins()));
+    if (plan.forward (samples.get(), bins.get()) != VectorStatus::ok)
+        return false;
+    const auto expected = directDft (samples.get(), length);
+    for (int k = 0; k < plan.getNumBins(); ++k)
+        if (! (std::abs (std::complex<double> (bins[static_cast<std::size_t> (k)]) - expected[static_cast<std::size_t> (k)]) < 1.0e-4 * length))
+            return false;
+    return true;
+}
+
+/** Transforms once more as the process ends, after the plan cache has gone (statics die in the
+    reverse order of their construction, and this one is made before the cache), then ends the
+    process with 0 when the transform was right. */
+struct TransformAtExit
+{
+    ~TransformAtExit() { std::_Exit (transformsCorrectly (plan) ? 0 : 3); }
+    RealFftPlan plan;
+};
+
+TEST (RealFftPlanDeathTest, ATransformStillInitialisedAtExitKeepsItsPlans)
+{
+    // A fresh process, in which the cache does not exist yet. At exit the cache gives its plans
+    // and FFTW's planner state back, but not while a transform object holds them: a host may end
+    // its process while a plug-in still renders on another thread.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            static TransformAtExit user;
+            if (user.plan.initialise (256) != VectorStatus::ok)
+                std::_Exit (2);
+            std::exit (1); // the user's destructor ends the process before this status counts
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "host/editor/EditorToolkit.h"
 #include "host/editor/ProcessorUI.h"
 #include "host/editor/PropertyPageComponent.h"
+#include "tests/support/MessageDelivery.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,15 +19,34 @@
 #include <utility>
 #include <vector>
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux): runs one queued message, or returns false
-// when none is waiting. Modal loops are off in this build, so tests pump messages through it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace kelm::test
 {
+
+/** Watches one part of an editor and records, as that part is deleted, whether the editor is
+    still on its processor's listener list: a notification from another thread could then reach
+    the editor's callbacks while its parts go. */
+class ListeningWhenPartGoes : public juce::ComponentListener
+{
+public:
+    ListeningWhenPartGoes (audio::ProcessorUI& editorToWatch, juce::Component& part)
+        : editor (editorToWatch), processor (*editorToWatch.getProcessor())
+    {
+        part.addComponentListener (this);
+    }
+
+    void componentBeingDeleted (juce::Component&) override
+    {
+        ++deletions;
+        stillListening = processor.hasListener (&editor);
+    }
+
+    int deletions = 0;
+    bool stillListening = false;
+
+private:
+    const audio::ProcessorUI& editor;
+    audio::BaseAudioProcessor& processor;
+};
 
 /** A settings page that only records the calls the editor base makes. */
 class RecordingPropertyPage : public PropertyPageComponent
@@ -195,33 +215,14 @@ inline int countDesktopWindows (const juce::String& name)
     return countDesktopWindowsWhere ([&name] (juce::Component& window) { return window.getName() == name; });
 }
 
-/** Runs the message loop until done holds, or gives up after a few seconds; true when done. */
-template <typename Condition>
-bool deliverMessagesUntil (Condition done)
+/** Delivers the waiting messages, then has the editor hand on the processor changes it has
+    collected, as its timer does every ProcessorUI::notificationPeriodMs, and delivers what that
+    posted: the test drives the timer instead of waiting for it. */
+inline void deliverMessages (audio::ProcessorUI& editor)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + 3000;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > giveUp)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
-
-/** Runs the message loop long enough for the waiting messages and for the editors' timers to
-    hand on the processor changes they collected (every ProcessorUI::notificationPeriodMs). */
-inline void deliverMessages()
-{
-    const auto until = juce::Time::getMillisecondCounter() + 4 * audio::ProcessorUI::notificationPeriodMs;
-    for (int delivered = 0; delivered < 2000 && juce::Time::getMillisecondCounter() < until;)
-    {
-        if (juce::dispatchNextMessageOnSystemQueue (true))
-            ++delivered;
-        else
-            juce::Thread::sleep (1);
-    }
+    deliverQueuedMessages();
+    editor.deliverPendingChanges();
+    deliverQueuedMessages();
 }
 
 } // namespace kelm::test

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kelm::ui
@@ -358,6 +360,63 @@ TEST_F (BaseAnalyzerTest, RestsWhileSilentAndWakesOnSignal)
     analyzer.timerCallback();
     EXPECT_FALSE (analyzer.chunks.empty());
     EXPECT_FALSE (analyzer.isAtRest());
+}
+
+/** Tells silence from signal by the chunk's samples, keeps the loudest sample it analysed, and
+    can have a block written while it analyses, as the audio thread may at that moment. */
+class PeakAnalyzer : public BaseAnalyzer
+{
+public:
+    bool analyse (const Signal32& chunk, std::int64_t) override
+    {
+        if (! blockDuringAnalysis.isEmpty())
+            write (std::exchange (blockDuringAnalysis, Signal32()));
+
+        float chunkPeak = 0.0f;
+        for (int channel = 0; channel < chunk.getNumChannels(); ++channel)
+            for (int index = 0; index < chunk.getNumSamples(); ++index)
+                chunkPeak = std::max (chunkPeak, std::abs (chunk.getReadPointer (channel)[index]));
+        peak = std::max (peak, chunkPeak);
+        return chunkPeak > 0.0f;
+    }
+
+    Signal32 blockDuringAnalysis;
+    float peak = 0.0f;
+};
+
+TEST_F (BaseAnalyzerTest, TheLastSamplesOfASoundAreAnalysedBeforeTheDisplayRests)
+{
+    // A short transient ends the sound; the host goes on with silence. Chunks are 960 samples.
+    struct Case
+    {
+        const char* name;
+        int silenceBefore;       // samples queued before the tick
+        bool writtenWhileTicking; // the transient arrives while the tick analyses the silence
+    };
+    for (const Case& test : { Case { "short of a chunk when the tick comes", 960, false },
+                              Case { "arriving as the tick decides to rest", 961, true } })
+    {
+        SCOPED_TRACE (test.name);
+        PeakAnalyzer analyzer;
+        analyzer.stopTimer();
+        analyzer.prepare (SpeakerConfiguration (2, 48000.0));
+        analyzer.write (constant (2, test.silenceBefore, 0.0f));
+        const Signal32 transient = constant (2, 64, 1.0f);
+        if (test.writtenWhileTicking)
+            analyzer.blockDuringAnalysis = transient;
+        else
+            analyzer.write (transient);
+        analyzer.timerCallback();
+
+        for (int tick = 0; tick < 4; ++tick)
+        {
+            for (int block = 0; block < 4; ++block)
+                analyzer.write (constant (2, 480, 0.0f));
+            analyzer.timerCallback();
+        }
+        EXPECT_EQ (analyzer.peak, 1.0f) << "the transient was never analysed";
+        EXPECT_TRUE (analyzer.isAtRest()) << "silence after it rests the display";
+    }
 }
 
 TEST_F (BaseAnalyzerTest, LevelMeasureDecidesSilence)

@@ -2,30 +2,17 @@
 
 #include "ui/theme/DarkTheme.h"
 
+#include "tests/support/MessageDelivery.h"
 #include "tests/ui/theme/ThemeTestHelpers.h"
 
 #include <memory>
 #include <vector>
-
-namespace juce
-{
-// The framework's own step of its message loop (Linux): runs one queued message, or returns false
-// when none is waiting. Modal loops are off in this build, so tests pump messages through it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace kelm::ui
 {
 namespace
 {
 using theme_test::countPixels;
-
-void pumpMessages()
-{
-    for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 const juce::String copyrightSign (juce::CharPointer_UTF8 ("\xc2\xa9"));
 
@@ -198,7 +185,7 @@ TEST_F (AboutDialogTest, ProductNameReplacesThePlaceholderWithoutNotification)
     name.addListener (&listener);
 
     dialog.setProductName ("Ombrel Dizez 2");
-    pumpMessages();
+    test::deliverQueuedMessages();
 
     EXPECT_EQ (name.getText(), "Ombrel Dizez 2");
     EXPECT_EQ (label (dialog, "kelmLabel", 0).getText(), "Kelm Digital");
@@ -304,7 +291,7 @@ TEST_F (AboutDialogTest, ClickingOkHidesTheWindowShowingTheBox)
 
     okButton (dialog).triggerClick();
     EXPECT_TRUE (window.isVisible());
-    pumpMessages();
+    test::deliverQueuedMessages();
     EXPECT_FALSE (window.isVisible());
 
     window.removeChildComponent (&dialog);

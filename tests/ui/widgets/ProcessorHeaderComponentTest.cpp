@@ -11,6 +11,7 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/DisplayErrors.h"
 #include "tests/support/FakeOpener.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TempDataFolders.h"
 #include "tests/support/FakePresets.h"
 
@@ -87,20 +88,6 @@ public:
 private:
     std::string name;
 };
-
-/** Runs the framework's message loop until nothing is queued, and at least for the time given
-    (timers post their callbacks from their own thread). */
-void pumpMessages (int milliseconds = 0)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
 
 class ProcessorHeaderComponentTest : public ::testing::Test
 {
@@ -263,7 +250,7 @@ TEST_F (ProcessorHeaderComponentTest, PresetNameFromAnotherThreadReachesTheButto
         {
             const test::AllocationGuard guard;
             header.presetNameChanged (name);
-            allocations = std::max (allocations, guard.getAllocationCount());
+            allocations = std::max (allocations, guard.getThreadAllocationCount());
         }
         done = true;
     });
@@ -275,8 +262,9 @@ TEST_F (ProcessorHeaderComponentTest, PresetNameFromAnotherThreadReachesTheButto
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (presetButton.getButtonText(), before);
 
-    pumpMessages (4 * ProcessorHeaderComponent::presetNamePollIntervalMs);
-    EXPECT_EQ (presetButton.getButtonText(), "From the host");
+    // The header's timer polls every presetNamePollIntervalMs.
+    EXPECT_TRUE (test::deliverMessagesUntil ([&presetButton] { return presetButton.getButtonText() == "From the host"; }))
+        << presetButton.getButtonText();
 }
 
 TEST_F (ProcessorHeaderComponentTest, HeaderStopsListeningWhenItGoes)
@@ -507,17 +495,37 @@ std::vector<std::string> menuLines (const juce::PopupMenu& menu)
     return lines;
 }
 
-TEST_F (ProcessorHeaderComponentTest, DisplayMenuOffersHelpOnlyWithAHelpFile)
+// Help is offered whether or not a help page is installed: choosing it without one says so
+// (ProcessorHeaderHelpTest).
+TEST_F (ProcessorHeaderComponentTest, DisplayMenuOffersHelpPreferencesAndAbout)
 {
-    EXPECT_EQ (menuLines (header.buildDisplayMenu()),
-               (std::vector<std::string> { "8196 Show Preferences...", "---", "8193 About Fake Processor..." }));
+    const std::vector<std::string> expected { "8194 Help...", "8196 Show Preferences...", "---",
+                                              "8193 About Fake Processor..." };
+    EXPECT_EQ (menuLines (header.buildDisplayMenu()), expected);
 
     const auto help = folders.getUserDataFolder() / "Kelm Digital/Fake Processor/Help/FakeProcessor_en.html";
     std::filesystem::create_directories (help.parent_path());
     std::ofstream (help) << "<html></html>";
 
-    EXPECT_EQ (menuLines (header.buildDisplayMenu()),
-               (std::vector<std::string> { "8194 Help...", "8196 Show Preferences...", "---", "8193 About Fake Processor..." }));
+    EXPECT_EQ (menuLines (header.buildDisplayMenu()), expected);
+}
+
+// The about item and the about window's title are one phrase each, translated whole, with the
+// title put where the translation places it.
+TEST_F (ProcessorHeaderComponentTest, AboutTextsAreWholePhrasesWithTheTitleInThem)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        juce::String::fromUTF8 ("language: Test\n\"About #PLUGINNAME#...\" = \"#PLUGINNAME# について…\"\n"
+                                "\"About #PLUGINNAME#\" = \"#PLUGINNAME# について\"\n"),
+        false));
+
+    const auto lines = menuLines (header.buildDisplayMenu());
+    juce::DialogWindow::LaunchOptions options;
+    header.fillAboutDialogOptions (options);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    EXPECT_EQ (lines.back(), juce::String::fromUTF8 ("8193 Fake Processor について…").toStdString());
+    EXPECT_EQ (options.dialogTitle, juce::String::fromUTF8 ("Fake Processor について"));
 }
 
 TEST_F (ProcessorHeaderComponentTest, CustomItemsComeFirst)
@@ -527,11 +535,11 @@ TEST_F (ProcessorHeaderComponentTest, CustomItemsComeFirst)
     header.setCustomMenuItem (1, { "Compact layout", true, true }); // replaces
 
     const auto lines = menuLines (header.buildDisplayMenu());
-    ASSERT_EQ (lines.size(), 6u);
+    ASSERT_EQ (lines.size(), 7u);
     EXPECT_EQ (lines[0], "1 Compact layout (ticked)");
     EXPECT_EQ (lines[1], "2 Expert mode (disabled)");
     EXPECT_EQ (lines[2], "---");
-    EXPECT_EQ (lines[3], "8196 Show Preferences...");
+    EXPECT_EQ (lines[3], "8194 Help...");
 }
 
 TEST_F (ProcessorHeaderComponentTest, OtherChoicesReachTheListenersLastAddedFirst)
@@ -651,7 +659,7 @@ TEST_F (ProcessorHeaderComponentTest, AboutBoxAndDisplayMenuGoWithTheHeader)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 
     // The dismissed menu's choice reaches nobody.
-    pumpMessages();
+    test::deliverQueuedMessages();
     EXPECT_EQ (events, std::vector<std::string> { "listener about" });
 }
 
@@ -674,7 +682,7 @@ TEST_F (ProcessorHeaderComponentTest, ChoosingAnItemClosesTheDisplayMenu)
     // The keyboard: the first item (the custom one), then Return.
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages();
+    test::deliverQueuedMessages();
 
     EXPECT_EQ (events, std::vector<std::string> { "listener chose 5" });
     EXPECT_FALSE (header.isDisplayMenuOpen());
@@ -772,11 +780,48 @@ TEST_F (ProcessorHeaderHelpTest, HelpItemHandsTheFileToTheDesktopOpener)
     EXPECT_EQ (*arguments, std::vector<std::string> { english.getFullPathName().toStdString() });
 }
 
-TEST_F (ProcessorHeaderHelpTest, WithoutAHelpFileNothingIsOpened)
+// Without a help page nothing is opened, and the user learns that none is installed and where it
+// belongs.
+TEST_F (ProcessorHeaderHelpTest, WithoutAHelpFileANoticeSaysWhereItBelongs)
 {
     const test::FakeOpener opener;
     header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
     EXPECT_TRUE (opener.staysIdle());
+
+    const auto& notice = header.getHelpNotice();
+    ASSERT_NE (notice.getWindow(), nullptr);
+    EXPECT_TRUE (notice.getWindow()->isVisible());
+    EXPECT_EQ (notice.getTitle(), "Help");
+    const auto expected = helpFile (true, "Fake Processor", "FakeProcessor_en.html");
+    EXPECT_EQ (notice.getMessage(), "No help page of Fake Processor is installed. It belongs here: " + expected.getFullPathName());
+}
+
+// A help page but no program to show it: the user is told where the page is, to open it by hand.
+TEST_F (ProcessorHeaderHelpTest, WithoutADesktopOpenerANoticeNamesThePage)
+{
+    const auto english = helpFile (true, "Fake Processor", "FakeProcessor_en.html");
+    create (english);
+    const test::ScopedEnvironmentVariable noOpener (platform::desktopOpenerVariable,
+                                                    (english.getParentDirectory().getFullPathName() + "/no-such-opener").toRawUTF8());
+
+    header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
+
+    const auto& notice = header.getHelpNotice();
+    ASSERT_NE (notice.getWindow(), nullptr);
+    EXPECT_TRUE (notice.getWindow()->isVisible());
+    EXPECT_EQ (notice.getMessage(), "No program to show the help page was found (xdg-open). Open it in your browser: "
+                                        + english.getFullPathName());
+}
+
+TEST_F (ProcessorHeaderHelpTest, AnOpenedHelpPageNeedsNoNotice)
+{
+    create (helpFile (true, "Fake Processor", "FakeProcessor_en.html"));
+    const test::FakeOpener opener;
+
+    header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
+
+    EXPECT_TRUE (opener.waitForArguments().has_value());
+    EXPECT_EQ (header.getHelpNotice().getWindow(), nullptr);
 }
 
 // The logo leads to the maker's site, which every page the editors open lies below.
@@ -828,12 +873,12 @@ TEST_F (ProcessorHeaderComponentTest, TypingUpdatesTheResultsAndClickingOneLoads
     auto& field = dynamic_cast<juce::TextEditor&> (child ("presetSearchField"));
 
     field.setText ("p", true);
-    test::deliverMessages();
+    test::deliverQueuedMessages();
     EXPECT_EQ (header.getNumRows(), 4);
     EXPECT_EQ (header.getSearchResultsList()->getModel(), &header);
 
     field.setText ("3", true);
-    test::deliverMessages();
+    test::deliverQueuedMessages();
     ASSERT_EQ (header.getNumRows(), 1);
 
     const auto undoStates = processor->getNumUndoStates();

@@ -5,6 +5,7 @@
 #include "tests/ui/theme/ThemeTestHelpers.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -245,6 +246,123 @@ TEST_F (ProcessorParameterSliderTest, DoubleClickAndAltClickReturnToTheDefaultIn
 }
 
 //==============================================================================
+// Typed values: the text's leading number, clamped to the range; a text without one keeps the value
+// and shows it again.
+TEST_F (ProcessorParameterSliderTest, TypedTextSetsItsLeadingNumberOrKeepsTheValue)
+{
+    struct TypedCase
+    {
+        const char* text;
+        double expected;
+    };
+    const TypedCase cases[] = {
+        { "abc", 40.0 },     { "", 40.0 },      { "%", 40.0 },      { "-", 40.0 },
+        { "150", 100.0 },    { "-5", 0.0 },     { "20%", 20.0 },    { "20 %", 20.0 },
+        { " +35.5 ", 35.5 }, { "12,5", 12.5 },  { "7.25 dB", 7.25 }, { "40", 40.0 },
+    };
+
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 20);
+    juce::Label* box = nullptr;
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            box = label;
+    ASSERT_NE (box, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("\"") + c.text + "\"");
+        processor.setParameterValue (FakeProcessor::amountIndex, 40.0f, nullptr, false);
+        attach (FakeProcessor::amountIndex);
+
+        // As the user types: the box's editor opens, takes the text, and Return closes it.
+        box->showEditor();
+        ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+        box->getCurrentTextEditor()->setText (c.text, false);
+        box->hideEditor (false);
+
+        // The step grid is the parameter's float step.
+        EXPECT_NEAR (slider.getValue(), c.expected, 1e-5);
+        EXPECT_NEAR (processor.getParameterValue (FakeProcessor::amountIndex), c.expected, 1e-5);
+        EXPECT_EQ (box->getText(), slider.getTextFromValue (c.expected));
+        if (c.expected == 40.0)
+        {
+            EXPECT_TRUE (log.events.empty());
+        }
+    }
+}
+
+//==============================================================================
+// One edit, one call of onEditStart, made before its first change reaches the processor: the
+// editors push their undo snapshot there. Presses and clicks that change nothing are no edit.
+TEST_F (ProcessorParameterSliderTest, EachEditThatChangesTheValueStartsOnce)
+{
+    struct EditCase
+    {
+        const char* name;
+        float startValue;
+        std::function<void()> edit;
+        int expectedEdits;
+    };
+
+    const auto doubleClick = [this]
+    {
+        press ({ 100, 100 });
+        release ({ 100, 100 });
+        press ({ 100, 100 });
+        release ({ 100, 100 });
+        slider.mouseDoubleClick (event ({ 100, 100 }, leftButton, { 100, 100 }, 2));
+    };
+
+    const EditCase cases[] = {
+        { "pressAndRelease", 80.0f, [this] { press ({ 100, 100 }); release ({ 100, 100 }); }, 0 },
+        { "drag", 80.0f, [this] { press ({ 100, 100 }); drag ({ 100, 80 }); drag ({ 100, 60 }); release ({ 100, 60 }); }, 1 },
+        { "doubleClickToTheDefault", 80.0f, doubleClick, 1 },
+        { "doubleClickAtTheDefault", 50.0f, doubleClick, 0 },
+        { "altClick", 80.0f, [this] { press ({ 100, 100 }, altKey); release ({ 100, 100 }); }, 1 },
+        { "altClickThenFineDrag", 80.0f,
+          [this]
+          {
+              press ({ 100, 100 }, altKey);
+              slider.nowMs += 100.0;
+              drag ({ 100, 90 }, altKey);
+              slider.nowMs += 100.0;
+              drag ({ 100, 80 }, altKey);
+              release ({ 100, 80 });
+          },
+          2 },
+        { "wheelStep", 80.0f, [this] { wheel (1.0f, noKeys); }, 1 },
+        { "fineWheelStep", 80.0f, [this] { slider.nowMs += 100.0; wheel (1.0f, ctrlKey); }, 1 },
+        { "valueSetByTheOwner", 80.0f, [this] { slider.setValue (60.0, juce::sendNotificationSync); }, 1 },
+    };
+
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    std::vector<std::string> calls;
+    slider.onEditStart = [this, &calls]
+    {
+        // Before the change: the processor still holds the value the edit started from.
+        calls.push_back (juce::String (processor.getParameterValue (FakeProcessor::amountIndex), 2).toStdString());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.setParameterValue (FakeProcessor::amountIndex, c.startValue, nullptr, false);
+        attach (FakeProcessor::amountIndex);
+        calls.clear();
+
+        c.edit();
+
+        EXPECT_EQ (static_cast<int> (calls.size()), c.expectedEdits);
+        if (! calls.empty())
+        {
+            EXPECT_EQ (calls.front(), juce::String (c.startValue, 2).toStdString());
+        }
+        EXPECT_FALSE (slider.isGestureOpen());
+    }
+}
+
+//==============================================================================
 // Fine adjustment by dragging: a quarter step per pixel, snapped to the step grid by the
 // framework, along the style's drag direction.
 TEST_F (ProcessorParameterSliderTest, FineDragMovesAQuarterStepPerPixel)
@@ -442,7 +560,7 @@ TEST_F (ProcessorParameterSliderTest, ValueSetByTheOwnerIsAGestureOfItsOwn)
         attach (FakeProcessor::amountIndex);
 
         slider.setValue (60.0, notification);
-        kelm::test::deliverMessages();
+        kelm::test::deliverQueuedMessages();
 
         EXPECT_EQ (log.events, (Events { "begin 4", "value 4 60.00", "end 4" }));
         EXPECT_FALSE (slider.isGestureOpen());

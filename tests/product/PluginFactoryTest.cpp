@@ -2,7 +2,7 @@
 #include "framework/properties/GlobalSettings.h"
 #include "framework/util/TextHelpers.h"
 #include "host/editor/EditorToolkit.h"
-#include "host/product/OmbrelBasicWrapper.h"
+#include "product/OmbrelBasicWrapper.h"
 #include "platform/vector/VectorLibrary.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/ToolkitBinding.h"

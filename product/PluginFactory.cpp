@@ -1,8 +1,8 @@
 // The one entry through which the framework's plug-in clients (VST3, VST2) create instances,
 // and the trigger of the module's static set-up.
 
-#include "host/product/ModuleSetUp.h"
-#include "host/product/OmbrelBasicWrapper.h"
+#include "product/ModuleSetUp.h"
+#include "product/OmbrelBasicWrapper.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "host/product/OmbrelBasicWrapper.h"
+#include "product/OmbrelBasicWrapper.h"
 
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "host/editor/SharedLookAndFeel.h"
@@ -63,7 +63,9 @@ TEST_F (OmbrelBasicWrapperTest, CarriesTheProductIdentity)
     EXPECT_EQ (wrapper->getMaxChannelsPerBus(), 2);
     EXPECT_FALSE (wrapper->acceptsMidi());
     EXPECT_FALSE (wrapper->producesMidi());
-    EXPECT_EQ (wrapper->getTailLengthSeconds(), 0.0);
+    // A reverb rings on: a new instance plays "Hall", whose reverberation lasts 2.4 s.
+    EXPECT_GT (wrapper->getTailLengthSeconds(), 2.4);
+    EXPECT_TRUE (std::isfinite (wrapper->getTailLengthSeconds()));
 }
 
 TEST_F (OmbrelBasicWrapperTest, HasOneStereoBusEachWay)

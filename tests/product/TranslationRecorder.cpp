@@ -1,4 +1,4 @@
-#include "tests/host/product/TranslationRecorder.h"
+#include "tests/product/TranslationRecorder.h"
 
 #include <mutex>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "host/product/ModuleSetUp.h"
+#include "product/ModuleSetUp.h"
 
 #include "editor/OmbrelBasicUI.h"
 #include "editor/OmbrelUI.h"

@@ -1,10 +1,10 @@
-#include "tests/host/product/LocalisedProduct.h"
+#include "tests/product/LocalisedProduct.h"
 
 #include "editor/OmbrelBasicUI.h"
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "framework/properties/UILanguage.h"
 #include "host/editor/ProcessorEditorWrapper.h"
-#include "host/product/OmbrelBasicWrapper.h"
+#include "product/OmbrelBasicWrapper.h"
 #include "ui/preferences/PropertyEditor.h"
 #include "ui/widgets/AboutDialog.h"
 #include "ui/widgets/ProcessorHeaderComponent.h"
@@ -15,16 +15,18 @@ namespace kelm::test
 {
 namespace
 {
-/** The product editor with the restart notice after a language choice kept off the screen: the
-    test display has no window manager to show a message box. The notice's texts are still
-    translated before it would be shown. */
+/** The product editor with the restart notice after a language choice counted and kept off the
+    screen: the test display has no window manager to show a message box. The notice's texts are
+    still translated before it would be shown. */
 class EditorWithoutNotice : public editor::OmbrelBasicUI
 {
 public:
     using editor::OmbrelBasicUI::OmbrelBasicUI;
 
+    int restartNotices = 0;
+
 protected:
-    void showLanguageChangedNotice (const juce::String&, const juce::String&) override {}
+    void showLanguageChangedNotice (const juce::String&, const juce::String&) override { ++restartNotices; }
 };
 } // namespace
 
@@ -61,7 +63,7 @@ LocalisedProduct::LocalisedProduct (const std::string& languageCode)
                                    .getChildFile ("Kelm Digital")
                                    .getChildFile (OmbrelBasicWrapper::productName);
     const auto translations = productFolder.getChildFile ("Localization");
-    const auto help = productFolder.getChildFile ("Help");
+    const auto help = helpFolder();
     if (! translations.createDirectory() || ! shippedTranslationFolder().copyDirectoryTo (translations)
         || ! help.createDirectory() || ! juce::File (KELM_HELP_DIR).copyDirectoryTo (help))
         throw std::runtime_error ("LocalisedProduct: cannot install the translation files and the help page");
@@ -98,6 +100,25 @@ LocalisedProduct::~LocalisedProduct()
 editor::OmbrelBasicUI& LocalisedProduct::getEditor() const
 {
     return static_cast<editor::OmbrelBasicUI&> (static_cast<ProcessorEditorWrapper&> (*shell).getUI());
+}
+
+int LocalisedProduct::getRestartNoticeCount() const
+{
+    return static_cast<const EditorWithoutNotice&> (getEditor()).restartNotices;
+}
+
+void LocalisedProduct::removeHelp() const
+{
+    if (! helpFolder().deleteRecursively())
+        throw std::runtime_error ("LocalisedProduct: cannot remove the help page");
+}
+
+juce::File LocalisedProduct::helpFolder() const
+{
+    return juce::File (juce::String (folders.getUserDataFolder().string()))
+        .getChildFile ("Kelm Digital")
+        .getChildFile (OmbrelBasicWrapper::productName)
+        .getChildFile ("Help");
 }
 
 ui::PropertyEditor& LocalisedProduct::showPreferences() const

@@ -1,4 +1,4 @@
-#include "host/product/ModuleSetUp.h"
+#include "product/ModuleSetUp.h"
 
 #include "host/editor/EditorToolkit.h"
 #include "host/editor/SharedLookAndFeel.h"

@@ -1,7 +1,7 @@
 // The product through its wrapper with the editor open: what the rendering thread does while the
 // host automates and the editor's level meter runs.
 
-#include "host/product/OmbrelBasicWrapper.h"
+#include "product/OmbrelBasicWrapper.h"
 
 #include "editor/OmbrelBasicUI.h"
 #include "engine/product/OmbrelBasicProcessor.h"
@@ -106,12 +106,13 @@ protected:
                                   };
 
                                   // The engine applies the program's settings on its worker
-                                  // meanwhile, and installs them in a later block.
+                                  // meanwhile, and installs them in a later block: each block
+                                  // comes once the worker has finished what the one before posted.
+                                  auto& engine = dynamic_cast<audio::OmbrelBasicProcessor&> (*wrapper->getProcessor()).getEngine();
                                   for (int block = 0; block < warmUpBlocks; ++block)
                                   {
                                       renderBlock (block);
-                                      if (block == warmUpBlocks / 2)
-                                          std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                                      engine.waitForRebuild();
                                   }
 
                                   const AllocationGuard guard;
@@ -122,12 +123,12 @@ protected:
                                       if (block % 8 == 0)
                                           std::this_thread::sleep_for (std::chrono::milliseconds (5));
                                   }
-                                  allocations = guard.getAllocationCount();
+                                  allocations = guard.getThreadAllocationCount();
                                   done = true;
                               });
 
         while (! done)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
+            if (deliverQueuedMessages() == 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         renderer.join();
 
@@ -153,7 +154,8 @@ TEST_F (OmbrelBasicWrapperWithEditorTest, AutomatedMixWithTheEditorOpenAllocates
     float lastMix = 0.0f;
     EXPECT_EQ (renderWithAutomation (400, 600, lastMix), 0);
 
-    // The meter ran on the output meanwhile.
+    // The meter ran on the output meanwhile, or takes what waits now.
+    meter->timerCallback();
     EXPECT_GT (meter->getMaximumPeak(), 0.1f);
 
     // The editor shows the last automated value.

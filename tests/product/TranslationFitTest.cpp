@@ -3,11 +3,15 @@
 // every character of it must have a glyph in that font.
 
 #include "editor/OmbrelBasicUI.h"
-#include "tests/host/product/LocalisedProduct.h"
+#include "host/editor/NoticeBox.h"
+#include "product/OmbrelBasicWrapper.h"
+#include "tests/product/LocalisedProduct.h"
 #include "ui/preferences/PropertyEditor.h"
 #include "ui/widgets/AboutDialog.h"
 #include "ui/widgets/Axis.h"
 #include "ui/widgets/IconButton.h"
+#include "ui/widgets/ProcessorHeaderComponent.h"
+#include "tests/support/DisplayErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,9 +20,15 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 #include <vector>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace kelm::test
 {
@@ -158,17 +168,60 @@ void expectEveryTextFits (const std::vector<ShownText>& shown)
     }
 }
 
+/** KELM_SCREENSHOT_DIR, where screenshots go; empty when it is unset. */
+juce::String screenshotFolder()
+{
+    const char* folder = std::getenv ("KELM_SCREENSHOT_DIR");
+    return folder != nullptr ? juce::String::fromUTF8 (folder) : juce::String();
+}
+
 /** With KELM_SCREENSHOT_DIR set, the component is written there as <name>.png for a look. */
 void saveScreenshot (juce::Component& component, const juce::String& name)
 {
-    const char* folder = std::getenv ("KELM_SCREENSHOT_DIR");
-    if (folder == nullptr || *folder == 0)
+    if (screenshotFolder().isEmpty())
         return;
 
-    const auto file = juce::File (juce::String::fromUTF8 (folder)).getChildFile (name + ".png");
+    const auto file = juce::File (screenshotFolder()).getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat().writeImageToStream (component.createComponentSnapshot (component.getLocalBounds()), stream);
+}
+
+/** With KELM_SCREENSHOT_DIR set, the windows that the editor opens on the desktop: the display menu
+    (with the About item) as <name>-menu.png and the notice of a new language as <name>-notice.png. */
+void saveWindowScreenshots (editor::OmbrelBasicUI& editor, const juce::String& name)
+{
+    if (screenshotFolder().isEmpty())
+        return;
+
+    ignoreDisplayErrors();
+    auto& window = *editor.getTopLevelComponent();
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    editor.getHeader().showDisplayMenu();
+    // The menu shows once the message loop has run.
+    for (int i = 0; i < 100; ++i)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (5);
+    }
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* menu = desktop.getComponent (i); menu->getName() == "menu")
+            saveScreenshot (*menu, name + "-menu");
+
+    NoticeBox notice;
+    notice.show (juce::translate ("Language changed"),
+                 juce::translate ("The language will be changed when you restart #PLUGINNAME#.")
+                     .replace ("#PLUGINNAME#", juce::translate (OmbrelBasicWrapper::productName)),
+                 editor);
+    saveScreenshot (*notice.getWindow(), name + "-notice");
+    notice.close();
+
+    window.removeFromDesktop();
 }
 
 std::vector<std::string> everyInterfaceLanguage()
@@ -207,6 +260,16 @@ TEST (TranslationFitTest, EveryTextFitsInEveryLanguage)
         ASSERT_NE (about, nullptr);
         collectShownTexts (*about, shown);
         saveScreenshot (*about, juce::String (code) + "-about");
+
+        // The display menu with the About item: a menu grows with its items, but its font must
+        // have every glyph.
+        const auto menu = editor.getHeader().buildDisplayMenu();
+        const auto menuFont = editor.getLookAndFeel().getPopupMenuFont();
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            if (! item.getItem().isSeparator)
+                shown.push_back ({ "display menu", item.getItem().text, menuFont, std::numeric_limits<float>::max(),
+                                   menuFont.getHeight() });
+        saveWindowScreenshots (editor, juce::String (code));
 
         ASSERT_GT (shown.size(), 20u); // the walk reached the editor's controls
         expectEveryTextFits (shown);

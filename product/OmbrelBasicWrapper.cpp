@@ -1,4 +1,4 @@
-#include "host/product/OmbrelBasicWrapper.h"
+#include "product/OmbrelBasicWrapper.h"
 
 #include "engine/product/OmbrelBasicProcessor.h"
 

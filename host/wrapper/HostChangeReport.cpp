@@ -1,22 +1,22 @@
-#include "host/wrapper/HostLatencyReport.h"
+#include "host/wrapper/HostChangeReport.h"
 
 namespace kelm
 {
 
-HostLatencyReport::HostLatencyReport (juce::AudioProcessor& processorToReport)
+HostChangeReport::HostChangeReport (juce::AudioProcessor& processorToReport)
     : processor (processorToReport)
 {
     startTimer (intervalMilliseconds);
 }
 
-HostLatencyReport::~HostLatencyReport()
+HostChangeReport::~HostChangeReport()
 {
     stopTimer();
 }
 
-void HostLatencyReport::deliver()
+void HostChangeReport::deliver()
 {
-    const int samples = noted.exchange (-1);
+    const int samples = notedLatency.exchange (-1);
     if (samples >= 0 && samples != processor.getLatencySamples())
         processor.setLatencySamples (samples); // tells the host
 }

@@ -43,8 +43,19 @@ public:
 
     editor::OmbrelBasicUI& getEditor() const;
 
+    /** The plug-in as its host sees it. */
+    juce::AudioProcessor& getPlugin() const { return *instance; }
+
     /** Opens the preferences page as the display menu does, and returns it. */
     ui::PropertyEditor& showPreferences() const;
+
+    /** How often the editor gave the notice that a new language needs a restart (it is counted,
+        not shown: the test display has no window manager for a message box). */
+    int getRestartNoticeCount() const;
+
+    /** The installed help page's folder, and removing it as if help had never been installed. */
+    juce::File helpFolder() const;
+    void removeHelp() const;
 
     /** The about box as the header launches it, and the title of its window. */
     std::unique_ptr<ui::AboutDialog> makeAboutBox (juce::String& windowTitle) const;
