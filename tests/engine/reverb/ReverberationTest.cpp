@@ -558,6 +558,13 @@ TEST (ReverberationTest, ARebuiltObjectArrivesPrimedAndTheRenderingThreadOnlyFee
     const int changedAt = position;
     fixture.set (P::roomSize, 95.0f);
     ASSERT_GT (renderUntilSwapped (fixture, before, input, position, blockSize, output), 0) << "no rebuild arrived";
+    // The rebuild for the settings made before prepare may still have been on its way (blocks
+    // render faster than that long build runs): the rebuild for the change follows it.
+    if (fixture.engine.getEarlyReflections()->getPrimedPosition() <= changedAt)
+    {
+        ASSERT_GT (renderUntilSwapped (fixture, fixture.engine.getEarlyReflections(), input, position, blockSize, output), 0)
+            << "no rebuild arrived after the change";
+    }
 
     const auto rebuilt = fixture.engine.getEarlyReflections();
     EXPECT_GT (rebuilt->getPrimedPosition(), changedAt) << "primed with the input up to the end of its build";
