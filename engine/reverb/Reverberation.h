@@ -474,7 +474,6 @@ private:
     std::atomic<bool> prepared { false };
     std::atomic<int> renderBlockCapacity { 0 }; // the largest block the work buffers are sized for
     std::atomic<double> preparedSampleRate { 0.0 }; // of the last prepare that took, for getTailSeconds
-    std::atomic<int> lastBlockSize { 0 };       // samples of the last rendered block
     int dispersionLength = 0;                   // samples of the Dispersion response
 
     // Dry routing, fixed at prepare: output speaker j gets the sum of input k x weight (j, k).

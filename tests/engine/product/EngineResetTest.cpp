@@ -13,11 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace kelm::audio
 {
@@ -110,13 +108,16 @@ TEST (EngineResetTest, BypassingAndSwitchingAlgorithmsAllocateNothingAndCostNoBu
         const Signal32 input = test::makeNoise (2, blockSize, 0.5f, 9u);
         bool bypassed = false;
         const std::function<void()> render = [&] { rig.processor().process (input, bypassed); };
+        // Every rebuild a block posts is awaited before the next block, so that what the setting
+        // calls for is in place by the end, however fast the worker is.
         const auto settle = [&]
         {
             for (int block = 0; block < static_cast<int> (0.5 * sampleRate) / blockSize; ++block)
             {
                 render();
-                std::this_thread::sleep_for (std::chrono::microseconds (300));
+                engine.waitForRebuild();
             }
+            render();
         };
         WorkMeter meter (engine);
         settle();
