@@ -13,10 +13,10 @@
 //                         dearer than the peer);
 //   peer_x_realtime     - the same for the peer;
 //   ratio               - product cost / peer cost.
-// At 1-sample blocks the peer's plug-in framework refuses blocks shorter than 2 samples (it prints
-// an assertion and renders nothing), so its figure there is no reference; its 16- and 64-sample
-// figures are. The product's FFTW plans are measured in each process, so figures that the
-// transforms dominate (64-sample blocks) vary a little from one run of the benchmark to the next.
+// At 1-sample blocks the peer's plug-in framework prints an assertion (it asks for blocks of 2
+// samples or more) but renders them as it renders longer ones (the same output, bit for bit). The
+// product's FFTW plans are measured in each process, so figures that the transforms dominate
+// (64-sample blocks) vary a little from one run of the benchmark to the next.
 #include "bench/plugin/HostedPlugin.h"
 #include "bench/plugin/ProductPrograms.h"
 
