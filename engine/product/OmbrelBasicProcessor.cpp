@@ -235,10 +235,12 @@ void OmbrelBasicProcessor::applyMix()
 //==============================================================================
 Signal32 OmbrelBasicProcessor::process (const Signal32& input, bool bypassed)
 {
-    renderingThread.store (std::this_thread::get_id());
-    const int pending = pendingProgram.exchange (noPendingProgram);
-    if (pending != noPendingProgram)
-        applyProgram (pending);
+    // Plain loads in the usual block: nothing to store, nothing kept.
+    if (const auto thisThread = std::this_thread::get_id(); renderingThread.load() != thisThread)
+        renderingThread.store (thisThread);
+    if (pendingProgram.load() != noPendingProgram)
+        if (const int pending = pendingProgram.exchange (noPendingProgram); pending != noPendingProgram)
+            applyProgram (pending);
 
     return engine->process (input, bypassed);
 }
