@@ -16,7 +16,8 @@ target_include_directories(kelm_options INTERFACE "${PROJECT_SOURCE_DIR}")
 # and an instrumented module needs an instrumented host tool (or the runtime preloaded). Off,
 # only our code is instrumented, which is enough for the unit tests and builds much faster.
 if(KELM_SANITIZE)
-  set(sanitizer_compile_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -g: the reports name the lines of our code whatever the build type.
+  set(sanitizer_compile_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g)
   if(KELM_SANITIZE_JUCE)
     add_compile_options(${sanitizer_compile_flags})
     add_link_options(-fsanitize=address,undefined)

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::editor
+namespace kelm::editor::ombrel_ui_test
 {
 namespace
 {
@@ -914,4 +914,4 @@ TEST_F (OmbrelUIHostGestureTest, ClosingTheEditorDuringADragEndsItsGestures)
 }
 
 } // namespace
-} // namespace kelm::editor
+} // namespace kelm::editor::ombrel_ui_test

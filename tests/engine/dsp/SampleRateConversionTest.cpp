@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::sample_rate_conversion_test
 {
 namespace
 {
@@ -211,7 +211,7 @@ TEST (SampleRateConversionTest, LatencyFollowsTheDesign)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.inputRate << " -> " << c.outputRate << ", taps " << c.numTaps);
+        SCOPED_TRACE (::testing::Message() << c.inputRate << " -> " << c.outputRate << ", taps " << c.numTaps);
         auto converter = makeConverter (c.inputRate, c.outputRate, c.settings);
         EXPECT_EQ (converter->getNumTaps(), c.numTaps);
         const LatencyInfo latency = converter->getLatency();
@@ -556,4 +556,4 @@ TEST (SampleRateConversionTest, SteadyStateProcessAllocatesNothing)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::sample_rate_conversion_test

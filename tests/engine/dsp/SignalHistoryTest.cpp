@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::signal_history_test
 {
 namespace
 {
@@ -58,4 +58,4 @@ TEST (SignalHistoryTest, AsAQueuePiecesSilenceAndReadsAtAnAgeFollowTheStreamAcro
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::signal_history_test

@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::iir_filter_bank64_test
 {
 namespace
 {
@@ -211,4 +211,4 @@ TEST (IirFilterBank64Test, BadCoefficientsAreRejectedAndTheBankKeepsRunning)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::iir_filter_bank64_test

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-namespace kelm::audio
+namespace kelm::audio::iir_filter_bank_test
 {
 namespace
 {
@@ -263,4 +263,4 @@ TEST (IirFilterBankTest, InputWithTooFewChannelsThrowsTheNullPointerError)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::iir_filter_bank_test

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::host_block_sizes_test
 {
 namespace
 {
@@ -242,4 +242,4 @@ TEST (HostBlockSizesTest, BlocksOfEverySizeRenderWhatOneFixedSizeRenders)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::host_block_sizes_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::non_finite_input_test
 {
 namespace
 {
@@ -149,4 +149,4 @@ TEST (NonFiniteInputTest, TheDryPathPassesFiniteInputUnchangedAndZeroesTheRest)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::non_finite_input_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::ombrel_basic_processor_measured_test
 {
 namespace
 {
@@ -219,4 +219,4 @@ std::string programTestName (const ::testing::TestParamInfo<int>& info)
 INSTANTIATE_TEST_SUITE_P (AllPrograms, MeasuredProductTest, ::testing::Values (0, 1, 2, 3), programTestName);
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::ombrel_basic_processor_measured_test

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::ombrel_basic_processor_test
 {
 namespace
 {
@@ -573,4 +573,4 @@ TEST_F (OmbrelBasicProcessorTest, MixAutomationWhileRenderingAllocatesNothing)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::ombrel_basic_processor_test

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::real_time_rendering_test
 {
 namespace
 {
@@ -434,4 +434,4 @@ TEST (RealTimeRenderingTest, ProgramsAndPresetsLoadedOnAnotherThreadAreRenderedW
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::real_time_rendering_test

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::fdn_reverb_test
 {
 namespace
 {
@@ -656,4 +656,4 @@ TEST_F (FdnReverbTest, EarlyReflectionBuilderGetsNoTailPart)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::fdn_reverb_test

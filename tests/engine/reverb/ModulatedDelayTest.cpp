@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::modulated_delay_test
 {
 namespace
 {
@@ -346,4 +346,4 @@ TEST_F (ModulatedDelayTest, ProcessBeforeAnySetUpPassesTheSignal)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::modulated_delay_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::random_reverb_test
 {
 namespace
 {
@@ -871,4 +871,4 @@ TEST_F (RandomReverbTest, ResetDoesNoTransformAndTheBlocksAfterItNoMoreThanStead
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::random_reverb_test

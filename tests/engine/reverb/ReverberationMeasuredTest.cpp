@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::reverberation_measured_test
 {
 namespace
 {
@@ -212,4 +212,4 @@ TEST (ReverberationMeasuredTest, TheImpulseResponseDecaysAtTheReverbTimeWithOnly
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::reverberation_measured_test

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelm::audio
+namespace kelm::audio::reverberation_test
 {
 namespace
 {
@@ -904,4 +904,4 @@ TEST (ReverberationTest, PrepareAndDestructionWaitForARebuildThatIsRunning)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::reverberation_test

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-namespace kelm::audio
+namespace kelm::audio::typed_processor_parameter_test
 {
 namespace
 {
@@ -293,4 +293,4 @@ TEST (TypedProcessorParameterTest, MissingParameterRecord)
 }
 
 } // namespace
-} // namespace kelm::audio
+} // namespace kelm::audio::typed_processor_parameter_test

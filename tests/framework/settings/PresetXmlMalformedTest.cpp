@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelm::test
+namespace kelm::test::preset_xml_malformed_test
 {
 namespace
 {
@@ -389,4 +389,4 @@ TEST_F (PresetXmlMalformedTest, AWellFormedFileNextToTheBadOnesStillLoads)
 }
 
 } // namespace
-} // namespace kelm::test
+} // namespace kelm::test::preset_xml_malformed_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm::test
+namespace kelm::test::processor_settings_manager_preset_xml_test
 {
 namespace
 {
@@ -442,4 +442,4 @@ TEST_F (PresetXmlTest, FileEncodingsAreRead)
 }
 
 } // namespace
-} // namespace kelm::test
+} // namespace kelm::test::processor_settings_manager_preset_xml_test

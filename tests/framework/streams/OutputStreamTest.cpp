@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm::files
+namespace kelm::files::output_stream_test
 {
 namespace
 {
@@ -104,4 +104,4 @@ TEST (OutputStream, ASinkThatTakesFewerBytesIsAFailure)
 }
 
 } // namespace
-} // namespace kelm::files
+} // namespace kelm::files::output_stream_test

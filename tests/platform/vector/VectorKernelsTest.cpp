@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm::platform
+namespace kelm::platform::vector_kernels_test
 {
 namespace
 {
@@ -334,4 +334,4 @@ TEST (VectorKernelsTest, TheActiveTableIsTheWidestTheProcessorRuns)
 }
 
 } // namespace
-} // namespace kelm::platform
+} // namespace kelm::platform::vector_kernels_test

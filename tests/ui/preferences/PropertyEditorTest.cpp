@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm::ui
+namespace kelm::ui::property_editor_test
 {
 namespace
 {
@@ -582,4 +582,4 @@ TEST_F (PropertyEditorTest, PaintsNothingUnderAnotherLookAndFeel)
 }
 
 } // namespace
-} // namespace kelm::ui
+} // namespace kelm::ui::property_editor_test

@@ -2,7 +2,7 @@
 
 #include "tests/ui/theme/ThemeTestHelpers.h"
 
-namespace kelm::ui
+namespace kelm::ui::steel_theme_test
 {
 namespace
 {
@@ -339,4 +339,4 @@ TEST_F (SteelButtonTest, EmptyButtonDrawsNothing)
     EXPECT_EQ (countPixels (image, image.getBounds(), theme_test::isInked), 0);
 }
 } // namespace
-} // namespace kelm::ui
+} // namespace kelm::ui::steel_theme_test

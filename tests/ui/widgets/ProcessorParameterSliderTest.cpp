@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm::ui
+namespace kelm::ui::processor_parameter_slider_test
 {
 namespace
 {
@@ -678,4 +678,4 @@ TEST_F (ProcessorParameterSliderTest, ReattachingTheSameParameterKeepsTheDragsGe
 }
 
 } // namespace
-} // namespace kelm::ui
+} // namespace kelm::ui::processor_parameter_slider_test
