@@ -79,13 +79,13 @@ void RandomReverb::transformNextNoiseChannel()
     const int channel = noiseSpectrumChannel;
     auto& slot = noiseSpectra[static_cast<std::size_t> ((oldestNoiseSpectrum + numNoiseSpectra) % noiseSpectrumSlots)];
     float* frame = noiseFrame.getWritePointer (channel);
-    const int half = noiseHalf;
-    if (half == 0)
+    const int step = noiseTransformStep;
+    if (step == 0)
         checkVectorStatus (platform::multiply (frame, noiseWindow.getReadPointer (channel), frame, fftSize));
-    forwardTransformStep (noiseFft, half, frame, slot.getWritePointer (channel));
-    if (++noiseHalf < transformSteps)
+    forwardTransformStep (noiseFft, step, frame, slot.getWritePointer (channel));
+    if (++noiseTransformStep < transformSteps)
         return;
-    noiseHalf = 0;
+    noiseTransformStep = 0;
 
     if (++noiseSpectrumChannel == numOutputs)
     {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -466,10 +467,10 @@ TEST_F (RandomReverbTest, ManyOutputsRenderTheSameTailForEveryBlockSize)
     }
 }
 
-// At 96 kHz every transform goes in two halves, each a step of its own that may fall into another
-// block: the halves of the analysis, the synthesis and the noise interleave differently for
+// At 96 kHz every transform goes in quarters, each a step of its own that may fall into another
+// block: the steps of the analysis, the synthesis and the noise interleave differently for
 // every block size, and the tail must not show it.
-TEST_F (RandomReverbTest, HalvedTransformsRenderTheSameTailForEveryBlockSize)
+TEST_F (RandomReverbTest, SplitTransformsRenderTheSameTailForEveryBlockSize)
 {
     constexpr double highRate = 96000.0;
     set (P::stereoSpread, 130.0f);
@@ -485,6 +486,46 @@ TEST_F (RandomReverbTest, HalvedTransformsRenderTheSameTailForEveryBlockSize)
         prepare (stereo, fiveOne);
         const Signal32 output = render (input, blockSize);
         EXPECT_EQ (firstDifference (output, reference), -1) << "block size " << blockSize;
+    }
+}
+
+// No step of a frame's work may carry more than a part of a transform where a whole one costs
+// much of a block: at 96 kHz (N = 32768) each transform goes in four steps, at 48 kHz whole. A
+// hop of stereo takes six transforms: two inputs' analysis, two outputs' synthesis and noise.
+TEST_F (RandomReverbTest, LargeTransformsGoInQuarterSteps)
+{
+    struct StepCase
+    {
+        double rate;
+        int stepsPerTransform;
+    };
+    for (const auto& [rate, stepsPerTransform] : { StepCase { sampleRate, 1 }, StepCase { 96000.0, 4 } })
+    {
+        SCOPED_TRACE (rate);
+        constexpr int blockSize = 64;
+        constexpr int transformsPerHop = 6;
+        constexpr int hops = 20;
+        reverb.setMaximumBlockSize (blockSize);
+        ASSERT_TRUE (reverb.prepare (SpeakerConfiguration (2, rate), SpeakerConfiguration (2, rate)));
+        const Signal32 input = test::makeNoise (2, blockSize, 0.5f, 31u);
+        const int hopSize = reverb.getHopSize();
+        for (int rendered = 0; rendered < 3 * hopSize; rendered += blockSize)
+            reverb.process (input, false);
+
+        const auto before = reverb.countTransformSteps();
+        std::int64_t mostInABlock = 0;
+        for (int rendered = 0; rendered < hops * hopSize; rendered += blockSize)
+        {
+            const auto blockStart = reverb.countTransformSteps();
+            reverb.process (input, false);
+            mostInABlock = std::max (mostInABlock, reverb.countTransformSteps() - blockStart);
+        }
+        const auto steps = reverb.countTransformSteps() - before;
+        // The stretch need not start at a hop's first step: a hop's worth either way.
+        const std::int64_t expected = hops * transformsPerHop * stepsPerTransform;
+        EXPECT_GE (steps, expected - transformsPerHop * stepsPerTransform);
+        EXPECT_LE (steps, expected + transformsPerHop * stepsPerTransform);
+        EXPECT_EQ (mostInABlock, 1);
     }
 }
 
@@ -825,7 +866,7 @@ TEST_F (RandomReverbTest, ResetDoesNoTransformAndTheBlocksAfterItNoMoreThanStead
     // The engine resets the reverb on its rendering thread (an algorithm switch, the first
     // bypassed block, a recovery): the reset itself allocates and transforms nothing, and the
     // blocks after it carry no more transform steps than a steady block of the same size, where
-    // a frame's steps are spread over the blocks of its hop. Also in halved transforms (96 kHz)
+    // a frame's steps are spread over the blocks of its hop. Also in split transforms (96 kHz)
     // and for a wide frame on more outputs.
     struct ResetCase
     {
