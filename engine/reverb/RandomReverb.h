@@ -49,7 +49,7 @@ namespace kelm::audio
       in a ring, and prepare renders silence through a few frames so that the
       queues and their chunk pools already have their steady sizes. A parameter change that
       reshapes the decay gains, the equaliser or the swirl kernel recomputes them on the audio
-      thread, at most once per 0.1 s of audio, in slices of bins over the blocks of half a hop
+      thread, at most once per 0.1 s of audio, in slices of bins over the blocks of a hop
       into storage sized at prepare; the new data replace the old whole, between two blocks.
     - getImpulseResponseLength and buildImpulseResponse run on the engine's background worker:
       they read parameter values and what prepare fixed, and write only their result.
@@ -115,6 +115,10 @@ public:
         one where they go in quarters): the reverb's heavy work, for inspection. */
     std::int64_t countTransformSteps() const noexcept { return transformStepCount; }
 
+    /** Bins of spectral data (decay gains D and equaliser E, each bin once an update) computed
+        since construction: the work of a parameter change, for inspection. */
+    std::int64_t countSpectralBins() const noexcept { return spectralBinCount; }
+
 private:
     /** Noise spectra held at a time: at most two waiting, one a frame reads, one being made. */
     static constexpr int noiseSpectrumSlots = 4;
@@ -173,14 +177,14 @@ private:
 
     /** At the start of a block of numSamples: the next slice of an update in progress, and every
         0.1 s of audio a new update of what the changed parameters reshape. The first (no D or E
-        yet, at prepare) is computed at once; later ones are spread over the blocks of half a
-        hop and installed whole. Allocates nothing once prepared. */
+        yet, at prepare) is computed at once; later ones are spread over the blocks of a hop
+        and installed whole. Allocates nothing once prepared. */
     void updateSpectralData (int numSamples);
     /** Starts an update from the parameters' values of this moment. */
     void beginSpectralUpdate (bool newKernels, bool newDecayGains, bool newEqMagnitude, bool logarithmic);
     /** Computes up to binBudget bins of the update in progress; installs it once complete. */
     void advanceSpectralUpdate (int binBudget);
-    /** The bins a block of numSamples computes: its share of the update's bins over half a hop. */
+    /** The bins a block of numSamples computes: its share of the update's bins over a hop. */
     int spectralSliceBins (int numSamples) const noexcept;
     /** D of bins on the linear bins, for the update's "Reverb Time". */
     void computeDecayGainSlice (BinRange bins);
@@ -401,6 +405,7 @@ private:
     int analysisStep = notAnalysing;
     int silentFramesAhead = 0; // frames of the silence reset primed that are still to come
     std::int64_t transformStepCount = 0;
+    std::int64_t spectralBinCount = 0;
 
     // The noise spectrum in progress: the next output channel to window and transform
     // (notTransformingNoise when none is), and the fresh noise being drawn: its chunk (null

@@ -29,7 +29,7 @@ void RandomReverb::updateSpectralData (int numSamples)
     if (processedTime <= lastUpdateTime + spectralUpdateIntervalSeconds && ! dataMissing)
         return;
 
-    // An update takes half a hop of audio, much less than the interval: one still in progress
+    // An update takes a hop of audio, half the interval: one still in progress
     // here (never, short of a prepare in between) completes before the next begins.
     if (spectralUpdate.pending)
         advanceSpectralUpdate (spectralUpdate.totalBins);
@@ -82,9 +82,11 @@ void RandomReverb::beginSpectralUpdate (bool newKernels, bool newDecayGains, boo
 
 int RandomReverb::spectralSliceBins (int numSamples) const noexcept
 {
-    // The update's bins over half a hop of audio, whatever the block size: a block of
-    // numSamples takes its share (at least one bin), and a block of half a hop or more all.
-    const auto spreadSamples = static_cast<std::int64_t> (std::max (hopSize / 2, 1));
+    // The update's bins over a hop of audio, whatever the block size: a block of numSamples
+    // takes its share (at least one bin), and a block of a hop or more all. Over half a hop,
+    // the slices (some 20 us a block at 64 samples) made the blocks that also carry a frame's
+    // transform the dearest of a parameter change.
+    const auto spreadSamples = static_cast<std::int64_t> (std::max (hopSize, 1));
     const auto total = static_cast<std::int64_t> (spectralUpdate.totalBins);
     const auto share = (total * std::max (numSamples, 1) + spreadSamples - 1) / spreadSamples;
     return static_cast<int> (std::min (share, total));
@@ -100,6 +102,7 @@ void RandomReverb::advanceSpectralUpdate (int binBudget)
         const BinRange bins { update.decayBinsDone, std::min (binBudget, m - update.decayBinsDone) };
         computeDecayGainSlice (bins);
         update.decayBinsDone += bins.count;
+        spectralBinCount += bins.count;
         binBudget -= bins.count;
     }
     if (update.eqMagnitude && update.eqBinsDone < m && binBudget > 0)
@@ -107,6 +110,7 @@ void RandomReverb::advanceSpectralUpdate (int binBudget)
         const BinRange bins { update.eqBinsDone, std::min (binBudget, m - update.eqBinsDone) };
         getEqMagnitude (binFrequencies, bins, nextEqMagnitude, bandMagnitude);
         update.eqBinsDone += bins.count;
+        spectralBinCount += bins.count;
     }
 
     const bool complete = (! update.decayGains || update.decayBinsDone == m) && (! update.eqMagnitude || update.eqBinsDone == m);

@@ -731,8 +731,8 @@ TEST_F (RandomReverbTest, NewSwirlKernelsAllocateNothing)
 }
 
 //==============================================================================
-// A parameter change that reshapes the spectral data is recomputed in slices over half a hop
-// and installed whole between two blocks.
+// A parameter change that reshapes the spectral data is recomputed in slices over a hop and
+// installed whole between two blocks.
 
 class RandomReverbSpreadUpdateTest : public RandomReverbTest, public ::testing::WithParamInterface<int>
 {
@@ -766,12 +766,12 @@ protected:
     void restoreMids() { set (P::eqPeakEnable, 0.0f); }
 
     /** The latest output sample that a change at changeAt may leave untouched: the next update
-        (0.1 s and a block), its slices (half a hop and a block), the next frame (a hop) and that
+        (0.1 s and a block), its slices (a hop and a block), the next frame (a hop) and that
         frame's place in the output (a hop). */
     int latestArrival (int changeAt) const
     {
         const int hop = reverb.getHopSize();
-        return changeAt + seconds (0.1) + hop / 2 + 2 * hop + 2 * GetParam();
+        return changeAt + seconds (0.1) + 3 * hop + 2 * GetParam();
     }
 
     const Signal32 input = test::makeNoise (2, seconds (1.2), 0.5f, 21u);
@@ -846,6 +846,36 @@ TEST_P (RandomReverbSpreadUpdateTest, SpreadUpdateAllocatesNothing)
             reverb.process (block, false);
         EXPECT_EQ (guard.getAllocationCount(), 0) << "swirl " << swirl;
     }
+}
+
+// An update's bins go over the blocks of a whole hop: a block takes its share of them and no
+// more, so that a block that also carries a frame's transform stays light, and the update
+// completes (both D and E, every bin once) within the hop.
+TEST_P (RandomReverbSpreadUpdateTest, AnUpdateSpreadsItsBinsOverAHop)
+{
+    const int blockSize = GetParam();
+    prepare (2, 2);
+    const Signal32 block = test::makeNoise (2, blockSize, 0.5f, 24u);
+    for (int i = 0; i < seconds (0.5) / blockSize; ++i)
+        reverb.process (block, false);
+
+    set (P::reverbTime, 3.5f);
+    boostMids();
+    const auto before = reverb.countSpectralBins();
+    std::int64_t mostInABlock = 0;
+    for (int i = 0; i < seconds (0.3) / blockSize; ++i)
+    {
+        const auto blockStart = reverb.countSpectralBins();
+        reverb.process (block, false);
+        mostInABlock = std::max (mostInABlock, reverb.countSpectralBins() - blockStart);
+    }
+    restoreMids();
+
+    const std::int64_t totalBins = 2 * reverb.getNumLinearBins();
+    const std::int64_t hop = reverb.getHopSize();
+    EXPECT_EQ (reverb.countSpectralBins() - before, totalBins);
+    EXPECT_LE (mostInABlock, (totalBins * blockSize + hop - 1) / hop);
+    EXPECT_GT (mostInABlock, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, RandomReverbSpreadUpdateTest, ::testing::Values (64, 100, 512),
