@@ -94,7 +94,7 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
 
     // The decay gains and the equaliser now, at once, rather than on the first block, which
     // thereby allocates nothing.
-    updateSpectralData (0);
+    updateSpectralData();
     warmUp (seed);
     return true;
 }

@@ -45,12 +45,14 @@ namespace kelm::audio
       output channel's draws, the frame of noise and each channel's transform; work whose
       output is due at once is done at once. Large transforms go in quarters (halves halved
       again), each a step of its own, so that no step is much heavier than a quarter of a
-      transform of N points (or a whole one where N is small). It allocates nothing for blocks up to the maximum block size: the input waits
-      in a ring, and prepare renders silence through a few frames so that the
-      queues and their chunk pools already have their steady sizes. A parameter change that
-      reshapes the decay gains, the equaliser or the swirl kernel recomputes them on the audio
-      thread, at most once per 0.1 s of audio, in slices of bins over the blocks of a hop
-      into storage sized at prepare; the new data replace the old whole, between two blocks.
+      transform of N points (or a whole one where N is small). It allocates nothing for blocks
+      up to the maximum block size: the input waits in a ring, and prepare renders silence
+      through a few frames so that the queues and their chunk pools already have their steady
+      sizes. A parameter change that reshapes the decay gains, the equaliser or the swirl kernel
+      recomputes them on the audio thread, at most once per 0.1 s of audio, in slices of bins
+      over the blocks of a hop (those that carry no step of a frame's work, as far as they
+      suffice) into storage sized at prepare; the new data replace the old whole, between two
+      blocks.
     - getImpulseResponseLength and buildImpulseResponse run on the engine's background worker:
       they read parameter values and what prepare fixed, and write only their result.
     Lock order: the engine's processor mutex, then this object's processing mutex. */
@@ -175,17 +177,18 @@ private:
     //==============================================================================
     // Decay gains, equaliser and swirl kernels from the parameters (RandomReverbSpectralData.cpp).
 
-    /** At the start of a block of numSamples: the next slice of an update in progress, and every
-        0.1 s of audio a new update of what the changed parameters reshape. The first (no D or E
-        yet, at prepare) is computed at once; later ones are spread over the blocks of a hop
-        and installed whole. Allocates nothing once prepared. */
-    void updateSpectralData (int numSamples);
+    /** At the start of a block: every 0.1 s of audio a new update of what the changed
+        parameters reshape. The first (no D or E yet, at prepare) is computed at once; later
+        ones are spread over the blocks of a hop (advanceSpectralSlice) and installed whole.
+        Allocates nothing once prepared. */
+    void updateSpectralData();
+    /** At the end of a block of numSamples: the next slice of an update in progress, mostly in
+        blocks that carried none of a frame's steps (carriedFrameWork false). */
+    void advanceSpectralSlice (int numSamples, bool carriedFrameWork);
     /** Starts an update from the parameters' values of this moment. */
     void beginSpectralUpdate (bool newKernels, bool newDecayGains, bool newEqMagnitude, bool logarithmic);
     /** Computes up to binBudget bins of the update in progress; installs it once complete. */
     void advanceSpectralUpdate (int binBudget);
-    /** The bins a block of numSamples computes: its share of the update's bins over a hop. */
-    int spectralSliceBins (int numSamples) const noexcept;
     /** D of bins on the linear bins, for the update's "Reverb Time". */
     void computeDecayGainSlice (BinRange bins);
     /** The complete update replaces the kernels, the swirl domain, D and E at once. */
@@ -353,6 +356,7 @@ private:
         int decayBinsDone = 0;
         int eqBinsDone = 0;
         int totalBins = 0; // the bins of D and E together
+        int samplesElapsed = 0; // of audio since the update began, up to a hop
         float reverbTime = 0.0f;
     };
     SpectralUpdate spectralUpdate;
@@ -406,6 +410,7 @@ private:
     int silentFramesAhead = 0; // frames of the silence reset primed that are still to come
     std::int64_t transformStepCount = 0;
     std::int64_t spectralBinCount = 0;
+    std::int64_t frameStepCount = 0; // every step of a frame's work, to tell the blocks that carry one
 
     // The noise spectrum in progress: the next output channel to window and transform
     // (notTransformingNoise when none is), and the fresh noise being drawn: its chunk (null

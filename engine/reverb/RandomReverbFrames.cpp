@@ -22,8 +22,9 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
         return {};
 
     const int n = input.getNumSamples();
-    updateSpectralData (n);
+    updateSpectralData();
     processedTime += n / sampleRate;
+    const std::int64_t frameStepsBefore = frameStepCount;
 
     // A frame's work is spread over the blocks of its hop, a step a block (more where a hop has
     // fewer blocks than steps): the transform of each input channel, the shaping in two parts,
@@ -64,6 +65,10 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
         synthesiseNextChannel();
     }
 
+    // A spectral update's slice goes after the frame's work, so that it knows whether the block
+    // already carries a step of it.
+    advanceSpectralSlice (n, frameStepCount != frameStepsBefore);
+
     if (outputQueue.getNumChannels() < 0)
         return {};
     outputBlock.setSize (numOutputs, n);
@@ -73,6 +78,7 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
 
 void RandomReverb::beginFrame()
 {
+    ++frameStepCount;
     // The previous frame's analysis and synthesis end first: the synthesis reads the envelope
     // that this frame's shaping replaces.
     finishAnalysis();
@@ -143,6 +149,7 @@ int RandomReverb::frameStepsForBlock (int numSamples) const noexcept
 
 void RandomReverb::analyseNextStep()
 {
+    ++frameStepCount;
     const int step = analysisStep++;
     const int transformStepsOfInput = numInputs * transformSteps;
     if (step < transformStepsOfInput)
@@ -220,6 +227,7 @@ void RandomReverb::inverseTransformStep (HalvedRealFft& split, int step, std::co
 
 void RandomReverb::synthesiseNextChannel()
 {
+    ++frameStepCount;
     const int channel = synthesisChannel;
     float* out = pendingChunk->getWritePointer (channel);
     if (! outputIsFullRange[static_cast<std::size_t> (channel)])

@@ -848,9 +848,10 @@ TEST_P (RandomReverbSpreadUpdateTest, SpreadUpdateAllocatesNothing)
     }
 }
 
-// An update's bins go over the blocks of a whole hop: a block takes its share of them and no
-// more, so that a block that also carries a frame's transform stays light, and the update
-// completes (both D and E, every bin once) within the hop.
+// An update's bins go over the blocks of a hop: it completes (both D and E, every bin once)
+// within a hop of audio from the block that began it, and no block takes more than twice its
+// even share of the bins (a block that carries none of a frame's steps takes that much, so
+// that the others need take none).
 TEST_P (RandomReverbSpreadUpdateTest, AnUpdateSpreadsItsBinsOverAHop)
 {
     const int blockSize = GetParam();
@@ -863,23 +864,71 @@ TEST_P (RandomReverbSpreadUpdateTest, AnUpdateSpreadsItsBinsOverAHop)
     boostMids();
     const auto before = reverb.countSpectralBins();
     std::int64_t mostInABlock = 0;
+    int firstBinsAt = -1;
+    int lastBinsAt = -1;
     for (int i = 0; i < seconds (0.3) / blockSize; ++i)
     {
         const auto blockStart = reverb.countSpectralBins();
         reverb.process (block, false);
-        mostInABlock = std::max (mostInABlock, reverb.countSpectralBins() - blockStart);
+        const auto bins = reverb.countSpectralBins() - blockStart;
+        mostInABlock = std::max (mostInABlock, bins);
+        if (bins > 0)
+        {
+            firstBinsAt = firstBinsAt < 0 ? i * blockSize : firstBinsAt;
+            lastBinsAt = i * blockSize;
+        }
     }
     restoreMids();
 
     const std::int64_t totalBins = 2 * reverb.getNumLinearBins();
     const std::int64_t hop = reverb.getHopSize();
     EXPECT_EQ (reverb.countSpectralBins() - before, totalBins);
-    EXPECT_LE (mostInABlock, (totalBins * blockSize + hop - 1) / hop);
-    EXPECT_GT (mostInABlock, 0);
+    EXPECT_LE (mostInABlock, (2 * totalBins * blockSize + hop - 1) / hop + 1);
+    ASSERT_GE (firstBinsAt, 0);
+    EXPECT_LT (lastBinsAt - firstBinsAt, hop);
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, RandomReverbSpreadUpdateTest, ::testing::Values (64, 100, 512),
                           [] (const auto& info) { return "block" + std::to_string (info.param); });
+
+// A frame's transforms bunch up at the start of its hop; an update's slices go to the blocks
+// that carry none, where those suffice (stereo at 64 samples), at whichever point of the hop
+// the update begins.
+TEST_F (RandomReverbTest, AnUpdatesSlicesAvoidTheBlocksThatCarryATransform)
+{
+    constexpr int blockSize = 64;
+    for (const double rate : { sampleRate, 96000.0 })
+    {
+        reverb.setMaximumBlockSize (blockSize);
+        ASSERT_TRUE (reverb.prepare (SpeakerConfiguration (2, rate), SpeakerConfiguration (2, rate)));
+        const Signal32 block = test::makeNoise (2, blockSize, 0.5f, 25u);
+        const int hopBlocks = reverb.getHopSize() / blockSize;
+        for (int i = 0; i < static_cast<int> (0.5 * rate) / blockSize; ++i)
+            reverb.process (block, false);
+
+        for (int phase = 0; phase < 4; ++phase)
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, begun a quarter hop later " + std::to_string (phase) + " times");
+            for (int i = 0; i < hopBlocks / 4; ++i)
+                reverb.process (block, false);
+            set (P::reverbTime, phase % 2 == 0 ? 3.5f : 1.5f);
+            set (P::eqPeakEnable, phase % 2 == 0 ? 1.0f : 0.0f);
+
+            const auto before = reverb.countSpectralBins();
+            std::int64_t binsBesideTransforms = 0;
+            for (int i = 0; i < static_cast<int> (0.2 * rate) / blockSize; ++i)
+            {
+                const auto bins = reverb.countSpectralBins();
+                const auto steps = reverb.countTransformSteps();
+                reverb.process (block, false);
+                if (reverb.countTransformSteps() != steps)
+                    binsBesideTransforms += reverb.countSpectralBins() - bins;
+            }
+            EXPECT_EQ (reverb.countSpectralBins() - before, 2 * reverb.getNumLinearBins());
+            EXPECT_EQ (binsBesideTransforms, 0);
+        }
+    }
+}
 
 TEST_F (RandomReverbTest, ResetRestartsTheTailFromSilence)
 {
