@@ -1,8 +1,8 @@
-// The real transform in two halves (HalvedRealFft) beside the whole transform (RealFftPlan), at
-// the sizes Vivid Hall uses (8192 to 65536 points), both directions, with measured plans in place
-// as a prepared engine has them. One iteration is one transform: for the halves both of them, so
-// the difference to the whole one is what the halves cost extra; the First and Second benchmarks
-// time each half alone (the heavier of them is what a block that carries a half pays).
+// The real transform in steps (HalvedRealFft: halves, or quarters with levels 2) beside the whole
+// transform (RealFftPlan), at the sizes Vivid Hall uses (8192 to 65536 points), both directions,
+// with measured plans in place as a prepared engine has them. One iteration is one transform: all
+// of its steps, so the difference to the whole one is what the split costs extra; the OneStep
+// benchmark times each step alone (the heaviest of them is what a block that carries a step pays).
 #include "engine/filters/HalvedRealFft.h"
 #include "platform/dsp/RealFftPlan.h"
 #include "platform/vector/AlignedMemory.h"
@@ -36,10 +36,10 @@ struct TransformData
     kelm::platform::AlignedArray<Complex> bins;
 };
 
-HalvedRealFft makeHalved (int size)
+HalvedRealFft makeSplit (int size, int levels)
 {
     HalvedRealFft halved;
-    halved.setSize (size);
+    halved.setSize (size, levels);
     RealFftPlan::waitForMeasuredPlans();
     return halved;
 }
@@ -65,15 +65,15 @@ void BM_WholeRealFftForward (benchmark::State& state)
     }
 }
 
-void BM_HalvedRealFftForward (benchmark::State& state)
+void BM_SplitRealFftForward (benchmark::State& state)
 {
     const int size = static_cast<int> (state.range (0));
-    auto halved = makeHalved (size);
+    auto split = makeSplit (size, static_cast<int> (state.range (1)));
     TransformData data (size);
     for (auto _ : state)
     {
-        halved.forwardFirstHalf (data.samples.get());
-        halved.forwardSecondHalf (data.bins.get());
+        for (int step = 0; step < split.getNumSteps(); ++step)
+            split.forwardStep (step, data.samples.get(), data.bins.get());
         benchmark::ClobberMemory();
     }
 }
@@ -90,40 +90,40 @@ void BM_WholeRealFftInverse (benchmark::State& state)
     }
 }
 
-void BM_HalvedRealFftInverse (benchmark::State& state)
+void BM_SplitRealFftInverse (benchmark::State& state)
 {
     const int size = static_cast<int> (state.range (0));
-    auto halved = makeHalved (size);
+    auto split = makeSplit (size, static_cast<int> (state.range (1)));
     TransformData data (size);
     for (auto _ : state)
     {
-        halved.inverseFirstHalf (data.bins.get());
-        halved.inverseSecondHalf (data.samples.get());
+        for (int step = 0; step < split.getNumSteps(); ++step)
+            split.inverseStep (step, data.bins.get(), data.samples.get());
         benchmark::ClobberMemory();
     }
 }
 
-/** Each half alone (range 1: 0 the first, 1 the second), forward and inverse in turn. */
-void BM_HalvedRealFftOneHalf (benchmark::State& state)
+/** Each step alone (range 2), forward and inverse in turn. */
+void BM_SplitRealFftOneStep (benchmark::State& state)
 {
     const int size = static_cast<int> (state.range (0));
-    const bool second = state.range (1) != 0;
-    auto halved = makeHalved (size);
+    const int step = static_cast<int> (state.range (2));
+    auto split = makeSplit (size, static_cast<int> (state.range (1)));
+    if (step >= split.getNumSteps())
+    {
+        state.SkipWithError ("no such step");
+        return;
+    }
     TransformData data (size);
-    halved.forwardFirstHalf (data.samples.get());
-    halved.inverseFirstHalf (data.bins.get());
+    for (int earlier = 0; earlier < step; ++earlier)
+    {
+        split.forwardStep (earlier, data.samples.get(), data.bins.get());
+        split.inverseStep (earlier, data.bins.get(), data.samples.get());
+    }
     for (auto _ : state)
     {
-        if (second)
-        {
-            halved.forwardSecondHalf (data.bins.get());
-            halved.inverseSecondHalf (data.samples.get());
-        }
-        else
-        {
-            halved.forwardFirstHalf (data.samples.get());
-            halved.inverseFirstHalf (data.bins.get());
-        }
+        split.forwardStep (step, data.samples.get(), data.bins.get());
+        split.inverseStep (step, data.bins.get(), data.samples.get());
         benchmark::ClobberMemory();
     }
 }
@@ -132,10 +132,18 @@ void sizes (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgName ("size")->RangeMultiplier (2)->Range (8192, 65536);
 }
+
+void sizesAndLevels (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "size", "levels" })->ArgsProduct ({ { 8192, 16384, 32768, 65536 }, { 1, 2 } });
+}
 } // namespace
 
 BENCHMARK (BM_WholeRealFftForward)->Apply (sizes);
-BENCHMARK (BM_HalvedRealFftForward)->Apply (sizes);
+BENCHMARK (BM_SplitRealFftForward)->Apply (sizesAndLevels);
 BENCHMARK (BM_WholeRealFftInverse)->Apply (sizes);
-BENCHMARK (BM_HalvedRealFftInverse)->Apply (sizes);
-BENCHMARK (BM_HalvedRealFftOneHalf)->ArgNames ({ "size", "second" })->ArgsProduct ({ { 16384, 32768 }, { 0, 1 } });
+BENCHMARK (BM_SplitRealFftInverse)->Apply (sizesAndLevels);
+BENCHMARK (BM_SplitRealFftOneStep)
+    ->ArgNames ({ "size", "levels", "step" })
+    ->ArgsProduct ({ { 32768 }, { 1 }, { 0, 1 } })
+    ->ArgsProduct ({ { 32768 }, { 2 }, { 0, 1, 2, 3 } });

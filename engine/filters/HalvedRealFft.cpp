@@ -74,17 +74,25 @@ inline Complex multiplyConjugate (Complex a, Complex b) noexcept
 }
 } // namespace
 
-void HalvedRealFft::setSize (int newSize)
+void HalvedRealFft::setSize (int newSize, int levels)
 {
     *this = HalvedRealFft();
     const int order = platform::RealFftPlan::getOrderOfLength (newSize);
-    if (order < 2)
+    if (order < 2 || levels < 1)
         checkVectorStatus (platform::VectorStatus::fftOrderError);
 
     const int halfSize = newSize / 2;
     const int quarter = newSize / 4;
-    checkVectorStatus (platform::RealFftPlan::prepareOrder (order - 1));
-    checkVectorStatus (halfPlan.initialise (halfSize));
+    if (levels > 1)
+    {
+        halvedHalf = std::make_unique<HalvedRealFft>();
+        halvedHalf->setSize (halfSize, levels - 1);
+    }
+    else
+    {
+        checkVectorStatus (platform::RealFftPlan::prepareOrder (order - 1));
+        checkVectorStatus (halfPlan.initialise (halfSize));
+    }
 
     evenSamples = platform::makeAlignedArray<float> (static_cast<std::size_t> (halfSize));
     oddSamples = platform::makeAlignedArray<float> (static_cast<std::size_t> (halfSize));
@@ -108,17 +116,37 @@ void HalvedRealFft::setSize (int newSize)
     size = newSize;
 }
 
-void HalvedRealFft::forwardFirstHalf (const float* input)
+void HalvedRealFft::forwardHalfStep (int step, const float* samples, Complex* bins)
 {
-    // Both halves of the input are copied now, so that the second half needs nothing of the
-    // caller's.
-    deinterleave (input, evenSamples.get(), oddSamples.get(), size / 2);
-    checkVectorStatus (halfPlan.forward (evenSamples.get(), evenBins.get()));
+    if (halvedHalf != nullptr)
+        halvedHalf->forwardStep (step, samples, bins);
+    else
+        checkVectorStatus (halfPlan.forward (samples, bins));
 }
 
-void HalvedRealFft::forwardSecondHalf (Complex* output)
+void HalvedRealFft::inverseHalfStep (int step, Complex* bins, float* samples)
 {
-    checkVectorStatus (halfPlan.forward (oddSamples.get(), oddBins.get()));
+    if (halvedHalf != nullptr)
+        halvedHalf->inverseStep (step, bins, samples);
+    else
+        checkVectorStatus (halfPlan.inverseOverwritingSource (bins, samples));
+}
+
+void HalvedRealFft::forwardStep (int step, const float* input, Complex* output)
+{
+    // Both halves of the input are copied at once, so that the later steps need nothing of the
+    // caller's.
+    const int halfSteps = stepsPerHalf();
+    if (step == 0)
+        deinterleave (input, evenSamples.get(), oddSamples.get(), size / 2);
+    if (step < halfSteps)
+    {
+        forwardHalfStep (step, evenSamples.get(), evenBins.get());
+        return;
+    }
+    forwardHalfStep (step - halfSteps, oddSamples.get(), oddBins.get());
+    if (step < 2 * halfSteps - 1)
+        return;
 
     // X[k] = E[k] + W^k O[k]; for the mirrored bin N / 2 - k, E and O are conjugate and
     // W^(N/2 - k) = -conj (W^k), so X[N / 2 - k] = conj (E[k] - W^k O[k]). Three passes that
@@ -140,31 +168,36 @@ void HalvedRealFft::forwardSecondHalf (Complex* output)
     });
 }
 
-void HalvedRealFft::inverseFirstHalf (const Complex* input)
+void HalvedRealFft::inverseStep (int step, const Complex* input, float* output)
 {
-    // The even outputs' spectrum is X[k] + X[k + N / 2], the odd outputs' (X[k] - X[k + N / 2])
-    // conj (W^k), with X[k + N / 2] = conj (X[N / 2 - k]). Unscaled like the whole inverse: the
-    // half-size inverse of 2 E gives N times the even samples.
-    const int halfSize = size / 2;
-    const int quarter = size / 4;
-    const Complex* twiddle = twiddles.get();
-    platform::writeComplexElements (evenBins.get(), quarter + 1, [=] (int k) {
-        const Complex a = input[k];
-        const Complex b = input[halfSize - k];
-        return platform::ComplexParts { a.real() + b.real(), a.imag() - b.imag() };
-    });
-    platform::writeComplexElements (oddBins.get(), quarter + 1, [=] (int k) {
-        const Complex a = input[k];
-        const Complex b = input[halfSize - k];
-        return parts (multiplyConjugate ({ a.real() - b.real(), a.imag() + b.imag() }, twiddle[k]));
-    });
-    checkVectorStatus (halfPlan.inverseOverwritingSource (evenBins.get(), evenSamples.get()));
-}
-
-void HalvedRealFft::inverseSecondHalf (float* output)
-{
-    checkVectorStatus (halfPlan.inverseOverwritingSource (oddBins.get(), oddSamples.get()));
-    interleave (evenSamples.get(), oddSamples.get(), output, size / 2);
+    const int halfSteps = stepsPerHalf();
+    if (step == 0)
+    {
+        // The even outputs' spectrum is X[k] + X[k + N / 2], the odd outputs' (X[k] - X[k + N / 2])
+        // conj (W^k), with X[k + N / 2] = conj (X[N / 2 - k]). Unscaled like the whole inverse:
+        // the half-size inverse of 2 E gives N times the even samples.
+        const int halfSize = size / 2;
+        const int quarter = size / 4;
+        const Complex* twiddle = twiddles.get();
+        platform::writeComplexElements (evenBins.get(), quarter + 1, [=] (int k) {
+            const Complex a = input[k];
+            const Complex b = input[halfSize - k];
+            return platform::ComplexParts { a.real() + b.real(), a.imag() - b.imag() };
+        });
+        platform::writeComplexElements (oddBins.get(), quarter + 1, [=] (int k) {
+            const Complex a = input[k];
+            const Complex b = input[halfSize - k];
+            return parts (multiplyConjugate ({ a.real() - b.real(), a.imag() + b.imag() }, twiddle[k]));
+        });
+    }
+    if (step < halfSteps)
+    {
+        inverseHalfStep (step, evenBins.get(), evenSamples.get());
+        return;
+    }
+    inverseHalfStep (step - halfSteps, oddBins.get(), oddSamples.get());
+    if (step == 2 * halfSteps - 1)
+        interleave (evenSamples.get(), oddSamples.get(), output, size / 2);
 }
 
 } // namespace kelm::audio

@@ -94,7 +94,7 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
 
     // The decay gains and the equaliser now, at once, rather than on the first block, which
     // thereby allocates nothing.
-    updateSpectralData (0);
+    updateSpectralData();
     warmUp (seed);
     return true;
 }
@@ -179,19 +179,20 @@ void RandomReverb::allocateFrameBuffers()
     for (auto& spectrum : noiseSpectra)
         spectrum = ComplexSignal32 (numOutputs, m);
 
-    // The whole size stays in the plan cache even where the frames go in halves: the onset's
+    // The whole size stays in the plan cache even where the frames go in steps: the onset's
     // equaliser response (on the background worker) transforms at N too.
     RealFft::prepare (fftSize);
-    transformSteps = fftSize >= smallestHalvedFftSize ? 2 : 1;
-    if (transformSteps == 1)
+    if (fftSize < smallestSplitFftSize)
     {
+        transformSteps = 1;
         checkVectorStatus (wholeFft.initialise (fftSize));
     }
     else
     {
         wholeFft.release();
-        for (auto* halved : { &inputFft, &synthesisFft, &noiseFft })
-            halved->setSize (fftSize);
+        for (auto* split : { &inputFft, &synthesisFft, &noiseFft })
+            split->setSize (fftSize, splitFftLevels);
+        transformSteps = inputFft.getNumSteps();
     }
 }
 
@@ -275,7 +276,7 @@ void RandomReverb::reset()
     numNoiseSpectra = 0;
     oldestNoiseSpectrum = 0;
     noiseSpectrumChannel = notTransformingNoise;
-    noiseHalf = 0;
+    noiseTransformStep = 0;
     silentFramesAhead = primedSilentFrames;
 
     lastUpdateTime = 0.0;

@@ -43,14 +43,16 @@ namespace kelm::audio
       completes its input: each input channel's transform, the envelope, a wide frame's lateral
       noise, each output channel's inverse transform, then for the next noise spectrum each
       output channel's draws, the frame of noise and each channel's transform; work whose
-      output is due at once is done at once. Large transforms go in two halves, each a step of
-      its own, so that no step is much heavier than half a transform of N points (or a whole
-      one where N is small). It allocates nothing for blocks up to the maximum block size: the input waits
-      in a ring, and prepare renders silence through a few frames so that the
-      queues and their chunk pools already have their steady sizes. A parameter change that
-      reshapes the decay gains, the equaliser or the swirl kernel recomputes them on the audio
-      thread, at most once per 0.1 s of audio, in slices of bins over the blocks of half a hop
-      into storage sized at prepare; the new data replace the old whole, between two blocks.
+      output is due at once is done at once. Large transforms go in quarters (halves halved
+      again), each a step of its own, so that no step is much heavier than a quarter of a
+      transform of N points (or a whole one where N is small). It allocates nothing for blocks
+      up to the maximum block size: the input waits in a ring, and prepare renders silence
+      through a few frames so that the queues and their chunk pools already have their steady
+      sizes. A parameter change that reshapes the decay gains, the equaliser or the swirl kernel
+      recomputes them on the audio thread, at most once per 0.1 s of audio, in slices of bins
+      over the blocks of a hop (those that carry no step of a frame's work, as far as they
+      suffice) into storage sized at prepare; the new data replace the old whole, between two
+      blocks.
     - getImpulseResponseLength and buildImpulseResponse run on the engine's background worker:
       they read parameter values and what prepare fixed, and write only their result.
     Lock order: the engine's processor mutex, then this object's processing mutex. */
@@ -111,9 +113,13 @@ public:
     /** u = round (512 log10 fs). */
     int getNumLogarithmicBins() const noexcept { return numLogBins; }
 
-    /** Transform steps run since construction (a whole transform of N points, or half of one
-        where they go in halves): the reverb's heavy work, for inspection. */
+    /** Transform steps run since construction (a whole transform of N points, or a quarter of
+        one where they go in quarters): the reverb's heavy work, for inspection. */
     std::int64_t countTransformSteps() const noexcept { return transformStepCount; }
+
+    /** Bins of spectral data (decay gains D and equaliser E, each bin once an update) computed
+        since construction: the work of a parameter change, for inspection. */
+    std::int64_t countSpectralBins() const noexcept { return spectralBinCount; }
 
 private:
     /** Noise spectra held at a time: at most two waiting, one a frame reads, one being made. */
@@ -122,11 +128,16 @@ private:
     static constexpr int primedSilentFrames = 2;
     /** L = 4 H. */
     static constexpr int hopsPerFrame = 4;
-    /** From this N on (96 kHz and above), every transform of N points goes in two halves, steps
+    /** From this N on (96 kHz and above), every transform of N points goes in quarters, steps
         of their own. Below it a whole transform is cheap enough for a block: halving 16384 at
         48 kHz lowered the spikes by about a tenth and raised the mean block by some 7 to 13 %,
-        for the halves' extra passes over the samples and bins. */
-    static constexpr int smallestHalvedFftSize = 32768;
+        for the halves' extra passes over the samples and bins. At 96 kHz halves of 32768 were
+        still the dearest blocks, about twice the mean one; quarters brought the 99.9th
+        percentile block from 4.8 to 6.7 times the mean block to 4.4 to 5.1 times, for some 7 %
+        more on the mean block. */
+    static constexpr int smallestSplitFftSize = 32768;
+    /** The halvings of a split transform: 2, quarters. */
+    static constexpr int splitFftLevels = 2;
     /** The envelope's attack time in seconds at "Bloom" and "Room Size" 100 %. */
     static constexpr float bloomSecondsAtFullScale = 0.8f;
 
@@ -166,17 +177,18 @@ private:
     //==============================================================================
     // Decay gains, equaliser and swirl kernels from the parameters (RandomReverbSpectralData.cpp).
 
-    /** At the start of a block of numSamples: the next slice of an update in progress, and every
-        0.1 s of audio a new update of what the changed parameters reshape. The first (no D or E
-        yet, at prepare) is computed at once; later ones are spread over the blocks of half a
-        hop and installed whole. Allocates nothing once prepared. */
-    void updateSpectralData (int numSamples);
+    /** At the start of a block: every 0.1 s of audio a new update of what the changed
+        parameters reshape. The first (no D or E yet, at prepare) is computed at once; later
+        ones are spread over the blocks of a hop (advanceSpectralSlice) and installed whole.
+        Allocates nothing once prepared. */
+    void updateSpectralData();
+    /** At the end of a block of numSamples: the next slice of an update in progress, mostly in
+        blocks that carried none of a frame's steps (carriedFrameWork false). */
+    void advanceSpectralSlice (int numSamples, bool carriedFrameWork);
     /** Starts an update from the parameters' values of this moment. */
     void beginSpectralUpdate (bool newKernels, bool newDecayGains, bool newEqMagnitude, bool logarithmic);
     /** Computes up to binBudget bins of the update in progress; installs it once complete. */
     void advanceSpectralUpdate (int binBudget);
-    /** The bins a block of numSamples computes: its share of the update's bins over half a hop. */
-    int spectralSliceBins (int numSamples) const noexcept;
     /** D of bins on the linear bins, for the update's "Reverb Time". */
     void computeDecayGainSlice (BinRange bins);
     /** The complete update replaces the kernels, the swirl domain, D and E at once. */
@@ -199,7 +211,7 @@ private:
     void queueNoiseSpectrum();
     /** Takes the next frame of noise for a spectrum whose channels are transformed step by step. */
     void beginNoiseSpectrum();
-    /** Window and transform (or its next half) of the next channel of the spectrum in progress;
+    /** Window and transform (or its next step) of the next channel of the spectrum in progress;
         the last one queues the spectrum. */
     void transformNextNoiseChannel();
     bool isTransformingNoise() const noexcept { return noiseSpectrumChannel != notTransformingNoise; }
@@ -247,7 +259,7 @@ private:
     /** The steps a block of numSamples takes: one, or as many as keep a hop's steps within
         its blocks where a hop has fewer blocks than steps. */
     int frameStepsForBlock (int numSamples) const noexcept;
-    /** The transform (or its next half) of the frame's next input channel; after the last one,
+    /** The transform (or its next step) of the frame's next input channel; after the last one,
         the shaping in two
         steps (the envelope, then a wide frame's lateral noise), which leaves the frame's
         synthesis pending. */
@@ -258,19 +270,19 @@ private:
     void finishAnalysis();
     bool isAnalysing() const noexcept { return analysisStep != notAnalysing; }
     /** The next step of the pending frame's next output channel: its shaping, inverse transform
-        (or a half of it) and overlap-add; the last one pushes the frame's hop into the output
+        (or a step of it) and overlap-add; the last one pushes the frame's hop into the output
         queue. */
     void synthesiseNextChannel();
     void finishSynthesis();
-    /** An output channel's synthesis steps: one with a whole transform; with a halved one, the
-        shaping and each half. */
-    int synthesisStepsPerChannel() const noexcept { return transformSteps == 1 ? 1 : 3; }
-    /** Step half (0 or 1) of the forward transform of N samples at input into the bins at
-        output: with halved transforms through halved, else the whole transform in step 0. */
-    void forwardTransformStep (HalvedRealFft& halved, int half, const float* input, std::complex<float>* output);
-    /** Step half of the inverse transform of the bins at input (scratch: a whole transform
+    /** An output channel's synthesis steps: one with a whole transform; with a split one, the
+        shaping and each step of the transform. */
+    int synthesisStepsPerChannel() const noexcept { return transformSteps == 1 ? 1 : 1 + transformSteps; }
+    /** Step (0 to transformSteps - 1) of the forward transform of N samples at input into the
+        bins at output: with split transforms through split, else the whole transform in step 0. */
+    void forwardTransformStep (HalvedRealFft& split, int step, const float* input, std::complex<float>* output);
+    /** Step of the inverse transform of the bins at input (scratch: a whole transform
         overwrites them) into N samples at output, as forwardTransformStep. */
-    void inverseTransformStep (HalvedRealFft& halved, int half, std::complex<float>* input, float* output);
+    void inverseTransformStep (HalvedRealFft& split, int step, std::complex<float>* input, float* output);
 
     //==============================================================================
     float getSwirl() const;
@@ -290,10 +302,10 @@ private:
     SignalFifo outputQueue;
     SignalFifo noiseQueue;
 
-    // The transforms of N points: whole, or in halves from smallestHalvedFftSize on. Each halved
-    // one holds the transform in progress between its two steps; analysis, synthesis and noise
+    // The transforms of N points: whole, or in quarters from smallestSplitFftSize on. Each split
+    // one holds the transform in progress between its steps; analysis, synthesis and noise
     // each have their own, since their steps interleave.
-    int transformSteps = 1;          // 1 whole, 2 in halves
+    int transformSteps = 1;          // 1 whole, else the steps of a split transform
     platform::RealFftPlan wholeFft;  // used when transformSteps is 1
     HalvedRealFft inputFft;          // an input channel's forward transform
     HalvedRealFft synthesisFft;      // an output channel's inverse transform
@@ -344,6 +356,7 @@ private:
         int decayBinsDone = 0;
         int eqBinsDone = 0;
         int totalBins = 0; // the bins of D and E together
+        int samplesElapsed = 0; // of audio since the update began, up to a hop
         float reverbTime = 0.0f;
     };
     SpectralUpdate spectralUpdate;
@@ -396,13 +409,15 @@ private:
     int analysisStep = notAnalysing;
     int silentFramesAhead = 0; // frames of the silence reset primed that are still to come
     std::int64_t transformStepCount = 0;
+    std::int64_t spectralBinCount = 0;
+    std::int64_t frameStepCount = 0; // every step of a frame's work, to tell the blocks that carry one
 
     // The noise spectrum in progress: the next output channel to window and transform
     // (notTransformingNoise when none is), and the fresh noise being drawn: its chunk (null
     // when none is) and the next channel to draw.
     static constexpr int notTransformingNoise = -1;
     int noiseSpectrumChannel = notTransformingNoise;
-    int noiseHalf = 0; // the transform steps done of that channel
+    int noiseTransformStep = 0; // the transform steps done of that channel
     Signal32* freshNoise = nullptr;
     int freshNoiseChannel = 0;
 

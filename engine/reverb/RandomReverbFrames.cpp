@@ -22,15 +22,16 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
         return {};
 
     const int n = input.getNumSamples();
-    updateSpectralData (n);
+    updateSpectralData();
     processedTime += n / sampleRate;
+    const std::int64_t frameStepsBefore = frameStepCount;
 
     // A frame's work is spread over the blocks of its hop, a step a block (more where a hop has
     // fewer blocks than steps): the transform of each input channel, the shaping in two parts,
     // the synthesis of each output channel, then the noise spectra ahead (each output channel's
     // fresh noise, the frame of noise, then each channel's window and transform), with each large
-    // transform in two halves, so that no step carries more than about half a transform and its
-    // per-bin work. The output is the same whichever block does the work: the synthesis depends only on
+    // transform in quarters, so that no step carries more than about a quarter of a transform and
+    // its per-bin work. The output is the same whichever block does the work: the synthesis depends only on
     // the shaped frame, and the noise only on its sequence (only a reset, which drops the noise
     // drawn ahead, shows how far the draws had come). A block longer than a hop completes the
     // earlier frames.
@@ -64,6 +65,10 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
         synthesiseNextChannel();
     }
 
+    // A spectral update's slice goes after the frame's work, so that it knows whether the block
+    // already carries a step of it.
+    advanceSpectralSlice (n, frameStepCount != frameStepsBefore);
+
     if (outputQueue.getNumChannels() < 0)
         return {};
     outputBlock.setSize (numOutputs, n);
@@ -73,6 +78,7 @@ Signal32 RandomReverb::process (const Signal32& input, bool /*bypassed*/)
 
 void RandomReverb::beginFrame()
 {
+    ++frameStepCount;
     // The previous frame's analysis and synthesis end first: the synthesis reads the envelope
     // that this frame's shaping replaces.
     finishAnalysis();
@@ -134,7 +140,7 @@ int RandomReverb::frameStepsForBlock (int numSamples) const noexcept
 {
     // A hop's steps: each input channel's transform, the envelope, a wide frame's lateral
     // noise, and per output channel its synthesis, its draws and its noise transform, with
-    // the noise frame's copy; a halved transform is two steps.
+    // the noise frame's copy; a split transform is transformSteps steps.
     const auto stepsPerHop = static_cast<std::int64_t> (numInputs * transformSteps + 3
                                                         + numOutputs * (synthesisStepsPerChannel() + 1 + transformSteps));
     const auto steps = (stepsPerHop * numSamples + hopSize - 1) / hopSize;
@@ -143,16 +149,17 @@ int RandomReverb::frameStepsForBlock (int numSamples) const noexcept
 
 void RandomReverb::analyseNextStep()
 {
+    ++frameStepCount;
     const int step = analysisStep++;
     const int transformStepsOfInput = numInputs * transformSteps;
     if (step < transformStepsOfInput)
     {
         const int channel = step / transformSteps;
-        const int half = step % transformSteps;
-        if (half == 0)
+        const int transformStep = step % transformSteps;
+        if (transformStep == 0)
             checkVectorStatus (platform::multiply (inputFrame.getReadPointer (channel), inputWindow.getReadPointer (channel),
                                                    paddedInputFrame.getWritePointer (channel), frameLength));
-        forwardTransformStep (inputFft, half, paddedInputFrame.getReadPointer (channel), inputSpectrum.getWritePointer (channel));
+        forwardTransformStep (inputFft, transformStep, paddedInputFrame.getReadPointer (channel), inputSpectrum.getWritePointer (channel));
         return;
     }
 
@@ -200,30 +207,27 @@ void RandomReverb::finishSynthesis()
         synthesiseNextChannel();
 }
 
-void RandomReverb::forwardTransformStep (HalvedRealFft& halved, int half, const float* input, std::complex<float>* output)
+void RandomReverb::forwardTransformStep (HalvedRealFft& split, int step, const float* input, std::complex<float>* output)
 {
     ++transformStepCount;
     if (transformSteps == 1)
         checkVectorStatus (wholeFft.forward (input, output));
-    else if (half == 0)
-        halved.forwardFirstHalf (input);
     else
-        halved.forwardSecondHalf (output);
+        split.forwardStep (step, input, output);
 }
 
-void RandomReverb::inverseTransformStep (HalvedRealFft& halved, int half, std::complex<float>* input, float* output)
+void RandomReverb::inverseTransformStep (HalvedRealFft& split, int step, std::complex<float>* input, float* output)
 {
     ++transformStepCount;
     if (transformSteps == 1)
         checkVectorStatus (wholeFft.inverseOverwritingSource (input, output));
-    else if (half == 0)
-        halved.inverseFirstHalf (input);
     else
-        halved.inverseSecondHalf (output);
+        split.inverseStep (step, input, output);
 }
 
 void RandomReverb::synthesiseNextChannel()
 {
+    ++frameStepCount;
     const int channel = synthesisChannel;
     float* out = pendingChunk->getWritePointer (channel);
     if (! outputIsFullRange[static_cast<std::size_t> (channel)])
@@ -232,7 +236,7 @@ void RandomReverb::synthesiseNextChannel()
     }
     else
     {
-        // The channel's shaping goes first, in a step of its own where the transform is halved
+        // The channel's shaping goes first, in a step of its own where the transform is split
         // (with the whole transform otherwise); the overlap-add goes with the transform's last
         // step.
         const int step = synthesisStep;

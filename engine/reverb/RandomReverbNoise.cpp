@@ -27,6 +27,7 @@ void RandomReverb::queueFreshNoise()
 
 void RandomReverb::drawNextNoiseChannel()
 {
+    ++frameStepCount;
     // The chunk holds what the next frame of noise lacks; nothing takes a noise chunk or skips
     // noise until it is queued, since queueing a spectrum draws the rest of it first.
     if (freshNoise == nullptr)
@@ -56,6 +57,7 @@ void RandomReverb::queueNoiseSpectrum()
 
 void RandomReverb::beginNoiseSpectrum()
 {
+    ++frameStepCount;
     queueFreshNoise();
     noiseQueue.peekInto (noiseFrame);
     noiseQueue.skip (hopSize);
@@ -76,16 +78,17 @@ void RandomReverb::beginNoiseSpectrum()
 
 void RandomReverb::transformNextNoiseChannel()
 {
+    ++frameStepCount;
     const int channel = noiseSpectrumChannel;
     auto& slot = noiseSpectra[static_cast<std::size_t> ((oldestNoiseSpectrum + numNoiseSpectra) % noiseSpectrumSlots)];
     float* frame = noiseFrame.getWritePointer (channel);
-    const int half = noiseHalf;
-    if (half == 0)
+    const int step = noiseTransformStep;
+    if (step == 0)
         checkVectorStatus (platform::multiply (frame, noiseWindow.getReadPointer (channel), frame, fftSize));
-    forwardTransformStep (noiseFft, half, frame, slot.getWritePointer (channel));
-    if (++noiseHalf < transformSteps)
+    forwardTransformStep (noiseFft, step, frame, slot.getWritePointer (channel));
+    if (++noiseTransformStep < transformSteps)
         return;
-    noiseHalf = 0;
+    noiseTransformStep = 0;
 
     if (++noiseSpectrumChannel == numOutputs)
     {

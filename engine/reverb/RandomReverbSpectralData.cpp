@@ -20,16 +20,13 @@ namespace P = EngineParameter;
 constexpr double spectralUpdateIntervalSeconds = 0.1; // of audio, between parameter updates
 } // namespace
 
-void RandomReverb::updateSpectralData (int numSamples)
+void RandomReverb::updateSpectralData()
 {
-    if (spectralUpdate.pending)
-        advanceSpectralUpdate (spectralSliceBins (numSamples));
-
     const bool dataMissing = decayGains.isEmpty() || eqMagnitude.isEmpty();
     if (processedTime <= lastUpdateTime + spectralUpdateIntervalSeconds && ! dataMissing)
         return;
 
-    // An update takes half a hop of audio, much less than the interval: one still in progress
+    // An update takes a hop of audio, half the interval: one still in progress
     // here (never, short of a prepare in between) completes before the next begins.
     if (spectralUpdate.pending)
         advanceSpectralUpdate (spectralUpdate.totalBins);
@@ -47,9 +44,36 @@ void RandomReverb::updateSpectralData (int numSamples)
     if (newKernels || newDecayGains || newEqMagnitude)
     {
         beginSpectralUpdate (newKernels, newDecayGains, newEqMagnitude, logarithmic);
-        // The first data (at prepare) at once; later ones a slice a block.
-        advanceSpectralUpdate (dataMissing ? spectralUpdate.totalBins : spectralSliceBins (numSamples));
+        // The first data (at prepare) at once; later ones in slices after the blocks' frame work.
+        if (dataMissing)
+            advanceSpectralUpdate (spectralUpdate.totalBins);
     }
+}
+
+void RandomReverb::advanceSpectralSlice (int numSamples, bool carriedFrameWork)
+{
+    // The update's bins go over a hop of audio, whatever the block size. A block that carries
+    // none of a frame's steps takes twice its even share of them; one that carries a step (a
+    // transform, the envelope, a channel's draws) takes none, unless the update has fallen
+    // behind the latest schedule that still completes it within the hop: nothing over the
+    // first half of the hop, then evenly to the end. A frame's steps bunch up at the start of
+    // its hop, and a slice on top of them made those blocks the dearest of a parameter change.
+    if (! spectralUpdate.pending)
+        return;
+    auto& update = spectralUpdate;
+    const auto hop = static_cast<std::int64_t> (std::max (hopSize, 2));
+    const auto total = static_cast<std::int64_t> (update.totalBins);
+    update.samplesElapsed = static_cast<int> (std::min<std::int64_t> (update.samplesElapsed + static_cast<std::int64_t> (numSamples), hop));
+    const auto ceilingOf = [] (std::int64_t numerator, std::int64_t denominator) { return (numerator + denominator - 1) / denominator; };
+
+    const std::int64_t done = update.decayBinsDone + update.eqBinsDone;
+    const std::int64_t halfHop = hop / 2;
+    const std::int64_t latest = update.samplesElapsed <= halfHop ? 0 : ceilingOf (total * (update.samplesElapsed - halfHop), hop - halfHop);
+    std::int64_t budget = latest - done;
+    if (! carriedFrameWork)
+        budget = std::max (budget, ceilingOf (2 * total * std::max (numSamples, 1), hop));
+    // Also with no bins to compute (new kernels alone), so that the update is installed.
+    advanceSpectralUpdate (static_cast<int> (std::clamp<std::int64_t> (budget, 0, total)));
 }
 
 void RandomReverb::beginSpectralUpdate (bool newKernels, bool newDecayGains, bool newEqMagnitude, bool logarithmic)
@@ -80,16 +104,6 @@ void RandomReverb::beginSpectralUpdate (bool newKernels, bool newDecayGains, boo
     bandMagnitude.setSize (1, m);
 }
 
-int RandomReverb::spectralSliceBins (int numSamples) const noexcept
-{
-    // The update's bins over half a hop of audio, whatever the block size: a block of
-    // numSamples takes its share (at least one bin), and a block of half a hop or more all.
-    const auto spreadSamples = static_cast<std::int64_t> (std::max (hopSize / 2, 1));
-    const auto total = static_cast<std::int64_t> (spectralUpdate.totalBins);
-    const auto share = (total * std::max (numSamples, 1) + spreadSamples - 1) / spreadSamples;
-    return static_cast<int> (std::min (share, total));
-}
-
 void RandomReverb::advanceSpectralUpdate (int binBudget)
 {
     // D first, then E, each bin as the whole curve computes it.
@@ -100,6 +114,7 @@ void RandomReverb::advanceSpectralUpdate (int binBudget)
         const BinRange bins { update.decayBinsDone, std::min (binBudget, m - update.decayBinsDone) };
         computeDecayGainSlice (bins);
         update.decayBinsDone += bins.count;
+        spectralBinCount += bins.count;
         binBudget -= bins.count;
     }
     if (update.eqMagnitude && update.eqBinsDone < m && binBudget > 0)
@@ -107,6 +122,7 @@ void RandomReverb::advanceSpectralUpdate (int binBudget)
         const BinRange bins { update.eqBinsDone, std::min (binBudget, m - update.eqBinsDone) };
         getEqMagnitude (binFrequencies, bins, nextEqMagnitude, bandMagnitude);
         update.eqBinsDone += bins.count;
+        spectralBinCount += bins.count;
     }
 
     const bool complete = (! update.decayGains || update.decayBinsDone == m) && (! update.eqMagnitude || update.eqBinsDone == m);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -18,6 +20,11 @@ namespace kelm
     Lets an owner on the audio thread have slow objects built without ever waiting for the
     work: it posts a job, carries on, and picks up the result on a later block.
 
+    Waking a sleeping worker is a system call, which the audio thread should not make: after a
+    job the worker polls for the next one (every pollInterval, for the polling period given at
+    construction), so that the posts of a burst of changes (automation, program switches) hand
+    their job over without waking it. Only a tryPost to a worker that has gone to sleep wakes it.
+
     Locks, never held together:
     - job lock (`jobMutex`, with `jobCondition` and `idleCondition`): the posted job, the
       pending and running flags and the stop request. Held only to hand a job over or to mark
@@ -32,9 +39,14 @@ template <typename T>
 class UpdateSequencer
 {
 public:
-    /** Starts the worker. Throws std::system_error when it cannot be started. */
-    UpdateSequencer()
-        : worker ([this] { run(); })
+    /** How often a polling worker looks for a posted job: about a block of audio. */
+    static constexpr std::chrono::milliseconds pollInterval { 2 };
+
+    /** Starts the worker, which polls for pollingPeriod after each job. Throws
+        std::system_error when it cannot be started. */
+    explicit UpdateSequencer (std::chrono::milliseconds period = std::chrono::seconds (2))
+        : pollingPeriod (period),
+          worker ([this] { run(); })
     {
     }
 
@@ -61,9 +73,10 @@ public:
     UpdateSequencer& operator= (const UpdateSequencer&) = delete;
 
     /** Makes job the next one to run, dropping unrun any job posted earlier and not yet taken,
-        and wakes the worker. Audio thread (or any owner thread): takes the job lock for the
-        hand-over only, never waits for a running job; the replaced job's captures are released
-        after the lock, on the calling thread. */
+        and wakes the worker (also a polling one: an owner that waits for the job, offline,
+        should not wait for the next poll). An owner thread that may make system calls: takes the
+        job lock for the hand-over only, never waits for a running job; the replaced job's
+        captures are released after the lock, on the calling thread. */
     void post (std::function<T()> job)
     {
         {
@@ -75,20 +88,35 @@ public:
         jobCondition.notify_one();
     }
 
-    /** As post, but never waits: when the worker holds the job lock at this moment, nothing is
-        posted and the result is false (the caller posts again later). The audio thread. */
+    /** As post, but never waits, and wakes the worker only when it sleeps: a worker that
+        polls (after a job) or runs one finds the job without it. When the worker holds the job
+        lock at this moment, nothing is posted and the result is false (the caller posts again
+        later). The audio thread. */
     bool tryPost (std::function<T()> job)
     {
+        bool wake = false;
         {
             const std::unique_lock<std::mutex> lock (jobMutex, std::try_to_lock);
             if (! lock.owns_lock())
                 return false;
             std::swap (pendingJob, job);
             pending = true;
+            wake = sleeping;
+            if (wake)
+                ++wakeUpCount;
         }
 
-        jobCondition.notify_one();
+        if (wake)
+            jobCondition.notify_one();
         return true;
+    }
+
+    /** The tryPosts that had to wake a sleeping worker (a system call on the caller's thread),
+        since construction. Any thread; takes the job lock. */
+    std::int64_t countWakeUps()
+    {
+        const std::lock_guard<std::mutex> lock (jobMutex);
+        return wakeUpCount;
     }
 
     /** Waits until no posted job waits to be taken and none runs (its result is then stored),
@@ -164,7 +192,7 @@ private:
 
             {
                 std::unique_lock<std::mutex> lock (jobMutex);
-                jobCondition.wait (lock, [this] { return stop || pending; });
+                waitForJob (lock);
 
                 if (! pending)
                     break;
@@ -181,6 +209,7 @@ private:
                 const std::lock_guard<std::mutex> lock (jobMutex);
                 running = false;
                 stopping = stop;
+                pollUntil = Clock::now() + pollingPeriod;
             }
             idleCondition.notify_all();
 
@@ -194,6 +223,22 @@ private:
             stopped = true;
         }
         idleCondition.notify_all();
+    }
+
+    // Returns, with lock (the job lock) held, once a job is pending or the stop is requested:
+    // polling every pollInterval until pollUntil, then asleep until a post or stopWorker wakes
+    // it. The flag tells tryPost, under the same lock, whether it must wake the worker.
+    void waitForJob (std::unique_lock<std::mutex>& lock)
+    {
+        const auto jobOrStop = [this] { return stop || pending; };
+        while (! jobOrStop() && Clock::now() < pollUntil)
+            jobCondition.wait_for (lock, pollInterval);
+        if (jobOrStop())
+            return;
+
+        sleeping = true;
+        jobCondition.wait (lock, jobOrStop);
+        sleeping = false;
     }
 
     // Runs job without any lock held and stores its result with the ready flag. A job that
@@ -226,12 +271,18 @@ private:
         // value now holds the replaced result, released here outside the lock.
     }
 
+    using Clock = std::chrono::steady_clock;
+
+    const std::chrono::milliseconds pollingPeriod;
     bool stop = false;                      // guarded by jobMutex
     bool stopped = false;                   // the worker has ended (guarded by jobMutex)
     std::mutex jobMutex;
     std::function<T()> pendingJob;          // guarded by jobMutex
     bool pending = false;                   // guarded by jobMutex
     bool running = false;                   // a taken job has not yet stored its result (guarded by jobMutex)
+    bool sleeping = false;                  // the worker waits for a wake-up, not polling (guarded by jobMutex)
+    Clock::time_point pollUntil {};         // the worker polls until then (guarded by jobMutex)
+    std::int64_t wakeUpCount = 0;           // guarded by jobMutex
     std::condition_variable jobCondition;
     std::condition_variable idleCondition;  // signalled when a job ends, a cancel drops one, or the worker ends
     std::mutex resultMutex;

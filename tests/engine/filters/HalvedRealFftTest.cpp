@@ -25,11 +25,15 @@ static_assert (! std::is_copy_constructible_v<HalvedRealFft> && ! std::is_copy_a
 
 using Complex = std::complex<float>;
 
-/** The sizes of the tests: every power of two from 4 to 65536. */
-std::vector<int> allSizes()
+/** The splits of the tests: halves, quarters and eighths. */
+constexpr int mostLevels = 3;
+
+/** The sizes of the tests for a split: every power of two from the smallest the levels allow
+    (halves of 2 points at the deepest level) to 65536. */
+std::vector<int> allSizes (int levels)
 {
     std::vector<int> sizes;
-    for (int size = 4; size <= 65536; size *= 2)
+    for (int size = 2 << levels; size <= 65536; size *= 2)
         sizes.push_back (size);
     return sizes;
 }
@@ -101,126 +105,165 @@ double relativeDifference (const Value* actual, const Value* expected, int count
     return largest / std::max (largestMagnitude (expected, count), 1.0e-30);
 }
 
-/** Both halves of the forward transform of input into spectrum, then both of the inverse into
-    output. */
-void transformThereAndBack (HalvedRealFft& halved, const Signal32& input, ComplexSignal32& spectrum, Signal32& output)
+/** Every step of the forward transform of input into spectrum. */
+void forwardInSteps (HalvedRealFft& split, const Signal32& input, ComplexSignal32& spectrum)
 {
-    halved.forwardFirstHalf (input.getReadPointer (0));
-    halved.forwardSecondHalf (spectrum.getWritePointer (0));
-    halved.inverseFirstHalf (spectrum.getReadPointer (0));
-    halved.inverseSecondHalf (output.getWritePointer (0));
+    for (int step = 0; step < split.getNumSteps(); ++step)
+        split.forwardStep (step, input.getReadPointer (0), spectrum.getWritePointer (0));
+}
+
+/** Every step of the inverse transform of spectrum into output. */
+void inverseInSteps (HalvedRealFft& split, const ComplexSignal32& spectrum, Signal32& output)
+{
+    for (int step = 0; step < split.getNumSteps(); ++step)
+        split.inverseStep (step, spectrum.getReadPointer (0), output.getWritePointer (0));
 }
 
 //==============================================================================
-TEST (HalvedRealFftTest, ForwardEqualsTheWholeTransformForEverySizeAndInput)
+TEST (HalvedRealFftTest, ForwardEqualsTheWholeTransformForEverySizeSplitAndInput)
 {
-    for (const int size : allSizes())
-    {
-        HalvedRealFft halved;
-        halved.setSize (size);
-        ASSERT_EQ (halved.getSize(), size);
-        ASSERT_EQ (halved.getNumBins(), size / 2 + 1);
-        RealFft whole;
-        for (const auto& signalCase : signalCases())
+    for (int levels = 1; levels <= mostLevels; ++levels)
+        for (const int size : allSizes (levels))
         {
-            const Signal32 input = makeSignal (signalCase, size);
-            const ComplexSignal32 expected = whole.forward (input);
+            HalvedRealFft split;
+            split.setSize (size, levels);
+            ASSERT_EQ (split.getSize(), size);
+            ASSERT_EQ (split.getNumBins(), size / 2 + 1);
+            ASSERT_EQ (split.getNumSteps(), 1 << levels);
+            RealFft whole;
+            for (const auto& signalCase : signalCases())
+            {
+                const Signal32 input = makeSignal (signalCase, size);
+                const ComplexSignal32 expected = whole.forward (input);
 
-            ComplexSignal32 actual (1, size / 2 + 1);
-            halved.forwardFirstHalf (input.getReadPointer (0));
-            halved.forwardSecondHalf (actual.getWritePointer (0));
-            EXPECT_LE (relativeDifference (actual.getReadPointer (0), expected.getReadPointer (0), size / 2 + 1), roundingTolerance (size))
-                << "size " << size << ", " << signalCase.name;
+                ComplexSignal32 actual (1, size / 2 + 1);
+                forwardInSteps (split, input, actual);
+                EXPECT_LE (relativeDifference (actual.getReadPointer (0), expected.getReadPointer (0), size / 2 + 1),
+                           levels * roundingTolerance (size))
+                    << "size " << size << ", levels " << levels << ", " << signalCase.name;
+            }
         }
-    }
 }
 
-TEST (HalvedRealFftTest, InverseEqualsTheWholeTransformForEverySizeAndSpectrum)
+TEST (HalvedRealFftTest, InverseEqualsTheWholeTransformForEverySizeSplitAndSpectrum)
 {
-    for (const int size : allSizes())
-    {
-        HalvedRealFft halved;
-        halved.setSize (size);
-        RealFft whole;
-
-        // Random bins, and the spectra of the edge signals (DC, Nyquist, impulses).
-        std::vector<std::pair<std::string, ComplexSignal32>> spectra { { "random", makeRandomSpectrum (size) } };
-        for (const auto& signalCase : signalCases())
-            spectra.emplace_back (signalCase.name, whole.forward (makeSignal (signalCase, size)));
-
-        for (const auto& [name, spectrum] : spectra)
+    for (int levels = 1; levels <= mostLevels; ++levels)
+        for (const int size : allSizes (levels))
         {
-            const Signal32 expected = whole.inverse (spectrum);
-            Signal32 actual (1, size);
-            halved.inverseFirstHalf (spectrum.getReadPointer (0));
-            halved.inverseSecondHalf (actual.getWritePointer (0));
-            EXPECT_LE (relativeDifference (actual.getReadPointer (0), expected.getReadPointer (0), size), roundingTolerance (size))
-                << "size " << size << ", " << name;
+            HalvedRealFft halved;
+            halved.setSize (size, levels);
+            RealFft whole;
+
+            // Random bins, and the spectra of the edge signals (DC, Nyquist, impulses).
+            std::vector<std::pair<std::string, ComplexSignal32>> spectra { { "random", makeRandomSpectrum (size) } };
+            for (const auto& signalCase : signalCases())
+                spectra.emplace_back (signalCase.name, whole.forward (makeSignal (signalCase, size)));
+
+            for (const auto& [name, spectrum] : spectra)
+            {
+                const Signal32 expected = whole.inverse (spectrum);
+                Signal32 actual (1, size);
+                inverseInSteps (halved, spectrum, actual);
+                EXPECT_LE (relativeDifference (actual.getReadPointer (0), expected.getReadPointer (0), size), levels * roundingTolerance (size))
+                    << "size " << size << ", levels " << levels << ", " << name;
+            }
         }
-    }
 }
 
 TEST (HalvedRealFftTest, ForwardThenInverseGivesTheInputTimesTheSize)
 {
     constexpr int size = 2048;
     HalvedRealFft halved;
-    halved.setSize (size);
+    halved.setSize (size, 2);
     const Signal32 input = makeSignal (signalCases().front(), size);
     ComplexSignal32 spectrum (1, size / 2 + 1);
     Signal32 restored (1, size);
-    transformThereAndBack (halved, input, spectrum, restored);
+    forwardInSteps (halved, input, spectrum);
+    inverseInSteps (halved, spectrum, restored);
     for (int n = 0; n < size; ++n)
         ASSERT_NEAR (restored.getReadPointer (0)[n], input.getReadPointer (0)[n] * size, 1.0e-5 * size) << n;
 }
 
-TEST (HalvedRealFftTest, TheSecondHalfNeedsNothingOfTheCallersDataFromTheFirst)
+TEST (HalvedRealFftTest, OnlyTheFirstStepReadsTheCallersInputAndOnlyTheLastWritesTheOutput)
 {
-    // Callers spread the halves over blocks and reuse their buffers meanwhile: each half may
-    // read only what the object keeps.
+    // Callers spread the steps over blocks and reuse their buffers meanwhile: each step after
+    // the first may read only what the object keeps, and the output is the caller's until the
+    // last step.
     constexpr int size = 512;
-    HalvedRealFft halved;
-    halved.setSize (size);
     RealFft whole;
-
     Signal32 input = makeSignal (signalCases().front(), size);
     const ComplexSignal32 expectedSpectrum = whole.forward (input);
-    halved.forwardFirstHalf (input.getReadPointer (0));
-    std::fill (input.getWritePointer (0), input.getWritePointer (0) + size, 7.0f);
-    ComplexSignal32 spectrum (1, size / 2 + 1);
-    halved.forwardSecondHalf (spectrum.getWritePointer (0));
-    EXPECT_LE (relativeDifference (spectrum.getReadPointer (0), expectedSpectrum.getReadPointer (0), size / 2 + 1), roundingTolerance (size));
-
     const Signal32 expectedSignal = whole.inverse (expectedSpectrum);
-    halved.inverseFirstHalf (spectrum.getReadPointer (0));
-    std::fill (spectrum.getWritePointer (0), spectrum.getWritePointer (0) + size / 2 + 1, Complex (3.0f, 1.0f));
-    Signal32 output (1, size);
-    halved.inverseSecondHalf (output.getWritePointer (0));
-    EXPECT_LE (relativeDifference (output.getReadPointer (0), expectedSignal.getReadPointer (0), size), roundingTolerance (size));
+    for (int levels = 1; levels <= mostLevels; ++levels)
+    {
+        HalvedRealFft split;
+        split.setSize (size, levels);
+        const int last = split.getNumSteps() - 1;
+
+        Signal32 scribbled = input;
+        ComplexSignal32 spectrum (1, size / 2 + 1);
+        const Complex marker (5.0f, -2.0f);
+        std::fill (spectrum.getWritePointer (0), spectrum.getWritePointer (0) + size / 2 + 1, marker);
+        for (int step = 0; step < last; ++step)
+        {
+            split.forwardStep (step, scribbled.getReadPointer (0), spectrum.getWritePointer (0));
+            std::fill (scribbled.getWritePointer (0), scribbled.getWritePointer (0) + size, 7.0f);
+            ASSERT_EQ (spectrum.getReadPointer (0)[size / 4], marker) << "levels " << levels << ", step " << step;
+        }
+        split.forwardStep (last, scribbled.getReadPointer (0), spectrum.getWritePointer (0));
+        EXPECT_LE (relativeDifference (spectrum.getReadPointer (0), expectedSpectrum.getReadPointer (0), size / 2 + 1),
+                   levels * roundingTolerance (size))
+            << "levels " << levels;
+
+        ComplexSignal32 scribbledSpectrum = expectedSpectrum;
+        Signal32 output (1, size, -3.0f);
+        for (int step = 0; step < last; ++step)
+        {
+            split.inverseStep (step, scribbledSpectrum.getReadPointer (0), output.getWritePointer (0));
+            std::fill (scribbledSpectrum.getWritePointer (0), scribbledSpectrum.getWritePointer (0) + size / 2 + 1, Complex (3.0f, 1.0f));
+            ASSERT_EQ (output.getReadPointer (0)[1], -3.0f) << "levels " << levels << ", step " << step;
+        }
+        split.inverseStep (last, scribbledSpectrum.getReadPointer (0), output.getWritePointer (0));
+        EXPECT_LE (relativeDifference (output.getReadPointer (0), expectedSignal.getReadPointer (0), size), levels * roundingTolerance (size))
+            << "levels " << levels;
+    }
 }
 
-TEST (HalvedRealFftTest, TheHalvesAllocateNothing)
+TEST (HalvedRealFftTest, TheStepsAllocateNothing)
 {
     constexpr int size = 4096;
-    HalvedRealFft halved;
-    halved.setSize (size);
-    const Signal32 input = makeSignal (signalCases().front(), size);
-    ComplexSignal32 spectrum (1, size / 2 + 1);
-    Signal32 output (1, size);
+    for (int levels = 1; levels <= mostLevels; ++levels)
+    {
+        HalvedRealFft split;
+        split.setSize (size, levels);
+        const Signal32 input = makeSignal (signalCases().front(), size);
+        ComplexSignal32 spectrum (1, size / 2 + 1);
+        Signal32 output (1, size);
 
-    const test::AllocationGuard guard;
-    transformThereAndBack (halved, input, spectrum, output);
-    EXPECT_EQ (guard.getThreadAllocationCount(), 0);
+        const test::AllocationGuard guard;
+        forwardInSteps (split, input, spectrum);
+        inverseInSteps (split, spectrum, output);
+        EXPECT_EQ (guard.getThreadAllocationCount(), 0) << "levels " << levels;
+    }
 }
 
-TEST (HalvedRealFftTest, SizesThatCannotBeHalvedThrowAndLeaveTheObjectReleased)
+TEST (HalvedRealFftTest, SizesThatCannotBeSplitThrowAndLeaveTheObjectReleased)
 {
-    for (const int size : { 0, 1, 2, 6, 1000, -8 })
+    struct SplitCase
     {
-        HalvedRealFft halved;
-        halved.setSize (8);
-        EXPECT_THROW (halved.setSize (size), std::runtime_error) << size;
-        EXPECT_EQ (halved.getSize(), 0) << size;
-        EXPECT_EQ (halved.getNumBins(), 0) << size;
+        int size;
+        int levels;
+    };
+    for (const auto& [size, levels] : { SplitCase { 0, 1 }, SplitCase { 1, 1 }, SplitCase { 2, 1 }, SplitCase { 6, 1 },
+                                        SplitCase { 1000, 1 }, SplitCase { -8, 1 }, SplitCase { 4, 2 }, SplitCase { 8, 3 },
+                                        SplitCase { 64, 0 } })
+    {
+        HalvedRealFft split;
+        split.setSize (16, 2);
+        EXPECT_THROW (split.setSize (size, levels), std::runtime_error) << size << ", levels " << levels;
+        EXPECT_EQ (split.getSize(), 0) << size;
+        EXPECT_EQ (split.getNumBins(), 0) << size;
+        EXPECT_EQ (split.getNumSteps(), 0) << size;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -466,10 +467,10 @@ TEST_F (RandomReverbTest, ManyOutputsRenderTheSameTailForEveryBlockSize)
     }
 }
 
-// At 96 kHz every transform goes in two halves, each a step of its own that may fall into another
-// block: the halves of the analysis, the synthesis and the noise interleave differently for
+// At 96 kHz every transform goes in quarters, each a step of its own that may fall into another
+// block: the steps of the analysis, the synthesis and the noise interleave differently for
 // every block size, and the tail must not show it.
-TEST_F (RandomReverbTest, HalvedTransformsRenderTheSameTailForEveryBlockSize)
+TEST_F (RandomReverbTest, SplitTransformsRenderTheSameTailForEveryBlockSize)
 {
     constexpr double highRate = 96000.0;
     set (P::stereoSpread, 130.0f);
@@ -485,6 +486,46 @@ TEST_F (RandomReverbTest, HalvedTransformsRenderTheSameTailForEveryBlockSize)
         prepare (stereo, fiveOne);
         const Signal32 output = render (input, blockSize);
         EXPECT_EQ (firstDifference (output, reference), -1) << "block size " << blockSize;
+    }
+}
+
+// No step of a frame's work may carry more than a part of a transform where a whole one costs
+// much of a block: at 96 kHz (N = 32768) each transform goes in four steps, at 48 kHz whole. A
+// hop of stereo takes six transforms: two inputs' analysis, two outputs' synthesis and noise.
+TEST_F (RandomReverbTest, LargeTransformsGoInQuarterSteps)
+{
+    struct StepCase
+    {
+        double rate;
+        int stepsPerTransform;
+    };
+    for (const auto& [rate, stepsPerTransform] : { StepCase { sampleRate, 1 }, StepCase { 96000.0, 4 } })
+    {
+        SCOPED_TRACE (rate);
+        constexpr int blockSize = 64;
+        constexpr int transformsPerHop = 6;
+        constexpr int hops = 20;
+        reverb.setMaximumBlockSize (blockSize);
+        ASSERT_TRUE (reverb.prepare (SpeakerConfiguration (2, rate), SpeakerConfiguration (2, rate)));
+        const Signal32 input = test::makeNoise (2, blockSize, 0.5f, 31u);
+        const int hopSize = reverb.getHopSize();
+        for (int rendered = 0; rendered < 3 * hopSize; rendered += blockSize)
+            reverb.process (input, false);
+
+        const auto before = reverb.countTransformSteps();
+        std::int64_t mostInABlock = 0;
+        for (int rendered = 0; rendered < hops * hopSize; rendered += blockSize)
+        {
+            const auto blockStart = reverb.countTransformSteps();
+            reverb.process (input, false);
+            mostInABlock = std::max (mostInABlock, reverb.countTransformSteps() - blockStart);
+        }
+        const auto steps = reverb.countTransformSteps() - before;
+        // The stretch need not start at a hop's first step: a hop's worth either way.
+        const std::int64_t expected = hops * transformsPerHop * stepsPerTransform;
+        EXPECT_GE (steps, expected - transformsPerHop * stepsPerTransform);
+        EXPECT_LE (steps, expected + transformsPerHop * stepsPerTransform);
+        EXPECT_EQ (mostInABlock, 1);
     }
 }
 
@@ -690,8 +731,8 @@ TEST_F (RandomReverbTest, NewSwirlKernelsAllocateNothing)
 }
 
 //==============================================================================
-// A parameter change that reshapes the spectral data is recomputed in slices over half a hop
-// and installed whole between two blocks.
+// A parameter change that reshapes the spectral data is recomputed in slices over a hop and
+// installed whole between two blocks.
 
 class RandomReverbSpreadUpdateTest : public RandomReverbTest, public ::testing::WithParamInterface<int>
 {
@@ -725,12 +766,12 @@ protected:
     void restoreMids() { set (P::eqPeakEnable, 0.0f); }
 
     /** The latest output sample that a change at changeAt may leave untouched: the next update
-        (0.1 s and a block), its slices (half a hop and a block), the next frame (a hop) and that
+        (0.1 s and a block), its slices (a hop and a block), the next frame (a hop) and that
         frame's place in the output (a hop). */
     int latestArrival (int changeAt) const
     {
         const int hop = reverb.getHopSize();
-        return changeAt + seconds (0.1) + hop / 2 + 2 * hop + 2 * GetParam();
+        return changeAt + seconds (0.1) + 3 * hop + 2 * GetParam();
     }
 
     const Signal32 input = test::makeNoise (2, seconds (1.2), 0.5f, 21u);
@@ -807,8 +848,87 @@ TEST_P (RandomReverbSpreadUpdateTest, SpreadUpdateAllocatesNothing)
     }
 }
 
+// An update's bins go over the blocks of a hop: it completes (both D and E, every bin once)
+// within a hop of audio from the block that began it, and no block takes more than twice its
+// even share of the bins (a block that carries none of a frame's steps takes that much, so
+// that the others need take none).
+TEST_P (RandomReverbSpreadUpdateTest, AnUpdateSpreadsItsBinsOverAHop)
+{
+    const int blockSize = GetParam();
+    prepare (2, 2);
+    const Signal32 block = test::makeNoise (2, blockSize, 0.5f, 24u);
+    for (int i = 0; i < seconds (0.5) / blockSize; ++i)
+        reverb.process (block, false);
+
+    set (P::reverbTime, 3.5f);
+    boostMids();
+    const auto before = reverb.countSpectralBins();
+    std::int64_t mostInABlock = 0;
+    int firstBinsAt = -1;
+    int lastBinsAt = -1;
+    for (int i = 0; i < seconds (0.3) / blockSize; ++i)
+    {
+        const auto blockStart = reverb.countSpectralBins();
+        reverb.process (block, false);
+        const auto bins = reverb.countSpectralBins() - blockStart;
+        mostInABlock = std::max (mostInABlock, bins);
+        if (bins > 0)
+        {
+            firstBinsAt = firstBinsAt < 0 ? i * blockSize : firstBinsAt;
+            lastBinsAt = i * blockSize;
+        }
+    }
+    restoreMids();
+
+    const std::int64_t totalBins = 2 * reverb.getNumLinearBins();
+    const std::int64_t hop = reverb.getHopSize();
+    EXPECT_EQ (reverb.countSpectralBins() - before, totalBins);
+    EXPECT_LE (mostInABlock, (2 * totalBins * blockSize + hop - 1) / hop + 1);
+    ASSERT_GE (firstBinsAt, 0);
+    EXPECT_LT (lastBinsAt - firstBinsAt, hop);
+}
+
 INSTANTIATE_TEST_SUITE_P (BlockSizes, RandomReverbSpreadUpdateTest, ::testing::Values (64, 100, 512),
                           [] (const auto& info) { return "block" + std::to_string (info.param); });
+
+// A frame's transforms bunch up at the start of its hop; an update's slices go to the blocks
+// that carry none, where those suffice (stereo at 64 samples), at whichever point of the hop
+// the update begins.
+TEST_F (RandomReverbTest, AnUpdatesSlicesAvoidTheBlocksThatCarryATransform)
+{
+    constexpr int blockSize = 64;
+    for (const double rate : { sampleRate, 96000.0 })
+    {
+        reverb.setMaximumBlockSize (blockSize);
+        ASSERT_TRUE (reverb.prepare (SpeakerConfiguration (2, rate), SpeakerConfiguration (2, rate)));
+        const Signal32 block = test::makeNoise (2, blockSize, 0.5f, 25u);
+        const int hopBlocks = reverb.getHopSize() / blockSize;
+        for (int i = 0; i < static_cast<int> (0.5 * rate) / blockSize; ++i)
+            reverb.process (block, false);
+
+        for (int phase = 0; phase < 4; ++phase)
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, begun a quarter hop later " + std::to_string (phase) + " times");
+            for (int i = 0; i < hopBlocks / 4; ++i)
+                reverb.process (block, false);
+            set (P::reverbTime, phase % 2 == 0 ? 3.5f : 1.5f);
+            set (P::eqPeakEnable, phase % 2 == 0 ? 1.0f : 0.0f);
+
+            const auto before = reverb.countSpectralBins();
+            std::int64_t binsBesideTransforms = 0;
+            for (int i = 0; i < static_cast<int> (0.2 * rate) / blockSize; ++i)
+            {
+                const auto bins = reverb.countSpectralBins();
+                const auto steps = reverb.countTransformSteps();
+                reverb.process (block, false);
+                if (reverb.countTransformSteps() != steps)
+                    binsBesideTransforms += reverb.countSpectralBins() - bins;
+            }
+            EXPECT_EQ (reverb.countSpectralBins() - before, 2 * reverb.getNumLinearBins());
+            EXPECT_EQ (binsBesideTransforms, 0);
+        }
+    }
+}
 
 TEST_F (RandomReverbTest, ResetRestartsTheTailFromSilence)
 {
@@ -825,7 +945,7 @@ TEST_F (RandomReverbTest, ResetDoesNoTransformAndTheBlocksAfterItNoMoreThanStead
     // The engine resets the reverb on its rendering thread (an algorithm switch, the first
     // bypassed block, a recovery): the reset itself allocates and transforms nothing, and the
     // blocks after it carry no more transform steps than a steady block of the same size, where
-    // a frame's steps are spread over the blocks of its hop. Also in halved transforms (96 kHz)
+    // a frame's steps are spread over the blocks of its hop. Also in split transforms (96 kHz)
     // and for a wide frame on more outputs.
     struct ResetCase
     {

@@ -30,21 +30,31 @@ int valueOf (const Result& result)
     return result != nullptr ? *result : -1;
 }
 
-// Collects the next result the way an owner's audio thread does, by asking again until one is
-// there; bounded so that a fault fails the test instead of hanging it.
-bool waitForResult (Sequencer& sequencer, Result& out)
+// Tries attempt until it succeeds, the way an owner's audio thread asks again on later blocks;
+// bounded so that a fault fails the test instead of hanging it.
+template <typename Attempt>
+bool keepTrying (Attempt attempt)
 {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-
     while (std::chrono::steady_clock::now() < deadline)
     {
-        if (sequencer.takeResult (out))
+        if (attempt())
             return true;
-
         std::this_thread::yield();
     }
-
     return false;
+}
+
+// Collects the next result.
+bool waitForResult (Sequencer& sequencer, Result& out)
+{
+    return keepTrying ([&] { return sequencer.takeResult (out); });
+}
+
+// Posts job as the audio thread does, asking again while the worker holds the job lock.
+bool tryPostUntilTaken (Sequencer& sequencer, const std::function<Result()>& job)
+{
+    return keepTrying ([&] { return sequencer.tryPost (job); });
 }
 
 // A job that says when it has started and then holds the worker until released.
@@ -308,6 +318,42 @@ TEST (UpdateSequencer, WaitingUntilIdleEndsOnceTheJobsResultIsStoredOrNothingIsL
     sequencer.post (returning (4));
     sequencer.waitUntilIdle();
     EXPECT_FALSE (sequencer.takeResult (out));
+}
+
+// Waking a sleeping worker is a system call, which the audio thread should not make: after a
+// job the worker polls for the next one, so that the tryPosts of a burst of changes hand their
+// jobs over without waking it. The polling period here outlasts the test on any machine.
+TEST (UpdateSequencer, TryPostsAfterAJobHandTheirJobsToThePollingWorkerWithoutWakingIt)
+{
+    Sequencer sequencer (std::chrono::hours (1));
+    Result out;
+    sequencer.post (returning (1));
+    ASSERT_TRUE (waitForResult (sequencer, out));
+
+    for (int value = 2; value <= 5; ++value)
+    {
+        ASSERT_TRUE (tryPostUntilTaken (sequencer, returning (value)));
+        ASSERT_TRUE (waitForResult (sequencer, out));
+        EXPECT_EQ (valueOf (out), value);
+    }
+    EXPECT_EQ (sequencer.countWakeUps(), 0);
+}
+
+// Without a polling period the worker sleeps after each job: a tryPost must then wake it, also
+// when it comes while the worker is on its way to sleep (a wake-up lost there would leave the
+// job waiting for ever).
+TEST (UpdateSequencer, ATryPostWakesAWorkerThatNoLongerPolls)
+{
+    Sequencer sequencer (std::chrono::milliseconds (0));
+    Result out;
+    for (int value = 1; value <= 200; ++value)
+    {
+        ASSERT_TRUE (tryPostUntilTaken (sequencer, returning (value)));
+        ASSERT_TRUE (waitForResult (sequencer, out)) << "job " << value << " never ran";
+        EXPECT_EQ (valueOf (out), value);
+        if (value % 20 == 0)
+            std::this_thread::sleep_for (1ms); // also a worker that is fast asleep
+    }
 }
 
 TEST (UpdateSequencer, DestroyingAnIdleSequencerNeverHangs)
