@@ -16,8 +16,10 @@ target_include_directories(kelm_options INTERFACE "${PROJECT_SOURCE_DIR}")
 # and an instrumented module needs an instrumented host tool (or the runtime preloaded). Off,
 # only our code is instrumented, which is enough for the unit tests and builds much faster.
 if(KELM_SANITIZE)
-  # -g: the reports name the lines of our code whatever the build type.
-  set(sanitizer_compile_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g)
+  # Whatever the build type: -g, so that the reports name the lines of our code, and -O1, the
+  # level AddressSanitizer's own documentation suggests; instrumented code at -O3 takes twice as
+  # long to compile, and a third more memory.
+  set(sanitizer_compile_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g -O1)
   if(KELM_SANITIZE_JUCE)
     add_compile_options(${sanitizer_compile_flags})
     add_link_options(-fsanitize=address,undefined)
