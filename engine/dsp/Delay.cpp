@@ -127,6 +127,7 @@ void Delay<Sample>::shortenTo (int newLength)
                 queuedSample (channel, dropped + n) = queuedSample (channel, n) * fadeOut[n]
                                                       + queuedSample (channel, dropped + n) * fadeIn[n];
     }
+    crossfadedSamples += static_cast<std::int64_t> (numChannels) * newLength;
     readPosition = (readPosition + dropped) % std::max (capacity, 1);
     queued = newLength;
 }
@@ -156,6 +157,7 @@ void Delay<Sample>::lengthenTo (int newLength)
             queuedSample (channel, p) = value;
         }
     }
+    crossfadedSamples += static_cast<std::int64_t> (numChannels) * newLength;
     queued = newLength;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/signal/Signal32.h"
 
+#include <cstdint>
 #include <type_traits>
 
 namespace kelm::audio
@@ -75,6 +76,10 @@ public:
 
     int getNumChannels() const noexcept { return numChannels; }
 
+    /** Samples of crossfade worked out so far (one per channel and sample), for checking how
+        much of a change's work a block carries. */
+    std::int64_t countCrossfadedSamples() const noexcept { return crossfadedSamples; }
+
 private:
     /** Brings the queue from q to delay samples, with the crossfade of a change. */
     void applyDelayChange();
@@ -100,6 +105,7 @@ private:
     int queued = 0;       // samples between input and output
     int numChannels = 0;  // channel count of the last input
     int delay = 0;        // samples, as last set
+    std::int64_t crossfadedSamples = 0;
 };
 
 } // namespace kelm::audio
