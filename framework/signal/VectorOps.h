@@ -73,8 +73,10 @@ void fillRaisedCosineFade (float* dest, int numSamples, float startValue, float 
 class CrossfadeTone
 {
 public:
-    /** A fade of length samples (below 2: the fades hold 1 and 0), from its sample 0. */
-    explicit CrossfadeTone (int length = 0) noexcept;
+    /** A fade of length samples (below 2, as by default: the fades hold 1 and 0), from its
+        sample 0. */
+    CrossfadeTone() = default;
+    explicit CrossfadeTone (int length) noexcept;
 
     float next() noexcept;
 
