@@ -25,9 +25,10 @@ namespace kelm::audio
     The samples sit in one ring per channel. A change of delay is worked out in place in the ring,
     a few blocks' worth of its crossfade in each block from the one where it lands, always ahead
     of the samples that block outputs, so that no block carries the whole crossfade of a long
-    delay; the output is the same at any block size. prepare sizes the ring for the longest
-    delay and block, with room for a crossfade under way; a line used without prepare grows it
-    on demand.
+    delay; the output is bit for bit what working it out whole would give. A change that lands
+    while the last one's crossfade is under way first finishes that one. prepare sizes the ring
+    for the longest delay and block, with room for a crossfade under way; a line used without
+    prepare grows it on demand.
 
     Only float audio is carried; Delay<float> is the one instance.
 
