@@ -7,16 +7,33 @@
 
 namespace kelm::audio
 {
+namespace
+{
+// Steps of a crossfade taken per output sample: ahead of the output from the first block on,
+// and done within a quarter of its length, so that a following change rarely finds it under
+// way (it would have to finish it at once).
+constexpr int stepsPerSample = 4;
+
+// Steps whose fade values are worked out together, before the channels take them.
+constexpr int stepsPerChunk = 64;
+
+// Ring samples for a longest delay and block: the queue and the block, and the samples a
+// shorter delay's crossfade still reads behind the output while the output runs ahead (at most
+// a quarter of the delay, see stepsPerSample; half of it is kept).
+int ringSamplesFor (int longestDelay, int longestBlock)
+{
+    return longestDelay + longestDelay / 2 + longestBlock;
+}
+} // namespace
 
 template <typename Sample>
 void Delay<Sample>::prepare (int channels, int maximumDelay, int maximumBlockSize)
 {
     channels = std::max (channels, 0);
-    const int samples = std::max (maximumDelay, 0) + std::max (maximumBlockSize, 0);
+    const int samples = ringSamplesFor (std::max (maximumDelay, 0), std::max (maximumBlockSize, 0));
     ring = Signal32 (channels, samples);
     ringChannels = channels;
     capacity = samples;
-    fades = Signal32 (2, std::max (maximumDelay, 1));
     clear();
 }
 
@@ -25,6 +42,7 @@ void Delay<Sample>::clear() noexcept
 {
     readPosition = 0;
     queued = 0;
+    crossfade = {};
 }
 
 template <typename Sample>
@@ -51,7 +69,10 @@ void Delay<Sample>::process (const Signal32& input, Signal32& output)
         clear();
     }
 
-    reserve (numChannels, std::max (delay, queued) + numSamples);
+    // A new change starts from the queue as the last one left it.
+    if (delay != queued)
+        finishCrossfade();
+    reserve (numChannels, numSamples);
     applyDelayChange();
     if (numSamples == 0)
     {
@@ -60,19 +81,33 @@ void Delay<Sample>::process (const Signal32& input, Signal32& output)
     }
 
     push (input, numSamples);
+    advanceCrossfade (stepsPerSample * numSamples);
     output.setSize (numChannels, numSamples);
     pop (output, numSamples);
 }
 
 //==============================================================================
 template <typename Sample>
-void Delay<Sample>::reserve (int channels, int samples)
+int Delay<Sample>::spanOfBlock (int numSamples) const noexcept
 {
+    const int behind = crossfading() && crossfade.shortening ? slot (readPosition, capacity - crossfade.oldStart) : 0;
+    return behind + std::max (delay, queued) + numSamples;
+}
+
+template <typename Sample>
+void Delay<Sample>::reserve (int channels, int numSamples)
+{
+    if (channels <= ringChannels && spanOfBlock (numSamples) <= capacity)
+        return;
+
+    // The ring is too small for the crossfade under way: it is finished now.
+    finishCrossfade();
+    const int samples = std::max (delay, queued) + numSamples;
     if (channels <= ringChannels && samples <= capacity)
         return;
 
     // Grows keeping the queue (a line used without prepare), oldest sample first.
-    Signal32 grown (std::max (channels, ringChannels), std::max (samples, capacity));
+    Signal32 grown (std::max (channels, ringChannels), std::max (ringSamplesFor (std::max (delay, queued), numSamples), capacity));
     for (int channel = 0; channel < std::min (ringChannels, numChannels); ++channel)
         for (int i = 0; i < queued; ++i)
             grown.getWritePointer (channel)[i] = queuedSample (channel, i);
@@ -83,80 +118,141 @@ void Delay<Sample>::reserve (int channels, int samples)
 }
 
 template <typename Sample>
-void Delay<Sample>::fillFades (int length)
+int Delay<Sample>::slot (int start, int i) const noexcept
 {
-    if (fades.getNumSamples() < length)
-        fades = Signal32 (2, length);
-    fillRaisedCosineFade (fades.getWritePointer (0), length, 1.0f, 0.0f);
-    fillRaisedCosineFade (fades.getWritePointer (1), length, 0.0f, 1.0f);
+    int position = start + i;
+    if (position >= capacity)
+        position -= capacity;
+    return position;
 }
 
 template <typename Sample>
 float& Delay<Sample>::queuedSample (int channel, int i) noexcept
 {
-    int position = readPosition + i;
-    if (position >= capacity)
-        position -= capacity;
-    return ring.getWritePointer (channel)[position];
+    return ring.getWritePointer (channel)[slot (readPosition, i)];
 }
 
 template <typename Sample>
 void Delay<Sample>::applyDelayChange()
 {
-    if (delay < queued)
-        shortenTo (delay);
-    else if (delay > queued)
-        lengthenTo (delay);
-}
+    if (delay == queued)
+        return;
 
-template <typename Sample>
-void Delay<Sample>::shortenTo (int newLength)
-{
-    // The next newLength samples crossfade from where the old delay would read (the front of
-    // the queue) to where the new one reads (its last newLength samples): time-aligned. The
-    // result takes the place of those last samples; running backwards, every sample is read
-    // before it is overwritten.
-    const int dropped = queued - newLength;
-    if (newLength > 0)
+    Crossfade change;
+    change.shortening = delay < queued;
+    change.steps = delay;
+    change.oldLength = queued;
+    change.oldStart = readPosition;
+    if (change.shortening)
     {
-        fillFades (newLength);
-        const float* const fadeOut = fades.getReadPointer (0);
-        const float* const fadeIn = fades.getReadPointer (1);
-        for (int channel = 0; channel < numChannels; ++channel)
-            for (int n = newLength - 1; n >= 0; --n)
-                queuedSample (channel, dropped + n) = queuedSample (channel, n) * fadeOut[n]
-                                                      + queuedSample (channel, dropped + n) * fadeIn[n];
+        // The next delay samples crossfade from where the old delay would read (the front of
+        // the queue) to where the new one reads (its last delay samples): time-aligned.
+        change.offset = queued - delay;
+        change.newStart = slot (readPosition, change.offset);
+        change.tone = CrossfadeTone (delay);
     }
-    readPosition = (readPosition + dropped) % std::max (capacity, 1);
-    queued = newLength;
+    else
+    {
+        // Only the queued samples exist to fade, so both fades are queued samples long: each
+        // runs its whole course, and neither the old content nor the new one is cut at full
+        // level. The queue grows backwards into the free slots before it, so that the input
+        // keeps its place after it.
+        change.offset = delay - queued;
+        change.newStart = slot (readPosition, capacity - change.offset);
+        change.tone = CrossfadeTone (queued);
+        change.fadeInTone = CrossfadeTone (queued);
+    }
+    readPosition = change.newStart;
+    queued = delay;
+    crossfade = change;
 }
 
 template <typename Sample>
-void Delay<Sample>::lengthenTo (int newLength)
+void Delay<Sample>::finishCrossfade() noexcept
 {
-    // Only the queued samples exist to fade, so both fades are queued samples long: each runs
-    // its whole course, and neither the old content nor the new one is cut at full level. The
-    // queue grows in place from its oldest sample; running backwards, each sample is read
-    // before it is overwritten.
-    const int old = queued;
-    const int shift = newLength - old;
-    if (old > 0)
-        fillFades (old);
-    const float* const fadeOut = fades.getReadPointer (0);
-    const float* const fadeIn = fades.getReadPointer (1);
+    advanceCrossfade (crossfade.steps - crossfade.done);
+}
+
+template <typename Sample>
+void Delay<Sample>::advanceCrossfade (int count) noexcept
+{
+    count = std::min (count, crossfade.steps - crossfade.done);
+    while (count > 0)
+    {
+        const int chunk = std::min (count, stepsPerChunk);
+        if (crossfade.shortening)
+            advanceShortening (crossfade.done, chunk);
+        else
+            advanceLengthening (crossfade.done, chunk);
+        crossfade.done += chunk;
+        crossfadedSamples += static_cast<std::int64_t> (numChannels) * chunk;
+        count -= chunk;
+    }
+}
+
+template <typename Sample>
+void Delay<Sample>::advanceShortening (int first, int count) noexcept
+{
+    // Step n mixes old sample n into old sample dropped + n, where new sample n sits. Old
+    // sample dropped + n is itself old sample n of a later step, so it is first held in the
+    // dropped slots in front of the new queue, taken in turn: held[n % dropped] always holds
+    // old sample n when step n comes.
+    float fadeOut[stepsPerChunk], fadeIn[stepsPerChunk];
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = crossfade.tone.next();
+        fadeOut[i] = 0.5f - t;
+        fadeIn[i] = 0.5f + t;
+    }
+
+    const int dropped = crossfade.offset;
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        for (int p = newLength - 1; p >= 0; --p)
+        float* const row = ring.getWritePointer (channel);
+        int held = first % dropped;
+        for (int i = 0; i < count; ++i)
         {
-            float value = 0.0f;
-            if (p < old)
-                value += queuedSample (channel, p) * fadeOut[p];
-            if (p >= shift && p - shift < old)
-                value += queuedSample (channel, p - shift) * fadeIn[p - shift];
-            queuedSample (channel, p) = value;
+            float& oldFront = row[slot (crossfade.oldStart, held)];
+            float& target = row[slot (crossfade.newStart, first + i)];
+            const float later = target;
+            target = oldFront * fadeOut[i] + later * fadeIn[i];
+            oldFront = later;
+            if (++held == dropped)
+                held = 0;
         }
     }
-    queued = newLength;
+}
+
+template <typename Sample>
+void Delay<Sample>::advanceLengthening (int first, int count) noexcept
+{
+    // Step p: old sample p fades out in its place, old sample p - added (already in new sample
+    // p's slot) fades in there. Old sample p's slot is new sample p + added, written only later.
+    const int old = crossfade.oldLength;
+    const int added = crossfade.offset;
+    float fadeOut[stepsPerChunk], fadeIn[stepsPerChunk];
+    for (int i = 0; i < count; ++i)
+    {
+        const int p = first + i;
+        fadeOut[i] = p < old ? 0.5f - crossfade.tone.next() : 0.0f;
+        fadeIn[i] = p >= added ? 0.5f + crossfade.fadeInTone.next() : 0.0f;
+    }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        float* const row = ring.getWritePointer (channel);
+        for (int i = 0; i < count; ++i)
+        {
+            const int p = first + i;
+            float& target = row[slot (crossfade.newStart, p)];
+            float value = 0.0f;
+            if (p < old)
+                value += row[slot (crossfade.oldStart, p)] * fadeOut[i];
+            if (p >= added)
+                value += target * fadeIn[i];
+            target = value;
+        }
+    }
 }
 
 template <typename Sample>

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "framework/signal/Signal32.h"
+#include "framework/signal/VectorOps.h"
 
+#include <cstdint>
 #include <type_traits>
 
 namespace kelm::audio
@@ -20,9 +22,13 @@ namespace kelm::audio
       never kept.)
     - A change of input channel count empties the line: the next output starts with d zeros.
 
-    The samples sit in one ring per channel, and a change of delay is worked out in place in the
-    ring, so the line needs no buffer beyond the ring and the two fade shapes. prepare sizes all
-    of them for the longest delay and block; a line used without prepare grows them on demand.
+    The samples sit in one ring per channel. A change of delay is worked out in place in the ring,
+    a few blocks' worth of its crossfade in each block from the one where it lands, always ahead
+    of the samples that block outputs, so that no block carries the whole crossfade of a long
+    delay; the output is bit for bit what working it out whole would give. A change that lands
+    while the last one's crossfade is under way first finishes that one. prepare sizes the ring
+    for the longest delay and block, with room for a crossfade under way; a line used without
+    prepare grows it on demand.
 
     Only float audio is carried; Delay<float> is the one instance.
 
@@ -75,17 +81,45 @@ public:
 
     int getNumChannels() const noexcept { return numChannels; }
 
+    /** Samples of crossfade worked out so far (one per channel and sample), for checking how
+        much of a change's work a block carries. */
+    std::int64_t countCrossfadedSamples() const noexcept { return crossfadedSamples; }
+
 private:
-    /** Brings the queue from q to delay samples, with the crossfade of a change. */
+    /** The crossfade of the last change, worked out step by step: step n writes sample n of the
+        new queue. */
+    struct Crossfade
+    {
+        bool shortening = false;
+        int steps = 0;          // samples of the new queue it writes
+        int done = 0;           // steps taken
+        int oldLength = 0;      // the queue before the change
+        int offset = 0;         // samples dropped (shorter) or added (longer)
+        int oldStart = 0;       // ring slot of the old queue's oldest sample
+        int newStart = 0;       // ring slot of the new queue's oldest sample
+        CrossfadeTone tone;     // both fades of a shorter delay; the fade-out of a longer one
+        CrossfadeTone fadeInTone; // the fade-in of a longer delay
+    };
+
+    /** Starts the crossfade from the queue to the delay; the queue is delay samples long from
+        then on. */
     void applyDelayChange();
-    void shortenTo (int newLength);
-    void lengthenTo (int newLength);
+    /** Takes up to count more steps of the crossfade under way. */
+    void advanceCrossfade (int count) noexcept;
+    void advanceShortening (int first, int count) noexcept;
+    void advanceLengthening (int first, int count) noexcept;
+    void finishCrossfade() noexcept;
+    bool crossfading() const noexcept { return crossfade.done < crossfade.steps; }
 
-    /** Makes the ring and the fades hold what the next block needs (allocates only beyond what
-        prepare made). */
-    void reserve (int channels, int samples);
-    void fillFades (int length);
+    /** Ring samples the next block of numSamples spans: the samples a shorter delay's crossfade
+        still reads behind the output, the queue, and the block. */
+    int spanOfBlock (int numSamples) const noexcept;
+    /** Makes the ring hold what the next block needs (allocates only beyond what prepare made;
+        a crossfade under way is finished first). */
+    void reserve (int channels, int numSamples);
 
+    /** Ring slot i samples after slot start. */
+    int slot (int start, int i) const noexcept;
     /** Sample i of the queue (0 the oldest) of a channel. */
     float& queuedSample (int channel, int i) noexcept;
 
@@ -93,13 +127,14 @@ private:
     void pop (Signal32& output, int numSamples);
 
     Signal32 ring;        // ringChannels x capacity
-    Signal32 fades;       // row 0 the fade out, row 1 the fade in of the last change
     int ringChannels = 0;
     int capacity = 0;     // samples of each ring row
     int readPosition = 0; // where the oldest queued sample sits
     int queued = 0;       // samples between input and output
     int numChannels = 0;  // channel count of the last input
     int delay = 0;        // samples, as last set
+    Crossfade crossfade;
+    std::int64_t crossfadedSamples = 0;
 };
 
 } // namespace kelm::audio

@@ -20,6 +20,23 @@ namespace
 {
 using platform::pi;
 using platform::twoPi;
+
+// The phase of a tone brought into [0, 2 pi): whole turns off (nearest turn, ties to even, in
+// double); a result just below 0 moves up by one turn.
+float phaseOfTone (float phase)
+{
+    float wrappedPhase = wrapPhase (phase);
+    if (wrappedPhase < 0.0f)
+        wrappedPhase += static_cast<float> (twoPi);
+    return wrappedPhase;
+}
+
+// A raised-cosine fade of numSamples is -|half| cos(pi n / numSamples): a tone of half a cycle
+// per fade, started at phase pi, around the middle value.
+float frequencyOfFade (int numSamples)
+{
+    return static_cast<float> (0.5 / static_cast<double> (numSamples));
+}
 } // namespace
 
 void zeroFloats (float* dest, int count)
@@ -76,13 +93,7 @@ void generateTone (float magnitude, float frequency, float phase, float* dest, i
         return;
     }
 
-    // Whole turns off (nearest turn, ties to even, in double); a result just below 0 moves up
-    // by one turn.
-    float wrappedPhase = wrapPhase (phase);
-    if (wrappedPhase < 0.0f)
-        wrappedPhase += static_cast<float> (twoPi);
-
-    checkVectorStatus (platform::generateCosineTone (magnitude, frequency, wrappedPhase, dest, count));
+    checkVectorStatus (platform::generateCosineTone (magnitude, frequency, phaseOfTone (phase), dest, count));
 }
 
 //==============================================================================
@@ -150,12 +161,22 @@ void fillRaisedCosineFade (float* dest, int numSamples, float startValue, float 
     const float half = (endValue - startValue) * 0.5f;
     const float mid = startValue + half;
 
-    // -|half| cos(pi n / numSamples): a tone of half a cycle per fade, started at phase pi,
-    // around the middle value.
-    const auto frequency = static_cast<float> (0.5 / static_cast<double> (numSamples));
-    generateTone (std::abs (half), frequency, static_cast<float> (pi), dest, numSamples);
+    generateTone (std::abs (half), frequencyOfFade (numSamples), static_cast<float> (pi), dest, numSamples);
     for (int i = 0; i < numSamples; ++i)
         dest[i] = half > 0.0f ? mid + dest[i] : mid - dest[i];
+}
+
+CrossfadeTone::CrossfadeTone (int length) noexcept
+    : holds (length < 2)
+{
+    if (! holds)
+        tone = platform::CosineToneCursor (0.5f, frequencyOfFade (length), phaseOfTone (static_cast<float> (pi)));
+}
+
+float CrossfadeTone::next() noexcept
+{
+    // A held fade-out stays at 1 and its fade-in at 0: 0.5f -/+ -0.5f, exactly.
+    return holds ? -0.5f : tone.next();
 }
 
 } // namespace kelm::audio

@@ -2,6 +2,7 @@
 
 #include "framework/signal/ComplexSignal32.h"
 #include "framework/signal/Signal32.h"
+#include "platform/dsp/ToneGenerator.h"
 
 #include <complex>
 
@@ -64,5 +65,24 @@ Signal32 makeRaisedCosineFade (int numChannels, int numSamples, float startValue
 
 /** The same ramp written into one row of numSamples floats, allocating nothing. */
 void fillRaisedCosineFade (float* dest, int numSamples, float startValue, float endValue);
+
+/** The crossfade of two raised-cosine fades of one length, from 1 to 0 and from 0 to 1, one
+    sample at a time: with t the next value, sample n of the fade-out is 0.5f - t and of the
+    fade-in 0.5f + t, bit for bit what fillRaisedCosineFade writes for them. Constant work per
+    sample and no allocation, so that a long crossfade can be taken a block at a time. */
+class CrossfadeTone
+{
+public:
+    /** A fade of length samples (below 2, as by default: the fades hold 1 and 0), from its
+        sample 0. */
+    CrossfadeTone() = default;
+    explicit CrossfadeTone (int length) noexcept;
+
+    float next() noexcept;
+
+private:
+    platform::CosineToneCursor tone;
+    bool holds = true;
+};
 
 } // namespace kelm::audio

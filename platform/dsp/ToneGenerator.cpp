@@ -26,25 +26,38 @@ VectorStatus generateCosineTone (float magnitude, float frequency, float phase, 
     if (! (phase >= 0.0f && phase <= static_cast<float> (twoPi)))
         return VectorStatus::tonePhaseError;
 
-    const double step = twoPi * static_cast<double> (frequency);
-    const double stepCos = std::cos (step);
-    const double stepSin = std::sin (step);
-
-    for (int start = 0; start < count; start += samplesPerAnchor)
-    {
-        const double anchorPhase = std::fmod (static_cast<double> (phase) + step * static_cast<double> (start), twoPi);
-        double c = std::cos (anchorPhase);
-        double s = std::sin (anchorPhase);
-        const int end = std::min (count, start + samplesPerAnchor);
-        for (int n = start; n < end; ++n)
-        {
-            dest[n] = static_cast<float> (static_cast<double> (magnitude) * c);
-            const double nextC = c * stepCos - s * stepSin;
-            s = c * stepSin + s * stepCos;
-            c = nextC;
-        }
-    }
+    CosineToneCursor tone (magnitude, frequency, phase);
+    for (int n = 0; n < count; ++n)
+        dest[n] = tone.next();
     return VectorStatus::ok;
+}
+
+CosineToneCursor::CosineToneCursor (float magnitudeToUse, float frequency, float phaseToUse) noexcept
+    : magnitude (static_cast<double> (magnitudeToUse)),
+      phase (static_cast<double> (phaseToUse)),
+      step (twoPi * static_cast<double> (frequency)),
+      stepCos (std::cos (step)),
+      stepSin (std::sin (step))
+{
+}
+
+void CosineToneCursor::anchor() noexcept
+{
+    const double anchorPhase = std::fmod (phase + step * static_cast<double> (position), twoPi);
+    c = std::cos (anchorPhase);
+    s = std::sin (anchorPhase);
+}
+
+float CosineToneCursor::next() noexcept
+{
+    if (position % samplesPerAnchor == 0)
+        anchor();
+    const auto value = static_cast<float> (magnitude * c);
+    const double nextC = c * stepCos - s * stepSin;
+    s = c * stepSin + s * stepCos;
+    c = nextC;
+    ++position;
+    return value;
 }
 
 } // namespace kelm::platform

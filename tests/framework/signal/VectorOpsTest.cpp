@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
+#include <vector>
 
 namespace kelm::audio
 {
@@ -181,6 +182,24 @@ TEST (VectorOpsTest, RaisedCosineFadeBetweenAnyLevels)
                 ASSERT_NEAR (fade.getReadPointer (c)[n], expected, 2.0e-6 * (1 + std::abs (end - start)))
                     << start << "->" << end << " c" << c << " n" << n;
             }
+    }
+}
+
+TEST (VectorOpsTest, TheCrossfadeToneGivesTheFadesSampleBySampleBitForBit)
+{
+    // Lengths across the tone's re-anchoring every 256 samples, and the held fades below 2.
+    for (const int length : { 1, 2, 3, 255, 256, 257, 1000, 24001 })
+    {
+        std::vector<float> fadeOut (static_cast<std::size_t> (length)), fadeIn (fadeOut.size());
+        fillRaisedCosineFade (fadeOut.data(), length, 1.0f, 0.0f);
+        fillRaisedCosineFade (fadeIn.data(), length, 0.0f, 1.0f);
+        CrossfadeTone tone (length);
+        for (std::size_t n = 0; n < fadeOut.size(); ++n)
+        {
+            const float t = tone.next();
+            ASSERT_EQ (0.5f - t, fadeOut[n]) << "length " << length << " n " << n;
+            ASSERT_EQ (0.5f + t, fadeIn[n]) << "length " << length << " n " << n;
+        }
     }
 }
 
