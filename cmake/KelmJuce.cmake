@@ -26,10 +26,11 @@ set(KELM_JUCE_DEFINITIONS
 function(kelm_add_juce_build target)
   cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
   add_library(${target} STATIC)
+  # JUCE's recommended optimisation flags are the JUCE build's own: passed on, they would come
+  # after our targets' options and override them (the sanitized code's -O1).
   target_link_libraries(${target}
     PRIVATE
       ${KELM_JUCE_MODULES} ${ARG_MODULES} juce::juce_recommended_warning_flags
-    PUBLIC
       juce::juce_recommended_config_flags)
   target_compile_definitions(${target} PUBLIC ${KELM_JUCE_DEFINITIONS} ${ARG_DEFINITIONS})
   target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
