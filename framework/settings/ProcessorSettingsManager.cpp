@@ -38,9 +38,20 @@ void ProcessorSettingsManager::requestPreset (int index)
     presetRequest.triggerAsyncUpdate();
 }
 
+void ProcessorSettingsManager::dropPresetRequest()
+{
+    // Under the lock the delivery below takes before it looks: a request it has already taken
+    // is applied before this returns, and one it has not yet taken is gone.
+    const ScopedSettingsLock lock (*this);
+    pendingPresetIndex.store (noPendingPreset);
+}
+
 void ProcessorSettingsManager::PresetRequest::handleAsyncUpdate()
 {
-    // Requests stored after the exchange post a message of their own.
+    // The request is taken under the settings lock, so that dropPresetRequest either finds it
+    // still pending or waits until it has been applied. Requests stored after the exchange post
+    // a message of their own.
+    const ScopedSettingsLock lock (manager);
     const int index = manager.pendingPresetIndex.exchange (noPendingPreset);
     if (index == noPendingPreset)
         return;

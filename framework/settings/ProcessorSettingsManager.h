@@ -280,6 +280,13 @@ public:
         Without a running message thread the request is never carried out. */
     void requestPreset (int index);
 
+    /** Drops the program request not yet carried out, so that a host call that replaces the
+        whole state (a state restore) is not undone afterwards by a program call the host made
+        before it. A request being carried out finishes first: its preset lands before whatever
+        the caller does next, never after. Any thread but the audio thread; waits for the
+        settings lock. */
+    void dropPresetRequest();
+
     /** selectPreset of the previous or next entry, wrapping around through Reset; nothing when
         the list is empty. */
     void selectPreviousPreset();

@@ -230,6 +230,13 @@ void ProcessorWrapper::setStateInformation (const void* data, int sizeInBytes)
 
 void ProcessorWrapper::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
+    // Hosts that reopen a project select the saved program and then restore the chunk (Ardour
+    // does, for VST2). The program call is carried out later, on the message thread: it must not
+    // land over the state restored after it. Dropped also when the chunk is refused, as the
+    // program call that follows a restore is.
+    if (auto* manager = getSettingsManager())
+        manager->dropPresetRequest();
+
     restoreChunk (data, sizeInBytes);
 
     // Stamped also for a refused chunk: the host's program call that follows a restore is

@@ -174,5 +174,59 @@ TEST_F (SettingsThreadsTest, AProgramRequestIsCarriedOutOnTheMessageThreadOnlyAn
     EXPECT_EQ (p.getNumUndoStates(), 2u);
 }
 
+TEST_F (SettingsThreadsTest, ADroppedProgramRequestIsNeverCarriedOutAndALaterOneIs)
+{
+    // A host's state restore drops the program request it made before: the restored values
+    // stay when the message thread runs.
+    auto& p = *processor;
+    std::thread host ([&p]
+    {
+        p.requestPreset (2);
+        p.dropPresetRequest();
+        p.setParameterValue (FakeProcessor::amountIndex, 44.0f, nullptr, false);
+    });
+    host.join();
+    deliverQueuedMessages();
+    EXPECT_EQ (p.getCurrentPresetIndex(), 0);
+    EXPECT_FLOAT_EQ (amount(), 44.0f);
+    EXPECT_EQ (p.getNumUndoStates(), 0u);
+
+    // A request made after the drop is carried out as usual.
+    p.requestPreset (3);
+    deliverQueuedMessages();
+    EXPECT_EQ (p.getCurrentPresetIndex(), 3);
+    EXPECT_FLOAT_EQ (amount(), 33.0f);
+}
+
+TEST_F (SettingsThreadsTest, ADropWaitsForARequestBeingCarriedOut)
+{
+    // The message thread is inside a request's load (held in the name listener) when the host
+    // drops requests: the drop returns only once that load has landed, so whatever the host
+    // restores next comes after it, never under it.
+    auto& p = *processor;
+    BlockingNameListener holder;
+    p.ProcessorSettingsManager::addListener (&holder);
+
+    bool dropWaited = false;
+    int indexAfterDrop = -1;
+    std::thread host ([&]
+    {
+        holder.waitUntilEntered();
+        auto drop = std::async (std::launch::async, [&p] { p.dropPresetRequest(); });
+        // It cannot return while the load holds the manager, however slow the machine is.
+        dropWaited = drop.wait_for (std::chrono::milliseconds (100)) == std::future_status::timeout;
+        holder.release();
+        drop.wait();
+        indexAfterDrop = p.getCurrentPresetIndex();
+    });
+
+    p.requestPreset (2);
+    deliverQueuedMessages(); // blocks in the listener until the host thread releases it
+    host.join();
+    p.ProcessorSettingsManager::removeListener (&holder);
+    EXPECT_TRUE (dropWaited);
+    EXPECT_EQ (indexAfterDrop, 2);
+}
+
 } // namespace
 } // namespace kelm::test
