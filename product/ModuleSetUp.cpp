@@ -45,6 +45,8 @@ void removeToolkit()
 void initialiseEngine()
 {
     const auto status = audio::initialiseEngineStatics();
+    // The text every vector-library failure carries, whatever library does the work: callers and
+    // failure reports recognise it.
     if (platform::isVectorError (status))
         throw std::runtime_error (std::string ("IPP exception: ") + platform::getVectorStatusText (status));
 }

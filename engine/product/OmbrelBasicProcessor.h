@@ -138,7 +138,7 @@ public:
         then). Any thread but the audio thread; allocates. */
     void loadProgram (const std::string& base64Text);
 
-    /** The engine; the product editor registers its level meter there. */
+    /** The engine (the product editor registers its level meter through addAudioWriter below). */
     OmbrelProcessor& getEngine() noexcept { return *engine; }
 
     /** Forward to the engine's writer list. Message thread; removal waits for a block being handed out. */

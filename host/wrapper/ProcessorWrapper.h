@@ -27,7 +27,7 @@ namespace files
 class InputStream;
 }
 
-/** The juce::AudioProcessor that the framework's plug-in clients (VST3, AAX, VST2) talk to. It
+/** The juce::AudioProcessor that the framework's plug-in clients (VST3, VST2) talk to. It
     wraps one processor, shared with every host parameter (ParameterWrapper) and the editor, and
     knows nothing of the product: a product binding passes names, plug-in code, version, buses and
     the channel limit.

@@ -11,6 +11,8 @@ namespace kelm::platform
 
 const char* getVectorStatusText (VectorStatus status) noexcept
 {
+    // No Intel library is used; the texts keep the status names that the failure reports of
+    // earlier versions carried, so that a report reads the same whatever computed the value.
     switch (status)
     {
         case VectorStatus::divisionByZeroWarning: return "ippStsDivByZero: Division by zero; the result holds infinity or NaN";
