@@ -5,10 +5,9 @@
 #
 # adds a JUCE plug-in whose JUCE modules come from kelm_juce (they are never compiled a second
 # time): the shared-code target <target> links kelm_juce; JUCE's format clients are compiled
-# into the format targets (<target>_VST3, <target>_VST). The VST3 client is built
-# from a patched copy (see kelm_patch_vst3_client below). The VST2 interface is ours, in
-# formats/vst2compat. `cmake --install` copies the modules, stripped, to KELM_VST3_INSTALL_DIR and
-# KELM_VST_INSTALL_DIR.
+# into the format targets (<target>_VST3, <target>_VST), each from a patched copy (see
+# kelm_patch_plugin_client below). The VST2 interface is ours, in formats/vst2compat.
+# `cmake --install` copies the modules, stripped, to KELM_VST3_INSTALL_DIR and KELM_VST_INSTALL_DIR.
 
 include_guard(GLOBAL)
 
@@ -27,31 +26,44 @@ if(NOT TARGET juce_vst2_sdk)
     -Wno-cpp -Wno-deprecated-declarations)
 endif()
 
-# JUCE's VST3 client trusts the lengths stored in every state a host gives it (the private-data
-# trailer at its end, the VST2-compatible headers at its start): a corrupted project crashes the
-# host inside JUCE. We compile the client from a copy in the build folder with our patch applied
-# (the installed package stays untouched) and point JUCE's VST3 client target at that copy, so
-# every plug-in of this build uses the patched client. The same patch lets a plug-in build the
-# client without its own program-change parameter (KELM_VST3_PROGRAM_CHANGE_PARAMETER=0, below),
-# and keeps the client's buffer mapping from allocating on every process call.
-function(kelm_patch_vst3_client)
-  set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/patches/vst3-wrapper.patch")
+# Two of JUCE's format clients are compiled from patched copies, so that every plug-in of this
+# build uses the patched clients and the installed package stays untouched:
+# - VST3 (formats/patches/vst3-wrapper.patch): the client trusts the lengths stored in every
+#   state a host gives it (the private-data trailer at its end, the VST2-compatible headers at
+#   its start), so a corrupted project crashes the host inside JUCE; the patch bounds them. It
+#   also lets a plug-in build the client without its own program-change parameter
+#   (KELM_VST3_PROGRAM_CHANGE_PARAMETER=0, below), and keeps the client's buffer mapping from
+#   allocating on every process call.
+# - VST2 (formats/patches/vst2-wrapper.patch): the client keeps a new sample rate or block size
+#   until the next resume, and hosts built on JUCE's plug-in hosting announce them while the
+#   plug-in runs, with no suspend and resume; the patch prepares the plug-in again at once.
+#
+#   kelm_patch_plugin_client(<kind> <patch> <client source> <wrapper folder> <file>...)
+#
+# kind: JUCE's name of the format (the client target is juce_audio_plugin_client_<kind>);
+# patch: in formats/patches/; client source: the client's file in juce_audio_plugin_client/,
+# which includes the wrapper; wrapper folder: the wrapper's folder there; files: what the patch
+# changes, as paths under JUCE's modules folder, each copied into the wrapper folder (a file of
+# another JUCE module then sits beside the wrapper, which includes it from there).
+function(kelm_patch_plugin_client kind patch_name client_source wrapper_folder)
+  set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/patches/${patch_name}")
   cmake_path(NORMAL_PATH patch_file)
   set(module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
-  set(stage "${CMAKE_BINARY_DIR}/kelm-juce-patched/stage")
-  set(copy "${CMAKE_BINARY_DIR}/kelm-juce-patched/juce_audio_plugin_client")
+  set(stage "${CMAKE_BINARY_DIR}/kelm-juce-patched/${kind}-stage")
+  set(copy "${CMAKE_BINARY_DIR}/kelm-juce-patched/${kind}/juce_audio_plugin_client")
   find_program(KELM_PATCH_PROGRAM patch REQUIRED)
   file(REMOVE_RECURSE "${stage}")
-  file(COPY "${module}/juce_audio_plugin_client_VST3.cpp" DESTINATION "${stage}/juce_audio_plugin_client")
-  file(COPY "${module}/VST3/juce_VST3_Wrapper.cpp" DESTINATION "${stage}/juce_audio_plugin_client/VST3")
-  # The buffer mapping the wrapper includes, patched beside it (the wrapper includes it from there).
-  set(vst3_common "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
-  file(COPY "${vst3_common}" DESTINATION "${stage}/juce_audio_plugin_client/VST3")
+  file(COPY "${module}/${client_source}" DESTINATION "${stage}/juce_audio_plugin_client")
+  set(originals "")
+  foreach(file IN LISTS ARGN)
+    list(APPEND originals "${JUCE_MODULES_DIR}/${file}")
+    file(COPY "${JUCE_MODULES_DIR}/${file}" DESTINATION "${stage}/juce_audio_plugin_client/${wrapper_folder}")
+  endforeach()
   execute_process(
     COMMAND "${KELM_PATCH_PROGRAM}" --batch --forward --silent -p1 -d "${stage}" -i "${patch_file}"
     RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
   if(NOT patch_result EQUAL 0)
-    message(FATAL_ERROR "Could not apply ${patch_file} to JUCE's VST3 client in ${module}:\n${patch_output}")
+    message(FATAL_ERROR "Could not apply ${patch_file} to JUCE's ${kind} client in ${module}:\n${patch_output}")
   endif()
 
   # Copy only what changed, so that a re-configure does not rebuild the client; drop anything
@@ -71,16 +83,19 @@ function(kelm_patch_vst3_client)
   file(REMOVE_RECURSE "${stage}")
 
   set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${patch_file}" "${module}/VST3/juce_VST3_Wrapper.cpp" "${vst3_common}")
-  set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
-    "${copy}/juce_audio_plugin_client_VST3.cpp")
+    "${patch_file}" ${originals})
+  set_property(TARGET juce_audio_plugin_client_${kind} PROPERTY INTERFACE_SOURCES
+    "${copy}/${client_source}")
   # The wrapper's "../utility/..." includes must reach the installed files, not copies: they
   # define things once per translation unit.
-  set_property(TARGET juce_audio_plugin_client_VST3 APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
-    "SHELL:-iquote \"${module}/VST3\"")
+  set_property(TARGET juce_audio_plugin_client_${kind} APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
+    "SHELL:-iquote \"${module}/${wrapper_folder}\"")
 endfunction()
 
-kelm_patch_vst3_client()
+kelm_patch_plugin_client(VST3 vst3-wrapper.patch juce_audio_plugin_client_VST3.cpp VST3
+  juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp juce_audio_processors/format_types/juce_VST3Common.h)
+kelm_patch_plugin_client(VST vst2-wrapper.patch juce_audio_plugin_client_VST2.cpp VST
+  juce_audio_plugin_client/VST/juce_VST_Wrapper.cpp)
 
 # A module shares the host's process with other plug-ins, perhaps built on another JUCE or another
 # version of our code: it offers them its format's entry points and nothing else. Hidden

@@ -89,6 +89,12 @@ std::string vst2Text (Vst2::AEffect& effect, int opcode)
     return text;
 }
 
+void requirePositive (double sampleRate, int maximumBlockSize)
+{
+    if (! (sampleRate > 0.0) || maximumBlockSize <= 0)
+        throw failure ("the sample rate and the block size must be positive");
+}
+
 std::string toHex (const Steinberg::TUID id)
 {
     return juce::String::toHexString (id, sizeof (Steinberg::TUID), 0).toUpperCase().toStdString();
@@ -360,10 +366,20 @@ int PluginHost::getNumOutputChannels() const
 
 void PluginHost::prepare (double sampleRate, int maximumBlockSize)
 {
-    if (! (sampleRate > 0.0) || maximumBlockSize <= 0)
-        throw failure ("the sample rate and the block size must be positive");
+    requirePositive (sampleRate, maximumBlockSize);
 
     release();
+    impl->instance->prepareToPlay (sampleRate, maximumBlockSize);
+    impl->preparedBlockSize = maximumBlockSize;
+}
+
+void PluginHost::prepareAgain (double sampleRate, int maximumBlockSize)
+{
+    if (impl->preparedBlockSize == 0)
+        throw failure ("prepare the plug-in before preparing it again");
+
+    requirePositive (sampleRate, maximumBlockSize);
+
     impl->instance->prepareToPlay (sampleRate, maximumBlockSize);
     impl->preparedBlockSize = maximumBlockSize;
 }

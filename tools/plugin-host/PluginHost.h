@@ -116,6 +116,12 @@ public:
     /** Prepares the plug-in to render at this rate with blocks of at most this size. */
     void prepare (double sampleRate, int maximumBlockSize);
 
+    /** Prepares the prepared plug-in again, at this rate and with blocks of at most this size,
+        without releasing it first, as hosts built on JUCE's plug-in hosting do when their audio
+        device changes. JUCE's VST2 hosting then only announces the new rate and block size to
+        the running plug-in (no suspend and resume); its VST3 hosting deactivates it first. */
+    void prepareAgain (double sampleRate, int maximumBlockSize);
+
     /** Renders one block in place: `channels` holds at least max (inputs, outputs) channels of
         `numSamples` samples each; the inputs are read from the first channels and the outputs
         written over the first channels. A block may be longer than the prepared block size, as

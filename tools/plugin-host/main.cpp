@@ -27,8 +27,8 @@ constexpr int exitLayoutRefused = 3;
 const char* const usage = R"(Usage: kelm-plugin-host MODULE [options]
 
 Loads MODULE (a .vst3 bundle or a VST2 .so) and, in this order: sets the channel layout,
-prepares the plug-in, restores a state, sets parameters, prints what is asked for, renders,
-waits for restart requests, prints what is asked for at the end, and saves the state.
+prepares the plug-in, restores a state, sets parameters, prepares it again, prints what is asked
+for, renders, waits for restart requests, prints what is asked for at the end, and saves the state.
 
   --layout IN:OUT        channel counts of the main input and output buses (0 disables a bus,
                          1 is mono, 2 stereo); default: the plug-in's own layout
@@ -38,6 +38,11 @@ waits for restart requests, prints what is asked for at the end, and saves the s
                          longer than it play a host that sends more than it announced)
   --block-sizes FILE     render in blocks of the sizes listed in FILE (separated by white space),
                          taken in turn; the plug-in is prepared as without it
+  --prepare-again RATE[:BLOCK]
+                         play the plug-in for a second of silence, then prepare it again at
+                         RATE for blocks of at most BLOCK (default: as before) without releasing
+                         it, as hosts built on JUCE's plug-in hosting do when their device
+                         changes; the rendering is at RATE; repeatable
   --state-in FILE        give the plug-in this state (the bytes as --state-out writes them:
                          the VST3 component state or the VST2 bank chunk), untouched
   --set NAME=VALUE       set a parameter: VALUE is a normalised number from 0 to 1, or else the
@@ -71,6 +76,13 @@ It renders when --in, --signal or --out is given. Exit status: 0 done, 1 bad arg
 2 failure (with a message on the standard error stream), 3 the plug-in refused the layout.
 )";
 
+/** One --prepare-again. */
+struct Preparation
+{
+    double sampleRate = 0.0;
+    std::optional<int> blockSize; // default: the size announced before
+};
+
 struct Options
 {
     std::string modulePath;
@@ -79,6 +91,7 @@ struct Options
     int blockSize = 512;
     std::optional<int> preparedBlockSize;
     std::optional<std::string> blockSizesFile;
+    std::vector<Preparation> preparationsAgain;
     std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
     std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
     std::vector<bool> settingIsText;
@@ -111,6 +124,20 @@ int parseCount (const std::string& text, const std::string& option)
         throw UsageError (option + " wants a whole number, not \"" + text + "\"");
 
     return (int) value;
+}
+
+Preparation parsePreparation (const std::string& text, const std::string& option)
+{
+    const auto colon = text.find (':');
+    Preparation preparation { parseNumber (text.substr (0, colon), option), {} };
+
+    if (colon != std::string::npos)
+        preparation.blockSize = parseCount (text.substr (colon + 1), option);
+
+    if (! (preparation.sampleRate > 0.0) || preparation.blockSize.value_or (1) <= 0)
+        throw UsageError (option + " wants a positive rate and block size, not \"" + text + "\"");
+
+    return preparation;
 }
 
 std::pair<std::string, std::string> parseAssignment (const std::string& text, const std::string& option)
@@ -148,6 +175,7 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--block")                options.blockSize = parseCount (value(), arg);
         else if (arg == "--prepared-block")       options.preparedBlockSize = parseCount (value(), arg);
         else if (arg == "--block-sizes")          options.blockSizesFile = value();
+        else if (arg == "--prepare-again")        options.preparationsAgain.push_back (parsePreparation (value(), arg));
         else if (arg == "--state-in")             options.stateIn = value();
         else if (arg == "--state-out")            options.stateOut = value();
         else if (arg == "--in")                   options.inputFile = value();
@@ -235,6 +263,25 @@ std::vector<int> renderedBlockSizes (const Options& options)
     if (sizes.empty() || *std::min_element (sizes.begin(), sizes.end()) <= 0)
         throw UsageError ("--block-sizes wants a list of positive sizes");
     return sizes;
+}
+
+/** Plays the prepared plug-in for a second of silence before each of the preparations, which
+    it then makes without a release; returns the rate in force at the end. */
+double prepareAgain (PluginHost& host, const Options& options, double sampleRate)
+{
+    auto preparedBlockSize = options.preparedBlockSize.value_or (options.blockSize);
+
+    for (const auto& preparation : options.preparationsAgain)
+    {
+        const auto silence = makeTestSignal (TestSignal::silence, sampleRate, std::max (1, host.getNumInputChannels()), 1.0);
+        renderClip (host, silence, renderedBlockSizes (options), 0.0);
+
+        sampleRate = preparation.sampleRate;
+        preparedBlockSize = preparation.blockSize.value_or (preparedBlockSize);
+        host.prepareAgain (sampleRate, preparedBlockSize);
+    }
+
+    return sampleRate;
 }
 
 std::vector<std::uint8_t> readBytes (const std::string& path)
@@ -333,11 +380,14 @@ int run (const Options& options)
     const auto input = options.inputFile ? std::optional<AudioClip> (readAudioFile (*options.inputFile))
                                          : std::optional<AudioClip>();
 
-    if (input && options.sampleRate && *options.sampleRate != input->sampleRate)
-        throw std::runtime_error (*options.inputFile + " is at " + formatNumber (input->sampleRate)
-                                  + " Hz; leave out --rate or convert the file");
+    const auto& preparationsAgain = options.preparationsAgain;
+    const auto renderingRate = preparationsAgain.empty() ? options.sampleRate : preparationsAgain.back().sampleRate;
 
-    const auto sampleRate = input ? input->sampleRate : options.sampleRate.value_or (48000.0);
+    if (input && renderingRate && *renderingRate != input->sampleRate)
+        throw std::runtime_error (*options.inputFile + " is at " + formatNumber (input->sampleRate)
+                                  + " Hz, the rendering at " + formatNumber (*renderingRate) + " Hz: convert the file");
+
+    const auto firstRate = input && preparationsAgain.empty() ? input->sampleRate : options.sampleRate.value_or (48000.0);
 
     PluginHost host (options.modulePath);
 
@@ -348,7 +398,7 @@ int run (const Options& options)
         return exitLayoutRefused;
     }
 
-    host.prepare (sampleRate, options.preparedBlockSize.value_or (options.blockSize));
+    host.prepare (firstRate, options.preparedBlockSize.value_or (options.blockSize));
 
     if (options.stateIn)
         host.setState (readBytes (*options.stateIn));
@@ -364,6 +414,8 @@ int run (const Options& options)
         else
             host.setParameter (name, value);
     }
+
+    const auto sampleRate = prepareAgain (host, options, firstRate);
 
     if (options.info)
         printInfo (host.getInfo());
