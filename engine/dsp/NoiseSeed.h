@@ -1,20 +1,28 @@
 #pragma once
 
+#include <random>
+
 namespace kelm::audio
 {
 
-/** Environment variable that, when it holds a whole number, seeds the engine's seed generator
-    in its place, so that every run of a process draws the same seeds and renders repeat exactly
-    (end-to-end tests of the built modules, which cannot reach a reverb's own seed). */
-inline constexpr const char* noiseSeedVariable = "KELM_NOISE_SEED";
+/** The seeds of one processor's noise, one for each prepare. Every sequence starts at the same
+    seed and goes on the same way, so that an instance renders the same noise as any other
+    instance prepared as often, in this process or another: a bounce repeats, whatever other
+    instances the host runs, in whatever order it prepares them. A later prepare of the same
+    instance takes the next seed, so that its noise differs from the one before.
 
-/** A fresh seed for a noise generator, from a generator of the engine's own that is seeded once
-    per process from std::random_device (or from $KELM_NOISE_SEED). The C library's rand () is
-    shared with the host: drawing from it would shift the host's sequence, and a host's srand
-    would fix our noise.
+    The generator is the sequence's own: the C library's rand () is shared with the host, and
+    drawing from it would shift the host's sequence while a host's srand would fix our noise.
 
-    Any thread; takes a short lock around the draw, so call it where a processor prepares, never on
-    the audio thread. Allocates nothing after the first call. */
-unsigned int drawNoiseSeed();
+    Not thread-safe: the owner's prepare draws; allocates nothing. */
+class NoiseSeedSequence
+{
+public:
+    /** The seed of the next prepare (the first is the same in every sequence). */
+    unsigned int next();
+
+private:
+    std::mt19937 generator; // the standard's default state: the same start with every library
+};
 
 } // namespace kelm::audio

@@ -60,6 +60,13 @@ public:
         rebuild), never concurrently with prepare; allocates. */
     virtual void buildPendingState() {}
 
+    /** Derives from the values held now, at once, what process would otherwise derive over its
+        next blocks, so that a render started now has them from its first sample. The engine
+        calls it at a reset, off the audio thread and never while process runs, after copying
+        its values in; may allocate. The base derives nothing here: its process takes the values
+        at its next block. */
+    virtual void deriveStateNow() {}
+
     //==============================================================================
     // Curves of the current parameter values. Any thread; allocate their results.
 

@@ -1,6 +1,5 @@
 #include "engine/reverb/RandomReverb.h"
 
-#include "engine/dsp/NoiseSeed.h"
 #include "engine/filters/FilterDesign.h"
 #include "framework/signal/VectorError.h"
 #include "framework/util/BaseValueMapping.h"
@@ -80,7 +79,7 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     sampleRate = fs;
     takeSpeakerLayout (input, output);
     sizeFrames (fs);
-    const unsigned int seed = fixedNoiseSeed.has_value() ? *fixedNoiseSeed : drawNoiseSeed();
+    const unsigned int seed = fixedNoiseSeed.has_value() ? *fixedNoiseSeed : noiseSeeds.next();
     seedNoise (seed);
     overlapAccumulator = Signal32 (numOutputs, frameLength, 0.0f);
     buildBinScales();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/NoiseGenerator.h"
+#include "engine/dsp/NoiseSeed.h"
 #include "engine/dsp/SignalChunkPool.h"
 #include "engine/dsp/SignalHistory.h"
 #include "engine/filters/HalvedRealFft.h"
@@ -66,7 +67,8 @@ public:
     // Set-up.
 
     /** Sizes everything for the configurations (hop H = 50 ms, frame L = 4 H, transform size N
-        the next power of two), plans the transforms, seeds the noise afresh and resets. False
+        the next power of two), plans the transforms, seeds the noise (the next seed of its
+        sequence, unless a fixed one is set) and resets. False
         (nothing else changed) when the two sample rates differ or a side has no speaker.
         Allocates. */
     bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
@@ -77,8 +79,15 @@ public:
         made step by step over the blocks of their hops, as process always makes it. */
     void reset() override;
 
-    /** Seeds every later prepare's noise with seed, so that renders repeat exactly (tests);
-        std::nullopt returns to a fresh seed on each prepare (drawNoiseSeed). */
+    /** Computes the decay gains, the equaliser and the swirl kernels for the values held now, at
+        once, rather than over the blocks of a hop after the next 0.1 s of audio. Off the audio
+        thread (the engine's reset), never while process runs; takes the processing mutex;
+        allocates nothing once prepared. */
+    void deriveStateNow() override;
+
+    /** Seeds every later prepare's noise with seed (tests); std::nullopt returns to the
+        reverb's own sequence, which gives each prepare the next seed: the first prepare of every
+        reverb draws the same noise, a later one other noise (NoiseSeedSequence). */
     void setNoiseSeed (std::optional<unsigned int> seed);
 
     //==============================================================================
@@ -182,6 +191,9 @@ private:
         ones are spread over the blocks of a hop (advanceSpectralSlice) and installed whole.
         Allocates nothing once prepared. */
     void updateSpectralData();
+    /** An update of what the changed parameters reshape, from their values of this moment;
+        computed at once with atOnce, else left for the slices. */
+    void takeSpectralChanges (bool atOnce);
     /** At the end of a block of numSamples: the next slice of an update in progress, mostly in
         blocks that carried none of a frame's steps (carriedFrameWork false). */
     void advanceSpectralSlice (int numSamples, bool carriedFrameWork);
@@ -381,6 +393,7 @@ private:
     std::vector<bool> outputIsFullRange; // per output speaker
     std::vector<float> outputX;          // x position per output speaker
     std::optional<unsigned int> fixedNoiseSeed;
+    NoiseSeedSequence noiseSeeds; // a seed for each prepare without a fixed seed
 
     // Work signals of one frame, sized at prepare.
     Signal32 amplitude;        // a: 1 x m

@@ -9,7 +9,8 @@
 
 // What the parameters make of the spectral data, at most every 0.1 s of audio: the decay gains
 // per bin, the equaliser magnitude and the swirl kernels, computed a slice of bins a block into
-// back buffers and installed whole. Audio thread (and prepare); allocates nothing once prepared.
+// back buffers and installed whole. Audio thread (and prepare, and deriveStateNow off it);
+// allocates nothing once prepared.
 
 namespace kelm::audio
 {
@@ -26,6 +27,19 @@ void RandomReverb::updateSpectralData()
     if (processedTime <= lastUpdateTime + spectralUpdateIntervalSeconds && ! dataMissing)
         return;
 
+    // The first data (at prepare) at once; later ones in slices after the blocks' frame work.
+    takeSpectralChanges (dataMissing);
+}
+
+void RandomReverb::deriveStateNow()
+{
+    const std::lock_guard<std::recursive_mutex> lock (processingMutex);
+    if (hopSize > 0)
+        takeSpectralChanges (true);
+}
+
+void RandomReverb::takeSpectralChanges (bool atOnce)
+{
     // An update takes a hop of audio, half the interval: one still in progress
     // here (never, short of a prepare in between) completes before the next begins.
     if (spectralUpdate.pending)
@@ -44,8 +58,7 @@ void RandomReverb::updateSpectralData()
     if (newKernels || newDecayGains || newEqMagnitude)
     {
         beginSpectralUpdate (newKernels, newDecayGains, newEqMagnitude, logarithmic);
-        // The first data (at prepare) at once; later ones in slices after the blocks' frame work.
-        if (dataMissing)
+        if (atOnce)
             advanceSpectralUpdate (spectralUpdate.totalBins);
     }
 }

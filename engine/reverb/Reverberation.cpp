@@ -161,6 +161,11 @@ bool Reverberation::prepare (const SpeakerConfiguration& input, const SpeakerCon
     incomingEarlyReflections.reset();
     BaseAudioProcessor::prepare (input, output);
 
+    // Everything below is made from the values in force now; a value set from now on is
+    // applied during rendering.
+    takeChangedFlags();
+    earlyReflectionsBehind = false;
+
     const double sampleRateHz = input.getSampleRate();
     if (! (sampleRateHz > 0.0) || ! std::isfinite (sampleRateHz) || sampleRateHz != output.getSampleRate()
         || input.getNumSpeakers() < 1 || output.getNumSpeakers() < 1)
@@ -255,6 +260,14 @@ bool Reverberation::supportsDifferentLayouts()
 void Reverberation::reset()
 {
     latency.discardPending();
+
+    // The values in force now are the ones the next block renders with: whatever they call for
+    // is built here, instead of by the update worker after the first 0.1 s of audio.
+    const auto rebuildLock = stopRebuilds();
+    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+    if (! prepared.load())
+        return;
+    takeValuesInForce();
     resetRendering (true);
 }
 

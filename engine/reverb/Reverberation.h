@@ -163,10 +163,13 @@ public:
     bool supportsDifferentLayouts() override;
 
     /** Waits for and discards pending pool chunks and empties the latency input queue, then
-        clears all signal state and recomputes the derived state from the current parameter
-        values (modulation, Dispersion response, pre-delay, gains). After a reset no parameter
-        change is applied before 0.1 s of audio. Not on the pool worker. Allocates (the
-        Dispersion response). */
+        clears all signal state and makes everything rendering takes from the parameters anew
+        from the values in force now, so that the next block renders with them: the late
+        reverb "Algorithm" chooses and what it derives, the early reflections (rebuilt here when
+        a change since their build shapes them, instead of on the update worker), modulation,
+        Dispersion response, pre-delay and gains. A posted or running rebuild is cancelled or
+        waited for. After a reset no further change is applied before 0.1 s of audio. Not on
+        the pool worker, nor the rendering thread: it may wait and allocates. */
     void reset() override;
 
     /** "Ombrel 2". */
@@ -344,6 +347,21 @@ private:
     /** The late reverb "Algorithm" chooses. */
     BaseLateReverb* chosenLateReverb();
 
+    using ChangedFlags = std::array<bool, EngineParameter::totalCount>;
+
+    /** The changed flag of every engine parameter, each cleared as it is read. */
+    ChangedFlags takeChangedFlags();
+
+    /** True when a marked index reshapes the early reflections. */
+    static bool anyShapesEarlyReflections (const ChangedFlags& changed);
+
+    /** The reset's part of parameter application: takes every changed flag as applied, makes
+        the chosen late reverb active with the engine's values and what it derives from them,
+        and rebuilds the early reflections on this thread when a change since their build
+        shapes them (a rebuild on the worker is cancelled by then). The host's reset, under the
+        rebuild lock and the processor mutex; allocates. */
+    void takeValuesInForce();
+
     /** Sets every engine value (0 to 55) that target holds and that differs from its own on
         target (engine as source, no notification). The rendering thread at a block boundary,
         the update worker on a new object, or prepare; allocates nothing. */
@@ -439,6 +457,7 @@ private:
     std::uint32_t valueChangesInParts = 0; // the count when the parts were given the values
     bool partsWantValues = true;           // a part took over since: copy whatever the count
     bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
+    bool earlyReflectionsBehind = false; // a change that shapes them was applied since they were built
     bool wasBypassed = false;
     double silentTimeSeconds = 0.0; // double: a float sum of many blocks drifts by milliseconds
     double lastUpdateTimeSeconds = 0.0;

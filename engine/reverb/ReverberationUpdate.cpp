@@ -61,18 +61,16 @@ void Reverberation::updateParameters()
     if (! applicationDue)
         return;
 
-    // Each flag is cleared as it is read: a value set from now on is applied at a later block.
-    std::array<bool, P::totalCount> changed {};
-    for (int index = 0; index < P::totalCount; ++index)
-        if (parameters.contains (index))
-            changed[static_cast<std::size_t> (index)] = parameters.get (index).clearChanged();
+    const ChangedFlags changed = takeChangedFlags();
 
     if (changed[P::algorithm])
         switchLateReverb (chosenLateReverb());
 
-    for (int index = 0; index < P::totalCount; ++index)
-        if (changed[static_cast<std::size_t> (index)] && shapesEarlyReflections (index))
-            rebuildWanted = true;
+    if (anyShapesEarlyReflections (changed))
+    {
+        rebuildWanted = true;
+        earlyReflectionsBehind = true;
+    }
     if (changed[P::dispersion])
     {
         // Designed by the update worker, like the early reflections, and taken over from it.
@@ -99,6 +97,62 @@ void Reverberation::updateParameters()
 
     // The previous gain vectors stay: the block ramps from them and then takes the new ones.
     lastUpdateTimeSeconds = playTimeSeconds;
+}
+
+Reverberation::ChangedFlags Reverberation::takeChangedFlags()
+{
+    // Each flag is cleared as it is read: a value set from now on is applied later.
+    ChangedFlags changed {};
+    for (int index = 0; index < EngineParameter::totalCount; ++index)
+        if (parameters.contains (index))
+            changed[static_cast<std::size_t> (index)] = parameters.get (index).clearChanged();
+    return changed;
+}
+
+bool Reverberation::anyShapesEarlyReflections (const ChangedFlags& changed)
+{
+    for (int index = 0; index < EngineParameter::totalCount; ++index)
+        if (changed[static_cast<std::size_t> (index)] && shapesEarlyReflections (index))
+            return true;
+    return false;
+}
+
+void Reverberation::takeValuesInForce()
+{
+    // A batch being written on another thread (a preset or program) is waited for, so that the
+    // render starts with the whole set.
+    while (! tryBeginParameterApplication())
+        std::this_thread::yield();
+    const ParameterApplicationScope application { *this };
+
+    // Taken here as applied: nothing is applied again at the first update during rendering.
+    const ChangedFlags changed = takeChangedFlags();
+    const bool rebuild = earlyReflectionsBehind || anyShapesEarlyReflections (changed);
+
+    // The reverb "Algorithm" chooses, with every value, and what it derives from them at once.
+    activeLateReverb.store (chosenLateReverb());
+    for (BaseLateReverb* lateReverb : { static_cast<BaseLateReverb*> (&vividHall), static_cast<BaseLateReverb*> (&legacyHall) })
+        copyChangedValues (*lateReverb);
+    BaseLateReverb& lateReverb = *activeLateReverb.load();
+    lateReverb.deriveStateNow();
+
+    // What a rebuild on the worker would bring (it was cancelled, and one already taken is
+    // dropped), built here: the late reverb's pending state, then the early reflections, whose
+    // impulse responses carry its onset.
+    incomingEarlyReflections.reset();
+    earlyReflections->setLateReverb (&lateReverb);
+    if (rebuild)
+    {
+        lateReverb.buildPendingState();
+        copyChangedValues (*earlyReflections);
+        earlyReflections->prepare (inputLayout, pannerLayout);
+    }
+    earlyReflectionsBehind = false;
+
+    // A standby all-pass is for an older "Dispersion": the reset designs the one in force.
+    dispersionWanted.store (false);
+    const std::lock_guard<std::mutex> dispersionLock (dispersionMutex);
+    standbyDispersionReady = false;
 }
 
 BaseLateReverb* Reverberation::chosenLateReverb()

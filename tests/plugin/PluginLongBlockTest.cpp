@@ -2,7 +2,6 @@
 // bounce, some after changing their buffer size without preparing again.
 
 #include "tests/plugin/PluginTestSupport.h"
-#include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +25,10 @@ void PrintTo (const LongBlockCase& blocks, std::ostream* stream)
     *stream << blocks.block << " after " << blocks.preparedBlock;
 }
 
+// Every fresh instance draws the same noise, so that two renders differ only where their
+// blocks do.
 class PluginLongBlockTest : public PluginModuleTest
 {
-protected:
-    /** The reverb's noise is drawn from the same seeds in every host process, so that two
-        renders differ only where their blocks do. */
-    const ScopedEnvironmentVariable noiseSeed { "KELM_NOISE_SEED", "20260101" };
 };
 
 TEST_P (PluginLongBlockTest, RenderAsThoughTheHostHadSplitThem)

@@ -144,6 +144,35 @@ audio::Signal32 concatenate (const std::vector<audio::Signal32>& blocks)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult matchesWithin (const audio::Signal32& actual, const audio::Signal32& expected,
+                                          float relativeTolerance, float minimumPeak)
+{
+    if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
+        return ::testing::AssertionFailure() << "the shapes differ";
+
+    float peak = 0.0f;
+    float largestDifference = 0.0f;
+    int worstSample = 0;
+    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+        {
+            const float reference = expected.getReadPointer (channel)[i];
+            const float difference = std::abs (actual.getReadPointer (channel)[i] - reference);
+            peak = std::max (peak, std::abs (reference));
+            if (difference > largestDifference)
+            {
+                largestDifference = difference;
+                worstSample = i;
+            }
+        }
+    if (! (peak > minimumPeak))
+        return ::testing::AssertionFailure() << "the reference peaks at " << peak << ", not above " << minimumPeak;
+    if (largestDifference > relativeTolerance * peak)
+        return ::testing::AssertionFailure() << "a difference of " << largestDifference << " at sample " << worstSample
+                                             << ", against " << relativeTolerance * peak << " allowed";
+    return ::testing::AssertionSuccess();
+}
+
 double peakLevel (const std::vector<float>& samples)
 {
     double peak = 0.0;

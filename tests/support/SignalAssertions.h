@@ -27,6 +27,12 @@ audio::Signal32 concatenate (const std::vector<audio::Signal32>& blocks);
 /** Success when every sample of the channel is exactly 0; otherwise the first one that is not. */
 ::testing::AssertionResult isSilentChannel (const audio::Signal32& signal, int channel);
 
+/** Success when actual has expected's channels and samples and no sample of it differs from
+    expected's by more than relativeTolerance times expected's peak, which must exceed
+    minimumPeak (a silent reference proves nothing); otherwise the largest difference and where. */
+::testing::AssertionResult matchesWithin (const audio::Signal32& actual, const audio::Signal32& expected,
+                                          float relativeTolerance, float minimumPeak);
+
 /** The largest absolute sample (0 for no samples). */
 double peakLevel (const std::vector<float>& samples);
 

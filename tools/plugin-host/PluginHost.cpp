@@ -402,6 +402,14 @@ void PluginHost::processBlock (float* const* channels, int numChannels, int numS
     impl->noMidi.clear();
 }
 
+void PluginHost::reset()
+{
+    if (impl->preparedBlockSize == 0)
+        throw failure ("prepare the plug-in before resetting it");
+
+    impl->instance->reset();
+}
+
 void PluginHost::release()
 {
     if (impl->preparedBlockSize > 0)

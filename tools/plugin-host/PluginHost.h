@@ -132,6 +132,10 @@ public:
     /** Ends rendering; prepare may be called again. */
     void release();
 
+    /** Resets the prepared plug-in as hosts do before a render: JUCE's hosts deactivate a VST3
+        plug-in and activate it again, and switch a VST2 plug-in off and on. */
+    void reset();
+
     //==============================================================================
     /** The plug-in's own state, as a host stores it in a project: the VST3 component state, or
         the VST2 bank chunk. */

@@ -27,8 +27,9 @@ constexpr int exitLayoutRefused = 3;
 const char* const usage = R"(Usage: kelm-plugin-host MODULE [options]
 
 Loads MODULE (a .vst3 bundle or a VST2 .so) and, in this order: sets the channel layout,
-prepares the plug-in, restores a state, sets parameters, prepares it again, prints what is asked
-for, renders, waits for restart requests, prints what is asked for at the end, and saves the state.
+prepares the plug-in, restores a state, sets parameters, prepares it again, resets it when asked,
+prints what is asked for, renders, waits for restart requests, prints what is asked for at the
+end, and saves the state.
 
   --layout IN:OUT        channel counts of the main input and output buses (0 disables a bus,
                          1 is mono, 2 stereo); default: the plug-in's own layout
@@ -48,6 +49,9 @@ for, renders, waits for restart requests, prints what is asked for at the end, a
   --set NAME=VALUE       set a parameter: VALUE is a normalised number from 0 to 1, or else the
                          parameter's text ("Hall", "25 %"); NAME may be #INDEX; repeatable
   --set-text NAME=TEXT   set a parameter from its text, even when the text is a number
+  --reset                reset the plug-in after the state and the settings, as hosts do before
+                         a render (a VST3 plug-in is deactivated and activated again, a VST2
+                         plug-in switched off and on)
   --set-at SECONDS NAME=VALUE
                          while rendering, set a parameter as --set does before the block that
                          holds SECONDS from the start, as a host plays automation; repeatable
@@ -97,6 +101,7 @@ struct Options
     std::vector<bool> settingIsText;
     std::vector<TimedSetting> timedSettings;
     bool info = false, infoAtEnd = false, list = false, help = false, vst3Parameters = false;
+    bool reset = false;
     std::vector<std::string> canDo;
     std::optional<std::string> signal;
     double lengthSeconds = 1.0, tailSeconds = 0.0;
@@ -171,6 +176,7 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--info-at-end")          options.infoAtEnd = true;
         else if (arg == "--list")                 options.list = true;
         else if (arg == "--vst3-parameters")      options.vst3Parameters = true;
+        else if (arg == "--reset")                options.reset = true;
         else if (arg == "--rate")                 options.sampleRate = parseNumber (value(), arg);
         else if (arg == "--block")                options.blockSize = parseCount (value(), arg);
         else if (arg == "--prepared-block")       options.preparedBlockSize = parseCount (value(), arg);
@@ -416,6 +422,9 @@ int run (const Options& options)
     }
 
     const auto sampleRate = prepareAgain (host, options, firstRate);
+
+    if (options.reset)
+        host.reset();
 
     if (options.info)
         printInfo (host.getInfo());

@@ -11,6 +11,7 @@
 #include "tests/support/BlockingLockCounter.h"
 #include "tests/support/HostBlockSizes.h"
 #include "tests/support/NoiseSignals.h"
+#include "tests/support/SignalAssertions.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
@@ -221,23 +222,7 @@ TEST (HostBlockSizesTest, BlocksOfEverySizeRenderWhatOneFixedSizeRenders)
         const Signal32 expected = fixed.render (input, fixedSizes);
         const Signal32 actual = varying.render (input, test::HostBlockSizes (maximumBlockSize, 5u).covering (length));
 
-        float peak = 0.0f;
-        float largestDifference = 0.0f;
-        int worstSample = 0;
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < length; ++i)
-            {
-                const float reference = expected.getReadPointer (channel)[i];
-                const float difference = std::abs (actual.getReadPointer (channel)[i] - reference);
-                peak = std::max (peak, std::abs (reference));
-                if (difference > largestDifference)
-                {
-                    largestDifference = difference;
-                    worstSample = i;
-                }
-            }
-        ASSERT_GT (peak, 0.01f);
-        EXPECT_LE (largestDifference, 1.0e-5f * peak) << "at sample " << worstSample;
+        EXPECT_TRUE (test::matchesWithin (actual, expected, 1.0e-5f, 0.01f));
     }
 }
 

@@ -41,7 +41,7 @@ struct Rig : test::ProcessorRig
     using ProcessorRig::ProcessorRig;
 
     /** Prepared for stereo blocks, with the given algorithm, Dispersion and modulation on, and
-        rendered until the early reflections for these settings have arrived, and 1 s more. */
+        rendered for 1 s. */
     void prepare (int algorithm)
     {
         engine().setParameterValue (P::algorithm, static_cast<float> (algorithm), nullptr, false);
@@ -52,13 +52,9 @@ struct Rig : test::ProcessorRig
         processor().setMaximumBlockSize (blockSize);
         ASSERT_TRUE (processor().prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
 
-        const auto before = engine().getEarlyReflections();
-        for (int block = 0; block < 2000 && engine().getEarlyReflections() == before; ++block)
-        {
-            render();
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        ASSERT_NE (engine().getEarlyReflections(), before) << "the early reflections were never rebuilt";
+        // Prepare builds for the values set before it: nothing is left for the update worker.
+        ASSERT_EQ (engine().getEarlyReflections()->getLateReverb(), &engine().getActiveLateReverb());
+        ASSERT_FALSE (engine().isRebuildPending());
         for (int block = 0; block < static_cast<int> (sampleRate) / blockSize; ++block)
             render();
     }

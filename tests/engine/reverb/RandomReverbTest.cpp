@@ -83,6 +83,19 @@ int lastDifference (const Signal32& a, const Signal32& b)
     return -1;
 }
 
+/** The input through target in blocks of blockSize (the last one shorter), outputs joined. */
+Signal32 renderThrough (RandomReverb& target, const Signal32& input, int blockSize)
+{
+    std::vector<Signal32> outputs;
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        const int count = std::min (blockSize, input.getNumSamples() - start);
+        const Signal32 block = target.process (input.getRange (start, count), false);
+        outputs.push_back (block.getRange (0, block.getNumSamples())); // own copy
+    }
+    return test::concatenate (outputs);
+}
+
 class RandomReverbTest : public ::testing::Test
 {
 protected:
@@ -106,17 +119,7 @@ protected:
     }
 
     /** The input in blocks of blockSize (the last one shorter), outputs joined. */
-    Signal32 render (const Signal32& input, int blockSize = 512)
-    {
-        std::vector<Signal32> outputs;
-        for (int start = 0; start < input.getNumSamples(); start += blockSize)
-        {
-            const int count = std::min (blockSize, input.getNumSamples() - start);
-            const Signal32 block = reverb.process (input.getRange (start, count), false);
-            outputs.push_back (block.getRange (0, block.getNumSamples())); // own copy
-        }
-        return test::concatenate (outputs);
-    }
+    Signal32 render (const Signal32& input, int blockSize = 512) { return renderThrough (reverb, input, blockSize); }
 
     static int seconds (double time) { return static_cast<int> (time * sampleRate); }
 
@@ -543,6 +546,29 @@ TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
     prepare (2, 2);
     EXPECT_NE (channelSamples (render (input), 0), fresh);
     EXPECT_NE (fresh, first);
+}
+
+TEST_F (RandomReverbTest, EveryReverbStartsItsSeedsAlikeWhateverOthersDrew)
+{
+    // A host's other instances, and the order it prepares them in, change nothing: the first
+    // prepare of a reverb draws the same noise as the first of any other, and its next prepare
+    // other noise.
+    const Signal32 input = test::makeNoise (2, seconds (0.6), 0.5f, 9u);
+    RandomReverb other;
+    other.setMaximumBlockSize (512);
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE (other.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
+
+    reverb.setNoiseSeed (std::nullopt);
+    prepare (2, 2);
+    const auto first = channelSamples (render (input), 0);
+    RandomReverb fresh;
+    fresh.setMaximumBlockSize (512);
+    ASSERT_TRUE (fresh.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
+    EXPECT_EQ (channelSamples (renderThrough (fresh, input, 512), 0), first);
+
+    prepare (2, 2);
+    EXPECT_NE (channelSamples (render (input), 0), first);
 }
 
 // The C library's generator belongs to the host: our fresh seeds neither shift its sequence nor

@@ -43,23 +43,15 @@ public:
         return output.getRange (0, output.getNumSamples());
     }
 
-    /** Renders silence, each block once the update worker has finished what the one before
-        posted, until the parameter changes made before (an algorithm switch, say) are applied
-        and the early reflections rebuilt for them, with the late reverb that renders. */
-    void settle()
+    /** Prepare took the values set before it: the late reverb they choose renders, and the
+        early reflections carry its onset, with nothing left for the update worker. */
+    void expectValuesTaken (ReverbAlgorithm algorithm)
     {
-        const auto before = engine.getEarlyReflections();
-        const auto settled = [&]
-        {
-            return engine.getEarlyReflections() != before && ! engine.isRebuildPending()
-                   && engine.getEarlyReflections()->getLateReverb() == &engine.getActiveLateReverb();
-        };
-        for (int block = 0; block < 400 && ! settled(); ++block)
-        {
-            renderConstant (0.0f);
-            engine.waitForRebuild();
-        }
-        ASSERT_TRUE (settled()) << "no rebuild arrived";
+        BaseLateReverb* const chosen = algorithm == ReverbAlgorithm::legacyHall ? static_cast<BaseLateReverb*> (&engine.getLegacyHall())
+                                                                                 : &engine.getVividHall();
+        EXPECT_EQ (&engine.getActiveLateReverb(), chosen);
+        EXPECT_EQ (engine.getEarlyReflections()->getLateReverb(), chosen);
+        EXPECT_FALSE (engine.isRebuildPending());
     }
 
     Reverberation engine;
@@ -188,7 +180,7 @@ TEST (ReverberationMeasuredTest, TheImpulseResponseDecaysAtTheReverbTimeWithOnly
         fixture.set (P::reverbTime, decay.reverbTimeSeconds);
         fixture.set (P::algorithm, static_cast<float> (decay.algorithm));
         fixture.prepare();
-        fixture.settle();
+        fixture.expectValuesTaken (decay.algorithm);
 
         std::vector<Signal32> blocks;
         Signal32 impulse (2, blockSize, 0.0f);

@@ -67,16 +67,11 @@ TEST (SteadyStateAllocationTest, ThePreparedEngineAllocatesNothingOnTheAudioThre
 
         NoiseInput input (2, steady.blockSize);
 
-        // Warm-up: the changes made before prepare are applied at the first update, and the early
-        // reflections are rebuilt for them (every case changes a parameter that shapes them);
-        // then 1 s more, so that every queue and convolution partition reaches its steady length.
-        const auto before = engine.getEarlyReflections();
-        for (int block = 0; block < 2000 && engine.getEarlyReflections() == before; ++block)
-        {
-            engine.process (input.next(), false);
-            engine.waitForRebuild();
-        }
-        ASSERT_NE (engine.getEarlyReflections(), before) << "the early reflections were never rebuilt";
+        // Warm-up: prepare built the early reflections for the values set before it (every case
+        // changes a parameter that shapes them), so nothing is left for the update worker; 1 s
+        // of audio, so that every queue and convolution partition reaches its steady length.
+        ASSERT_EQ (engine.getEarlyReflections()->getLateReverb(), &engine.getActiveLateReverb());
+        ASSERT_FALSE (engine.isRebuildPending());
         const int warmUpBlocks = 48000 / steady.blockSize;
         for (int block = 0; block < warmUpBlocks; ++block)
             engine.process (input.next(), false);
