@@ -46,6 +46,46 @@ std::unique_ptr<juce::Drawable> makeIcon (ControlIcon icon)
     return nullptr;
 }
 
+/** The editor header, named "header", not yet tied to its editor. */
+std::unique_ptr<ui::ProcessorHeaderComponent> makeHeader()
+{
+    auto header = std::make_unique<ui::ProcessorHeaderComponent>();
+    header->setName ("header");
+    return header;
+}
+
+/** A read-only label with the translated text in the font, drawn over the editor's background. */
+std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text, const juce::Font& font,
+                                        int justification)
+{
+    auto label = std::make_unique<juce::Label> (name, juce::translate (text));
+    label->setFont (font);
+    label->setJustificationType (juce::Justification (justification));
+    label->setEditable (false, false, false);
+    label->setColour (juce::TextEditor::textColourId, juce::Colour (labelEditorTextArgb));
+    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (labelEditorBackgroundArgb));
+    return label;
+}
+
+/** A parameter slider with its text box below and the listener (if any) added. Its range is a
+    placeholder that the parameter's own replaces when the slider is attached; the skew stays. */
+std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name,
+                                                                   const juce::String& tooltip,
+                                                                   juce::Slider::SliderStyle style, int textBoxWidth,
+                                                                   double skew, juce::Slider::Listener* listener)
+{
+    auto slider = std::make_unique<ui::ProcessorParameterSlider> (name);
+    slider->setTooltip (juce::translate (tooltip));
+    slider->setRange (0.0, 100.0, 0.1);
+    slider->setSliderStyle (style);
+    slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, sliderTextBoxHeight);
+    if (skew != 1.0)
+        slider->setSkewFactor (skew, false);
+    if (listener != nullptr)
+        slider->addListener (listener);
+    return slider;
+}
+
 void addListener (juce::Button& button, juce::Button::Listener* listener)
 {
     if (listener != nullptr)
@@ -143,46 +183,10 @@ std::unique_ptr<juce::Component> makeControl (const ControlSpec& row, const Cont
     return made;
 }
 
-std::unique_ptr<ui::ProcessorHeaderComponent> makeHeader()
-{
-    auto header = std::make_unique<ui::ProcessorHeaderComponent>();
-    header->setName ("header");
-    return header;
-}
-
 void attachHeader (ui::ProcessorHeaderComponent& header, kelm::audio::ProcessorUI& editor)
 {
     header.setProcessorUI (&editor);
     header.setPresetNavigationVisible (true, 20);
-}
-
-std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text, const juce::Font& font,
-                                        int justification)
-{
-    auto label = std::make_unique<juce::Label> (name, juce::translate (text));
-    label->setFont (font);
-    label->setJustificationType (juce::Justification (justification));
-    label->setEditable (false, false, false);
-    label->setColour (juce::TextEditor::textColourId, juce::Colour (labelEditorTextArgb));
-    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (labelEditorBackgroundArgb));
-    return label;
-}
-
-std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name,
-                                                                   const juce::String& tooltip,
-                                                                   juce::Slider::SliderStyle style, int textBoxWidth,
-                                                                   double skew, juce::Slider::Listener* listener)
-{
-    auto slider = std::make_unique<ui::ProcessorParameterSlider> (name);
-    slider->setTooltip (juce::translate (tooltip));
-    slider->setRange (0.0, 100.0, 0.1);
-    slider->setSliderStyle (style);
-    slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, sliderTextBoxHeight);
-    if (skew != 1.0)
-        slider->setSkewFactor (skew, false);
-    if (listener != nullptr)
-        slider->addListener (listener);
-    return slider;
 }
 
 void setUpOutputMeter (ui::LevelMeter& meter, ui::Axis& axis, const kelm::audio::SpeakerConfiguration& output)

@@ -17,7 +17,6 @@ namespace kelm::ui
 class Axis;
 class LevelMeter;
 class ProcessorHeaderComponent;
-class ProcessorParameterSlider;
 } // namespace kelm::ui
 
 namespace kelm::editor
@@ -44,23 +43,9 @@ std::unique_ptr<juce::Component> makeControl (const ControlSpec& row, const Cont
     page). */
 constexpr int headerHeight = 48;
 
-/** The editor header, named "header", not yet tied to its editor. */
-std::unique_ptr<ui::ProcessorHeaderComponent> makeHeader();
-
 /** Ties the header to its editor, with the preset navigation laid out while the editor takes its
     size. */
 void attachHeader (ui::ProcessorHeaderComponent& header, kelm::audio::ProcessorUI& editor);
-
-/** A read-only label with the translated text in the font, drawn over the editor's background. */
-std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text, const juce::Font& font,
-                                        int justification);
-
-/** A parameter slider with its text box below and the listener (if any) added. Its range is a
-    placeholder that the parameter's own replaces when the slider is attached; the skew stays. */
-std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name,
-                                                                   const juce::String& tooltip,
-                                                                   juce::Slider::SliderStyle style, int textBoxWidth,
-                                                                   double skew, juce::Slider::Listener* listener);
 
 /** The meter shows only bars in sample peaks from full scale down to -60 dB, prepared for the
     output; the axis beside it is its scale. Call before the meter becomes an audio writer. */
