@@ -6,11 +6,11 @@
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseLateReverb.h"
 #include "framework/signal/ComplexSignal32.h"
+#include "framework/signal/MapScale.h"
 #include "framework/signal/Signal32.h"
 #include "framework/signal/SignalFifo.h"
 #include "framework/signal/SignalPool.h"
 #include "framework/speakers/SpeakerConfiguration.h"
-#include "framework/util/MapScale.h"
 
 #include <array>
 #include <complex>
