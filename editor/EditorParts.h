@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ControlRow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -15,37 +17,35 @@ namespace kelm::ui
 class Axis;
 class LevelMeter;
 class ProcessorHeaderComponent;
-class ProcessorParameterSlider;
 } // namespace kelm::ui
 
 namespace kelm::editor
 {
 
-/** The parts both editors build alike: their header, their labels and their output level meter
-    with its dB axis. Message thread; the makers allocate. */
+/** The parts both editors build alike: the controls of their tables (header, labels,
+    sliders, buttons, curves) and their output level meter with its dB axis. Message thread; the
+    makers allocate. */
 namespace EditorParts
 {
+/** Where the controls an editor makes report their edits; null where the editor has no control
+    of that sort. */
+struct ControlListeners
+{
+    juce::Button::Listener* buttons = nullptr;
+    juce::Slider::Listener* sliders = nullptr;
+    juce::ComboBox::Listener* choosers = nullptr;
+};
+
+/** Makes and sets up the control of a row of an editor's control table, its listener added. */
+std::unique_ptr<juce::Component> makeControl (const ControlSpec& row, const ControlListeners& listeners);
+
 /** The header's height in both editors (taller than the base's header over the preferences
     page). */
 constexpr int headerHeight = 48;
 
-/** The editor header, named "header", not yet tied to its editor. */
-std::unique_ptr<ui::ProcessorHeaderComponent> makeHeader();
-
 /** Ties the header to its editor, with the preset navigation laid out while the editor takes its
     size. */
 void attachHeader (ui::ProcessorHeaderComponent& header, kelm::audio::ProcessorUI& editor);
-
-/** A read-only label with the translated text in the font, drawn over the editor's background. */
-std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text, const juce::Font& font,
-                                        int justification);
-
-/** A parameter slider with its text box below and the listener added. Its range is a placeholder
-    that the parameter's own replaces when the slider is attached; the skew stays. */
-std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name,
-                                                                   const juce::String& tooltip,
-                                                                   juce::Slider::SliderStyle style, int textBoxWidth,
-                                                                   double skew, juce::Slider::Listener& listener);
 
 /** The meter shows only bars in sample peaks from full scale down to -60 dB, prepared for the
     output; the axis beside it is its scale. Call before the meter becomes an audio writer. */

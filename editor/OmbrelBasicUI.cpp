@@ -21,8 +21,6 @@ namespace
 {
 using ReverbProgram = OmbrelBasicProcessor::ReverbProgram;
 
-constexpr int mixTextBoxWidth = 80;
-
 constexpr const char* awardTooltip =
     "Ombrel Dizez 2 is based on Ombrel 2, which was nominated for an award in the audio software category. "
     "Click here to vote for it!";
@@ -40,7 +38,7 @@ OmbrelBasicUI::OmbrelBasicUI (OmbrelBasicProcessor* processor) : ProcessorUI (pr
     for (std::size_t index = 0; index < basicControlCount; ++index)
     {
         const auto& row = basicControlRow (index);
-        controls.add (makeControl (row), row.name, *this);
+        controls.add (EditorParts::makeControl (row, { this, this, nullptr }), row.name, *this);
     }
 
     // An undo step for each edit of the knob that changes "Mix", made before the change: a press
@@ -86,44 +84,6 @@ OmbrelBasicUI::~OmbrelBasicUI()
         basicProcessor->removeAudioWriter (&getLevelMeter());
 }
 
-std::unique_ptr<juce::Component> OmbrelBasicUI::makeControl (const BasicControlRow& row)
-{
-    std::unique_ptr<juce::Component> made;
-    switch (row.kind)
-    {
-        case BasicControlKind::header: made = EditorParts::makeHeader(); break;
-        case BasicControlKind::levelMeter: made = std::make_unique<ui::LevelMeter>(); break;
-        case BasicControlKind::axis: made = std::make_unique<ui::Axis>(); break;
-        case BasicControlKind::label:
-            made = EditorParts::makeLabel (row.name, row.text, juce::Font (row.fontHeight).withTypefaceStyle ("Bold"),
-                                           row.justification);
-            break;
-        case BasicControlKind::programButton:
-        {
-            auto button = std::make_unique<juce::TextButton> (row.name);
-            button->setTooltip (juce::translate (row.tooltip));
-            button->setButtonText (juce::translate (row.text));
-            button->setConnectedEdges (row.connectedEdges);
-            button->addListener (this);
-            made = std::move (button);
-            break;
-        }
-        case BasicControlKind::mixKnob:
-            made = EditorParts::makeParameterSlider (row.name, row.tooltip, juce::Slider::RotaryVerticalDrag,
-                                                     mixTextBoxWidth, 1.0, *this);
-            break;
-        case BasicControlKind::imageButton:
-        {
-            auto button = std::make_unique<juce::ImageButton> (row.name);
-            button->setButtonText (juce::translate (row.text));
-            button->addListener (this);
-            made = std::move (button);
-            break;
-        }
-    }
-    return made;
-}
-
 bool OmbrelBasicUI::offersUpgrade (juce::int64 nowMilliseconds)
 {
     const juce::Time reference (2020, 0, 1, 0, 0, 0, 0, true);
@@ -140,11 +100,11 @@ void OmbrelBasicUI::updateControls()
     for (std::size_t index = 0; index < basicControlCount; ++index)
     {
         const auto& row = basicControlRow (index);
-        if (row.kind == BasicControlKind::programButton)
+        if (row.kind == ControlKind::programButton)
             control<juce::Button> (row.id).setToggleState (program == static_cast<float> (row.value),
                                                            juce::dontSendNotification);
-        else if (row.kind == BasicControlKind::mixKnob)
-            control<ui::ProcessorParameterSlider> (row.id).attachToParameter (processor, row.value);
+        else if (row.kind == ControlKind::knob)
+            control<ui::ProcessorParameterSlider> (row.id).attachToParameter (processor, row.parameter);
     }
 }
 
@@ -188,9 +148,9 @@ void OmbrelBasicUI::buttonClicked (juce::Button* button)
     if (index < 0)
         return;
     const auto& row = basicControlRow (static_cast<std::size_t> (index));
-    if (row.kind == BasicControlKind::programButton)
+    if (row.kind == ControlKind::programButton)
         setProgram (static_cast<ReverbProgram> (row.value));
-    else if (row.kind == BasicControlKind::imageButton)
+    else if (row.kind == ControlKind::imageButton)
         openWebPage (juce::translate (getUpgradePageAddress()));
 }
 
@@ -199,7 +159,7 @@ juce::TextButton& OmbrelBasicUI::getProgramButton (int program) const
     for (std::size_t index = 0; index < basicControlCount; ++index)
     {
         const auto& row = basicControlRow (index);
-        if (row.kind == BasicControlKind::programButton && row.value == program)
+        if (row.kind == ControlKind::programButton && row.value == program)
             return control<juce::TextButton> (row.id);
     }
     throw std::out_of_range ("Program");

@@ -107,8 +107,6 @@ protected:
 
 private:
     kelm::audio::OmbrelBasicProcessor& getBasicProcessor() const;
-    /** Makes and sets up the control of a row of the control table; the table order adds it. */
-    std::unique_ptr<juce::Component> makeControl (const BasicControlRow& row);
     void setUpImageButton (const juce::Image& image);
 
     template <typename Control>

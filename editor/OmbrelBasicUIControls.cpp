@@ -9,7 +9,7 @@ namespace kelm::editor
 {
 
 using C = BasicControl;
-using K = BasicControlKind;
+using K = ControlKind;
 using Program = kelm::audio::OmbrelBasicProcessor::ReverbProgram;
 
 namespace
@@ -21,24 +21,27 @@ constexpr int programButtonY = 56;
 constexpr int programButtonWidth = 120;
 constexpr int programButtonHeight = 28;
 
+constexpr int mixTextBoxWidth = 80;
+
 constexpr int onLeft = juce::Button::ConnectedOnLeft;
 constexpr int onRight = juce::Button::ConnectedOnRight;
 
 constexpr BasicControlRow plain (C id, K kind, const char* name, ControlBounds bounds)
 {
-    return { id, kind, name, -1, "", "", bounds };
+    return { { kind, name, -1, "", "", bounds }, id };
 }
 
 constexpr BasicControlRow programButton (C id, Program program, const char* text, const char* tooltip, int x,
                                          int connectedEdges)
 {
-    BasicControlRow row { id,
-                          K::programButton,
-                          "Program",
-                          static_cast<int> (program),
-                          tooltip,
-                          text,
-                          { x, programButtonY, programButtonWidth, programButtonHeight } };
+    BasicControlRow row { { K::programButton,
+                            "Program",
+                            kelm::audio::OmbrelBasicProcessor::programParameterIndex,
+                            tooltip,
+                            text,
+                            { x, programButtonY, programButtonWidth, programButtonHeight } },
+                          id };
+    row.value = static_cast<int> (program);
     row.connectedEdges = connectedEdges;
     return row;
 }
@@ -46,9 +49,17 @@ constexpr BasicControlRow programButton (C id, Program program, const char* text
 constexpr BasicControlRow label (C id, const char* name, const char* text, float fontHeight, int justification,
                                  ControlBounds bounds)
 {
-    BasicControlRow row { id, K::label, name, -1, "", text, bounds };
+    BasicControlRow row { { K::label, name, -1, "", text, bounds }, id };
     row.fontHeight = fontHeight;
+    row.boldFont = true;
     row.justification = justification;
+    return row;
+}
+
+constexpr BasicControlRow knob (C id, const char* name, int parameter, const char* tooltip, ControlBounds bounds)
+{
+    BasicControlRow row { { K::knob, name, parameter, tooltip, "", bounds }, id };
+    row.textBoxWidth = mixTextBoxWidth;
     return row;
 }
 
@@ -59,8 +70,8 @@ constexpr BasicControlRow rows[] = {
     programButton (C::plateButton, Program::plate, "Plate", "Click to use a mechanical plate reverb simulation", 16,
                    onRight),
     programButton (C::roomButton, Program::room, "Room", "Click to use a room reverb simulation", 136, onLeft | onRight),
-    { C::mixKnob, K::mixKnob, "Mix", kelm::audio::OmbrelBasicProcessor::mixParameterIndex,
-      "The reverb mix in percent from dry at 0% to all wet at 100%", "", { 88, 136, 332, 304 } },
+    knob (C::mixKnob, "Mix", kelm::audio::OmbrelBasicProcessor::mixParameterIndex,
+          "The reverb mix in percent from dry at 0% to all wet at 100%", { 88, 136, 332, 304 }),
     label (C::mixLabel, "new label", "Reverb mix (%)", 20.0f, juce::Justification::centred, { 88, 104, 332, 24 }),
     plain (C::levelMeter, K::levelMeter, "levelMeter", { 57, 111, 24, fromHeight (-151) }),
     plain (C::levelAxis, K::axis, "levelAxis", { 14, 95, 44, fromHeight (-119) }),
@@ -68,7 +79,7 @@ constexpr BasicControlRow rows[] = {
     label (C::wetLabel, "dryLabel", "Wet", 15.0f, juce::Justification::centredLeft, { 344, 392, 72, 24 }),
     programButton (C::lushHallButton, Program::lushHall, "Lush hall",
                    "Click to use a dreamy phantasy hall reverb simulation", 376, onLeft),
-    { C::imageButton, K::imageButton, "awardButton", -1, "", "new button", { 400, 336, 96, 96 } },
+    { { K::imageButton, "awardButton", -1, "", "new button", { 400, 336, 96, 96 } }, C::imageButton },
 };
 
 static_assert (rowsFollowTheirIds (rows, basicControlCount), "one row per control, in the order of BasicControl");

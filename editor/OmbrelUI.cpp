@@ -1,6 +1,5 @@
 #include "editor/OmbrelUI.h"
 
-#include "EditorResources.h"
 #include "editor/EditorParts.h"
 #include "engine/product/OmbrelProcessor.h"
 #include "engine/reverb/EngineParameterTable.h"
@@ -21,37 +20,12 @@ namespace EngineParameter = kelm::audio::EngineParameter;
 
 namespace
 {
-constexpr float labelFontHeight = 13.0f;
-
 constexpr juce::juce_wchar lockGlyph = 0xf023;
-constexpr float freezeIconPadding = 0.2f;
-
-constexpr int linearTextBoxWidth = 50;
-constexpr int rotaryTextBoxWidth = 60;
 
 /** A proportion of the height, in single precision, rounded half to even as the layout wants. */
 int scaledHeight (float proportion, int height)
 {
     return static_cast<int> (std::nearbyint (proportion * static_cast<float> (height)));
-}
-
-std::unique_ptr<juce::Drawable> makeIcon (ControlIcon icon)
-{
-    using namespace EditorResources;
-    const auto fromData = [] (const char* data, int size) {
-        return juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
-    };
-    switch (icon)
-    {
-        case ControlIcon::lowCut: return fromData (band_lowcut_svg, band_lowcut_svgSize);
-        case ControlIcon::lowShelf: return fromData (band_lowshelf_svg, band_lowshelf_svgSize);
-        case ControlIcon::peak: return fromData (band_peak_svg, band_peak_svgSize);
-        case ControlIcon::highShelf: return fromData (band_highshelf_svg, band_highshelf_svgSize);
-        case ControlIcon::highCut: return fromData (band_highcut_svg, band_highcut_svgSize);
-        case ControlIcon::freeze: return fromData (freeze_svg, freeze_svgSize);
-        case ControlIcon::none: break;
-    }
-    return nullptr;
 }
 
 bool isSlider (ControlKind kind) noexcept
@@ -66,7 +40,7 @@ OmbrelUI::OmbrelUI (OmbrelProcessor* processor) : ProcessorUI (processor)
     for (std::size_t index = 0; index < ombrelControlCount; ++index)
     {
         const auto& row = ombrelControlRow (index);
-        controls.add (makeControl (row), row.name, *this);
+        controls.add (EditorParts::makeControl (row, { this, this, this }), row.name, *this);
     }
 
     EditorParts::attachHeader (getHeader(), *this);
@@ -129,74 +103,6 @@ OmbrelUI::~OmbrelUI()
     // The engine must not hand another block to the meter once it starts going.
     if (auto* ombrelProcessor = dynamic_cast<OmbrelProcessor*> (getProcessor()))
         ombrelProcessor->removeAudioWriter (&getLevelMeter());
-}
-
-std::unique_ptr<juce::Component> OmbrelUI::makeControl (const OmbrelControlRow& row)
-{
-    std::unique_ptr<juce::Component> made;
-    switch (row.kind)
-    {
-        case ControlKind::header: made = EditorParts::makeHeader(); break;
-        case ControlKind::panel: made = std::make_unique<juce::Component> (row.name); break;
-        case ControlKind::axis: made = std::make_unique<ui::Axis>(); break;
-        case ControlKind::decayCurve: made = std::make_unique<ReverbTimeEditor>(); break;
-        case ControlKind::outputCurve: made = std::make_unique<EqualizerCurveEditor>(); break;
-        case ControlKind::levelMeter: made = std::make_unique<ui::LevelMeter>(); break;
-        case ControlKind::label:
-            made = EditorParts::makeLabel (row.name, row.text, juce::Font (labelFontHeight).withTypefaceStyle ("Regular"),
-                                           row.justification);
-            break;
-        case ControlKind::fader:
-        case ControlKind::knob:
-        {
-            const bool rotary = row.kind == ControlKind::knob;
-            made = EditorParts::makeParameterSlider (row.name, row.tooltip,
-                                                     rotary ? juce::Slider::RotaryVerticalDrag : juce::Slider::LinearVertical,
-                                                     rotary ? rotaryTextBoxWidth : linearTextBoxWidth, row.skew, *this);
-            break;
-        }
-        case ControlKind::chooser:
-        {
-            auto box = std::make_unique<juce::ComboBox> (row.name);
-            box->setTooltip (juce::translate (row.tooltip));
-            box->setEditableText (false);
-            box->setJustificationType (juce::Justification::centredLeft);
-            box->setTextWhenNothingSelected ({});
-            box->setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
-            // Item id = parameter value + 1.
-            for (int item = 0; item < row.itemCount; ++item)
-                box->addItem (juce::translate (row.items[item]), item + 1);
-            box->addListener (this);
-            made = std::move (box);
-            break;
-        }
-        case ControlKind::muteSwitch:
-        {
-            auto button = std::make_unique<juce::ToggleButton> (row.name);
-            button->setButtonText ({});
-            button->setTooltip (juce::translate (row.tooltip));
-            button->addListener (this);
-            made = std::move (button);
-            break;
-        }
-        case ControlKind::bandSwitch:
-        case ControlKind::settingButton:
-        {
-            auto button = std::make_unique<ui::IconButton> (row.name, juce::translate (row.tooltip));
-            const juce::String text (row.text);
-            button->setButtonText (text.isEmpty() ? juce::String() : juce::translate (text));
-            button->setTooltip (juce::translate (row.tooltip));
-            button->setConnectedEdges (row.connectedEdges);
-            button->addListener (this);
-            if (auto icon = makeIcon (row.icon))
-                button->setIconDrawable (std::move (icon));
-            if (row.icon == ControlIcon::freeze)
-                button->setIconPadding (freezeIconPadding);
-            made = std::move (button);
-            break;
-        }
-    }
-    return made;
 }
 
 //==============================================================================

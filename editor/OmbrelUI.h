@@ -4,6 +4,7 @@
 #include "editor/HeldGestures.h"
 #include "editor/OmbrelUIControls.h"
 #include "editor/OwnedControls.h"
+#include "editor/ReverbTimeEditor.h"
 #include "host/editor/ProcessorUI.h"
 #include "ui/widgets/CurveEditor.h"
 
@@ -56,14 +57,6 @@ class OmbrelUI : public kelm::audio::ProcessorUI,
                  public juce::Button::Listener
 {
 public:
-    /** The decay-time equaliser: bands in dB as the curve editor wants them, read out in percent
-        of the reverb time. */
-    class ReverbTimeEditor : public EqualizerCurveEditor
-    {
-    public:
-        void updateReadout() override;
-    };
-
     // UI settings of this editor (beside the base's).
     static constexpr int ignoreLevelsPropertyId = 0;
     static constexpr int lockLevelsPropertyId = 1;
@@ -156,8 +149,6 @@ private:
     void pushUndoState();
     void endLedDrag();
 
-    /** Makes and sets up the control of a row of the control table; the table order adds it. */
-    std::unique_ptr<juce::Component> makeControl (const OmbrelControlRow& row);
     void setUpEqualiser (EqualizerCurveEditor& editor, float minimumGain, float maximumGain);
     void setUpDecayEqualiser();
     void applyIgnoredParameters();

@@ -18,6 +18,10 @@ constexpr LayoutCoordinate fromHeight (int pixels) { return { A::height, pixels 
 constexpr LayoutCoordinate fromPanelHeight (int pixels) { return { A::panelHeight, pixels }; }
 constexpr LayoutCoordinate fromLowerPanelTop (int pixels) { return { A::lowerPanelTop, pixels }; }
 
+constexpr float labelFontHeight = 13.0f;
+constexpr int linearTextBoxWidth = 50;
+constexpr int rotaryTextBoxWidth = 60;
+
 constexpr int centred = juce::Justification::centred;
 constexpr int centredLeft = juce::Justification::centredLeft;
 
@@ -45,13 +49,14 @@ constexpr const char* lockLevelsTooltip = "Activate this to lock the relationshi
 
 constexpr OmbrelControlRow plain (C id, ControlKind kind, const char* name, ControlBounds bounds)
 {
-    return { id, kind, name, -1, "", "", bounds };
+    return { { kind, name, -1, "", "", bounds }, id };
 }
 
 constexpr OmbrelControlRow label (C id, const char* name, const char* text, ControlBounds bounds,
                                   AlgorithmUse use = AlgorithmUse::both, int justification = centred)
 {
-    OmbrelControlRow row { id, ControlKind::label, name, -1, "", text, bounds };
+    OmbrelControlRow row { { ControlKind::label, name, -1, "", text, bounds }, id };
+    row.fontHeight = labelFontHeight;
     row.justification = justification;
     row.use = use;
     return row;
@@ -60,8 +65,9 @@ constexpr OmbrelControlRow label (C id, const char* name, const char* text, Cont
 constexpr OmbrelControlRow control (C id, ControlKind kind, const char* name, int parameter, const char* tooltip,
                                     ControlBounds bounds, double skew = 1.0, AlgorithmUse use = AlgorithmUse::both)
 {
-    OmbrelControlRow row { id, kind, name, parameter, tooltip, "", bounds };
+    OmbrelControlRow row { { kind, name, parameter, tooltip, "", bounds }, id };
     row.skew = skew;
+    row.textBoxWidth = kind == ControlKind::knob ? rotaryTextBoxWidth : linearTextBoxWidth;
     row.use = use;
     return row;
 }
@@ -70,7 +76,7 @@ template <int count>
 constexpr OmbrelControlRow chooser (C id, const char* name, int parameter, const char* tooltip,
                                     const char* const (&items)[count], ControlBounds bounds)
 {
-    OmbrelControlRow row { id, ControlKind::chooser, name, parameter, tooltip, "", bounds };
+    OmbrelControlRow row { { ControlKind::chooser, name, parameter, tooltip, "", bounds }, id };
     row.items = items;
     row.itemCount = count;
     return row;
@@ -80,7 +86,7 @@ constexpr OmbrelControlRow iconButton (C id, ControlKind kind, const char* name,
                                        const char* tooltip, int connectedEdges, ControlBounds bounds,
                                        ControlIcon icon = ControlIcon::none, AlgorithmUse use = AlgorithmUse::both)
 {
-    OmbrelControlRow row { id, kind, name, parameter, tooltip, text, bounds };
+    OmbrelControlRow row { { kind, name, parameter, tooltip, text, bounds }, id };
     row.connectedEdges = connectedEdges;
     row.icon = icon;
     row.use = use;

@@ -76,7 +76,7 @@ float slopeDbToPercent (float db) { return 100.0f * (1.0f - kelm::decibelsToGain
 } // namespace
 
 //==============================================================================
-void OmbrelUI::ReverbTimeEditor::updateReadout()
+void ReverbTimeEditor::updateReadout()
 {
     const int selected = getSelectedBand();
     if (selected < 0)

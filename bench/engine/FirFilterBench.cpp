@@ -188,18 +188,28 @@ bool warmUp (benchmark::State& state, Convolution& convolution, int taps, int bl
     return true;
 }
 
-template <typename Convolution>
-void BM_Convolution (benchmark::State& state, bool trueStereo)
+/** The case's convolution (range 0 taps, range 1 block size) in its steady state, handed to time
+    with its block size; nothing is timed when it could not be set up. */
+template <typename Convolution, typename Time>
+void timeSteadyConvolution (benchmark::State& state, bool trueStereo, Time time)
 {
     const int taps = static_cast<int> (state.range (0));
     const int blockSize = static_cast<int> (state.range (1));
     Convolution convolution (taps, blockSize, trueStereo);
-    if (! warmUp (state, convolution, taps, blockSize))
-        return;
-    const double cpuBefore = processCpuSeconds();
-    for (auto _ : state)
-        convolution.processBlock();
-    reportRates (state, blockSize, processCpuSeconds() - cpuBefore);
+    if (warmUp (state, convolution, taps, blockSize))
+        time (convolution, blockSize);
+}
+
+template <typename Convolution>
+void BM_Convolution (benchmark::State& state, bool trueStereo)
+{
+    timeSteadyConvolution<Convolution> (state, trueStereo, [&state] (Convolution& convolution, int blockSize)
+    {
+        const double cpuBefore = processCpuSeconds();
+        for (auto _ : state)
+            convolution.processBlock();
+        reportRates (state, blockSize, processCpuSeconds() - cpuBefore);
+    });
 }
 
 void BM_FirFilterStereo (benchmark::State& state) { BM_Convolution<OurConvolution> (state, false); }
@@ -210,30 +220,27 @@ void BM_ZitaTrueStereo (benchmark::State& state) { BM_Convolution<ZitaConvolutio
 template <typename Convolution>
 void BM_WorstBlock (benchmark::State& state, bool trueStereo)
 {
-    const int taps = static_cast<int> (state.range (0));
-    const int blockSize = static_cast<int> (state.range (1));
-    Convolution convolution (taps, blockSize, trueStereo);
-    if (! warmUp (state, convolution, taps, blockSize))
-        return;
+    timeSteadyConvolution<Convolution> (state, trueStereo, [&state] (Convolution& convolution, int blockSize)
+    {
+        // Both convolutions repeat their work every scheduleLength samples. Each position in that
+        // cycle keeps its cheapest run (what is left when no other process preempted or evicted
+        // us), and the worst block is the dearest position.
+        const int blocksPerCycle = scheduleLength / blockSize;
+        std::vector<double> cheapest (static_cast<std::size_t> (blocksPerCycle), 1.0e9);
+        for (auto _ : state)
+            for (int position = 0; position < blocksPerCycle; ++position)
+            {
+                const double start = threadCpuSeconds();
+                convolution.processBlock();
+                auto& best = cheapest[static_cast<std::size_t> (position)];
+                best = std::min (best, threadCpuSeconds() - start);
+            }
 
-    // Both convolutions repeat their work every scheduleLength samples. Each position in that
-    // cycle keeps its cheapest run (what is left when no other process preempted or evicted
-    // us), and the worst block is the dearest position.
-    const int blocksPerCycle = scheduleLength / blockSize;
-    std::vector<double> cheapest (static_cast<std::size_t> (blocksPerCycle), 1.0e9);
-    for (auto _ : state)
-        for (int position = 0; position < blocksPerCycle; ++position)
-        {
-            const double start = threadCpuSeconds();
-            convolution.processBlock();
-            auto& best = cheapest[static_cast<std::size_t> (position)];
-            best = std::min (best, threadCpuSeconds() - start);
-        }
-
-    const double worstSeconds = *std::max_element (cheapest.begin(), cheapest.end());
-    const double budgetSeconds = static_cast<double> (blockSize) / sampleRate;
-    state.counters["worst_us"] = worstSeconds * 1.0e6;
-    state.counters["worst_percent"] = 100.0 * worstSeconds / budgetSeconds;
+        const double worstSeconds = *std::max_element (cheapest.begin(), cheapest.end());
+        const double budgetSeconds = static_cast<double> (blockSize) / sampleRate;
+        state.counters["worst_us"] = worstSeconds * 1.0e6;
+        state.counters["worst_percent"] = 100.0 * worstSeconds / budgetSeconds;
+    });
 }
 
 void BM_FirFilterWorstBlockStereo (benchmark::State& state) { BM_WorstBlock<OurConvolution> (state, false); }

@@ -53,44 +53,42 @@ RealFftPlan makeWhole (int size)
     return plan;
 }
 
-void BM_WholeRealFftForward (benchmark::State& state)
+/** Which way a benchmark transforms: from the samples to the bins, or back. */
+enum class Direction
 {
-    const int size = static_cast<int> (state.range (0));
-    auto plan = makeWhole (size);
-    TransformData data (size);
-    for (auto _ : state)
-    {
+    forward,
+    inverse
+};
+
+void transformWhole (RealFftPlan& plan, TransformData& data, Direction direction)
+{
+    if (direction == Direction::forward)
         plan.forward (data.samples.get(), data.bins.get());
-        benchmark::ClobberMemory();
-    }
+    else
+        plan.inverse (data.bins.get(), data.samples.get());
 }
 
-void BM_SplitRealFftForward (benchmark::State& state)
+void transformStep (HalvedRealFft& split, int step, TransformData& data, Direction direction)
 {
-    const int size = static_cast<int> (state.range (0));
-    auto split = makeSplit (size, static_cast<int> (state.range (1)));
-    TransformData data (size);
-    for (auto _ : state)
-    {
-        for (int step = 0; step < split.getNumSteps(); ++step)
-            split.forwardStep (step, data.samples.get(), data.bins.get());
-        benchmark::ClobberMemory();
-    }
+    if (direction == Direction::forward)
+        split.forwardStep (step, data.samples.get(), data.bins.get());
+    else
+        split.inverseStep (step, data.bins.get(), data.samples.get());
 }
 
-void BM_WholeRealFftInverse (benchmark::State& state)
+void wholeTransforms (benchmark::State& state, Direction direction)
 {
     const int size = static_cast<int> (state.range (0));
     auto plan = makeWhole (size);
     TransformData data (size);
     for (auto _ : state)
     {
-        plan.inverse (data.bins.get(), data.samples.get());
+        transformWhole (plan, data, direction);
         benchmark::ClobberMemory();
     }
 }
 
-void BM_SplitRealFftInverse (benchmark::State& state)
+void splitTransforms (benchmark::State& state, Direction direction)
 {
     const int size = static_cast<int> (state.range (0));
     auto split = makeSplit (size, static_cast<int> (state.range (1)));
@@ -98,10 +96,15 @@ void BM_SplitRealFftInverse (benchmark::State& state)
     for (auto _ : state)
     {
         for (int step = 0; step < split.getNumSteps(); ++step)
-            split.inverseStep (step, data.bins.get(), data.samples.get());
+            transformStep (split, step, data, direction);
         benchmark::ClobberMemory();
     }
 }
+
+void BM_WholeRealFftForward (benchmark::State& state) { wholeTransforms (state, Direction::forward); }
+void BM_SplitRealFftForward (benchmark::State& state) { splitTransforms (state, Direction::forward); }
+void BM_WholeRealFftInverse (benchmark::State& state) { wholeTransforms (state, Direction::inverse); }
+void BM_SplitRealFftInverse (benchmark::State& state) { splitTransforms (state, Direction::inverse); }
 
 /** Each step alone (range 2), forward and inverse in turn. */
 void BM_SplitRealFftOneStep (benchmark::State& state)
@@ -115,15 +118,16 @@ void BM_SplitRealFftOneStep (benchmark::State& state)
         return;
     }
     TransformData data (size);
-    for (int earlier = 0; earlier < step; ++earlier)
+    const auto forwardAndInverse = [&] (int which)
     {
-        split.forwardStep (earlier, data.samples.get(), data.bins.get());
-        split.inverseStep (earlier, data.bins.get(), data.samples.get());
-    }
+        transformStep (split, which, data, Direction::forward);
+        transformStep (split, which, data, Direction::inverse);
+    };
+    for (int earlier = 0; earlier < step; ++earlier)
+        forwardAndInverse (earlier);
     for (auto _ : state)
     {
-        split.forwardStep (step, data.samples.get(), data.bins.get());
-        split.inverseStep (step, data.bins.get(), data.samples.get());
+        forwardAndInverse (step);
         benchmark::ClobberMemory();
     }
 }

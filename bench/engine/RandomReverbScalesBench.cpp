@@ -1,7 +1,7 @@
 // The two bin scales of the Vivid Hall late reverb (RandomReverb) at 48 kHz: its envelope moves
 // from the 8193 linear bins of a 16384-point transform onto 2397 logarithmic ones and back each
 // frame while "Swirl" is above 0. One iteration applies a scale to one row.
-#include "framework/util/MapScale.h"
+#include "framework/signal/MapScale.h"
 #include "framework/util/BaseValueMapping.h"
 
 #include <benchmark/benchmark.h>

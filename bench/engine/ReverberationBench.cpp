@@ -38,6 +38,16 @@ void settle (Reverberation& engine, const std::vector<Signal32>& blocks, double 
     }
 }
 
+/** The engine as both benchmarks play it: the dry signal on, the algorithm chosen, prepared for
+    stereo at the rate and block size. */
+void prepare (Reverberation& engine, ReverbAlgorithm algorithm, double sampleRate, int maximumBlockSize)
+{
+    engine.setParameterValue (P::dryMute, 0.0f, nullptr, false);
+    engine.setParameterValue (P::algorithm, static_cast<float> (algorithm), nullptr, false);
+    engine.setMaximumBlockSize (maximumBlockSize);
+    engine.prepare (SpeakerConfiguration (numChannels, sampleRate), SpeakerConfiguration (numChannels, sampleRate));
+}
+
 void BM_ReverberationStereo (benchmark::State& state)
 {
     const auto algorithm = static_cast<ReverbAlgorithm> (state.range (0));
@@ -46,10 +56,7 @@ void BM_ReverberationStereo (benchmark::State& state)
     const double sampleRate = samplesPerSecond;
 
     Reverberation engine;
-    engine.setParameterValue (P::dryMute, 0.0f, nullptr, false);
-    engine.setParameterValue (P::algorithm, static_cast<float> (algorithm), nullptr, false);
-    engine.setMaximumBlockSize (blockSize);
-    engine.prepare (SpeakerConfiguration (numChannels, sampleRate), SpeakerConfiguration (numChannels, sampleRate));
+    prepare (engine, algorithm, sampleRate, blockSize);
 
     const auto blocks = kelm::bench::makeSecondOfNoise (numChannels, samplesPerSecond, blockSize);
     settle (engine, blocks, blockSize / sampleRate);
@@ -74,10 +81,7 @@ void BM_ReverberationHostBlocks (benchmark::State& state)
     constexpr double sampleRate = samplesPerSecond;
 
     Reverberation engine;
-    engine.setParameterValue (P::dryMute, 0.0f, nullptr, false);
-    engine.setParameterValue (P::algorithm, static_cast<float> (algorithm), nullptr, false);
-    engine.setMaximumBlockSize (maximumBlockSize);
-    engine.prepare (SpeakerConfiguration (numChannels, sampleRate), SpeakerConfiguration (numChannels, sampleRate));
+    prepare (engine, algorithm, sampleRate, maximumBlockSize);
 
     // One second of noise cut into the blocks of a splitting host.
     const auto second = kelm::bench::makeSecondOfNoise (numChannels, samplesPerSecond, samplesPerSecond).front();

@@ -55,6 +55,18 @@ void runKernel (benchmark::State& state, Kernel kernel)
     state.SetItemsProcessed (state.iterations() * count);
 }
 
+/** A measure that writes one value through its last argument: the value is kept too. */
+template <typename Measure>
+void runMeasure (benchmark::State& state, Measure measure)
+{
+    runKernel (state, [measure] (Rows& r, int n)
+    {
+        float result = 0.0f;
+        benchmark::DoNotOptimize (measure (r, n, result));
+        benchmark::DoNotOptimize (result);
+    });
+}
+
 void BM_Add (benchmark::State& state)
 {
     runKernel (state, [] (Rows& r, int n) { benchmark::DoNotOptimize (add (r.a.get(), r.b.get(), r.dest.get(), n)); });
@@ -77,32 +89,17 @@ void BM_Set (benchmark::State& state)
 
 void BM_Maximum (benchmark::State& state)
 {
-    runKernel (state, [] (Rows& r, int n)
-    {
-        float result = 0.0f;
-        benchmark::DoNotOptimize (maximum (r.a.get(), n, result));
-        benchmark::DoNotOptimize (result);
-    });
+    runMeasure (state, [] (Rows& r, int n, float& result) { return maximum (r.a.get(), n, result); });
 }
 
 void BM_DotProduct (benchmark::State& state)
 {
-    runKernel (state, [] (Rows& r, int n)
-    {
-        float result = 0.0f;
-        benchmark::DoNotOptimize (dotProduct (r.a.get(), r.b.get(), n, result));
-        benchmark::DoNotOptimize (result);
-    });
+    runMeasure (state, [] (Rows& r, int n, float& result) { return dotProduct (r.a.get(), r.b.get(), n, result); });
 }
 
 void BM_NormL2 (benchmark::State& state)
 {
-    runKernel (state, [] (Rows& r, int n)
-    {
-        float result = 0.0f;
-        benchmark::DoNotOptimize (normL2 (r.a.get(), n, result));
-        benchmark::DoNotOptimize (result);
-    });
+    runMeasure (state, [] (Rows& r, int n, float& result) { return normL2 (r.a.get(), n, result); });
 }
 
 void BM_ThresholdLessGreater (benchmark::State& state)

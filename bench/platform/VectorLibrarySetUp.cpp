@@ -2,9 +2,17 @@
 // zero on the benchmark thread, and real transforms planned by measuring. Google Benchmark's own
 // main runs the benchmarks, so the set-up happens during static initialisation, before any of
 // them plans a transform.
+#include "platform/dsp/RealFftPlan.h"
 #include "platform/vector/VectorLibrary.h"
 
 namespace
 {
-const bool vectorLibraryReady = kelm::platform::initialiseVectorLibrary() == kelm::platform::VectorStatus::ok;
+bool setUpVectorLibrary()
+{
+    const bool ready = kelm::platform::initialiseVectorLibrary() == kelm::platform::VectorStatus::ok;
+    kelm::platform::RealFftPlan::useMeasuredPlanning();
+    return ready;
+}
+
+const bool vectorLibraryReady = setUpVectorLibrary();
 } // namespace

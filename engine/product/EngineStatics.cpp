@@ -1,5 +1,7 @@
 #include "engine/product/EngineStatics.h"
 
+#include "platform/dsp/RealFftPlan.h"
+
 namespace kelm::audio
 {
 
@@ -14,7 +16,9 @@ const Signal32& getEmptySignal()
 platform::VectorStatus initialiseEngineStatics()
 {
     getEmptySignal();
-    return platform::initialiseVectorLibrary();
+    const auto status = platform::initialiseVectorLibrary();
+    platform::RealFftPlan::useMeasuredPlanning();
+    return status;
 }
 
 } // namespace kelm::audio

@@ -63,17 +63,6 @@ juce::String decodeProgramText (const std::string& base64Text)
 } // namespace
 
 //==============================================================================
-OmbrelBasicProcessor::EditorFactory& OmbrelBasicProcessor::editorFactory()
-{
-    static EditorFactory factory;
-    return factory;
-}
-
-void OmbrelBasicProcessor::setEditorFactory (EditorFactory factory)
-{
-    editorFactory() = std::move (factory);
-}
-
 Guid OmbrelBasicProcessor::getProcessorGuid()
 {
     return Guid (0x4e2b443bu, 0x430au, 0x4853u, { 0x97, 0xb5, 0x05, 0xfa, 0xaf, 0x7a, 0x52, 0xe7 });
@@ -262,8 +251,7 @@ bool OmbrelBasicProcessor::hasEditor()
 
 ProcessorUI* OmbrelBasicProcessor::createEditor()
 {
-    const auto& factory = editorFactory();
-    return factory ? factory (*this) : nullptr;
+    return makeEditor (*this);
 }
 
 //==============================================================================

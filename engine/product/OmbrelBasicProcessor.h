@@ -3,13 +3,13 @@
 #include "engine/product/OmbrelProcessor.h"
 #include "engine/reverb/BaseAudioWriter.h"
 #include "framework/processor/BaseAudioProcessor.h"
+#include "framework/processor/EditorFactoryHook.h"
 #include "framework/processor/Guid.h"
 #include "framework/processor/TypedProcessorParameter.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,7 +35,9 @@ namespace kelm::audio
     the engine's update worker is copying values at that moment, the change is kept (a newer one
     replaces it) and handed over at the start of the next block. Other threads wait the few
     microseconds the worker's copy takes. */
-class OmbrelBasicProcessor : public BaseAudioProcessor, public ProcessorSettingsManager
+class OmbrelBasicProcessor : public BaseAudioProcessor,
+                             public ProcessorSettingsManager,
+                             public EditorFactoryHook<OmbrelBasicProcessor>
 {
 public:
     /** The factory programs, in "Program" order. */
@@ -52,14 +54,6 @@ public:
 
     /** "Ombrel Dizez 2". */
     static constexpr const char* productName = "Ombrel Dizez 2";
-
-    /** Makes the product editor; installed by the module set-up (the editor lives above the
-        engine). */
-    using EditorFactory = std::function<ProcessorUI* (OmbrelBasicProcessor&)>;
-
-    /** Replaces the editor factory for every instance; an empty function removes it. Module load,
-        before any editor is asked for. */
-    static void setEditorFactory (EditorFactory factory);
 
     /** "4e2b443b-430a-4853-97b505faaf7a52e7": marks the product's own preset documents. */
     static Guid getProcessorGuid();
@@ -146,8 +140,6 @@ public:
     void removeAudioWriter (BaseAudioWriter* writer);
 
 private:
-    static EditorFactory& editorFactory();
-
     /** The "Mix" law: the stored "Mix" value onto the engine's "Dry Mute", "Reverb Mute",
         "ER Mute", "Reverb Level" and "Dry Level", in that order, with notification. */
     void applyMix();

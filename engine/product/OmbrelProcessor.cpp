@@ -102,17 +102,6 @@ constexpr LegacyConversion legacyConversions[] {
 } // namespace
 
 //==============================================================================
-OmbrelProcessor::EditorFactory& OmbrelProcessor::editorFactory()
-{
-    static EditorFactory factory;
-    return factory;
-}
-
-void OmbrelProcessor::setEditorFactory (EditorFactory factory)
-{
-    editorFactory() = std::move (factory);
-}
-
 Guid OmbrelProcessor::getProcessorGuid()
 {
     return Guid (0xf7b6dc38u, 0x01f9u, 0x4cf9u, { 0x90, 0xd4, 0x3e, 0x47, 0xb3, 0x91, 0x3e, 0x80 });
@@ -214,8 +203,7 @@ bool OmbrelProcessor::hasEditor()
 
 ProcessorUI* OmbrelProcessor::createEditor()
 {
-    const auto& factory = editorFactory();
-    return factory ? factory (*this) : nullptr;
+    return makeEditor (*this);
 }
 
 void OmbrelProcessor::resetParameterToDefault (int index)

@@ -2,11 +2,11 @@
 
 #include "engine/reverb/EngineParameterTable.h"
 #include "engine/reverb/Reverberation.h"
+#include "framework/processor/EditorFactoryHook.h"
 #include "framework/processor/Guid.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 
 #include <array>
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -24,7 +24,9 @@ namespace kelm::audio
 
     The destructor destroys the settings-manager part first, then the engine, also when the
     object is deleted through the settings-manager base. */
-class OmbrelProcessor : public Reverberation, public ProcessorSettingsManager
+class OmbrelProcessor : public Reverberation,
+                        public ProcessorSettingsManager,
+                        public EditorFactoryHook<OmbrelProcessor>
 {
 public:
     /** Processor property (int, persistent key "Latency"): 0, 512, 1024 or 2048 samples. */
@@ -32,13 +34,6 @@ public:
 
     /** The first int32 of an older state block: the count of its (old id, value) pairs. */
     static constexpr int legacyParameterCount = 26;
-
-    /** Makes the full editor; installed by the module set-up (the editor lives above the engine). */
-    using EditorFactory = std::function<ProcessorUI* (OmbrelProcessor&)>;
-
-    /** Replaces the editor factory for every instance; an empty function removes it. Module
-        load, before any editor is asked for. */
-    static void setEditorFactory (EditorFactory factory);
 
     /** "f7b6dc38-01f9-4cf9-90d43e47b3913e80". */
     static Guid getProcessorGuid();
@@ -112,8 +107,6 @@ protected:
     void propertyChanged (int propertyId, const Variant::Value& value) override;
 
 private:
-    static EditorFactory& editorFactory();
-
     /** Puts back the values the last reset replaced (outside the ignored set), as gestures. */
     void restoreValuesBeforeReset();
 

@@ -3,7 +3,7 @@
 #include "engine/dsp/FirFilter.h"
 #include "engine/dsp/PrimingHistory.h"
 #include "engine/filters/IirFilterBank.h"
-#include "engine/filters/RandomPhaseFilter.h"
+#include "engine/dsp/RandomPhaseFilter.h"
 #include "engine/reverb/BaseLateReverb.h"
 #include "framework/signal/Signal32.h"
 

@@ -2,16 +2,16 @@
 
 #include "engine/dsp/NoiseGenerator.h"
 #include "engine/dsp/NoiseSeed.h"
-#include "engine/dsp/SignalChunkPool.h"
 #include "engine/dsp/SignalHistory.h"
 #include "engine/filters/HalvedRealFft.h"
 #include "engine/filters/RealFft.h"
 #include "engine/reverb/BaseLateReverb.h"
 #include "framework/signal/ComplexSignal32.h"
+#include "framework/signal/MapScale.h"
 #include "framework/signal/Signal32.h"
 #include "framework/signal/SignalFifo.h"
+#include "framework/signal/SignalPool.h"
 #include "framework/speakers/SpeakerConfiguration.h"
-#include "framework/util/MapScale.h"
 
 #include <array>
 #include <complex>
@@ -434,8 +434,8 @@ private:
     Signal32* freshNoise = nullptr;
     int freshNoiseChannel = 0;
 
-    SignalChunkPool outputChunks; // finished hops
-    SignalChunkPool noiseChunks;  // fresh noise
+    SignalPool outputChunks; // finished hops
+    SignalPool noiseChunks;  // fresh noise
     Signal32 outputBlock; // what process returns
 };
 

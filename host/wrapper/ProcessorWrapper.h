@@ -3,8 +3,8 @@
 #include "framework/processor/BaseAudioProcessor.h"
 #include "framework/properties/PropertyNameList.h"
 #include "framework/signal/SignalFifo.h"
+#include "framework/signal/SignalPool.h"
 #include "host/wrapper/HostChangeReport.h"
-#include "host/wrapper/SignalPool.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -336,8 +336,8 @@ private:
     int sliceLength = 0;
 
     // Buffers of the block road, made at prepare.
-    SignalPool inputSignals;      // host input copies handed to the processor
-    SignalPool queuedSignals;     // copies of the output (and silence) queued for latency
+    audio::SignalPool inputSignals;  // host input copies handed to the processor
+    audio::SignalPool queuedSignals; // copies of the output (and silence) queued for latency
     audio::Signal32 delayedOutput; // one block taken from the queue
     std::vector<audio::Signal32> busInputs;
     std::vector<audio::Signal32> busOutputs;

@@ -24,19 +24,14 @@ VectorStatus magnitude (const std::complex<float>* source, float* dest, int coun
 
 VectorStatus phase (const std::complex<float>* source, float* dest, int count) noexcept
 {
-    if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().phase (source, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().phase (source, dest, count); }, count, source, dest);
 }
 
 VectorStatus polarToCartesian (const float* magnitude, const float* phase,
                                std::complex<float>* dest, int count) noexcept
 {
-    if (const auto status = checkVectorArguments (count, magnitude, phase, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().polarToCartesian (magnitude, phase, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().polarToCartesian (magnitude, phase, dest, count); },
+                          count, magnitude, phase, dest);
 }
 
 } // namespace kelm::platform

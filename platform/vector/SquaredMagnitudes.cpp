@@ -8,19 +8,15 @@ namespace kelm::platform
 
 VectorStatus addSquaredMagnitudes (const std::complex<float>* source, const float* partial, float* dest, int count) noexcept
 {
-    if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().addSquaredMagnitudes (source, partial, 1.0f, false, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().addSquaredMagnitudes (source, partial, 1.0f, false, dest, count); },
+                          count, source, dest);
 }
 
 VectorStatus addSquaredMagnitudesScaledRoot (const std::complex<float>* source, const float* partial, float scale,
                                              float* dest, int count) noexcept
 {
-    if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().addSquaredMagnitudes (source, partial, scale, true, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().addSquaredMagnitudes (source, partial, scale, true, dest, count); },
+                          count, source, dest);
 }
 
 } // namespace kelm::platform

@@ -18,4 +18,15 @@ VectorStatus checkVectorArguments (int count, const Pointers*... pointers) noexc
     return VectorStatus::ok;
 }
 
+/** A vector call whose work cannot fail once its arguments pass: the argument test
+    (checkVectorArguments), then work() only when it passed; the test's status. */
+template <typename Work, typename... Pointers>
+VectorStatus runVectorCall (Work&& work, int count, const Pointers*... pointers) noexcept
+{
+    const auto status = checkVectorArguments (count, pointers...);
+    if (status == VectorStatus::ok)
+        work();
+    return status;
+}
+
 } // namespace kelm::platform

@@ -9,10 +9,7 @@ namespace kelm::platform
 
 VectorStatus add (const float* a, const float* b, float* dest, int count) noexcept
 {
-    if (const auto status = checkVectorArguments (count, a, b, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().add (a, b, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().add (a, b, dest, count); }, count, a, b, dest);
 }
 
 VectorStatus subtract (const float* subtrahend, const float* minuend, float* dest, int count) noexcept
@@ -25,18 +22,13 @@ VectorStatus subtract (const float* subtrahend, const float* minuend, float* des
 
 VectorStatus multiply (const float* a, const float* b, float* dest, int count) noexcept
 {
-    if (const auto status = checkVectorArguments (count, a, b, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().multiply (a, b, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().multiply (a, b, dest, count); }, count, a, b, dest);
 }
 
 VectorStatus multiplyByConstant (const float* source, float factor, float* dest, int count) noexcept
 {
-    if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().multiplyByConstant (source, factor, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().multiplyByConstant (source, factor, dest, count); },
+                          count, source, dest);
 }
 
 VectorStatus divide (const float* divisor, const float* dividend, float* dest, int count) noexcept
@@ -53,19 +45,14 @@ VectorStatus divide (const float* divisor, const float* dividend, float* dest, i
 VectorStatus multiply (const std::complex<float>* a, const std::complex<float>* b,
                        std::complex<float>* dest, int count) noexcept
 {
-    if (const auto status = checkVectorArguments (count, a, b, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().complexMultiply (a, b, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().complexMultiply (a, b, dest, count); }, count, a, b, dest);
 }
 
 VectorStatus addProduct (const std::complex<float>* a, const std::complex<float>* b,
                          std::complex<float>* accumulator, int count) noexcept
 {
-    if (const auto status = checkVectorArguments (count, a, b, accumulator); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().complexAddProduct (a, b, accumulator, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().complexAddProduct (a, b, accumulator, count); },
+                          count, a, b, accumulator);
 }
 
 } // namespace kelm::platform

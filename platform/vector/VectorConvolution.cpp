@@ -10,20 +10,16 @@ VectorStatus slidingDotProducts (const float* source, const float* taps, int tap
 {
     if (tapCount <= 0)
         return VectorStatus::sizeError;
-    if (const auto status = checkVectorArguments (count, source, taps, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().slidingDotProducts (source, taps, tapCount, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().slidingDotProducts (source, taps, tapCount, dest, count); },
+                          count, source, taps, dest);
 }
 
 VectorStatus addSlidingDotProducts (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept
 {
     if (tapCount <= 0)
         return VectorStatus::sizeError;
-    if (const auto status = checkVectorArguments (count, source, taps, dest); status != VectorStatus::ok)
-        return status;
-    getActiveKernels().addSlidingDotProducts (source, taps, tapCount, dest, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { getActiveKernels().addSlidingDotProducts (source, taps, tapCount, dest, count); },
+                          count, source, taps, dest);
 }
 
 VectorStatus slidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount,

@@ -39,10 +39,8 @@ VectorStatus set (std::complex<float> value, std::complex<float>* dest, int coun
 
 VectorStatus moveBytes (const void* source, void* dest, int numBytes) noexcept
 {
-    if (const auto status = checkVectorArguments (numBytes, source, dest); status != VectorStatus::ok)
-        return status;
-    std::memmove (dest, source, static_cast<std::size_t> (numBytes));
-    return VectorStatus::ok;
+    return runVectorCall ([&] { std::memmove (dest, source, static_cast<std::size_t> (numBytes)); },
+                          numBytes, source, dest);
 }
 
 VectorStatus flip (const float* source, float* dest, int count) noexcept

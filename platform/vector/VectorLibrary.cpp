@@ -1,6 +1,5 @@
 #include "platform/vector/VectorLibrary.h"
 
-#include "platform/dsp/RealFftPlan.h"
 #include "platform/vector/VectorKernels.h"
 
 #include <pmmintrin.h>
@@ -46,7 +45,6 @@ constexpr unsigned int flushModeBits = _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON
 VectorStatus initialiseVectorLibrary() noexcept
 {
     _mm_setcsr (_mm_getcsr() | flushModeBits);
-    RealFftPlan::useMeasuredPlanning();
     getActiveKernels(); // choose now, so that the audio thread never waits on the choice
     return VectorStatus::ok;
 }

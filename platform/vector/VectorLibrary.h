@@ -37,8 +37,7 @@ const char* getVectorStatusText (VectorStatus status) noexcept;
 /** Call once at module load, on the loading thread: turns on flush-to-zero and
     denormals-are-zero for that thread, so that decaying filters and reverb tails never fall into
     slow denormal arithmetic (other threads, such as the host's audio thread, set their own
-    flags), and chooses the library's code for the processor at hand: from then on the real
-    transforms are planned by measuring (RealFftPlan::useMeasuredPlanning). */
+    flags), and chooses the library's code for the processor at hand. */
 VectorStatus initialiseVectorLibrary() noexcept;
 
 /** True when flush-to-zero and denormals-are-zero are both on for the calling thread. */

@@ -38,10 +38,8 @@ VectorStatus maximum (const float* source, int count, float& result) noexcept
 
 VectorStatus normL2 (const float* source, int count, float& result) noexcept
 {
-    if (const auto status = checkVectorArguments (count, source); status != VectorStatus::ok)
-        return status;
-    result = static_cast<float> (std::sqrt (sumOfProducts<double> (source, source, count)));
-    return VectorStatus::ok;
+    const auto measure = [&] { result = static_cast<float> (std::sqrt (sumOfProducts<double> (source, source, count))); };
+    return runVectorCall (measure, count, source);
 }
 
 VectorStatus dotProduct (const float* a, const float* b, int count, float& result) noexcept
@@ -54,18 +52,12 @@ VectorStatus dotProduct (const float* a, const float* b, int count, float& resul
         result = orderedDotProduct (a, b, count);
         return VectorStatus::ok;
     }
-    if (const auto status = checkVectorArguments (count, a, b); status != VectorStatus::ok)
-        return status;
-    result = getActiveKernels().dotProduct (a, b, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { result = getActiveKernels().dotProduct (a, b, count); }, count, a, b);
 }
 
 VectorStatus dotProduct (const double* a, const double* b, int count, double& result) noexcept
 {
-    if (const auto status = checkVectorArguments (count, a, b); status != VectorStatus::ok)
-        return status;
-    result = sumOfProducts<double> (a, b, count);
-    return VectorStatus::ok;
+    return runVectorCall ([&] { result = sumOfProducts<double> (a, b, count); }, count, a, b);
 }
 
 } // namespace kelm::platform

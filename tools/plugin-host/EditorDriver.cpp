@@ -6,14 +6,6 @@
 
 #include <stdexcept>
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux): runs one queued message or event, or
-// returns false when none is waiting. Modal loops are off in this build, so the tool pumps
-// messages through it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace kelm::pluginhost
 {
 
@@ -116,10 +108,7 @@ void EditorDriver::clickMenuItem (bool last)
 
 void EditorDriver::pump (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
+    impl->host.dispatchMessages (milliseconds / 1000.0);
 }
 
 void EditorDriver::writeScreenshot (const std::string& path)

@@ -18,7 +18,9 @@ struct AEffect;
 
 namespace juce
 {
-// The framework's own message dispatch, for running the message loop without a modal loop.
+// The framework's own step of its message loop (Linux): runs one queued message or event, or
+// returns false when none is waiting. Modal loops are off in this build, so the tool pumps
+// messages through it.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 

@@ -1,5 +1,7 @@
 #include "engine/product/EngineStatics.h"
 
+#include "platform/dsp/RealFftPlan.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,7 +18,7 @@ namespace
 constexpr unsigned flushToZeroBit = 0x8000u;
 constexpr unsigned denormalsAreZeroBit = 0x0040u;
 
-TEST (EngineStaticsTest, InitialisationFlushesDenormalsOnTheLoadingThread)
+TEST (EngineStaticsTest, InitialisationFlushesDenormalsOnTheLoadingThreadAndMeasuresTransformPlans)
 {
     // The initialisation also turns on measured transform planning for the whole process, which
     // would swap plans under the bit-exact tests of this executable: it runs in a child process.
@@ -43,7 +45,10 @@ TEST (EngineStaticsTest, InitialisationFlushesDenormalsOnTheLoadingThread)
                 std::fputs ("flushing was on before\n", stderr);
             if (! flushedAfter)
                 std::fputs ("flushing is off after\n", stderr);
-            std::exit (platform::isVectorError (status) || flushedBefore || ! flushedAfter ? 1 : 0);
+            const bool measuring = platform::RealFftPlan::isMeasuredPlanningOn();
+            if (! measuring)
+                std::fputs ("transforms are not planned by measuring\n", stderr);
+            std::exit (platform::isVectorError (status) || flushedBefore || ! flushedAfter || ! measuring ? 1 : 0);
         },
         ::testing::ExitedWithCode (0), "");
 }

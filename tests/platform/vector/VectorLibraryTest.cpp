@@ -1,7 +1,5 @@
 #include "platform/vector/VectorLibrary.h"
 
-#include "platform/dsp/RealFftPlan.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -73,12 +71,6 @@ TEST (VectorLibraryTest, InitialisationFlushesDenormalsOnTheCallingThread)
         EXPECT_TRUE (areDenormalsFlushed());
         EXPECT_EQ (tiny * scale, 0.0f); // flushed to zero with them
     }).join();
-}
-
-TEST (VectorLibraryTest, InitialisationChoosesMeasuredTransformPlans)
-{
-    EXPECT_EQ (initialiseVectorLibrary(), VectorStatus::ok);
-    EXPECT_TRUE (RealFftPlan::isMeasuredPlanningOn());
 }
 
 } // namespace

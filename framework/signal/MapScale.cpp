@@ -1,4 +1,4 @@
-#include "framework/util/MapScale.h"
+#include "framework/signal/MapScale.h"
 
 #include "platform/vector/BlockLoops.h"
 #include "platform/vector/VectorKernels.h"

@@ -1,4 +1,4 @@
-#include "framework/util/MapScale.h"
+#include "framework/signal/MapScale.h"
 
 #include "framework/util/BaseValueMapping.h"
 #include "platform/vector/VectorMeasures.h"

@@ -1,4 +1,4 @@
-#include "engine/filters/RandomPhaseFilter.h"
+#include "engine/dsp/RandomPhaseFilter.h"
 
 #include "engine/filters/RealFft.h"
 #include "tests/support/SignalTestHelpers.h"
