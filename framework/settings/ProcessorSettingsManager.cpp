@@ -134,6 +134,13 @@ void ProcessorSettingsManager::notifyPresetNameChanged()
         listener->presetNameChanged (name);
 }
 
+void ProcessorSettingsManager::notifyUndoHistoryChanged()
+{
+    const auto toTell = listeners;
+    for (auto* listener : toTell)
+        listener->undoHistoryChanged();
+}
+
 //==============================================================================
 bool ProcessorSettingsManager::captureState (const std::shared_ptr<files::MemoryStream>& stream)
 {
@@ -221,8 +228,14 @@ void ProcessorSettingsManager::pushCapped (std::list<Snapshot>& snapshots, Snaps
 void ProcessorSettingsManager::pushUndoState()
 {
     const ScopedSettingsLock lock (*this);
-    pushCapped (undoStates, captureNewState());
+    addUndoStep (captureNewState());
+}
+
+void ProcessorSettingsManager::addUndoStep (Snapshot before)
+{
+    pushCapped (undoStates, std::move (before));
     redoStates.clear();
+    notifyUndoHistoryChanged();
 }
 
 void ProcessorSettingsManager::undo()
@@ -245,6 +258,7 @@ void ProcessorSettingsManager::stepThroughHistory (std::list<Snapshot>& source, 
     const auto snapshot = source.back();
     source.pop_back();
     restoreState (snapshot);
+    notifyUndoHistoryChanged();
 }
 
 std::size_t ProcessorSettingsManager::getNumUndoStates() const
@@ -266,6 +280,11 @@ void ProcessorSettingsManager::swapAB()
     if (alternateState != nullptr)
         restoreState (alternateState);
     alternateState = std::move (current);
+
+    // The steps go with their set.
+    std::swap (undoStates, alternateUndoStates);
+    std::swap (redoStates, alternateRedoStates);
+    notifyUndoHistoryChanged();
 }
 
 void ProcessorSettingsManager::copyToAlternate()

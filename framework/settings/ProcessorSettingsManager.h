@@ -59,12 +59,15 @@ class MemoryStream;
 class ProcessorSettingsManager
 {
 public:
-    /** Told when the current preset name changes (the editor header shows it). */
+    /** Told when the current preset name changes (the editor header shows it) and when the
+        active set's undo or redo steps change (the header enables its buttons by them). Called
+        on the thread that made the change, with the settings lock held. */
     class Listener
     {
     public:
         virtual ~Listener() = default;
         virtual void presetNameChanged (const juce::String& name) = 0;
+        virtual void undoHistoryChanged() {}
     };
 
     /** One element of the preset list. */
@@ -162,7 +165,11 @@ public:
     bool restoreState (const std::shared_ptr<files::MemoryStream>& stream);
 
     /** Captures the current settings onto the undo list and empties the redo list. Called before
-        every change the user may undo. Beyond maximumUndoStates the oldest snapshot goes. */
+        every change the user may undo. Beyond maximumUndoStates the oldest snapshot goes.
+
+        Each set of the A/B comparison keeps its own undo and redo lists: a step stays with the
+        set it was made in, so undo never puts into the active set settings that only the other
+        set held. */
     void pushUndoState();
 
     /** Moves back one undo step (the current settings go to the redo list); nothing when there is
@@ -172,12 +179,15 @@ public:
     /** The mirror of undo. */
     void redo();
 
-    /** Exchanges the current settings and the alternate state of the A/B comparison. */
+    /** Exchanges the current settings and the alternate state of the A/B comparison, each with
+        its own undo and redo lists. The switch itself is no step. */
     void swapAB();
 
-    /** Makes the alternate state equal to the current settings. */
+    /** Makes the alternate state equal to the current settings; the alternate set's steps stay
+        as they were, and the copy is no step. */
     void copyToAlternate();
 
+    /** The active set's undo and redo steps. */
     std::size_t getNumUndoStates() const;
     std::size_t getNumRedoStates() const;
 
@@ -360,12 +370,16 @@ private:
 
     static void pushCapped (std::list<Snapshot>& snapshots, Snapshot snapshot);
 
+    /** The settings before a change become the active set's newest undo step; the redo steps go. */
+    void addUndoStep (Snapshot before);
+
     /** Undo and redo: the current state goes onto the opposite history and the newest state of
         the source history is restored. Nothing happens when the source history is empty. */
     void stepThroughHistory (std::list<Snapshot>& source, std::list<Snapshot>& opposite);
 
     Snapshot captureNewState();
     void notifyPresetNameChanged();
+    void notifyUndoHistoryChanged();
     void setUpPresetFolders();
     bool isAcceptedProcessorId (const juce::XmlElement& parameterSettings) const;
     bool decodeCustomDataXml (const juce::XmlElement& customData,
@@ -374,8 +388,10 @@ private:
     audio::BaseAudioProcessor* processor = nullptr;
     std::list<Listener*> listeners;
     Snapshot alternateState;
-    std::list<Snapshot> undoStates;
+    std::list<Snapshot> undoStates; // of the active set
     std::list<Snapshot> redoStates;
+    std::list<Snapshot> alternateUndoStates; // of the other set, while it is not active
+    std::list<Snapshot> alternateRedoStates;
     std::list<Guid> acceptedProcessorIds;
     juce::String companyFolderName { "Kelm Digital" };
     std::atomic<int> currentPresetIndex { 0 };

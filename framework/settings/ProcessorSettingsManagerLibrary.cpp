@@ -201,8 +201,7 @@ void ProcessorSettingsManager::selectPreset (int index)
     else if (! applyPresetFile (juce::File (entry.filePath)))
         return;
 
-    pushCapped (undoStates, std::move (before));
-    redoStates.clear();
+    addUndoStep (std::move (before));
     currentPresetIndex = index;
     currentPresetName = entry.name;
     notifyPresetNameChanged();

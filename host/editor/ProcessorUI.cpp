@@ -68,6 +68,11 @@ ProcessorUI::ProcessorUI (BaseAudioProcessor* processorToEdit)
     resizeCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
     addAndMakeVisible (*resizeCorner);
 
+    // The editor itself holds the keyboard when none of its controls does (after a click on its
+    // background, or when a page or dialog gives the focus back), so that the window keeps it
+    // without putting it on some button that Return would press.
+    setWantsKeyboardFocus (true);
+
     if (! hasProperty (widthPropertyId))
         setValue (widthPropertyId, 0, true);
     if (! hasProperty (heightPropertyId))

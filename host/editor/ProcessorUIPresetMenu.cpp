@@ -293,6 +293,8 @@ void ProcessorUI::showPreferences()
         preferencesPage->addProperty (representation);
     preferencesPage->updateLayout();
     preferencesPage->setVisible (true);
+    // Return and Escape reach the page at once, whatever had the keyboard before.
+    preferencesPage->grabKeyboardFocus();
 }
 
 } // namespace kelm::audio

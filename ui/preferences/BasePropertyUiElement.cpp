@@ -231,6 +231,9 @@ MultipleChoiceUiElement::MultipleChoiceUiElement (PropertyEditor& ownerEditor, k
         comboBox.setSelectedId (itemIdForValue (choices.getSelectedValue (*container)), juce::dontSendNotification);
 
     comboBox.addListener (this);
+    // The box keeps the keyboard focus after a choice; Return and Escape still mean OK and
+    // Cancel rather than opening its list again.
+    comboBox.addKeyListener (&owner);
 }
 
 MultipleChoiceUiElement::~MultipleChoiceUiElement()

@@ -81,6 +81,9 @@ ProcessorHeaderComponent::ProcessorHeaderComponent()
     {
         auto button = std::make_unique<IconButton> (name, juce::translate (tooltip));
         button->setConnectedEdges (connectedEdges);
+        // A click on the bar leaves the keyboard where it was: Return must not press the last
+        // button clicked while the user types into the editor or its preferences.
+        button->setWantsKeyboardFocus (false);
         button->addListener (this);
         addAndMakeVisible (*button);
         return button;
@@ -90,6 +93,7 @@ ProcessorHeaderComponent::ProcessorHeaderComponent()
         auto button = std::make_unique<juce::TextButton> (name, juce::translate (tooltip));
         button->setButtonText (text);
         button->setConnectedEdges (connectedEdges);
+        button->setWantsKeyboardFocus (false);
         button->addListener (this);
         addAndMakeVisible (*button);
         return button;
@@ -138,6 +142,9 @@ ProcessorHeaderComponent::ProcessorHeaderComponent()
     searchField->setPasswordCharacter (0);
     addChildComponent (*searchField);
 
+    // Nothing to undo or redo before the header is bound.
+    updateUndoButtons();
+
     setSize (800, 200);
     // The bar itself is no target: clicks go to its buttons or through to the editor.
     setInterceptsMouseClicks (false, true);
@@ -154,6 +161,7 @@ ProcessorHeaderComponent::~ProcessorHeaderComponent()
     // Nothing the header opened may outlive it: once the editor is gone, the module may be
     // unloaded before the message loop runs again.
     openDisplayMenu.close();
+    aboutFocusReturn.stopWatching();
     aboutWindow.reset();
     helpNotice.close();
 
@@ -178,6 +186,7 @@ void ProcessorHeaderComponent::setProcessorUI (kelm::audio::ProcessorUI* ui)
         currentPresetButton->setButtonText (settingsManager->getCurrentPresetName());
         settingsManager->addListener (this);
     }
+    updateUndoButtons();
 
     layoutPresetArea();
 }
@@ -401,10 +410,26 @@ void ProcessorHeaderComponent::presetNameChanged (const juce::String& name)
         presetNamePending.store (true, std::memory_order_release);
 }
 
+void ProcessorHeaderComponent::undoHistoryChanged()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateUndoButtons();
+    else
+        undoHistoryPending.store (true, std::memory_order_release);
+}
+
+void ProcessorHeaderComponent::updateUndoButtons()
+{
+    undoButton->setEnabled (settingsManager != nullptr && settingsManager->getNumUndoStates() > 0);
+    redoButton->setEnabled (settingsManager != nullptr && settingsManager->getNumRedoStates() > 0);
+}
+
 void ProcessorHeaderComponent::timerCallback()
 {
     if (presetNamePending.exchange (false, std::memory_order_acq_rel) && settingsManager != nullptr)
         currentPresetButton->setButtonText (settingsManager->getCurrentPresetName());
+    if (undoHistoryPending.exchange (false, std::memory_order_acq_rel))
+        updateUndoButtons();
 }
 
 //==============================================================================
@@ -479,6 +504,9 @@ void ProcessorHeaderComponent::showAbout()
         return;
     }
 
+    if (auto* editor = getParentComponent())
+        aboutFocusReturn.noteFocus (*editor);
+
     // The header, not the framework's modal manager, owns the window: the manager deletes what
     // it owns only when the message loop next runs, or at module shutdown when that is no
     // longer safe. Nor is the box modal: a VST2 plug-in's framework puts off deleting an editor
@@ -487,11 +515,58 @@ void ProcessorHeaderComponent::showAbout()
     // itself.
     juce::DialogWindow::LaunchOptions options;
     fillAboutDialogOptions (options);
+    aboutFocusReturn.stopWatching();
     aboutWindow.reset();
     aboutWindow.reset (options.create());
     aboutWindow->setAlwaysOnTop (true);
     aboutWindow->setVisible (true);
     aboutWindow->toFront (true);
+    aboutFocusReturn.watch (*aboutWindow);
+}
+
+//==============================================================================
+void ProcessorHeaderComponent::FocusReturn::noteFocus (juce::Component& editor)
+{
+    editorComponent = &editor;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    focusedBefore = focused != nullptr && editor.isParentOf (focused) ? focused : nullptr;
+}
+
+void ProcessorHeaderComponent::FocusReturn::watch (juce::Component& window)
+{
+    stopWatching();
+    watchedWindow = &window;
+    window.addComponentListener (this);
+}
+
+void ProcessorHeaderComponent::FocusReturn::stopWatching()
+{
+    if (watchedWindow != nullptr)
+        watchedWindow->removeComponentListener (this);
+    watchedWindow = nullptr;
+}
+
+void ProcessorHeaderComponent::FocusReturn::componentVisibilityChanged (juce::Component& component)
+{
+    if (! component.isVisible())
+        giveBack();
+}
+
+void ProcessorHeaderComponent::FocusReturn::componentBeingDeleted (juce::Component&)
+{
+    stopWatching();
+}
+
+void ProcessorHeaderComponent::FocusReturn::giveBack()
+{
+    auto* target = focusedBefore != nullptr && focusedBefore->isShowing() ? focusedBefore.getComponent()
+                                                                           : editorComponent.getComponent();
+    if (target == nullptr || ! target->isShowing())
+        return;
+    // The editor's own window first, then the component in it.
+    if (auto* peer = target->getPeer())
+        peer->grabFocus();
+    target->grabKeyboardFocus();
 }
 
 void ProcessorHeaderComponent::fillAboutDialogOptions (juce::DialogWindow::LaunchOptions& options)

@@ -184,8 +184,37 @@ public:
         name within presetNamePollIntervalMs. */
     void presetNameChanged (const juce::String& name) override;
 
+    /** Any thread, never waits: the undo and redo buttons are enabled while the active set has a
+        step to undo or redo (at once on the message thread, else within
+        presetNamePollIntervalMs). */
+    void undoHistoryChanged() override;
+
 private:
+    /** Gives the keyboard focus back, once the about box is gone, to the component of the
+        editor that had it when the box was asked for (or to the editor itself): the box's window
+        took it, and the window system may hand it to some other window or to none. */
+    class FocusReturn : public juce::ComponentListener
+    {
+    public:
+        /** Notes where the focus is now, within the editor that holds the header. */
+        void noteFocus (juce::Component& editor);
+        /** Watches the window and gives the focus back once it is hidden or deleted. */
+        void watch (juce::Component& window);
+        void stopWatching();
+
+        void componentVisibilityChanged (juce::Component& component) override;
+        void componentBeingDeleted (juce::Component& component) override;
+
+    private:
+        void giveBack();
+
+        juce::Component::SafePointer<juce::Component> editorComponent;
+        juce::Component::SafePointer<juce::Component> focusedBefore;
+        juce::Component::SafePointer<juce::Component> watchedWindow;
+    };
+
     void timerCallback() override;
+    void updateUndoButtons();
     void layoutPresetArea();
     void setCopyGlyph (juce::juce_wchar glyph);
     void selectSlot (bool slotB);
@@ -235,8 +264,12 @@ private:
     std::unique_ptr<juce::DialogWindow> aboutWindow;
     kelm::NoticeBox helpNotice;
 
-    // Set by presetNameChanged off the message thread, cleared by the timer that shows the name.
+    FocusReturn aboutFocusReturn;
+
+    // Set by presetNameChanged and undoHistoryChanged off the message thread, cleared by the
+    // timer that shows the change.
     std::atomic<bool> presetNamePending { false };
+    std::atomic<bool> undoHistoryPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorHeaderComponent)
 };

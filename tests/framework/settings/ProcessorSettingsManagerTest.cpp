@@ -426,6 +426,80 @@ TEST_F (ProcessorSettingsManagerTest, AfterCopyToAlternateASwapChangesNothing)
     EXPECT_EQ (parameterValues (processor), values);
 }
 
+// Each set of the comparison keeps its own steps: undo after a switch takes back the last step
+// made in the active set, never one of the other set's, whose values this set never held.
+TEST_F (ProcessorSettingsManagerTest, EachABSetUndoesAndRedoesOnlyItsOwnSteps)
+{
+    const auto setGain = [this] (float gain)
+    {
+        processor.pushUndoState();
+        processor.setParameterValue (FakeProcessor::gainIndex, gain, nullptr, false);
+    };
+    const auto gain = [this] { return processor.getParameterValue (FakeProcessor::gainIndex); };
+
+    setGain (-10.0f); // A: 0 -> -10
+    setGain (-20.0f); // A: -10 -> -20
+    processor.swapAB();
+    setGain (-5.0f); // B: 0 -> -5
+    EXPECT_EQ (processor.getNumUndoStates(), 1u);
+    processor.swapAB();
+
+    EXPECT_FLOAT_EQ (gain(), -20.0f);
+    EXPECT_EQ (processor.getNumUndoStates(), 2u);
+    processor.undo();
+    EXPECT_FLOAT_EQ (gain(), -10.0f);
+    EXPECT_EQ (processor.getNumRedoStates(), 1u);
+
+    // B's redo list is its own and empty; its one step is still there to undo.
+    processor.swapAB();
+    EXPECT_FLOAT_EQ (gain(), -5.0f);
+    EXPECT_EQ (processor.getNumRedoStates(), 0u);
+    processor.redo();
+    EXPECT_FLOAT_EQ (gain(), -5.0f);
+    processor.undo();
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+    processor.undo(); // nothing older in B
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+
+    // Back in A: its redo step and its older step are where A left them.
+    processor.swapAB();
+    EXPECT_FLOAT_EQ (gain(), -10.0f);
+    processor.redo();
+    EXPECT_FLOAT_EQ (gain(), -20.0f);
+    processor.undo();
+    processor.undo();
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+    EXPECT_EQ (processor.getNumUndoStates(), 0u);
+}
+
+// The switch and the copy are no steps, and tell the listeners that the active set's steps
+// changed, so that the editor's undo and redo buttons follow.
+TEST_F (ProcessorSettingsManagerTest, ListenersHearEveryChangeOfTheActiveSetsSteps)
+{
+    struct HistoryEvents : ProcessorSettingsManager::Listener
+    {
+        void presetNameChanged (const juce::String&) override {}
+        void undoHistoryChanged() override { ++count; }
+        int count = 0;
+    } events;
+    processor.ProcessorSettingsManager::addListener (&events);
+
+    processor.pushUndoState();
+    processor.undo();
+    processor.redo();
+    processor.undo(); // steps back to nothing, then nothing: one event for the real step only
+    processor.undo();
+    EXPECT_EQ (events.count, 4);
+
+    processor.swapAB();
+    EXPECT_EQ (events.count, 5);
+    EXPECT_EQ (processor.getNumRedoStates(), 0u);
+    processor.copyToAlternate();
+    EXPECT_EQ (processor.getNumUndoStates(), 0u);
+
+    processor.ProcessorSettingsManager::removeListener (&events);
+}
+
 //==============================================================================
 /** An owner that keeps one persistent setting and describes its page, as the full reverb does. */
 class OwnerWithSettings : public FakeProcessor, public ProcessorSettingsManager
