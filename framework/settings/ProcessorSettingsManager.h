@@ -222,7 +222,8 @@ public:
     bool loadPreset (const juce::File& file, const juce::String& presetName);
 
     /** Writes the document of the current settings (without a name) to the file, replacing it,
-        as UTF-8 with CR LF line ends. On success the current preset name becomes the file's name
+        as UTF-8 with CR LF line ends. A file directly in the user folder creates that folder
+        (and its parents) first; any other file's folder must exist. On success the current preset name becomes the file's name
         without its extension (listeners are not told). Returns whether the file was written. */
     bool savePreset (const juce::File& file);
 
@@ -297,7 +298,7 @@ public:
 
     juce::File getFactoryPresetFolder() const;
 
-    /** Where the editor saves new presets. */
+    /** Where the editor saves new presets; it exists only once something was saved there. */
     juce::File getUserPresetFolder() const;
 
     /** The file for a preset of that name in the user folder (name + ".xml"), or an invalid

@@ -429,6 +429,11 @@ bool ProcessorSettingsManager::savePreset (const juce::File& file)
     const ScopedSettingsLock lock (*this);
     try
     {
+        // The user's preset folder exists once something is saved into it; other folders are
+        // the caller's and must exist already.
+        if (file.getParentDirectory() == userPresetFolder && ! userPresetFolder.createDirectory())
+            return false;
+
         const auto document = createPresetXml ({});
         if (! document->writeTo (file))
             return false;
