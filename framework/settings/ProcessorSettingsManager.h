@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -227,9 +228,9 @@ public:
         without its extension (listeners are not told). Returns whether the file was written. */
     bool savePreset (const juce::File& file);
 
-    /** Parses preset text from outside (clipboard, import, files, stored settings) with
+    /** Parses preset text (the settings file's values, text already decoded) with
         parseWellFormedXml, whatever bytes the string holds. Null for text beyond
-        maximumPresetBytes, bytes that are not strict UTF-8 or hold a 0, text with a document
+        maximumPresetBytes, bytes that are not strict UTF-8, text with a document
         type declaration (preset documents have none, and its entities could expand without
         bound), elements nested more than 64 deep, more than 1024 elements and text runs, more
         than 64 distinct element and attribute names, or text that is not well-formed XML (an
@@ -239,10 +240,16 @@ public:
         the text. */
     static std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
 
-    /** Reads a preset file as text (UTF-8 with or without byte-order mark, or UTF-16 with one,
-        decoded strictly by files::decodeText) and parses it as parsePresetText does. Null for a
-        missing or unreadable file, one larger than maximumPresetBytes or one that is not strict
-        UTF-8 or UTF-16 or holds a 0. */
+    /** The one way a preset's bytes from outside (a file's, the clipboard's, a program's) become
+        a document, so that each input is judged once whichever way it came: decoded by
+        files::decodeText as UTF-8 with or without a byte-order mark, or UTF-16 after one (the
+        mark removed once, every byte judged: a 0 anywhere, a lone surrogate or an odd byte at
+        the end refuses the text), then parsed as parsePresetText does. Null for more than
+        maximumPresetBytes bytes and for bytes that are no such text. */
+    static std::unique_ptr<juce::XmlElement> parsePresetBytes (std::string_view bytes);
+
+    /** Reads a preset file and parses its bytes with parsePresetBytes. Null for a missing or
+        unreadable file and for one larger than maximumPresetBytes. */
     static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
 
     //==============================================================================

@@ -3,6 +3,7 @@
 #include "host/editor/ProcessorUI.h"
 
 #include "tests/support/DisplayErrors.h"
+#include "tests/support/PresetByteForms.h"
 #include "tests/support/SettingsObservers.h"
 #include "tests/support/host/EditorTestSupport.h"
 #include "tests/support/host/WrapperTestSupport.h"
@@ -353,7 +354,7 @@ TEST_F (ProcessorUIPresetMenuTest, CopyPutsTheNamedPresetDocumentOnTheClipboard)
 
     ui->handlePresetMenuResult (audio::ProcessorUI::copyToClipboardItemId);
 
-    const auto text = ui->clipboard;
+    const juce::String text (ui->clipboard);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')); // CR LF line ends only
     const auto document = juce::parseXML (text);
@@ -407,7 +408,7 @@ TEST_F (ProcessorUIPresetMenuTest, PastedTextThatIsNoPresetOfThisProcessorChange
     for (const auto& text : texts)
     {
         SCOPED_TRACE (text.toStdString());
-        ui->clipboard = text;
+        ui->clipboard = text.toStdString();
         ui->pastePresetFromClipboard();
         EXPECT_EQ (parameterValues (*processor), before);
     }
@@ -415,9 +416,21 @@ TEST_F (ProcessorUIPresetMenuTest, PastedTextThatIsNoPresetOfThisProcessorChange
 
 TEST_F (ProcessorUIPresetMenuTest, PasteSkipsALeadingByteOrderMark)
 {
-    ui->clipboard = juce::String::charToString (0xfeff) + presetText (-11.0f);
+    ui->clipboard = (juce::String::charToString (0xfeff) + presetText (-11.0f)).toStdString();
     ui->pastePresetFromClipboard();
     EXPECT_FLOAT_EQ (gain(), -11.0f);
+}
+
+TEST_F (ProcessorUIPresetMenuTest, PasteJudgesTheClipboardsBytesAsAPresetFileIsJudged)
+{
+    for (const auto& form : presetByteForms())
+    {
+        SCOPED_TRACE (form.what);
+        processor->setParameterValue (FakeProcessor::gainIndex, -3.0f, nullptr, false);
+        ui->clipboard = form.bytesOf (presetText (-11.0f).toStdString());
+        ui->pastePresetFromClipboard();
+        EXPECT_FLOAT_EQ (gain(), form.read ? -11.0f : -3.0f);
+    }
 }
 
 TEST_F (ProcessorUIPresetMenuTest, EmptyClipboardPastesNothing)
@@ -529,7 +542,7 @@ TEST_F (ProcessorUIPresetMenuTest, ProcessorWithoutSettingsManagerHasNoMenuAndNo
     const ScopedRecordingToolkit toolkit;
     FakeProcessor plain;
     TestUI plainUI (&plain);
-    plainUI.clipboard = presetText (-5.0f);
+    plainUI.clipboard = presetText (-5.0f).toStdString();
 
     plainUI.rebuildPresetMenu();
     EXPECT_EQ (plainUI.getPresetMenu().getNumItems(), 0);
