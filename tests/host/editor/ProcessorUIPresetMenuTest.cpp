@@ -196,6 +196,28 @@ bool isShownNotice (juce::Component& window)
     return dynamic_cast<juce::AlertWindow*> (&window) != nullptr && window.isVisible();
 }
 
+/** The notices shown in the desktop's windows (a notice stands inside its editor), each handed
+    to the visitor. */
+int forEachShownNotice (const std::function<void (juce::Component&)>& visit = {})
+{
+    int count = 0;
+    std::function<void (juce::Component&)> search = [&] (juce::Component& component)
+    {
+        if (isShownNotice (component))
+        {
+            ++count;
+            if (visit)
+                visit (component);
+        }
+        for (auto* child : component.getChildren())
+            search (*child);
+    };
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        search (*desktop.getComponent (i));
+    return count;
+}
+
 // A host may close the editor while the preset menu, a file chooser or the language notice is
 // open: each goes with the UI at once, and nothing of theirs acts afterwards. The framework would
 // otherwise delete them later, possibly at module shutdown, when that is no longer safe.
@@ -219,7 +241,7 @@ TEST_F (ProcessorUIPresetMenuTest, MenuFileChooserAndNoticeGoWithTheUI)
         { "import chooser", [] (NoticeUI& editor) { editor.importPresetFile ({}); },
           [&] { return countDesktopWindowsWhere (isFileChooser); } },
         { "language notice", [] (NoticeUI& editor) { editor.showRealNotice(); },
-          [] { return countDesktopWindowsWhere (isShownNotice); } },
+          [] { return forEachShownNotice(); } },
     };
 
     for (const auto& testCase : cases)
@@ -250,23 +272,21 @@ TEST_F (ProcessorUIPresetMenuTest, LanguageNoticeClosesWithOk)
 
     editor.showRealNotice();
     editor.showRealNotice();
-    ASSERT_EQ (countDesktopWindowsWhere (isShownNotice), 1);
-
     juce::Button* ok = nullptr;
-    countDesktopWindowsWhere ([&ok] (juce::Component& window)
+    const auto shown = forEachShownNotice ([&ok, &editor] (juce::Component& notice)
     {
-        if (isShownNotice (window))
-            for (auto* child : window.getChildren())
-                if (auto* button = dynamic_cast<juce::Button*> (child))
-                    ok = button;
-        return false;
+        EXPECT_EQ (notice.getParentComponent(), &editor); // inside the editor, not over the host
+        for (auto* child : notice.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                ok = button;
     });
+    ASSERT_EQ (shown, 1);
     ASSERT_NE (ok, nullptr);
     EXPECT_EQ (ok->getButtonText(), "OK");
 
     ok->triggerClick();
     deliverQueuedMessages();
-    EXPECT_EQ (countDesktopWindowsWhere (isShownNotice), 0);
+    EXPECT_EQ (forEachShownNotice(), 0);
 }
 
 TEST_F (ProcessorUIPresetMenuTest, ExportStoresTheFileAndMakesItsNameTheCurrentPreset)
