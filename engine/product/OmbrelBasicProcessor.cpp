@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -40,24 +41,14 @@ double rootLevelDb (float fraction, double floorDb)
     return std::max (gainToDecibels (static_cast<double> (root)), floorDb);
 }
 
-/** The document bytes of a base-64 text as text: UTF-16 when a byte-order mark of either order
-    leads, otherwise UTF-8 with a leading byte-order mark skipped. Empty when it does not decode. */
-juce::String decodeProgramText (const std::string& base64Text)
+/** The document bytes of a base-64 text, undecoded: the preset reader judges them as it judges
+    a file's. Empty when the text is no base 64. */
+std::string programBytes (const std::string& base64Text)
 {
     juce::MemoryOutputStream bytes;
     if (! juce::Base64::convertFromBase64 (bytes, juce::StringRef (base64Text.c_str())))
         return {};
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = static_cast<int> (bytes.getDataSize());
-
-    if (size >= 2
-        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
-        return juce::String::createStringFromData (data, size);
-
-    const int skip = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
-    return juce::String::fromUTF8 (data + skip, size - skip);
+    return std::string (static_cast<const char*> (bytes.getData()), bytes.getDataSize());
 }
 
 } // namespace
@@ -107,7 +98,7 @@ void OmbrelBasicProcessor::decodePrograms()
         auto& values = programValues[static_cast<std::size_t> (chosen)];
         values.clear();
 
-        const auto document = parsePresetText (decodeProgramText (getFactoryProgram (chosen)));
+        const auto document = parsePresetBytes (programBytes (getFactoryProgram (chosen)));
         if (document == nullptr || ! engine->applyPresetXml (*document))
             continue; // a program that does not read applies nothing, as before
 
@@ -257,8 +248,7 @@ ProcessorUI* OmbrelBasicProcessor::createEditor()
 //==============================================================================
 void OmbrelBasicProcessor::loadProgram (const std::string& base64Text)
 {
-    const auto text = decodeProgramText (base64Text);
-    if (const auto document = parsePresetText (text))
+    if (const auto document = parsePresetBytes (programBytes (base64Text)))
         engine->applyPresetXml (*document);
 
     {

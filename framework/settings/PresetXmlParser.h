@@ -24,8 +24,10 @@ constexpr int maximumAttributesPerElement = 16;
     framework's element tree, so that text from outside (files, the clipboard, the settings file,
     programs) is judged by one set of rules.
 
-    The string's bytes are decoded first with files::decodeStringBytes: bytes that are not
-    strict UTF-8, or that hold a 0, refuse the document; a leading byte-order mark is skipped.
+    The string is text already (bytes from outside are decoded once, byte-order mark and all,
+    before they become one): its bytes are checked with files::strictUtf8Bytes, and bytes that
+    are not strict UTF-8 refuse the document. A leading U+FEFF is a character like any other,
+    which XML refuses before the root element.
 
     What is read: well-formed XML 1.0 without a document type declaration, with two deliberate
     differences, and nothing else.

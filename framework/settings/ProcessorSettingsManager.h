@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -232,13 +233,14 @@ public:
     bool loadPreset (const juce::File& file, const juce::String& presetName);
 
     /** Writes the document of the current settings (without a name) to the file, replacing it,
-        as UTF-8 with CR LF line ends. On success the current preset name becomes the file's name
+        as UTF-8 with CR LF line ends. A file directly in the user folder creates that folder
+        (and its parents) first; any other file's folder must exist. On success the current preset name becomes the file's name
         without its extension (listeners are not told). Returns whether the file was written. */
     bool savePreset (const juce::File& file);
 
-    /** Parses preset text from outside (clipboard, import, files, stored settings) with
+    /** Parses preset text (the settings file's values, text already decoded) with
         parseWellFormedXml, whatever bytes the string holds. Null for text beyond
-        maximumPresetBytes, bytes that are not strict UTF-8 or hold a 0, text with a document
+        maximumPresetBytes, bytes that are not strict UTF-8, text with a document
         type declaration (preset documents have none, and its entities could expand without
         bound), elements nested more than 64 deep, more than 1024 elements and text runs, more
         than 64 distinct element and attribute names, or text that is not well-formed XML (an
@@ -248,10 +250,16 @@ public:
         the text. */
     static std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
 
-    /** Reads a preset file as text (UTF-8 with or without byte-order mark, or UTF-16 with one,
-        decoded strictly by files::decodeText) and parses it as parsePresetText does. Null for a
-        missing or unreadable file, one larger than maximumPresetBytes or one that is not strict
-        UTF-8 or UTF-16 or holds a 0. */
+    /** The one way a preset's bytes from outside (a file's, the clipboard's, a program's) become
+        a document, so that each input is judged once whichever way it came: decoded by
+        files::decodeText as UTF-8 with or without a byte-order mark, or UTF-16 after one (the
+        mark removed once, every byte judged: a 0 anywhere, a lone surrogate or an odd byte at
+        the end refuses the text), then parsed as parsePresetText does. Null for more than
+        maximumPresetBytes bytes and for bytes that are no such text. */
+    static std::unique_ptr<juce::XmlElement> parsePresetBytes (std::string_view bytes);
+
+    /** Reads a preset file and parses its bytes with parsePresetBytes. Null for a missing or
+        unreadable file and for one larger than maximumPresetBytes. */
     static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
 
     //==============================================================================
@@ -314,7 +322,7 @@ public:
 
     juce::File getFactoryPresetFolder() const;
 
-    /** Where the editor saves new presets. */
+    /** Where the editor saves new presets; it exists only once something was saved there. */
     juce::File getUserPresetFolder() const;
 
     /** The file for a preset of that name in the user folder (name + ".xml"), or an invalid

@@ -76,12 +76,10 @@ void ProcessorSettingsManager::setUpPresetFolders()
             .getChildFile ("Presets");
     };
 
+    // Neither folder is created here: a missing one lists no presets, and the user's folder is
+    // made when a preset is first saved into it (savePreset), not for every instance a host loads.
     factoryPresetFolder = presetsBelow (platform::getCommonDataFolder());
     userPresetFolder = presetsBelow (platform::getUserDataFolder());
-
-    // Missing factory presets are simply empty; the user's folder is where presets get saved.
-    if (! userPresetFolder.isDirectory())
-        userPresetFolder.createDirectory();
 }
 
 void ProcessorSettingsManager::rebuildPresetList()

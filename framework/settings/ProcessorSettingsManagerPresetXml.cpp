@@ -393,10 +393,19 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::parsePresetText (con
     return parseWellFormedXml (text, presetLimits);
 }
 
+std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::parsePresetBytes (std::string_view bytes)
+{
+    if (static_cast<std::int64_t> (bytes.size()) > maximumPresetBytes)
+        return nullptr;
+
+    const auto text = files::decodeText (bytes, files::TextEncodings::utf8OrUtf16);
+    return text.has_value() ? parsePresetText (files::makeString (*text)) : nullptr;
+}
+
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::readPresetFile (const juce::File& file)
 {
-    const auto text = files::readTextFile (file, maximumPresetBytes, files::TextEncodings::utf8OrUtf16);
-    return text.has_value() ? parsePresetText (*text) : nullptr;
+    const auto bytes = files::readFileBytes (file, maximumPresetBytes);
+    return bytes.has_value() ? parsePresetBytes (*bytes) : nullptr;
 }
 
 bool ProcessorSettingsManager::applyPresetFile (const juce::File& file)
@@ -429,6 +438,11 @@ bool ProcessorSettingsManager::savePreset (const juce::File& file)
     const ScopedSettingsLock lock (*this);
     try
     {
+        // The user's preset folder exists once something is saved into it; other folders are
+        // the caller's and must exist already.
+        if (file.getParentDirectory() == userPresetFolder && ! userPresetFolder.createDirectory())
+            return false;
+
         const auto document = createPresetXml ({});
         if (! document->writeTo (file))
             return false;

@@ -160,7 +160,7 @@ std::optional<std::string_view> strictUtf8Bytes (const juce::String& text)
 {
     // toRawUTF8 hands over the stored bytes as they are: the strings here are UTF-8 inside.
     const char* const stored = text.toRawUTF8();
-    const auto bytes = withoutUtf8ByteOrderMark (std::string_view (stored, std::strlen (stored)));
+    const std::string_view bytes (stored, std::strlen (stored));
     if (! decodeUtf8 (bytes, [] (char32_t) {}))
         return std::nullopt;
     return bytes;

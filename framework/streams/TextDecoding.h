@@ -33,11 +33,12 @@ enum class TextEncodings
     Any thread; allocates. */
 std::optional<std::u32string> decodeText (std::string_view bytes, TextEncodings encodings);
 
-/** The bytes a juce::String holds, up to its terminating 0 and after a leading byte-order mark,
-    when they are UTF-8 by decodeText's rules; nullopt otherwise. A juce::String keeps whatever
-    bytes its maker gave it (the framework's String::fromUTF8, and with it its clipboard reading,
-    copies them unchecked), so text of unknown origin is read through this, never character by
-    character by the framework. The view lives as long as the string is left unchanged. */
+/** The bytes a juce::String holds, up to its terminating 0, when they are UTF-8 by decodeText's
+    rules; nullopt otherwise. A juce::String keeps whatever bytes its maker gave it (the
+    framework's String::fromUTF8 copies them unchecked), so text of unknown origin is read
+    through this, never character by character by the framework. A string is text already: a
+    leading U+FEFF is a character of it, not a byte-order mark (bytes lose theirs in decodeText,
+    once). The view lives as long as the string is left unchanged. */
 std::optional<std::string_view> strictUtf8Bytes (const juce::String& text);
 
 /** Appends a Unicode scalar value as UTF-8. */

@@ -3,8 +3,7 @@
 namespace kelm::files
 {
 
-std::optional<juce::String> readTextFile (const juce::File& file, std::int64_t maximumBytes,
-                                          TextEncodings encodings)
+std::optional<std::string> readFileBytes (const juce::File& file, std::int64_t maximumBytes)
 {
     // The reported size only spares opening a file that is plainly too large; the bounded read
     // below is what holds.
@@ -22,7 +21,17 @@ std::optional<juce::String> readTextFile (const juce::File& file, std::int64_t m
     if (size == 0 || size > maximumBytes)
         return std::nullopt;
 
-    const auto text = decodeText (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()), encodings);
+    return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+}
+
+std::optional<juce::String> readTextFile (const juce::File& file, std::int64_t maximumBytes,
+                                          TextEncodings encodings)
+{
+    const auto bytes = readFileBytes (file, maximumBytes);
+    if (! bytes.has_value())
+        return std::nullopt;
+
+    const auto text = decodeText (*bytes, encodings);
     if (! text.has_value())
         return std::nullopt;
     return makeString (*text);

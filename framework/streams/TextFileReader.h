@@ -6,9 +6,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kelm::files
 {
+
+/** The bytes of a file that comes from outside, read as readTextFile reads them: nullopt for a
+    missing, unreadable or empty file and for one longer than maximumBytes. Any thread but the
+    audio thread: does file I/O and allocates. Throws nothing but std::bad_alloc. */
+std::optional<std::string> readFileBytes (const juce::File& file, std::int64_t maximumBytes);
 
 /** Reads a text file that comes from outside (settings, presets, translations) without trusting
     its reported size: at most maximumBytes + 1 bytes are read, whatever the file does meanwhile,

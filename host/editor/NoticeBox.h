@@ -24,9 +24,25 @@ public:
     NoticeBox (const NoticeBox&) = delete;
     NoticeBox& operator= (const NoticeBox&) = delete;
 
-    /** Shows the message in front, centred on the component, whose look-and-feel draws it; the
-        component must outlive this object or call close first. */
-    void show (const juce::String& title, const juce::String& message, juce::Component& associatedComponent);
+    /** Shows the message in front, inside the editor that holds the component (the ProcessorUI
+        that is or holds it, else its top-level component) and centred on it, drawn by the component's look-and-feel; the component must
+        outlive this object or call close first. A "#PATH#" in the message stands for the path.
+
+        The message is broken into lines that the box, which may be no wider than the editor
+        allows, shows whole: between words, after a character of the scripts written without
+        blanks, and in the path only after a separator, so that no folder or file name is split. */
+    void show (const juce::String& title, const juce::String& message, juce::Component& associatedComponent,
+               const juce::String& path = {});
+
+    /** The message as show lays it out: lines no wider than maximumWidth in the font, broken as
+        show describes (a word or path part wider than that keeps a line of its own); the blanks
+        inside the path become no-break spaces. */
+    static juce::String breakIntoLines (const juce::String& message, const juce::String& path, const juce::Font& font,
+                                        float maximumWidth);
+
+    /** The widest line that a box inside an editor of that width shows whole (the framework's box
+        keeps 30 % of its parent free, 80 pixels for its icon and 40 for its margins). */
+    static float maximumLineWidth (int editorWidth);
 
     /** Deletes the box, if there is one. */
     void close();
@@ -34,14 +50,20 @@ public:
     /** The box while one is held (it stays, hidden, after OK); null before the first message. */
     juce::AlertWindow* getWindow() const noexcept { return window.get(); }
 
-    /** The title and message of the last box shown; empty before the first. */
+    /** The title and message (with the path in place) of the last box shown; empty before the
+        first. */
     const juce::String& getTitle() const noexcept { return title; }
     const juce::String& getMessage() const noexcept { return message; }
 
+    /** The message as the box shows it, broken into lines (breakIntoLines). */
+    const juce::String& getShownMessage() const noexcept { return shownMessage; }
+
 private:
     std::unique_ptr<juce::AlertWindow> window;
+    juce::Component::SafePointer<juce::AlertWindow> windowWatch; ///< tells whether another deleted it
     juce::String title;
     juce::String message;
+    juce::String shownMessage;
 };
 
 } // namespace kelm

@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace kelm
 {
@@ -236,9 +237,10 @@ protected:
         over the UI, which the UI owns ("OK" hides it). Replaceable so that tests need no window. */
     virtual void showLanguageChangedNotice (const juce::String& title, const juce::String& message);
 
-    /** The text of the system clipboard, and putting text there. Replaceable so that tests need
-        not share the desktop's clipboard. */
-    virtual juce::String readClipboardText();
+    /** The bytes of the system clipboard's text, undecoded (the preset reader judges them), and
+        putting text there. Replaceable so that tests need not share the desktop's clipboard.
+        The framework's clipboard reading hands over the text up to its first 0 byte. */
+    virtual std::string readClipboardBytes();
     virtual void writeClipboardText (const juce::String& text);
 
     /** Appends the contents of a preset tree folder: sub-folders as sub-menus, presets as items

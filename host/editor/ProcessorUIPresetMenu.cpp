@@ -57,7 +57,7 @@ void ProcessorUI::rebuildPresetMenu()
     presetMenu.addItem (loadUserPresetFileItemId, juce::translate ("Load user preset file..."));
     presetMenu.addSeparator();
     presetMenu.addItem (copyToClipboardItemId, juce::translate ("Copy to clipboard"));
-    presetMenu.addItem (pasteFromClipboardItemId, juce::translate ("Paste from clipboard"), readClipboardText().isNotEmpty());
+    presetMenu.addItem (pasteFromClipboardItemId, juce::translate ("Paste from clipboard"), ! readClipboardBytes().empty());
 }
 
 void ProcessorUI::addPresetMenuItems (juce::PopupMenu& menu, const juce::ValueTree& folder)
@@ -224,12 +224,12 @@ void ProcessorUI::pastePresetFromClipboard()
         return;
 
     // The clipboard's bytes come as the system gave them, unchecked: the preset reader decodes
-    // them strictly (skipping a byte-order mark that came along) before anything reads them.
-    const auto text = readClipboardText();
-    if (text.isEmpty())
+    // them as it decodes a file's before anything reads them.
+    const auto bytes = readClipboardBytes();
+    if (bytes.empty())
         return;
 
-    const auto document = ProcessorSettingsManager::parsePresetText (text);
+    const auto document = ProcessorSettingsManager::parsePresetBytes (bytes);
     if (document == nullptr || document->getChildByName ("ParameterSettings") == nullptr)
         return;
 
@@ -245,9 +245,9 @@ void ProcessorUI::pastePresetFromClipboard()
     }
 }
 
-juce::String ProcessorUI::readClipboardText()
+std::string ProcessorUI::readClipboardBytes()
 {
-    return juce::SystemClipboard::getTextFromClipboard();
+    return juce::SystemClipboard::getTextFromClipboard().toStdString();
 }
 
 void ProcessorUI::writeClipboardText (const juce::String& text)

@@ -88,6 +88,15 @@ float ParameterWrapper::fromNormalised (float normalised) const
     return isLogarithmic (info) ? std::pow (10.0f, t) : t;
 }
 
+float ParameterWrapper::appliedValue (float normalised) const
+{
+    // VST3 hosts ask for the text of whatever value they hold, also one outside 0..1: the text
+    // must be that of the value the processor takes, which holds values at the range's ends
+    // and ignores a NaN.
+    const float value = fromNormalised (normalised);
+    return std::isnan (value) ? processor->getParameterValue (index) : processor->clampToParameterRange (index, value);
+}
+
 //==============================================================================
 float ParameterWrapper::getValue() const
 {
@@ -148,7 +157,7 @@ juce::String ParameterWrapper::getText (float normalisedValue, int maximumString
 {
     try
     {
-        const auto text = fromUtf8 (processor->getParameterText (index, fromNormalised (normalisedValue)));
+        const auto text = fromUtf8 (processor->getParameterText (index, appliedValue (normalisedValue)));
         // juce::String counts characters (code points), not bytes.
         return maximumStringLength > 0 ? text.substring (0, maximumStringLength) : text;
     }

@@ -66,6 +66,9 @@ public:
     /** 0..1 to value, the reverse of toNormalised. */
     float fromNormalised (float normalised) const;
 
+    /** The value that setValue (normalised) leaves the processor with. */
+    float appliedValue (float normalised) const;
+
     //==============================================================================
     // juce::AudioProcessorParameter. None of them throws.
 
@@ -80,8 +83,9 @@ public:
     /** round (maximum - minimum) + 1 for a discrete parameter, else continuousSteps. */
     int getNumSteps() const override;
     bool isDiscrete() const override;
-    /** The processor's text for the value, cut to maximumStringLength characters when that is
-        above 0. */
+    /** The processor's text for the value that setting this one applies (held within the
+        range; a NaN leaves the current value), cut to maximumStringLength characters when that
+        is above 0. */
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     /** A discrete parameter's value whose text is the given text (ignoring case and surrounding
         blanks: "hall" finds "Hall"); otherwise the text's leading number (0 without one).

@@ -112,6 +112,20 @@ TEST_P (PluginParametersTest, MixAcceptsItsOwnText)
     EXPECT_NEAR (mix.value, 0.4, 1e-6);
 }
 
+TEST_P (PluginParametersTest, MixValuesBeyondTheScaleShowWhatIsApplied)
+{
+    // A host that sends "Mix" a value outside 0..1 hears it held at the nearer end, and a NaN
+    // changes nothing: the text it reads back says so. (VST3 hosts ask for the text of the value
+    // they sent; VST2 hosts for the current one.)
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { "-1", "0.0 %" }, { "10", "100.0 %" }, { "-inf", "0.0 %" }, { "inf", "100.0 %" }, { "nan", "40.0 %" },
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ (findParameter (listParameters ({ "--set", "Mix=0.4", "--set-unchecked", "Mix=" + value }), "Mix").currentText,
+                   text)
+            << "value " << value;
+}
+
 TEST_P (PluginParametersTest, ReportsNoLatencyAndTheSameTailOnEveryLayout)
 {
     std::string firstTail;

@@ -23,9 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace kelm::test
 {
@@ -176,6 +178,30 @@ TEST_F (TranslationCoverageTest, JapaneseAndChineseUseFullWidthEllipsisAndColon)
             EXPECT_FALSE (text.contains ("...")) << key << ": " << text;
             // Addresses keep theirs.
             EXPECT_FALSE (text.removeCharacters (" ").replace ("://", "").contains (":")) << key << ": " << text;
+        }
+    }
+}
+
+// French and Italian drop the vowel of some short words before a name that starts with a vowel
+// (as the product's names do): "d'Ombrel Dizez 2", "l'Ombrel", never "de Ombrel Dizez 2".
+TEST_F (TranslationCoverageTest, FrenchAndItalianElideBeforeTheProductsNames)
+{
+    const std::vector<std::pair<const char*, std::regex>> rules {
+        { "fr", std::regex ("(^|[^[:alpha:]])(de|le|la|que|ne|se|ce|je|me|te|jusque|lorsque|puisque)\\s+Ombrel",
+                            std::regex::icase) },
+        { "it", std::regex ("(^|[^[:alpha:]])(lo|la|una|dello|della|allo|alla|dallo|dalla|nello|nella|sullo|sulla|quello|quella|questo|questa)\\s+Ombrel",
+                            std::regex::icase) },
+    };
+    for (const auto& [code, mustElide] : rules)
+    {
+        SCOPED_TRACE (code);
+        const auto strings = readLocalisationFile (shippedTranslationFile (code));
+        ASSERT_NE (strings, nullptr);
+        const auto& mappings = strings->getMappings();
+        for (const auto& key : mappings.getAllKeys())
+        {
+            const auto text = mappings[key].replace ("#PLUGINNAME#", "Ombrel Dizez 2").toStdString();
+            EXPECT_FALSE (std::regex_search (text, mustElide)) << text;
         }
     }
 }

@@ -276,5 +276,50 @@ TEST (TranslationFitTest, EveryTextFitsInEveryLanguage)
     }
 }
 
+// Help without an installed page says where the page belongs: in a box inside the editor (not
+// over the window's top), whose lines break in the path only after a separator, so that no folder
+// name ("Kelm Digital", "Ombrel Dizez 2") is split across lines.
+TEST (TranslationFitTest, TheHelpNoticeStandsInsideTheEditorAndSplitsItsPathOnlyBetweenParts)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    ignoreDisplayErrors();
+    const auto noBreakSpace = juce::String::charToString (0x00A0);
+
+    for (const auto& code : everyInterfaceLanguage())
+    {
+        SCOPED_TRACE (code);
+        const LocalisedProduct product (code);
+        auto& editor = product.getEditor();
+        const auto helpFolder = product.helpFolder().getFullPathName();
+        ASSERT_TRUE (helpFolder.contains (" ")); // folder names with blanks, which must not split
+        product.removeHelp();
+        editor.getHeader().showHelp();
+
+        const auto& notice = editor.getHeader().getHelpNotice();
+        auto* window = notice.getWindow();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getParentComponent(), &editor);
+        EXPECT_TRUE (editor.getLocalBounds().contains (window->getBounds())) << window->getBounds().toString();
+
+        const auto font = window->getLookAndFeel().getAlertWindowMessageFont();
+        const auto shown = notice.getShownMessage();
+        for (const auto& line : juce::StringArray::fromLines (shown))
+            EXPECT_LE (font.getStringWidthFloat (line), NoticeBox::maximumLineWidth (editor.getWidth())) << line;
+
+        const auto path = notice.getMessage().substring (notice.getMessage().indexOf (helpFolder));
+        ASSERT_TRUE (notice.getMessage().endsWith (path) && path.startsWith (helpFolder)) << notice.getMessage();
+        const auto asWritten = [&] (const juce::String& text) { return text.removeCharacters ("\n").replace (noBreakSpace, " "); };
+        auto pathStart = shown.length();
+        while (pathStart > 0 && asWritten (shown.substring (pathStart)) != path)
+            --pathStart;
+        const auto shownPath = shown.substring (pathStart);
+        EXPECT_EQ (asWritten (shownPath), path) << shown;
+        EXPECT_FALSE (shownPath.containsChar (' ')) << shownPath;
+        for (int at = shownPath.indexOfChar ('\n'); at >= 0; at = shownPath.indexOfChar (at + 1, '\n'))
+            EXPECT_EQ (shownPath[at - 1], '/') << shownPath;
+        saveScreenshot (editor, juce::String (code) + "-help-notice");
+    }
+}
+
 } // namespace
 } // namespace kelm::test

@@ -303,6 +303,11 @@ void PluginHost::setParameterValue (const std::string& name, float normalisedVal
     impl->findParameter (name).setValue (normalisedValue);
 }
 
+void PluginHost::setParameterValueUnchecked (const std::string& name, float normalisedValue)
+{
+    impl->findParameter (name).setValue (normalisedValue);
+}
+
 void PluginHost::setParameterText (const std::string& name, const std::string& text)
 {
     auto& parameter = impl->findParameter (name);

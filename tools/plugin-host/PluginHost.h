@@ -104,6 +104,9 @@ public:
     void setParameter (const std::string& name, const std::string& value);
     void setParameterValue (const std::string& name, float normalisedValue);
     void setParameterText (const std::string& name, const std::string& text);
+    /** Hands the plug-in the value as it is, also one outside 0 to 1 or a NaN, as hosts that
+        do not check what they send do. */
+    void setParameterValueUnchecked (const std::string& name, float normalisedValue);
 
     //==============================================================================
     /** Asks for these channel counts on the main input and output buses (0 disables a bus;

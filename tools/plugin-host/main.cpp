@@ -49,6 +49,9 @@ end, and saves the state.
   --set NAME=VALUE       set a parameter: VALUE is a normalised number from 0 to 1, or else the
                          parameter's text ("Hall", "25 %"); NAME may be #INDEX; repeatable
   --set-text NAME=TEXT   set a parameter from its text, even when the text is a number
+  --set-unchecked NAME=NUMBER
+                         set a parameter to a normalised NUMBER as it is, also one outside
+                         0 to 1, "inf" or "nan", as a careless host may send it
   --reset                reset the plug-in after the state and the settings, as hosts do before
                          a render (a VST3 plug-in is deactivated and activated again, a VST2
                          plug-in switched off and on)
@@ -98,7 +101,8 @@ struct Options
     std::vector<Preparation> preparationsAgain;
     std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
     std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
-    std::vector<bool> settingIsText;
+    enum class SettingKind { value, text, unchecked };
+    std::vector<SettingKind> settingKinds;
     std::vector<TimedSetting> timedSettings;
     bool info = false, infoAtEnd = false, list = false, help = false, vst3Parameters = false;
     bool reset = false;
@@ -191,10 +195,12 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--tail")                 options.tailSeconds = parseNumber (value(), arg);
         else if (arg == "--can-do")               options.canDo.push_back (value());
         else if (arg == "--vst3-restarts")        options.restartWatchSeconds = parseNumber (value(), arg);
-        else if (arg == "--set" || arg == "--set-text")
+        else if (arg == "--set" || arg == "--set-text" || arg == "--set-unchecked")
         {
             options.settings.push_back (parseAssignment (value(), arg));
-            options.settingIsText.push_back (arg == "--set-text");
+            options.settingKinds.push_back (arg == "--set-text"        ? Options::SettingKind::text
+                                            : arg == "--set-unchecked" ? Options::SettingKind::unchecked
+                                                                       : Options::SettingKind::value);
         }
         else if (arg == "--set-at")
         {
@@ -415,10 +421,12 @@ int run (const Options& options)
     {
         const auto& [name, value] = options.settings[i];
 
-        if (options.settingIsText[i])
-            host.setParameterText (name, value);
-        else
-            host.setParameter (name, value);
+        switch (options.settingKinds[i])
+        {
+            case Options::SettingKind::text:      host.setParameterText (name, value); break;
+            case Options::SettingKind::unchecked: host.setParameterValueUnchecked (name, (float) parseNumber (value, "--set-unchecked")); break;
+            case Options::SettingKind::value:     host.setParameter (name, value); break;
+        }
     }
 
     const auto sampleRate = prepareAgain (host, options, firstRate);

@@ -242,16 +242,17 @@ juce::Typeface::Ptr DarkTheme::getTypefaceForFont (const juce::Font& font)
 {
     if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
     {
-        // Roboto has no CJK glyphs: those interface languages draw in a system face that has them.
-        if (auto face = makeLanguageTypeface (font.getTypefaceStyle().contains ("Bold")))
-            return face;
+        const bool bold = font.getTypefaceStyle().contains ("Bold");
+        auto roboto = bold ? juce::Typeface::createSystemTypefaceFor (UiResources::RobotoBold_ttf,
+                                                                      (size_t) UiResources::RobotoBold_ttfSize)
+                           : juce::Typeface::createSystemTypefaceFor (UiResources::RobotoRegular_ttf,
+                                                                      (size_t) UiResources::RobotoRegular_ttfSize);
 
-        if (font.getTypefaceStyle().contains ("Bold"))
-            return juce::Typeface::createSystemTypefaceFor (UiResources::RobotoBold_ttf,
-                                                            (size_t) UiResources::RobotoBold_ttfSize);
-
-        return juce::Typeface::createSystemTypefaceFor (UiResources::RobotoRegular_ttf,
-                                                        (size_t) UiResources::RobotoRegular_ttfSize);
+        // Roboto has no CJK glyphs: those interface languages draw them in a system face that has
+        // them, and everything else in Roboto, as in English.
+        if (auto face = makeLanguageTypeface (bold))
+            return makeScriptSplitTypeface (std::move (roboto), std::move (face));
+        return roboto;
     }
 
     return BaseTheme::getTypefaceForFont (font);

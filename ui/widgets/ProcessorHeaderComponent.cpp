@@ -614,9 +614,8 @@ void ProcessorHeaderComponent::showHelp()
     {
         const auto expected = HelpFileLocator::getInstalledHelpFile (*processor);
         helpNotice.show (juce::translate ("Help"),
-                         withProductName (juce::translate ("No help page of #PLUGINNAME# is installed. It belongs here: #PATH#"))
-                             .replace ("#PATH#", expected.getFullPathName()),
-                         *this);
+                         withProductName (juce::translate ("No help page of #PLUGINNAME# is installed. It belongs here: #PATH#")),
+                         *this, expected.getFullPathName());
         return;
     }
 
@@ -624,9 +623,8 @@ void ProcessorHeaderComponent::showHelp()
     // the page, once told where it is.
     if (! kelm::platform::openHelpFile (file.getFullPathName().toStdString(), getHelpTopic().toStdString()))
         helpNotice.show (juce::translate ("Help"),
-                         juce::translate ("No program to show the help page was found (xdg-open). Open it in your browser: #PATH#")
-                             .replace ("#PATH#", file.getFullPathName()),
-                         *this);
+                         juce::translate ("No program to show the help page was found (xdg-open). Open it in your browser: #PATH#"),
+                         *this, file.getFullPathName());
 }
 
 juce::String ProcessorHeaderComponent::withProductName (const juce::String& text) const

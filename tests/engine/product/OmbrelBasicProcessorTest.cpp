@@ -7,6 +7,7 @@
 #include "tests/framework/threads/TestGate.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BlockingLockCounter.h"
+#include "tests/support/PresetByteForms.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +391,24 @@ TEST_F (OmbrelBasicProcessorTest, ProgramTextMayBeUtf16WithByteOrderMark)
 
     processor->loadProgram (juce::Base64::toBase64 (utf16.getData(), utf16.getDataSize()).toStdString());
     expectProgramApplied (Program::plate);
+}
+
+TEST_F (OmbrelBasicProcessorTest, ProgramTextIsJudgedAsAPresetFileIsJudged)
+{
+    const auto document = getFactoryProgramDocument (static_cast<int> (Program::plate));
+    for (const auto& form : test::presetByteForms())
+    {
+        SCOPED_TRACE (form.what);
+        setProgram (Program::room);
+        const auto before = engineValues();
+
+        const auto bytes = form.bytesOf (document);
+        processor->loadProgram (juce::Base64::toBase64 (bytes.data(), bytes.size()).toStdString());
+        if (form.read)
+            expectProgramApplied (Program::plate);
+        else
+            EXPECT_EQ (engineValues(), before);
+    }
 }
 
 //==============================================================================

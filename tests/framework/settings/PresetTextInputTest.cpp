@@ -1,10 +1,12 @@
-// Preset text as it arrives from outside: the clipboard's bytes (which the framework's clipboard
-// reading puts into a string unchecked, as String::fromUTF8 does here) and files. Whatever the
-// bytes, the reader must neither read past them nor see markup they do not hold, and a text that
-// no preset could be must leave the framework's process-wide name pool as it was.
+// Preset text as it arrives from outside: bytes (a file's, the clipboard's, a program's) and
+// strings that hold whatever bytes their maker gave them (String::fromUTF8 copies them
+// unchecked). Whatever the bytes, the reader must neither read past them nor see markup they do
+// not hold, and a text that no preset could be must leave the framework's process-wide name pool
+// as it was.
 
 #include "framework/settings/ProcessorSettingsManager.h"
 
+#include "tests/support/PresetByteForms.h"
 #include "tests/support/TempDataFolders.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +33,6 @@ std::string describe (const std::unique_ptr<juce::XmlElement>& document)
     return document->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
 }
 
-std::string utf16LittleEndian (const std::u16string& text)
-{
-    std::string bytes = "\xff\xfe";
-    for (const char16_t unit : text)
-    {
-        bytes.push_back (static_cast<char> (unit & 0xff));
-        bytes.push_back (static_cast<char> (unit >> 8));
-    }
-    return bytes;
-}
-
 class PresetTextInputTest : public ::testing::Test
 {
 protected:
@@ -56,12 +47,24 @@ protected:
     int files = 0;
 };
 
+TEST_F (PresetTextInputTest, EveryFormOfTheBytesIsJudgedAlikeFromAFileAndFromMemory)
+{
+    for (const auto& form : presetByteForms())
+    {
+        SCOPED_TRACE (form.what);
+        const auto bytes = form.bytesOf ("<a/>");
+        const std::string expected = form.read ? "<a/>" : "refused";
+        EXPECT_EQ (readAsFile (bytes), expected);
+        EXPECT_EQ (describe (ProcessorSettingsManager::parsePresetBytes (bytes)), expected);
+    }
+}
+
 TEST_F (PresetTextInputTest, BytesThatAreNoTextAreRefusedAndTheRestReadAsWritten)
 {
     enum Source
     {
-        clipboardAndFile,
-        fileOnly // bytes a string cannot carry: a 0, or UTF-16
+        bytesOrString,
+        bytesOnly // what a string cannot carry: a 0, UTF-16, or a byte-order mark (a string is text)
     };
     struct Case
     {
@@ -71,45 +74,55 @@ TEST_F (PresetTextInputTest, BytesThatAreNoTextAreRefusedAndTheRestReadAsWritten
         std::string expected;
     };
     const std::vector<Case> cases {
-        { "a sequence cut short at the end of text", "<a>\xe4\x80", clipboardAndFile, "refused" },
-        { "... of a value", "<a x='\xe4\x80", clipboardAndFile, "refused" },
-        { "... of a comment", "<a><!--\xe4\x80", clipboardAndFile, "refused" },
-        { "... of a processing instruction", "<a><?pi \xe4\x80", clipboardAndFile, "refused" },
-        { "... of a CDATA section", "<a><![CDATA[\xe4\x80", clipboardAndFile, "refused" },
-        { "a byte-order mark, then a sequence cut short", "\xef\xbb\xbf<a>\xe4\x80", clipboardAndFile, "refused" },
-        { "a continuation byte on its own", "<a>\xbc" "b/></a>", clipboardAndFile, "refused" },
-        { "an overlong form of <", "<a>\xc0\xbc" "b/></a>", clipboardAndFile, "refused" },
-        { "an overlong form of a three-byte character", "<a>\xe0\x80\xbc</a>", clipboardAndFile, "refused" },
-        { "a surrogate in UTF-8", "<a>\xed\xa0\x80</a>", clipboardAndFile, "refused" },
-        { "a value past U+10FFFF", "<a>\xf4\x90\x80\x80</a>", clipboardAndFile, "refused" },
-        { "a name with a byte that is no text", "<zq\xb4/>", clipboardAndFile, "refused" },
-        { "a 0 inside the document", std::string ("<a/>\0<b><<<", 11), fileOnly, "refused" },
-        { "a 0 inside UTF-16", utf16LittleEndian (u"<a/>") + std::string ("\0\0<\0b\0>\0", 8), fileOnly, "refused" },
-        { "UTF-16 beyond the Basic Multilingual Plane", utf16LittleEndian (u"<a x='\U0001F3B5'/>"), fileOnly,
+        { "a sequence cut short at the end of text", "<a>\xe4\x80", bytesOrString, "refused" },
+        { "... of a value", "<a x='\xe4\x80", bytesOrString, "refused" },
+        { "... of a comment", "<a><!--\xe4\x80", bytesOrString, "refused" },
+        { "... of a processing instruction", "<a><?pi \xe4\x80", bytesOrString, "refused" },
+        { "... of a CDATA section", "<a><![CDATA[\xe4\x80", bytesOrString, "refused" },
+        { "a byte-order mark, then a sequence cut short", "\xef\xbb\xbf<a>\xe4\x80", bytesOnly, "refused" },
+        { "a continuation byte on its own", "<a>\xbc" "b/></a>", bytesOrString, "refused" },
+        { "an overlong form of <", "<a>\xc0\xbc" "b/></a>", bytesOrString, "refused" },
+        { "an overlong form of a three-byte character", "<a>\xe0\x80\xbc</a>", bytesOrString, "refused" },
+        { "a surrogate in UTF-8", "<a>\xed\xa0\x80</a>", bytesOrString, "refused" },
+        { "a value past U+10FFFF", "<a>\xf4\x90\x80\x80</a>", bytesOrString, "refused" },
+        { "a name with a byte that is no text", "<zq\xb4/>", bytesOrString, "refused" },
+        { "a 0 inside the document", std::string ("<a/>\0<b><<<", 11), bytesOnly, "refused" },
+        { "a 0 inside UTF-16", "\xff\xfe" + utf16Units ("<a/>") + std::string ("\0\0<\0b\0>\0", 8), bytesOnly, "refused" },
+        { "UTF-16 beyond the Basic Multilingual Plane", "\xff\xfe" + utf16Units ("<a x='", U"\U0001F3B5'/>"), bytesOnly,
           "<a x=\"&#127925;\"/>" },
-        { "UTF-16 with a lone surrogate", utf16LittleEndian (u"<a x='") + "\x3c\xd8" + utf16LittleEndian (u"'/>").substr (2),
-          fileOnly, "refused" },
-        { "UTF-16 cut in the middle of a unit", utf16LittleEndian (u"<a/>") + "\x20", fileOnly, "refused" },
+        { "UTF-16 with a lone surrogate", "\xff\xfe" + utf16Units ("<a x='") + "\x3c\xd8" + utf16Units ("'/>"),
+          bytesOnly, "refused" },
+        { "UTF-16 cut in the middle of a unit", "\xff\xfe" + utf16Units ("<a/>") + "\x20", bytesOnly, "refused" },
         { "a declaration of no XML version and no encoding", "<?xml version=\"9\" encoding=\"bogus\"?><a/>",
-          clipboardAndFile, "refused" },
+          bytesOrString, "refused" },
         { "bytes of an encoding that is not decoded", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x='Gr\xfc\xdf" "e'/>",
-          fileOnly, "refused" },
+          bytesOnly, "refused" },
         { "an encoding that is not decoded, in ASCII text", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
-          clipboardAndFile, "refused" },
+          bytesOrString, "refused" },
         { "UTF-8 as declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x='Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x8e\xb5'/>",
-          clipboardAndFile, "<a x=\"Gr&#252;&#223;e &#127925;\"/>" },
-        { "a byte-order mark before the text", "\xef\xbb\xbf<a>x</a>", clipboardAndFile, "<a>x</a>" },
+          bytesOrString, "<a x=\"Gr&#252;&#223;e &#127925;\"/>" },
+        { "a byte-order mark before the text", "\xef\xbb\xbf<a>x</a>", bytesOnly, "<a>x</a>" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         EXPECT_EQ (readAsFile (c.bytes), c.expected);
-        if (c.source == clipboardAndFile)
+        EXPECT_EQ (describe (ProcessorSettingsManager::parsePresetBytes (c.bytes)), c.expected);
+        if (c.source == bytesOrString)
         {
             EXPECT_EQ (describe (ProcessorSettingsManager::parsePresetText (uncheckedString (c.bytes))), c.expected);
         }
     }
+}
+
+TEST_F (PresetTextInputTest, AStringIsTextAlreadySoItsLeadingU_FEFFIsNoByteOrderMark)
+{
+    // Bytes lose their byte-order mark when they are decoded; a second one, decoded into the
+    // text, is a character that XML refuses before the root element.
+    EXPECT_EQ (describe (ProcessorSettingsManager::parsePresetText (juce::String::charToString (0xfeff) + "<a/>")),
+               "refused");
+    EXPECT_EQ (describe (ProcessorSettingsManager::parsePresetText ("<a/>")), "<a/>");
 }
 
 TEST_F (PresetTextInputTest, ANameThatIsNoTextLeavesNoTraceInTheNamePool)

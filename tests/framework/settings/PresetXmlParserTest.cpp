@@ -101,7 +101,8 @@ TEST (PresetXmlParserTest, RefusesWhatIsNotWellFormed)
 
 TEST (PresetXmlParserTest, ReadsTheXmlThatPresetsAndSettingsUse)
 {
-    const auto document = parse ("\xef\xbb\xbf \r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+    // Decoded text: a byte-order mark went with the bytes it came in.
+    const auto document = parse (" \r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
                                  "<!-- before --><?pi data?>\r\n"
                                  "<Preset>\r\n  <ParameterSettings processor-id=\"x\" preset-name=\"A &amp; B &lt;&gt; &quot;&apos; &#10;&#x41;&#1;\">\r\n"
                                  "    <Parameter id='0' unit='&#176;' value=\"1.5\" name='>'/>\r\n"

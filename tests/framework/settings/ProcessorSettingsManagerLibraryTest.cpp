@@ -369,11 +369,13 @@ TEST_F (PresetLibraryTest, PresetNamesCannotLeaveTheUserFolder)
     EXPECT_TRUE (ProcessorSettingsManager::isValidPresetName (juce::String::repeatedString ("x", 251)));
 }
 
-TEST_F (PresetLibraryTest, SavedUserPresetAppearsAfterARebuild)
+TEST_F (PresetLibraryTest, SavingCreatesTheUserFolderAndThePresetAppearsAfterARebuild)
 {
     auto& p = attach();
+    ASSERT_FALSE (std::filesystem::exists (userFolder()));
     p.setParameterValue (FakeProcessor::amountIndex, 77.0f, nullptr, false);
     ASSERT_TRUE (p.savePreset (p.getUserPresetFile ("Saved")));
+    EXPECT_TRUE (std::filesystem::is_regular_file (userFolder() / "Saved.xml"));
     p.rebuildPresetList();
     ASSERT_EQ (listedNames(), (std::vector<std::string> { "Reset", "Saved" }));
 

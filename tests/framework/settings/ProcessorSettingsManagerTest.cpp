@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -83,7 +84,7 @@ protected:
 };
 
 //==============================================================================
-TEST_F (ProcessorSettingsManagerTest, AttachMakesResetCurrentAndCreatesOnlyTheUserFolder)
+TEST_F (ProcessorSettingsManagerTest, AttachMakesResetCurrentAndCreatesNoFolder)
 {
     EXPECT_EQ (processor.getProcessor(), &processor);
     EXPECT_EQ (processor.getCurrentPresetIndex(), 0);
@@ -94,7 +95,8 @@ TEST_F (ProcessorSettingsManagerTest, AttachMakesResetCurrentAndCreatesOnlyTheUs
     const auto user = processor.getUserPresetFolder();
     EXPECT_EQ (user.getFullPathName().toStdString(),
                (folders.getUserDataFolder() / "Kelm Digital" / "Fake Processor" / "Presets").string());
-    EXPECT_TRUE (user.isDirectory());
+    // Folders appear when something is saved into them, not for every instance a host loads.
+    EXPECT_FALSE (std::filesystem::exists (folders.getUserDataFolder() / "Kelm Digital"));
     EXPECT_EQ (processor.getFactoryPresetFolder().getFullPathName().toStdString(),
                (folders.getCommonDataFolder() / "Kelm Digital" / "Fake Processor" / "Presets").string());
     EXPECT_FALSE (processor.getFactoryPresetFolder().exists());

@@ -119,8 +119,10 @@ TEST (TextDecodingTest, AStringIsReadByItsBytesNotByItsCharacters)
     // character stepping would read past.
     const char cut[] = "<a>\xe4\x80";
     EXPECT_EQ (strictUtf8Bytes (juce::String::fromUTF8 (cut, 5)), std::nullopt);
+    // A string is text already: a leading U+FEFF is one of its characters, not a mark to skip
+    // (the bytes it came from lost theirs when they were decoded).
     const auto text = juce::String::fromUTF8 ("\xef\xbb\xbf<a>\xc3\xa9</a>");
-    EXPECT_EQ (strictUtf8Bytes (text), std::optional<std::string_view> ("<a>\xc3\xa9</a>"));
+    EXPECT_EQ (strictUtf8Bytes (text), std::optional<std::string_view> ("\xef\xbb\xbf<a>\xc3\xa9</a>"));
 }
 
 TEST (TextDecodingTest, DecodedTextBecomesTheSameString)

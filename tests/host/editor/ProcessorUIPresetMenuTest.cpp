@@ -3,6 +3,7 @@
 #include "host/editor/ProcessorUI.h"
 
 #include "tests/support/DisplayErrors.h"
+#include "tests/support/PresetByteForms.h"
 #include "tests/support/SettingsObservers.h"
 #include "tests/support/host/EditorTestSupport.h"
 #include "tests/support/host/WrapperTestSupport.h"
@@ -195,6 +196,28 @@ bool isShownNotice (juce::Component& window)
     return dynamic_cast<juce::AlertWindow*> (&window) != nullptr && window.isVisible();
 }
 
+/** The notices shown in the desktop's windows (a notice stands inside its editor), each handed
+    to the visitor. */
+int forEachShownNotice (const std::function<void (juce::Component&)>& visit = {})
+{
+    int count = 0;
+    std::function<void (juce::Component&)> search = [&] (juce::Component& component)
+    {
+        if (isShownNotice (component))
+        {
+            ++count;
+            if (visit)
+                visit (component);
+        }
+        for (auto* child : component.getChildren())
+            search (*child);
+    };
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        search (*desktop.getComponent (i));
+    return count;
+}
+
 // A host may close the editor while the preset menu, a file chooser or the language notice is
 // open: each goes with the UI at once, and nothing of theirs acts afterwards. The framework would
 // otherwise delete them later, possibly at module shutdown, when that is no longer safe.
@@ -218,7 +241,7 @@ TEST_F (ProcessorUIPresetMenuTest, MenuFileChooserAndNoticeGoWithTheUI)
         { "import chooser", [] (NoticeUI& editor) { editor.importPresetFile ({}); },
           [&] { return countDesktopWindowsWhere (isFileChooser); } },
         { "language notice", [] (NoticeUI& editor) { editor.showRealNotice(); },
-          [] { return countDesktopWindowsWhere (isShownNotice); } },
+          [] { return forEachShownNotice(); } },
     };
 
     for (const auto& testCase : cases)
@@ -249,23 +272,21 @@ TEST_F (ProcessorUIPresetMenuTest, LanguageNoticeClosesWithOk)
 
     editor.showRealNotice();
     editor.showRealNotice();
-    ASSERT_EQ (countDesktopWindowsWhere (isShownNotice), 1);
-
     juce::Button* ok = nullptr;
-    countDesktopWindowsWhere ([&ok] (juce::Component& window)
+    const auto shown = forEachShownNotice ([&ok, &editor] (juce::Component& notice)
     {
-        if (isShownNotice (window))
-            for (auto* child : window.getChildren())
-                if (auto* button = dynamic_cast<juce::Button*> (child))
-                    ok = button;
-        return false;
+        EXPECT_EQ (notice.getParentComponent(), &editor); // inside the editor, not over the host
+        for (auto* child : notice.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                ok = button;
     });
+    ASSERT_EQ (shown, 1);
     ASSERT_NE (ok, nullptr);
     EXPECT_EQ (ok->getButtonText(), "OK");
 
     ok->triggerClick();
     deliverQueuedMessages();
-    EXPECT_EQ (countDesktopWindowsWhere (isShownNotice), 0);
+    EXPECT_EQ (forEachShownNotice(), 0);
 }
 
 TEST_F (ProcessorUIPresetMenuTest, ExportStoresTheFileAndMakesItsNameTheCurrentPreset)
@@ -353,7 +374,7 @@ TEST_F (ProcessorUIPresetMenuTest, CopyPutsTheNamedPresetDocumentOnTheClipboard)
 
     ui->handlePresetMenuResult (audio::ProcessorUI::copyToClipboardItemId);
 
-    const auto text = ui->clipboard;
+    const juce::String text (ui->clipboard);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')); // CR LF line ends only
     const auto document = juce::parseXML (text);
@@ -407,7 +428,7 @@ TEST_F (ProcessorUIPresetMenuTest, PastedTextThatIsNoPresetOfThisProcessorChange
     for (const auto& text : texts)
     {
         SCOPED_TRACE (text.toStdString());
-        ui->clipboard = text;
+        ui->clipboard = text.toStdString();
         ui->pastePresetFromClipboard();
         EXPECT_EQ (parameterValues (*processor), before);
     }
@@ -415,9 +436,21 @@ TEST_F (ProcessorUIPresetMenuTest, PastedTextThatIsNoPresetOfThisProcessorChange
 
 TEST_F (ProcessorUIPresetMenuTest, PasteSkipsALeadingByteOrderMark)
 {
-    ui->clipboard = juce::String::charToString (0xfeff) + presetText (-11.0f);
+    ui->clipboard = (juce::String::charToString (0xfeff) + presetText (-11.0f)).toStdString();
     ui->pastePresetFromClipboard();
     EXPECT_FLOAT_EQ (gain(), -11.0f);
+}
+
+TEST_F (ProcessorUIPresetMenuTest, PasteJudgesTheClipboardsBytesAsAPresetFileIsJudged)
+{
+    for (const auto& form : presetByteForms())
+    {
+        SCOPED_TRACE (form.what);
+        processor->setParameterValue (FakeProcessor::gainIndex, -3.0f, nullptr, false);
+        ui->clipboard = form.bytesOf (presetText (-11.0f).toStdString());
+        ui->pastePresetFromClipboard();
+        EXPECT_FLOAT_EQ (gain(), form.read ? -11.0f : -3.0f);
+    }
 }
 
 TEST_F (ProcessorUIPresetMenuTest, EmptyClipboardPastesNothing)
@@ -529,7 +562,7 @@ TEST_F (ProcessorUIPresetMenuTest, ProcessorWithoutSettingsManagerHasNoMenuAndNo
     const ScopedRecordingToolkit toolkit;
     FakeProcessor plain;
     TestUI plainUI (&plain);
-    plainUI.clipboard = presetText (-5.0f);
+    plainUI.clipboard = presetText (-5.0f).toStdString();
 
     plainUI.rebuildPresetMenu();
     EXPECT_EQ (plainUI.getPresetMenu().getNumItems(), 0);

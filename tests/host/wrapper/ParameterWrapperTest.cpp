@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kelm::test
@@ -128,6 +130,45 @@ TEST_F (ParameterWrapperTest, TextsComeFromTheProcessorAndAreCutToTheAskedLength
     EXPECT_EQ (wrapper (FakeProcessor::modeIndex).getText (1.0f, 3), "Gam");
     EXPECT_EQ (wrapper (FakeProcessor::amountIndex).getText (0.25f, 0), "25.00 %");
     EXPECT_EQ (wrapper (FakeProcessor::gainIndex).getText (0.5f, 100), "-29.0 dB");
+}
+
+TEST_F (ParameterWrapperTest, TextsOfHostValuesBeyondTheScaleShowWhatSettingThemApplies)
+{
+    // VST3 hosts ask for the text of any value they hold, also one outside 0..1 or a NaN; the
+    // text is that of the value the parameter takes when the host sets it.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        int index;
+        float normalised;
+        const char* text;
+    };
+    const Case cases[] = {
+        { FakeProcessor::amountIndex, -1.0f, "0.00 %" },
+        { FakeProcessor::amountIndex, 10.0f, "100.00 %" },
+        { FakeProcessor::amountIndex, infinity, "100.00 %" },
+        { FakeProcessor::amountIndex, -infinity, "0.00 %" },
+        { FakeProcessor::amountIndex, nan, "40.00 %" }, // a NaN changes nothing
+        { FakeProcessor::gainIndex, -0.5f, "-70.0 dB" },
+        { FakeProcessor::frequencyIndex, -1.0f, "20 Hz" },
+        { FakeProcessor::frequencyIndex, 2.0f, "20000 Hz" },
+        { FakeProcessor::modeIndex, -1.0f, "Alpha" },
+        { FakeProcessor::modeIndex, 7.0f, "Gamma" },
+        { FakeProcessor::modeIndex, nan, "Beta" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.index) + " at " + std::to_string (c.normalised));
+        processor->setParameterValue (FakeProcessor::amountIndex, 40.0f, nullptr, false);
+        processor->setParameterValue (FakeProcessor::modeIndex, 1.0f, nullptr, false);
+        auto& parameter = wrapper (c.index);
+        EXPECT_EQ (parameter.getText (c.normalised, 0).toStdString(), c.text);
+
+        parameter.setValue (c.normalised);
+        EXPECT_EQ (parameter.getText (parameter.getValue(), 0).toStdString(), c.text);
+    }
 }
 
 struct TextCase

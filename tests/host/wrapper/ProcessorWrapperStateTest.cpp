@@ -211,6 +211,7 @@ TEST_F (HostProgramTest, ProgramsAreThePresetList)
 TEST_F (HostProgramTest, TheProgramCountStaysFixedWhenTheListGrows)
 {
     const auto userFolder = processor->getUserPresetFolder();
+    ASSERT_TRUE (userFolder.createDirectory());
     processor->createPresetXml ({})->writeTo (userFolder.getChildFile ("Gamma.xml"));
     processor->rebuildPresetList();
     ASSERT_EQ (processor->getNumPresets(), 4);

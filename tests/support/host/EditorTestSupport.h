@@ -16,6 +16,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -173,7 +174,7 @@ public:
         audio::ProcessorUI::handleParameterChange (index, value);
     }
 
-    juce::String clipboard;
+    std::string clipboard; // the clipboard's bytes
     std::vector<std::pair<juce::String, juce::String>> notices;
     int updateCount = 0;
     std::vector<std::pair<int, float>> parameterChanges;
@@ -193,8 +194,8 @@ protected:
         notices.emplace_back (title, message);
     }
 
-    juce::String readClipboardText() override { return clipboard; }
-    void writeClipboardText (const juce::String& text) override { clipboard = text; }
+    std::string readClipboardBytes() override { return clipboard; }
+    void writeClipboardText (const juce::String& text) override { clipboard = text.toStdString(); }
 };
 
 /** The desktop's windows (top-level components) for which matches (juce::Component&) holds. */

@@ -1,8 +1,11 @@
 #include "ui/theme/DarkTheme.h"
 
+#include "framework/properties/UILanguage.h"
 #include "tests/ui/theme/ThemeTestHelpers.h"
+#include "ui/theme/LanguageTypeface.h"
 
 #include <memory>
+#include <string>
 
 namespace kelm::ui
 {
@@ -163,6 +166,58 @@ TEST_F (DarkThemeTest, DefaultSansSerifFontsUseTheEmbeddedRoboto)
     ASSERT_EQ (glyphs.size(), 1);
     EXPECT_TRUE (regular->getOutlineForGlyph (glyphs[0], outline));
     EXPECT_FALSE (outline.isEmpty());
+}
+
+/** Where the text drawn in the face, on a baseline, leaves ink. */
+juce::Rectangle<int> inkOf (const juce::Typeface::Ptr& face, const juce::String& text)
+{
+    const auto image = render (400, 40, [&] (juce::Graphics& g)
+                               {
+                                   g.setColour (juce::Colours::white);
+                                   g.setFont (juce::Font (face).withHeight (15.0f));
+                                   g.drawSingleLineText (text, 4, 28);
+                               });
+    juce::Rectangle<int> ink;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (theme_test::isInked (image.getPixelAt (x, y)))
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+    return ink;
+}
+
+TEST_F (DarkThemeTest, JapaneseAndChineseInterfacesSetLatinTextAsEnglishDoesAndTheirScriptInTheirOwnFace)
+{
+    const auto saved = kelm::getUILanguageCode();
+    const auto latin = juce::String ("Plate Lush hall 100.0 % A B -24");
+    const struct
+    {
+        const char* code;
+        const char* text;
+    } languages[] = { { "jp", "\xe5\x87\xba\xe5\x8a\x9b" }, { "zh-hans", "\xe5\xb9\xb2\xe5\xa3\xb0" },
+                      { "zh-hant", "\xe8\xbc\xb8\xe5\x87\xba" } };
+
+    for (const bool bold : { false, true })
+    {
+        const juce::Font font (14.0f, bold ? juce::Font::bold : juce::Font::plain);
+        kelm::setUILanguageFromCode ("en");
+        const auto english = DarkTheme().getTypefaceForFont (font);
+
+        for (const auto& [code, text] : languages)
+        {
+            SCOPED_TRACE (std::string (code) + (bold ? " bold" : " regular"));
+            kelm::setUILanguageFromCode (code);
+            const auto face = DarkTheme().getTypefaceForFont (font);
+            const auto own = makeLanguageTypeface (bold);
+            ASSERT_NE (own, nullptr) << "no installed face for the language";
+            const auto script = juce::String::fromUTF8 (text);
+
+            EXPECT_EQ (inkOf (face, latin), inkOf (english, latin));
+            EXPECT_FLOAT_EQ (face->getStringWidth (latin), english->getStringWidth (latin));
+            EXPECT_EQ (inkOf (face, script), inkOf (own, script));
+            EXPECT_FLOAT_EQ (face->getStringWidth (script + latin), own->getStringWidth (script) + english->getStringWidth (latin));
+        }
+    }
+    kelm::setUILanguageFromCode (saved);
 }
 
 TEST_F (DarkThemeTest, OtherFontsResolveAsTheFrameworkDoes)
