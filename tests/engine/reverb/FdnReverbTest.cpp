@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kelm::audio::fdn_reverb_test
@@ -479,6 +481,118 @@ TEST_F (FdnReverbTest, ResetRestartsFromSilence)
     const auto second = render (impulseOn (2, { 1 }), seconds (0.3));
     EXPECT_EQ (first, second);
 }
+
+//==============================================================================
+// Restarting the lines and taking over a new output filter: the output is exactly what it
+// would be had the reverb started there, or had it had the new equaliser all along.
+
+struct RestartCase
+{
+    const char* name;
+    int numInputs;
+    int numOutputs;
+};
+
+class FdnReverbRestartTest : public FdnReverbTest, public ::testing::WithParamInterface<RestartCase>
+{
+protected:
+    static constexpr int block = 64;
+    static constexpr int announcedBlock = 1024;
+
+    void prepareCase (FdnReverb& target)
+    {
+        target.setMaximumBlockSize (announcedBlock);
+        ASSERT_TRUE (target.prepare (SpeakerConfiguration (GetParam().numInputs, sampleRate),
+                                     SpeakerConfiguration (GetParam().numOutputs, sampleRate)));
+    }
+
+    /** The samples from..to of the noise stream, rendered through target in host blocks. */
+    static Channels renderStream (FdnReverb& target, const Signal32& stream, int from, int to)
+    {
+        Channels output;
+        for (int start = from; start < to; start += block)
+        {
+            const int count = std::min (block, to - start);
+            Signal32 piece (stream.getNumChannels(), count);
+            piece.copyFrom (0, stream, start, start + count);
+            const Signal32 result = target.process (piece, false);
+            output.resize (static_cast<std::size_t> (result.getNumChannels()));
+            for (int c = 0; c < result.getNumChannels(); ++c)
+                output[static_cast<std::size_t> (c)].insert (output[static_cast<std::size_t> (c)].end(), result.getReadPointer (c),
+                                                             result.getReadPointer (c) + count);
+        }
+        return output;
+    }
+
+    static void setHighCut (FdnReverb& target, float hz)
+    {
+        target.setParameterValue (P::eqFirst + P::highCutFrequencyOffset, hz, nullptr, false);
+    }
+
+    /** The reverb's output after its output equaliser changed takeover samples into a noise
+        stream and the new output filter was built (as the update worker does), and the output of
+        a reverb that had the new equaliser from the start, both over the 0.3 s that follow. */
+    std::pair<Channels, Channels> renderTakeoverAndReference (int takeover, unsigned seed)
+    {
+        const Signal32 stream = test::makeNoise (GetParam().numInputs, takeover + seconds (0.3), 0.5f, seed);
+        prepareCase (reverb);
+        renderStream (reverb, stream, 0, takeover);
+        setHighCut (reverb, 8000.0f);
+        reverb.buildPendingState();
+        auto changed = renderStream (reverb, stream, takeover, stream.getNumSamples());
+
+        FdnReverb reference;
+        setHighCut (reference, 8000.0f);
+        prepareCase (reference);
+        renderStream (reference, stream, 0, takeover);
+        return { std::move (changed), renderStream (reference, stream, takeover, stream.getNumSamples()) };
+    }
+};
+
+TEST_P (FdnReverbRestartTest, ResetRendersExactlyAsAFreshlyPreparedReverb)
+{
+    // The largest room: the longest lines, all of them full of the tail when the reset comes.
+    set (P::roomSize, 100.0f);
+    prepareCase (reverb);
+    const Signal32 before = test::makeNoise (GetParam().numInputs, seconds (1.5), 0.5f, 5u);
+    renderStream (reverb, before, 0, before.getNumSamples());
+    reverb.reset();
+
+    FdnReverb fresh;
+    fresh.setParameterValue (P::roomSize, 100.0f, nullptr, false);
+    prepareCase (fresh);
+
+    const Signal32 after = test::makeNoise (GetParam().numInputs, seconds (0.5), 0.5f, 6u);
+    const auto restarted = renderStream (reverb, after, 0, after.getNumSamples());
+    EXPECT_GT (peak (restarted[0]), 1e-3);
+    EXPECT_TRUE (restarted == renderStream (fresh, after, 0, after.getNumSamples()));
+}
+
+TEST_P (FdnReverbRestartTest, TakeoverRendersExactlyAsTheNewEqualiserFromTheStart)
+{
+    // The new output filter takes over with the network output since the reset as its history;
+    // 4096 samples keep every partition on the grid of a filter that ran from the start.
+    const auto [changed, expected] = renderTakeoverAndReference (4096, 7u);
+    EXPECT_TRUE (changed == expected);
+}
+
+TEST_P (FdnReverbRestartTest, TakeoverLongAfterTheResetRendersTheNewEqualiserFromTheStart)
+{
+    // Only the newest stretch of the stream reaches the new filter, as long as its response.
+    const auto [changed, expected] = renderTakeoverAndReference (seconds (1.0), 8u);
+    ASSERT_EQ (changed.size(), expected.size());
+    for (std::size_t c = 0; c < expected.size(); ++c)
+    {
+        const double scale = peak (expected[c]);
+        for (std::size_t i = 0; i < expected[c].size(); ++i)
+            ASSERT_NEAR (changed[c][i], expected[c][i], 1e-5 * scale) << "channel " << c << " sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, FdnReverbRestartTest,
+                          ::testing::Values (RestartCase { "stereo", 2, 2 }, RestartCase { "monoToStereo", 1, 2 },
+                                             RestartCase { "stereoTo51", 2, 6 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // Speaker mixing.
