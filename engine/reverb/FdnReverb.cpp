@@ -112,38 +112,6 @@ std::vector<float> mixingWeights (const SpeakerConfiguration& layout, int numNet
 } // namespace
 
 //==============================================================================
-void FdnReverb::DelayLine::allocate (int capacity)
-{
-    buffer.assign (static_cast<std::size_t> (std::max (capacity, 1)), 0.0f);
-    length = 0;
-    position = 0;
-}
-
-void FdnReverb::DelayLine::restart (int samples)
-{
-    length = std::clamp (samples, 0, static_cast<int> (buffer.size()));
-    position = 0;
-    std::fill (buffer.begin(), buffer.begin() + length, 0.0f);
-}
-
-void FdnReverb::DelayLine::read (float* destination, int numSamples) const
-{
-    const int first = std::min (numSamples, length - position);
-    std::copy_n (buffer.data() + position, first, destination);
-    std::copy_n (buffer.data(), numSamples - first, destination + first);
-}
-
-void FdnReverb::DelayLine::write (const float* source, int numSamples)
-{
-    const int first = std::min (numSamples, length - position);
-    std::copy_n (source, first, buffer.data() + position);
-    std::copy_n (source + first, numSamples - first, buffer.data());
-    position += numSamples;
-    if (position >= length)
-        position -= length;
-}
-
-//==============================================================================
 FdnReverb::FdnReverb()
 {
     // Line j is 1 / (30 - j x 16.75 / 16) s long: 33.3 ms up to 69.9 ms.
@@ -575,12 +543,12 @@ float FdnReverb::getRoomFactor() const
     return roomFactor (getRoomSizePercent());
 }
 
-FdnReverb::DelayLine& FdnReverb::delayLine (int networkChannel, int line) noexcept
+CircularDelayLine& FdnReverb::delayLine (int networkChannel, int line) noexcept
 {
     return delayLines[static_cast<std::size_t> (networkChannel * numLines + line)];
 }
 
-const FdnReverb::DelayLine& FdnReverb::delayLine (int networkChannel, int line) const noexcept
+const CircularDelayLine& FdnReverb::delayLine (int networkChannel, int line) const noexcept
 {
     return delayLines[static_cast<std::size_t> (networkChannel * numLines + line)];
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/CircularDelayLine.h"
 #include "engine/dsp/FirFilter.h"
 #include "engine/dsp/PrimingHistory.h"
 #include "engine/filters/IirFilterBank.h"
@@ -116,31 +117,6 @@ public:
     const FirFilter& getOutputFilter() const noexcept { return outputFilter; }
 
 private:
-    /** A circular delay line holding exactly its delay between blocks: each block first reads
-        the oldest samples, then writes as many new ones in their place. */
-    class DelayLine
-    {
-    public:
-        /** Allocates: room for delays up to capacity samples. */
-        void allocate (int capacity);
-
-        /** Empty, then `samples` zeros (at most the capacity). */
-        void restart (int samples);
-
-        /** The oldest numSamples (at most the delay) into destination. */
-        void read (float* destination, int numSamples) const;
-
-        /** numSamples new samples in place of the ones just read. */
-        void write (const float* source, int numSamples);
-
-        int getLength() const noexcept { return length; }
-
-    private:
-        std::vector<float> buffer;
-        int length = 0;   // the delay in samples
-        int position = 0; // where the oldest sample sits, and where the next write goes
-    };
-
     //==============================================================================
     // The steps of process.
     void applyParameterChanges();
@@ -173,8 +149,8 @@ private:
     /** The delay of one network channel of one line, in samples, at room factor R. */
     int delaySamples (float roomFactor, int line, int networkChannel) const;
 
-    DelayLine& delayLine (int networkChannel, int line) noexcept;
-    const DelayLine& delayLine (int networkChannel, int line) const noexcept;
+    CircularDelayLine& delayLine (int networkChannel, int line) noexcept;
+    const CircularDelayLine& delayLine (int networkChannel, int line) const noexcept;
 
     /** Prepares the work signals for pieces and blocks up to these sizes. Allocates. */
     void sizeWorkSignals (int maxPieceSamples, int maxBlockSamples);
@@ -197,7 +173,7 @@ private:
 
     std::array<float, numLines> delayTimesSeconds {};  // d_j at room factor 1
     std::array<float, numLines> feedbackGains {};      // g_j, including the 1/4 of the mixing
-    std::array<DelayLine, maxNetworkChannels * numLines> delayLines; // channel c, line j at c x 16 + j
+    std::array<CircularDelayLine, maxNetworkChannels * numLines> delayLines; // channel c, line j at c x 16 + j
     std::array<Signal32, numLines> lines;              // the lines' samples of the piece, nc x n
     std::vector<float> feedBuffer;                     // one channel's new samples for a delay line
     std::array<IirFilterBank, numLines> lowShelves;    // per line, one channel per network channel
