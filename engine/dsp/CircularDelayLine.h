@@ -23,7 +23,8 @@ public:
     void allocate (int capacity);
 
     /** Empties the line, then holds `samples` zeros (at most the capacity): the next reads
-        return silence until the samples written from now on come round. */
+        return silence until the samples written from now on come round. Touches no sample,
+        whatever the delay: the rendering thread restarts every line at once. */
     void restart (int samples);
 
     /** The oldest numSamples (at most the delay) into destination. */
@@ -43,6 +44,7 @@ private:
     std::vector<float> buffer;
     int length = 0;   // the delay in samples
     int position = 0; // where the oldest sample sits, and where the next write goes
+    bool wrapped = false; // the writes since the last restart have gone round the ring once
     std::int64_t touchedSamples = 0;
 };
 

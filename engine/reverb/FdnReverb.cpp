@@ -521,6 +521,14 @@ int FdnReverb::getDelayLength (int networkChannel, int line) const
     return delayLine (networkChannel, line).getLength();
 }
 
+std::int64_t FdnReverb::countDelayLineSamplesTouched() const noexcept
+{
+    std::int64_t count = 0;
+    for (const auto& line : delayLines)
+        count += line.countTouchedSamples();
+    return count;
+}
+
 float FdnReverb::getInputWeight (int speaker, int networkChannel) const
 {
     if (! mixing || speaker < 0 || speaker >= numInputSpeakers.load() || networkChannel < 0

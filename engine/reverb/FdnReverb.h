@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -26,7 +27,9 @@ namespace kelm::audio
     the outputs. The network has no latency: the early-reflection filter carries none of it.
 
     The delay lines are circular buffers sized at prepare for the largest "Room Size", so that a
-    change of room size (which restarts the tail) allocates nothing.
+    change of room size (which restarts the tail) allocates nothing; a restart clears nothing
+    either (the lines read silence until their new content comes round), so that a reset or a
+    room change on the rendering thread costs the same at any room size.
 
     Threads and locks: prepare and buildPendingState's hand-over are serialised by their own
     mutexes; reset and process take no lock, because the engine never prepares the reverb while
@@ -61,8 +64,8 @@ public:
     bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
 
     /** Empties the delay lines (at the current "Room Size"), the absorption filters' memory and
-        the output convolution's history; the tail restarts from silence. Allocates nothing and
-        transforms nothing. */
+        the output convolution's history; the tail restarts from silence. Allocates nothing,
+        transforms nothing and goes through none of the delay lines' samples. */
     void reset() override;
 
     //==============================================================================
@@ -102,6 +105,10 @@ public:
 
     /** Samples currently held by the delay line of a network channel and a line. */
     int getDelayLength (int networkChannel, int line) const;
+
+    /** Samples the delay lines have read, written or cleared since they were made: the memory
+        the network has gone through, for inspection. */
+    std::int64_t countDelayLineSamplesTouched() const noexcept;
 
     /** The weight of input speaker `speaker` into network channel `networkChannel` (0 when not
         mixing or out of range). */

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -587,6 +588,32 @@ TEST_P (FdnReverbRestartTest, TakeoverLongAfterTheResetRendersTheNewEqualiserFro
         for (std::size_t i = 0; i < expected[c].size(); ++i)
             ASSERT_NEAR (changed[c][i], expected[c][i], 1e-5 * scale) << "channel " << c << " sample " << i;
     }
+}
+
+TEST_P (FdnReverbRestartTest, ResetAndRoomChangeGoThroughNoMoreOfTheLinesThanABlockDoes)
+{
+    // The largest room holds the most samples, which a restart must not go through: it runs on
+    // the rendering thread, at an algorithm switch, when bypass begins and with the room change.
+    set (P::roomSize, 100.0f);
+    prepareCase (reverb);
+    const Signal32 noise = test::makeNoise (GetParam().numInputs, block, 0.5f, 9u);
+    for (int i = 0; i < 200; ++i)
+        reverb.process (noise, false);
+    const auto touchedBy = [this] (const std::function<void()>& step)
+    {
+        const auto before = reverb.countDelayLineSamplesTouched();
+        step();
+        return reverb.countDelayLineSamplesTouched() - before;
+    };
+    const auto blockOfNoise = [&] { reverb.process (noise, false); };
+
+    const auto steadyBlock = touchedBy (blockOfNoise);
+    ASSERT_GT (steadyBlock, 0);
+    EXPECT_LE (touchedBy ([this] { reverb.reset(); }), steadyBlock);
+    EXPECT_LE (touchedBy (blockOfNoise), steadyBlock);
+    set (P::roomSize, 40.0f);
+    EXPECT_LE (touchedBy (blockOfNoise), steadyBlock);
+    EXPECT_EQ (reverb.getDelayLength (0, 0), 4159);
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, FdnReverbRestartTest,
