@@ -12,11 +12,13 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -614,6 +616,93 @@ TEST_P (FdnReverbRestartTest, ResetAndRoomChangeGoThroughNoMoreOfTheLinesThanABl
     set (P::roomSize, 40.0f);
     EXPECT_LE (touchedBy (blockOfNoise), steadyBlock);
     EXPECT_EQ (reverb.getDelayLength (0, 0), 4159);
+}
+
+TEST_P (FdnReverbRestartTest, TakeoverCostsTheRenderingThreadNoMoreThanABlockOfASteadyStream)
+{
+    // The new output filter is built (as the update worker does), then the blocks render: the
+    // one that takes it over does no more transforms than any block of a steady stream may,
+    // nor do those after it. Each case takes over once with a full history and once shortly
+    // after a reset, as at an algorithm switch.
+    prepareCase (reverb);
+    const Signal32 noise = test::makeNoise (GetParam().numInputs, block, 0.5f, 10u);
+    const auto bound = test::mostTransformedSamplesPerBlock (reverb.getOutputFilter(), block, false);
+    for (const int blocksBefore : { 800, 3 })
+    {
+        SCOPED_TRACE (blocksBefore);
+        for (int i = 0; i < blocksBefore; ++i)
+            reverb.process (noise, false);
+        setHighCut (reverb, blocksBefore == 3 ? 6000.0f : 8000.0f);
+        reverb.buildPendingState();
+
+        std::int64_t most = 0;
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto before = reverb.countRenderingTransformedSamples();
+            reverb.process (noise, false);
+            most = std::max (most, reverb.countRenderingTransformedSamples() - before);
+        }
+        EXPECT_LE (most, bound);
+        reverb.reset();
+    }
+}
+
+TEST_P (FdnReverbRestartTest, ANewOutputFilterBuiltWhileBlocksRenderTakesOverWithoutABurst)
+{
+    // As in the engine: another thread builds the new filter while the blocks go on. The filter
+    // takes over with the stream the running one had, and no block does more transforms than a
+    // block of a steady stream may, whenever the builder finishes.
+    prepareCase (reverb);
+    FdnReverb reference;
+    setHighCut (reference, 8000.0f);
+    prepareCase (reference);
+    const auto bound = test::mostTransformedSamplesPerBlock (reverb.getOutputFilter(), block, false);
+
+    unsigned seed = 20u;
+    std::int64_t most = 0;
+    Channels changed, expected;
+    const auto renderBlock = [&] (bool keep)
+    {
+        const Signal32 input = test::makeNoise (GetParam().numInputs, block, 0.5f, seed++);
+        const auto before = reverb.countRenderingTransformedSamples();
+        const Signal32 output = reverb.process (input, false);
+        most = std::max (most, reverb.countRenderingTransformedSamples() - before);
+        const Signal32 wanted = reference.process (input, false);
+        if (! keep)
+            return;
+        changed.resize (static_cast<std::size_t> (output.getNumChannels()));
+        expected.resize (changed.size());
+        for (int c = 0; c < output.getNumChannels(); ++c)
+        {
+            auto& row = changed[static_cast<std::size_t> (c)];
+            row.insert (row.end(), output.getReadPointer (c), output.getReadPointer (c) + block);
+            auto& wantedRow = expected[static_cast<std::size_t> (c)];
+            wantedRow.insert (wantedRow.end(), wanted.getReadPointer (c), wanted.getReadPointer (c) + block);
+        }
+    };
+
+    for (int i = 0; i < seconds (0.3) / block; ++i)
+        renderBlock (false);
+    setHighCut (reverb, 8000.0f);
+    std::atomic<bool> built { false };
+    std::thread builder ([&] { reverb.buildPendingState(); built.store (true); });
+    while (! built.load())
+        renderBlock (false);
+    builder.join();
+    // A builder that stopped following leaves the blocks a little to feed.
+    for (int i = 0; i < 20; ++i)
+        renderBlock (false);
+    for (int i = 0; i < seconds (0.2) / block; ++i)
+        renderBlock (true);
+
+    EXPECT_LE (most, bound);
+    ASSERT_EQ (changed.size(), expected.size());
+    for (std::size_t c = 0; c < expected.size(); ++c)
+    {
+        const double scale = peak (expected[c]);
+        for (std::size_t i = 0; i < expected[c].size(); ++i)
+            ASSERT_NEAR (changed[c][i], expected[c][i], 1e-5 * scale) << "channel " << c << " sample " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, FdnReverbRestartTest,
