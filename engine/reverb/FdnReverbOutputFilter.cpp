@@ -18,7 +18,7 @@ namespace
     blocks would otherwise have to feed the filter themselves. */
 constexpr auto followInterval = std::chrono::microseconds (100);
 constexpr auto stillStreamTime = std::chrono::milliseconds (2);
-constexpr auto stoppedStreamTime = std::chrono::milliseconds (100);
+constexpr auto stoppedStreamTime = std::chrono::milliseconds (20);
 } // namespace
 
 void FdnReverb::buildPendingState()
