@@ -112,38 +112,6 @@ std::vector<float> mixingWeights (const SpeakerConfiguration& layout, int numNet
 } // namespace
 
 //==============================================================================
-void FdnReverb::DelayLine::allocate (int capacity)
-{
-    buffer.assign (static_cast<std::size_t> (std::max (capacity, 1)), 0.0f);
-    length = 0;
-    position = 0;
-}
-
-void FdnReverb::DelayLine::restart (int samples)
-{
-    length = std::clamp (samples, 0, static_cast<int> (buffer.size()));
-    position = 0;
-    std::fill (buffer.begin(), buffer.begin() + length, 0.0f);
-}
-
-void FdnReverb::DelayLine::read (float* destination, int numSamples) const
-{
-    const int first = std::min (numSamples, length - position);
-    std::copy_n (buffer.data() + position, first, destination);
-    std::copy_n (buffer.data(), numSamples - first, destination + first);
-}
-
-void FdnReverb::DelayLine::write (const float* source, int numSamples)
-{
-    const int first = std::min (numSamples, length - position);
-    std::copy_n (source, first, buffer.data() + position);
-    std::copy_n (source + first, numSamples - first, buffer.data());
-    position += numSamples;
-    if (position >= length)
-        position -= length;
-}
-
-//==============================================================================
 FdnReverb::FdnReverb()
 {
     // Line j is 1 / (30 - j x 16.75 / 16) s long: 33.3 ms up to 69.9 ms.
@@ -210,13 +178,16 @@ bool FdnReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfigu
         design->a.assign (3, 0.0);
     }
 
-    // The standby output filter, rebuilt off the audio thread, takes over with the recent
-    // network output, so it needs a history as long as its response.
-    outputHistory.allocate (numOutputs, std::max (outputResponseLength(), 0));
     if (maximumBlock > 0)
         outputFilter.prepare (maximumBlock);
+    catchUpWork.setSize (numOutputs, std::max (maximumBlock, 1));
+    followPieceSamples = maximumBlock > 0 ? maximumBlock : FirFilter::initialHistoryLength;
     {
+        // The standby output filter, rebuilt off the audio thread, starts from the recent
+        // network output, so the history is as long as its response.
         const std::lock_guard<std::mutex> standbyLock (standbyMutex);
+        outputHistory.allocate (numOutputs, std::max (outputResponseLength(), 0));
+        renderedPosition.store (0);
         standbyReady = false;
         if (maximumBlock > 0)
             standbyOutputFilter.prepare (maximumBlock);
@@ -239,6 +210,8 @@ void FdnReverb::reset()
     restartDelayLines();
     outputFilter.reset();
     outputHistory.clear();
+    // A standby filter started from the network output before this must forget it too.
+    resetCount.fetch_add (1);
     cacheBlockSettings();
 }
 
@@ -273,41 +246,13 @@ Signal32 FdnReverb::process (const Signal32& input, bool bypassed)
         processNetwork (x, start, std::min (pieceLength, numSamples - start), networkOutput);
 
     const Signal32& y = mixing ? mixOutput (networkOutput) : networkOutput;
-    takeStandbyOutputFilter();
+    takeStandbyOutputFilter (numSamples);
     outputHistory.write (y);
-    return outputFilter.processFirst (y);
-}
-
-void FdnReverb::takeStandbyOutputFilter()
-{
-    // The builder holds the lock for a whole build: then the running filter carries on.
-    const std::unique_lock<std::mutex> lock (standbyMutex, std::try_to_lock);
-    if (! lock.owns_lock() || ! standbyReady)
-        return;
-
-    // The new response continues the stream: it starts from what the running filter has seen,
-    // as a response loaded into the running filter would.
-    if (outputHistory.getNumSamples() > 0)
-    {
-        standbyOutputFilter.primeHistory (outputHistory.newest (outputHistory.getNumSamples()));
-    }
-    else
-    {
-        standbyOutputFilter.reset();
-    }
-    std::swap (outputFilter, standbyOutputFilter);
-    standbyReady = false;
-}
-
-void FdnReverb::buildPendingState()
-{
-    const std::lock_guard<std::mutex> lock (standbyMutex);
-    if (numOutputSpeakers.load() == 0)
-        return;
-    loadOutputResponse (standbyOutputFilter);
-    // The audio thread primes it with the recent network output: room for that is made here.
-    standbyOutputFilter.reservePriming (outputResponseLength());
-    standbyReady = true;
+    renderedPosition.store (outputHistory.getPosition());
+    const auto transformedBefore = outputFilter.countTransformedSamples();
+    Signal32 output = outputFilter.processFirst (y);
+    renderingTransformedSamples += outputFilter.countTransformedSamples() - transformedBefore;
+    return output;
 }
 
 void FdnReverb::applyParameterChanges()
@@ -553,6 +498,14 @@ int FdnReverb::getDelayLength (int networkChannel, int line) const
     return delayLine (networkChannel, line).getLength();
 }
 
+std::int64_t FdnReverb::countDelayLineSamplesTouched() const noexcept
+{
+    std::int64_t count = 0;
+    for (const auto& line : delayLines)
+        count += line.countTouchedSamples();
+    return count;
+}
+
 float FdnReverb::getInputWeight (int speaker, int networkChannel) const
 {
     if (! mixing || speaker < 0 || speaker >= numInputSpeakers.load() || networkChannel < 0
@@ -575,12 +528,12 @@ float FdnReverb::getRoomFactor() const
     return roomFactor (getRoomSizePercent());
 }
 
-FdnReverb::DelayLine& FdnReverb::delayLine (int networkChannel, int line) noexcept
+CircularDelayLine& FdnReverb::delayLine (int networkChannel, int line) noexcept
 {
     return delayLines[static_cast<std::size_t> (networkChannel * numLines + line)];
 }
 
-const FdnReverb::DelayLine& FdnReverb::delayLine (int networkChannel, int line) const noexcept
+const CircularDelayLine& FdnReverb::delayLine (int networkChannel, int line) const noexcept
 {
     return delayLines[static_cast<std::size_t> (networkChannel * numLines + line)];
 }

@@ -54,7 +54,9 @@ public:
     {
         const auto early = engine.getEarlyReflections();
         const auto earlyBefore = early->getConvolution().countTransformedSamples();
-        const auto legacyBefore = engine.getLegacyHall().getOutputFilter().countTransformedSamples();
+        // Legacy Hall swaps in a new output filter built off this thread: what the rendering
+        // thread transformed counts, whichever filter it went to.
+        const auto legacyBefore = engine.getLegacyHall().countRenderingTransformedSamples();
         const auto vividBefore = engine.getVividHall().countTransformSteps();
         render();
         // A rebuilt object swapped in meanwhile was fed by the catch-up; only the same object
@@ -63,7 +65,7 @@ public:
             && early->getConvolution().countTransformedSamples() - earlyBefore
                    > test::mostTransformedSamplesPerBlock (early->getConvolution(), blockSize, true))
             ++burstBlocks;
-        if (engine.getLegacyHall().getOutputFilter().countTransformedSamples() - legacyBefore
+        if (engine.getLegacyHall().countRenderingTransformedSamples() - legacyBefore
             > test::mostTransformedSamplesPerBlock (engine.getLegacyHall().getOutputFilter(), blockSize, false))
             ++burstBlocks;
         if (engine.getVividHall().countTransformSteps() - vividBefore > steadyVividSteps)

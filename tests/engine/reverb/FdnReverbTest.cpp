@@ -12,10 +12,15 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kelm::audio::fdn_reverb_test
@@ -479,6 +484,231 @@ TEST_F (FdnReverbTest, ResetRestartsFromSilence)
     const auto second = render (impulseOn (2, { 1 }), seconds (0.3));
     EXPECT_EQ (first, second);
 }
+
+//==============================================================================
+// Restarting the lines and taking over a new output filter: the output is exactly what it
+// would be had the reverb started there, or had it had the new equaliser all along.
+
+struct RestartCase
+{
+    const char* name;
+    int numInputs;
+    int numOutputs;
+};
+
+class FdnReverbRestartTest : public FdnReverbTest, public ::testing::WithParamInterface<RestartCase>
+{
+protected:
+    static constexpr int block = 64;
+    static constexpr int announcedBlock = 1024;
+
+    void prepareCase (FdnReverb& target)
+    {
+        target.setMaximumBlockSize (announcedBlock);
+        ASSERT_TRUE (target.prepare (SpeakerConfiguration (GetParam().numInputs, sampleRate),
+                                     SpeakerConfiguration (GetParam().numOutputs, sampleRate)));
+    }
+
+    /** The samples from..to of the noise stream, rendered through target in host blocks. */
+    static Channels renderStream (FdnReverb& target, const Signal32& stream, int from, int to)
+    {
+        Channels output;
+        for (int start = from; start < to; start += block)
+        {
+            const int count = std::min (block, to - start);
+            Signal32 piece (stream.getNumChannels(), count);
+            piece.copyFrom (0, stream, start, start + count);
+            const Signal32 result = target.process (piece, false);
+            output.resize (static_cast<std::size_t> (result.getNumChannels()));
+            for (int c = 0; c < result.getNumChannels(); ++c)
+                output[static_cast<std::size_t> (c)].insert (output[static_cast<std::size_t> (c)].end(), result.getReadPointer (c),
+                                                             result.getReadPointer (c) + count);
+        }
+        return output;
+    }
+
+    static void setHighCut (FdnReverb& target, float hz)
+    {
+        target.setParameterValue (P::eqFirst + P::highCutFrequencyOffset, hz, nullptr, false);
+    }
+
+    /** The reverb's output after its output equaliser changed takeover samples into a noise
+        stream and the new output filter was built (as the update worker does), and the output of
+        a reverb that had the new equaliser from the start, both over the 0.3 s that follow. */
+    std::pair<Channels, Channels> renderTakeoverAndReference (int takeover, unsigned seed)
+    {
+        const Signal32 stream = test::makeNoise (GetParam().numInputs, takeover + seconds (0.3), 0.5f, seed);
+        prepareCase (reverb);
+        renderStream (reverb, stream, 0, takeover);
+        setHighCut (reverb, 8000.0f);
+        reverb.buildPendingState();
+        auto changed = renderStream (reverb, stream, takeover, stream.getNumSamples());
+
+        FdnReverb reference;
+        setHighCut (reference, 8000.0f);
+        prepareCase (reference);
+        renderStream (reference, stream, 0, takeover);
+        return { std::move (changed), renderStream (reference, stream, takeover, stream.getNumSamples()) };
+    }
+};
+
+TEST_P (FdnReverbRestartTest, ResetRendersExactlyAsAFreshlyPreparedReverb)
+{
+    // The largest room: the longest lines, all of them full of the tail when the reset comes.
+    set (P::roomSize, 100.0f);
+    prepareCase (reverb);
+    const Signal32 before = test::makeNoise (GetParam().numInputs, seconds (1.5), 0.5f, 5u);
+    renderStream (reverb, before, 0, before.getNumSamples());
+    reverb.reset();
+
+    FdnReverb fresh;
+    fresh.setParameterValue (P::roomSize, 100.0f, nullptr, false);
+    prepareCase (fresh);
+
+    const Signal32 after = test::makeNoise (GetParam().numInputs, seconds (0.5), 0.5f, 6u);
+    const auto restarted = renderStream (reverb, after, 0, after.getNumSamples());
+    EXPECT_GT (peak (restarted[0]), 1e-3);
+    EXPECT_TRUE (restarted == renderStream (fresh, after, 0, after.getNumSamples()));
+}
+
+TEST_P (FdnReverbRestartTest, TakeoverRendersExactlyAsTheNewEqualiserFromTheStart)
+{
+    // The new output filter takes over with the network output since the reset as its history;
+    // 4096 samples keep every partition on the grid of a filter that ran from the start.
+    const auto [changed, expected] = renderTakeoverAndReference (4096, 7u);
+    EXPECT_TRUE (changed == expected);
+}
+
+TEST_P (FdnReverbRestartTest, TakeoverLongAfterTheResetRendersTheNewEqualiserFromTheStart)
+{
+    // Only the newest stretch of the stream reaches the new filter, as long as its response.
+    const auto [changed, expected] = renderTakeoverAndReference (seconds (1.0), 8u);
+    ASSERT_EQ (changed.size(), expected.size());
+    for (std::size_t c = 0; c < expected.size(); ++c)
+    {
+        const double scale = peak (expected[c]);
+        for (std::size_t i = 0; i < expected[c].size(); ++i)
+            ASSERT_NEAR (changed[c][i], expected[c][i], 1e-5 * scale) << "channel " << c << " sample " << i;
+    }
+}
+
+TEST_P (FdnReverbRestartTest, ResetAndRoomChangeGoThroughNoMoreOfTheLinesThanABlockDoes)
+{
+    // The largest room holds the most samples, which a restart must not go through: it runs on
+    // the rendering thread, at an algorithm switch, when bypass begins and with the room change.
+    set (P::roomSize, 100.0f);
+    prepareCase (reverb);
+    const Signal32 noise = test::makeNoise (GetParam().numInputs, block, 0.5f, 9u);
+    for (int i = 0; i < 200; ++i)
+        reverb.process (noise, false);
+    const auto touchedBy = [this] (const std::function<void()>& step)
+    {
+        const auto before = reverb.countDelayLineSamplesTouched();
+        step();
+        return reverb.countDelayLineSamplesTouched() - before;
+    };
+    const auto blockOfNoise = [&] { reverb.process (noise, false); };
+
+    const auto steadyBlock = touchedBy (blockOfNoise);
+    ASSERT_GT (steadyBlock, 0);
+    EXPECT_LE (touchedBy ([this] { reverb.reset(); }), steadyBlock);
+    EXPECT_LE (touchedBy (blockOfNoise), steadyBlock);
+    set (P::roomSize, 40.0f);
+    EXPECT_LE (touchedBy (blockOfNoise), steadyBlock);
+    EXPECT_EQ (reverb.getDelayLength (0, 0), 4159);
+}
+
+TEST_P (FdnReverbRestartTest, TakeoverCostsTheRenderingThreadNoMoreThanABlockOfASteadyStream)
+{
+    // The new output filter is built (as the update worker does), then the blocks render: the
+    // one that takes it over does no more transforms than any block of a steady stream may,
+    // nor do those after it. Each case takes over once with a full history and once shortly
+    // after a reset, as at an algorithm switch.
+    prepareCase (reverb);
+    const Signal32 noise = test::makeNoise (GetParam().numInputs, block, 0.5f, 10u);
+    const auto bound = test::mostTransformedSamplesPerBlock (reverb.getOutputFilter(), block, false);
+    for (const int blocksBefore : { 800, 3 })
+    {
+        SCOPED_TRACE (blocksBefore);
+        for (int i = 0; i < blocksBefore; ++i)
+            reverb.process (noise, false);
+        setHighCut (reverb, blocksBefore == 3 ? 6000.0f : 8000.0f);
+        reverb.buildPendingState();
+
+        std::int64_t most = 0;
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto before = reverb.countRenderingTransformedSamples();
+            reverb.process (noise, false);
+            most = std::max (most, reverb.countRenderingTransformedSamples() - before);
+        }
+        EXPECT_LE (most, bound);
+        reverb.reset();
+    }
+}
+
+TEST_P (FdnReverbRestartTest, ANewOutputFilterBuiltWhileBlocksRenderTakesOverWithoutABurst)
+{
+    // As in the engine: another thread builds the new filter while the blocks go on. The filter
+    // takes over with the stream the running one had, and no block does more transforms than a
+    // block of a steady stream may, whenever the builder finishes.
+    prepareCase (reverb);
+    FdnReverb reference;
+    setHighCut (reference, 8000.0f);
+    prepareCase (reference);
+    const auto bound = test::mostTransformedSamplesPerBlock (reverb.getOutputFilter(), block, false);
+
+    unsigned seed = 20u;
+    std::int64_t most = 0;
+    Channels changed, expected;
+    const auto renderBlock = [&] (bool keep)
+    {
+        const Signal32 input = test::makeNoise (GetParam().numInputs, block, 0.5f, seed++);
+        const auto before = reverb.countRenderingTransformedSamples();
+        const Signal32 output = reverb.process (input, false);
+        most = std::max (most, reverb.countRenderingTransformedSamples() - before);
+        const Signal32 wanted = reference.process (input, false);
+        if (! keep)
+            return;
+        changed.resize (static_cast<std::size_t> (output.getNumChannels()));
+        expected.resize (changed.size());
+        for (int c = 0; c < output.getNumChannels(); ++c)
+        {
+            auto& row = changed[static_cast<std::size_t> (c)];
+            row.insert (row.end(), output.getReadPointer (c), output.getReadPointer (c) + block);
+            auto& wantedRow = expected[static_cast<std::size_t> (c)];
+            wantedRow.insert (wantedRow.end(), wanted.getReadPointer (c), wanted.getReadPointer (c) + block);
+        }
+    };
+
+    for (int i = 0; i < seconds (0.3) / block; ++i)
+        renderBlock (false);
+    setHighCut (reverb, 8000.0f);
+    std::atomic<bool> built { false };
+    std::thread builder ([&] { reverb.buildPendingState(); built.store (true); });
+    while (! built.load())
+        renderBlock (false);
+    builder.join();
+    // A builder that stopped following leaves the blocks a little to feed.
+    for (int i = 0; i < 20; ++i)
+        renderBlock (false);
+    for (int i = 0; i < seconds (0.2) / block; ++i)
+        renderBlock (true);
+
+    EXPECT_LE (most, bound);
+    ASSERT_EQ (changed.size(), expected.size());
+    for (std::size_t c = 0; c < expected.size(); ++c)
+    {
+        const double scale = peak (expected[c]);
+        for (std::size_t i = 0; i < expected[c].size(); ++i)
+            ASSERT_NEAR (changed[c][i], expected[c][i], 1e-5 * scale) << "channel " << c << " sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, FdnReverbRestartTest,
+                          ::testing::Values (RestartCase { "stereo", 2, 2 }, RestartCase { "monoToStereo", 1, 2 },
+                                             RestartCase { "stereoTo51", 2, 6 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // Speaker mixing.
