@@ -75,15 +75,22 @@ namespace kelm::audio
        hosts do not do while they render) returns its input as it is instead of waiting; it
        reads nothing that prepare sets (layouts, dry routing, work buffers) before it holds
        the mutex.
-    4. the early reflections' and the late reverbs' own recursive mutexes (prepare and reset
-       only; their process takes none).
-    5. each of these short leaf locks, never held together and never while waiting: the update
+    4. the early reflections' and the late reverbs' own recursive mutexes: taken by their
+       prepare, by EarlyReflections::setMaximumBlockSize (in prepare, and on the update worker
+       for an object it is building, which nothing else sees yet) and by Vivid Hall's
+       deriveStateNow (reset). Their process and reset take none.
+    5. Legacy Hall's standby lock (FdnReverb's standbyMutex): held by whoever builds its next
+       output filter for a whole build and while it feeds the filter the rendered stream (the
+       update worker; reset, which builds on its caller's thread; prepare); the rendering thread
+       only tries it, at the block that would take the filter over.
+    6. each of these short leaf locks, never held together and never while waiting: the update
        sequencer's job lock and result lock; the current-object lock (the pointer to the current
        early reflections, for readers off the rendering thread); the retired lock (swapped-out
        early reflections waiting for the worker); the writers lock (between addAudioWriter and
        removeAudioWriter only); the dispersion lock (the pending Dispersion response and the
-       standby all-pass the worker designs); the input history's publish lock (the copy of the
-       recent input the worker primes a rebuilt object with). The rendering thread only ever
+       standby all-pass the worker designs); the publish locks of the input history and of
+       Legacy Hall's output history (the copies of the recent signal that a rebuilt object is
+       primed with; the latter is taken under the standby lock). The rendering thread only ever
        tries the job, result, current-object, retired, dispersion and publish locks, and never
        takes the writers lock.
     The processor mutex is never held while waiting for the pool.
