@@ -35,7 +35,14 @@ WriteCallCounter::WriteCallCounter() noexcept
 
 bool WriteCallCounter::isAvailable() noexcept
 {
+    // The sanitizers' runtimes write of their own on the thread (AddressSanitizer tests whether
+    // memory is readable by writing it into a pipe, when a thread throws): there, nothing is
+    // counted, and the plain build's runs do the counting.
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+    return false;
+#else
     return readThreadWriteCalls() >= 0;
+#endif
 }
 
 std::int64_t WriteCallCounter::getWriteCount() const noexcept

@@ -21,7 +21,8 @@ public:
     WriteCallCounter (const WriteCallCounter&) = delete;
     WriteCallCounter& operator= (const WriteCallCounter&) = delete;
 
-    /** False where the kernel keeps no count per thread (then every count is 0). */
+    /** False where the kernel keeps no count per thread, and under the sanitizers, whose
+        runtimes make write calls of their own. */
     static bool isAvailable() noexcept;
 
     /** Write system calls on this thread since construction. */

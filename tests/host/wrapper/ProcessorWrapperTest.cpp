@@ -300,9 +300,6 @@ TEST_F (ProcessorWrapperTest, BypassedBlocksPassTheFlagToTheProcessor)
 // block fails: the block notes the failure, and the message thread writes it out.
 TEST_F (ProcessorWrapperTest, AProcessorExceptionGivesASilentBlockAndItsTextFromTheMessageThread)
 {
-    if (! WriteCallCounter::isAvailable())
-        GTEST_SKIP() << "the kernel keeps no count of a thread's write calls here";
-
     wrapper->prepareToPlay (48000.0, 32);
     processor->throwInProcess = true;
 
@@ -317,7 +314,10 @@ TEST_F (ProcessorWrapperTest, AProcessorExceptionGivesASilentBlockAndItsTextFrom
                            });
     rendering.join();
 
-    EXPECT_EQ (renderingWrites, 0);
+    if (WriteCallCounter::isAvailable()) // not under the sanitizers
+    {
+        EXPECT_EQ (renderingWrites, 0);
+    }
     EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
 
     // The text as it is, with no line end.
