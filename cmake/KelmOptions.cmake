@@ -18,8 +18,12 @@ target_include_directories(kelm_options INTERFACE "${PROJECT_SOURCE_DIR}")
 if(KELM_SANITIZE)
   # Whatever the build type: -g, so that the reports name the lines of our code, and -O1, the
   # level AddressSanitizer's own documentation suggests; instrumented code at -O3 takes twice as
-  # long to compile, and a third more memory.
-  set(sanitizer_compile_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g -O1)
+  # long to compile, and a third more memory. The tests' own code (targets marked
+  # KELM_TEST_CODE) is compiled at -O0, still instrumented: a test folder compiled as one takes
+  # less than half the time there, and the loops that the tests' running time goes to are in the
+  # code under test.
+  set(sanitizer_compile_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g
+      $<IF:$<BOOL:$<TARGET_PROPERTY:KELM_TEST_CODE>>,-O0,-O1>)
   if(KELM_SANITIZE_JUCE)
     add_compile_options(${sanitizer_compile_flags})
     add_link_options(-fsanitize=address,undefined)

@@ -33,6 +33,7 @@ function(kelm_add_tests name folder)
   kelm_require_sources(${name} "tests/${folder}" ${sources})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES KELM_TEST_CODE ON)
   # The files of a test folder are compiled as one: most of a test file's compile time goes to
   # what it shares with its neighbours (GoogleTest, JUCE, our headers), which this pays once a
   # folder (the cold test run builds in two thirds less time). So the file-local names of one
@@ -45,5 +46,11 @@ function(kelm_add_tests name folder)
     string(MAKE_C_IDENTIFIER "${group}" group)
     set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${group}")
   endforeach()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
+  # Under the sanitizers the leak checker leaves alone what system libraries keep until the
+  # process ends (the list names no code of ours).
+  set(environment "")
+  if(KELM_SANITIZE)
+    set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/LeakSanitizerSuppressions.txt")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder} ${environment})
 endfunction()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "framework/threads/InlineJob.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -34,11 +35,16 @@ namespace kelm
       lock is let go.
 
     T is cheap to move and default-constructible, its default value being "no result" (in the
-    engine a std::shared_ptr). */
+    engine a std::shared_ptr). A job is an InlineJob: posting, replacing and dropping one never
+    allocates or frees, and a job whose captures could is refused at compile time. */
 template <typename T>
 class UpdateSequencer
 {
 public:
+    /** The room for a job's captures: four pointers. */
+    static constexpr std::size_t jobCaptureBytes = 4 * sizeof (void*);
+    using Job = InlineJob<T, jobCaptureBytes>;
+
     /** How often a polling worker looks for a posted job: about a block of audio. */
     static constexpr std::chrono::milliseconds pollInterval { 2 };
 
@@ -75,13 +81,12 @@ public:
     /** Makes job the next one to run, dropping unrun any job posted earlier and not yet taken,
         and wakes the worker (also a polling one: an owner that waits for the job, offline,
         should not wait for the next poll). An owner thread that may make system calls: takes the
-        job lock for the hand-over only, never waits for a running job; the replaced job's
-        captures are released after the lock, on the calling thread. */
-    void post (std::function<T()> job)
+        job lock for the hand-over only, never waits for a running job. */
+    void post (const Job& job)
     {
         {
             const std::lock_guard<std::mutex> lock (jobMutex);
-            std::swap (pendingJob, job);
+            pendingJob = job;
             pending = true;
         }
 
@@ -92,14 +97,14 @@ public:
         polls (after a job) or runs one finds the job without it. When the worker holds the job
         lock at this moment, nothing is posted and the result is false (the caller posts again
         later). The audio thread. */
-    bool tryPost (std::function<T()> job)
+    bool tryPost (const Job& job)
     {
         bool wake = false;
         {
             const std::unique_lock<std::mutex> lock (jobMutex, std::try_to_lock);
             if (! lock.owns_lock())
                 return false;
-            std::swap (pendingJob, job);
+            pendingJob = job;
             pending = true;
             wake = sleeping;
             if (wake)
@@ -162,15 +167,14 @@ public:
 
     /** Drops the pending job and the ready result. A job that is already running still finishes
         and stores its result. Owner thread, not the audio thread: takes each lock in turn and
-        releases the dropped objects on the calling thread. */
+        releases the dropped result on the calling thread. */
     void cancel()
     {
-        std::function<T()> droppedJob;
         T droppedResult {};
 
         {
             const std::lock_guard<std::mutex> lock (jobMutex);
-            std::swap (droppedJob, pendingJob);
+            pendingJob = Job {};
             pending = false;
         }
         idleCondition.notify_all();
@@ -188,7 +192,7 @@ private:
     {
         for (;;)
         {
-            std::function<T()> job;
+            Job job;
 
             {
                 std::unique_lock<std::mutex> lock (jobMutex);
@@ -197,7 +201,8 @@ private:
                 if (! pending)
                     break;
 
-                std::swap (job, pendingJob);
+                job = pendingJob;
+                pendingJob = Job {};
                 pending = false;
                 running = true;
             }
@@ -244,7 +249,7 @@ private:
     // Runs job without any lock held and stores its result with the ready flag. A job that
     // throws leaves the previous result and ready flag as they were, so the owner keeps what it
     // had and the worker stays usable.
-    void runAndStore (const std::function<T()>& job)
+    void runAndStore (const Job& job)
     {
         T value {};
 
@@ -277,7 +282,7 @@ private:
     bool stop = false;                      // guarded by jobMutex
     bool stopped = false;                   // the worker has ended (guarded by jobMutex)
     std::mutex jobMutex;
-    std::function<T()> pendingJob;          // guarded by jobMutex
+    Job pendingJob;                         // guarded by jobMutex
     bool pending = false;                   // guarded by jobMutex
     bool running = false;                   // a taken job has not yet stored its result (guarded by jobMutex)
     bool sleeping = false;                  // the worker waits for a wake-up, not polling (guarded by jobMutex)

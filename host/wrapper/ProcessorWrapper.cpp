@@ -298,7 +298,8 @@ void ProcessorWrapper::processBlockInternal (juce::AudioBuffer<float>& buffer, b
     }
     catch (const std::exception& exception)
     {
-        reportFailure (exception.what());
+        // Written out by the message thread: a stream write is a system call.
+        audioThreadReport.noteFailure (exception.what());
         buffer.clear();
     }
 }
@@ -311,7 +312,7 @@ void ProcessorWrapper::followProcessorLatency()
     if (total != totalLatencySeen)
     {
         totalLatencySeen = total;
-        hostReport.noteLatency (total); // the host hears of it from the message thread
+        audioThreadReport.noteLatency (total); // the host hears of it from the message thread
     }
 
     if (latency.blockLatency != blockLatencySeen)

@@ -4,7 +4,7 @@
 #include "framework/properties/PropertyNameList.h"
 #include "framework/signal/SignalFifo.h"
 #include "framework/signal/SignalPool.h"
-#include "host/wrapper/HostChangeReport.h"
+#include "host/wrapper/AudioThreadReport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -36,15 +36,16 @@ class InputStream;
       ProcessorWrapperBuses.cpp. State chunk and host programs: ProcessorWrapperState.cpp.
       Settings file and localisation: ProcessorWrapperSettings.cpp.
     - Nothing here throws into the host: every host callback catches std::exception and degrades
-      (a silent block, a refused layout or chunk, an empty answer), writing the text to the
-      standard error stream where a block fails.
+      (a silent block, a refused layout or chunk, an empty answer) and reports the text on the
+      standard error stream; a failed block's text is written by the message thread.
 
     Threads:
     - Construction and destruction run on the thread on which the host creates and deletes the
       instance (normally its message thread); state, program and layout calls on the host's
       message or worker threads.
-    - processBlock and processBlockBypassed run on the host's audio thread. They allocate nothing
-      and take no lock once prepareToPlay has made the buffers for the prepared block size; a
+    - processBlock and processBlockBypassed run on the host's audio thread. They allocate nothing,
+      take no lock and make no system call once prepareToPlay has made the buffers for the
+      prepared block size (a block that fails notes its text for the message thread to write); a
       host block longer than that size goes to the processor in slices of at most that size, with
       the output the host would have had from splitting the block itself. The block in
       which the processor's latency differs from the last one seen resets the processor and
@@ -318,7 +319,7 @@ private:
     std::atomic<bool> stateRestored { false };
     int blockLatencySeen = 0;
     int totalLatencySeen = 0;
-    HostChangeReport hostReport { *this };
+    AudioThreadReport audioThreadReport { *this };
     std::atomic<double> tailSeconds { 0.0 }; // the processor's, as getTailLengthSeconds says
     std::shared_ptr<audio::BaseAudioProcessor> processor;
     audio::SignalFifo outputFifo;

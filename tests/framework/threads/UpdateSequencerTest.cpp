@@ -1,10 +1,12 @@
 #include "framework/threads/UpdateSequencer.h"
 #include "tests/framework/threads/TestGate.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -19,7 +21,7 @@ using namespace std::chrono_literals;
 using Result = std::shared_ptr<int>;
 using Sequencer = UpdateSequencer<Result>;
 
-std::function<Result()> returning (int value)
+Sequencer::Job returning (int value)
 {
     return [value] { return std::make_shared<int> (value); };
 }
@@ -52,7 +54,7 @@ bool waitForResult (Sequencer& sequencer, Result& out)
 }
 
 // Posts job as the audio thread does, asking again while the worker holds the job lock.
-bool tryPostUntilTaken (Sequencer& sequencer, const std::function<Result()>& job)
+bool tryPostUntilTaken (Sequencer& sequencer, const Sequencer::Job& job)
 {
     return keepTrying ([&] { return sequencer.tryPost (job); });
 }
@@ -60,7 +62,7 @@ bool tryPostUntilTaken (Sequencer& sequencer, const std::function<Result()>& job
 // A job that says when it has started and then holds the worker until released.
 struct HeldJob
 {
-    std::function<Result()> job (int value)
+    Sequencer::Job job (int value)
     {
         return [this, value] {
             started.open();
@@ -354,6 +356,52 @@ TEST (UpdateSequencer, ATryPostWakesAWorkerThatNoLongerPolls)
         if (value % 20 == 0)
             std::this_thread::sleep_for (1ms); // also a worker that is fast asleep
     }
+}
+
+// The audio thread posts the jobs: handing one over allocates nothing, whatever it captures
+// (three pointers here, more than a std::function keeps without allocating).
+TEST (UpdateSequencer, TryPostingAJobAllocatesNothing)
+{
+    Sequencer sequencer;
+    const int first = 1, second = 2, third = 4;
+    {
+        const test::AllocationGuard allocations;
+        ASSERT_TRUE (keepTrying ([&] {
+            return sequencer.tryPost ([a = &first, b = &second, c = &third] { return std::make_shared<int> (*a + *b + *c); });
+        }));
+        EXPECT_EQ (allocations.getNewCount(), 0);
+    }
+
+    Result out;
+    ASSERT_TRUE (waitForResult (sequencer, out));
+    EXPECT_EQ (valueOf (out), 7);
+}
+
+// What a job may capture is settled at compile time: as much as its room holds, and nothing that
+// owns memory, whose copy or release would allocate or free on the audio thread.
+TEST (UpdateSequencer, AJobHoldsFourPointersAndNothingThatOwnsMemory)
+{
+    const int values[5] { 1, 2, 4, 8, 16 };
+    const int *a = &values[0], *b = &values[1], *c = &values[2], *d = &values[3], *e = &values[4];
+
+    const auto fourPointers = [a, b, c, d] { return std::make_shared<int> (*a + *b + *c + *d); };
+    const auto fivePointers = [a, b, c, d, e] { return std::make_shared<int> (*a + *b + *c + *d + *e); };
+    const auto sharedCapture = [shared = std::make_shared<int> (1)] { return shared; };
+    const auto functionCapture = [function = std::function<Result()>()] { return function(); };
+
+    static_assert (Sequencer::Job::holds<decltype (fourPointers)>);
+    static_assert (! Sequencer::Job::holds<decltype (fivePointers)>);
+    static_assert (! Sequencer::Job::holds<decltype (sharedCapture)>);
+    static_assert (! Sequencer::Job::holds<decltype (functionCapture)>);
+
+    // A job and its copies run with every capture intact.
+    const Sequencer::Job job = fourPointers;
+    Sequencer::Job copy;
+    EXPECT_FALSE (copy);
+    copy = job;
+    ASSERT_TRUE (copy);
+    EXPECT_EQ (valueOf (copy()), 15);
+    EXPECT_EQ (valueOf (job()), 15);
 }
 
 TEST (UpdateSequencer, DestroyingAnIdleSequencerNeverHangs)

@@ -4,6 +4,7 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BlockingLockCounter.h"
 #include "tests/support/MessageDelivery.h"
+#include "tests/support/WriteCallCounter.h"
 #include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 #include <limits>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelm::test
 {
@@ -59,6 +63,14 @@ public:
     std::atomic<int> longestBlock { 0 };
     std::atomic<double> tailSeconds { 0.0 };
 };
+
+/** Whether anything was written to the standard error stream since it was captured (into a
+    file, whose size tells). */
+bool hasWrittenToStandardError()
+{
+    struct stat status {};
+    return ::fstat (STDERR_FILENO, &status) == 0 && status.st_size > 0;
+}
 
 /** Counts latency reports to the host. */
 class HostLatencyListener : public juce::AudioProcessorListener
@@ -284,24 +296,51 @@ TEST_F (ProcessorWrapperTest, BypassedBlocksPassTheFlagToTheProcessor)
             EXPECT_EQ (buffer.getSample (channel, sample), original.getSample (channel, sample));
 }
 
-TEST_F (ProcessorWrapperTest, AProcessorExceptionGivesASilentBlockAndItsTextWithoutLineEnd)
+// Writing to a stream is a system call, which the rendering thread must not make even when a
+// block fails: the block notes the failure, and the message thread writes it out.
+TEST_F (ProcessorWrapperTest, AProcessorExceptionGivesASilentBlockAndItsTextFromTheMessageThread)
 {
     wrapper->prepareToPlay (48000.0, 32);
     processor->throwInProcess = true;
 
     auto buffer = makeRampBuffer (2, 32, 0.5f);
     testing::internal::CaptureStderr();
-    process (buffer);
-    const auto errorText = testing::internal::GetCapturedStderr();
+    std::int64_t renderingWrites = -1;
+    std::thread rendering ([&]
+                           {
+                               const WriteCallCounter writes;
+                               process (buffer);
+                               renderingWrites = writes.getWriteCount();
+                           });
+    rendering.join();
 
-    EXPECT_EQ (errorText, "scripted failure");
+    if (WriteCallCounter::isAvailable()) // not under the sanitizers
+    {
+        EXPECT_EQ (renderingWrites, 0);
+    }
     EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
+
+    // The text as it is, with no line end.
+    EXPECT_TRUE (deliverMessagesUntil (hasWrittenToStandardError));
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "scripted failure");
 
     // The next block tries again.
     processor->throwInProcess = false;
     auto next = makeRampBuffer (2, 32, 0.5f);
     process (next);
     EXPECT_GT (next.getMagnitude (0, 32), 0.0f);
+}
+
+TEST_F (ProcessorWrapperTest, AFailureStillWaitingWhenTheInstanceEndsIsWrittenOut)
+{
+    wrapper->prepareToPlay (48000.0, 32);
+    processor->throwInProcess = true;
+    auto buffer = makeRampBuffer (2, 32, 0.5f);
+    process (buffer);
+
+    testing::internal::CaptureStderr();
+    wrapper.reset();
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "scripted failure");
 }
 
 TEST_F (ProcessorWrapperTest, AShortOutputIsPaddedWithZerosAndALongOneIsCut)

@@ -4,15 +4,6 @@
 
 #include <filesystem>
 
-// The font configuration that fontconfig loads on first use lives until the process ends (only
-// FcFini would free it, and the library is shared with the rest of the process): the leak
-// checker of the sanitizer builds is told that this is no leak of ours. The runtime finds this
-// hook among the program's exported symbols, which are hidden unless asked for.
-extern "C" __attribute__ ((visibility ("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace kelm::platform
 {
 namespace

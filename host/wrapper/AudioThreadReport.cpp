@@ -1,24 +1,27 @@
-#include "host/wrapper/HostChangeReport.h"
+#include "host/wrapper/AudioThreadReport.h"
 
 namespace kelm
 {
 
-HostChangeReport::HostChangeReport (juce::AudioProcessor& processorToReport)
+AudioThreadReport::AudioThreadReport (juce::AudioProcessor& processorToReport)
     : processor (processorToReport)
 {
     startTimer (intervalMilliseconds);
 }
 
-HostChangeReport::~HostChangeReport()
+AudioThreadReport::~AudioThreadReport()
 {
     stopTimer();
+    failure.writeOut(); // the last block's failure is not lost with the instance
 }
 
-void HostChangeReport::deliver()
+void AudioThreadReport::deliver()
 {
     const int samples = notedLatency.exchange (-1);
     if (samples >= 0 && samples != processor.getLatencySamples())
         processor.setLatencySamples (samples); // tells the host
+
+    failure.writeOut();
 }
 
 } // namespace kelm
