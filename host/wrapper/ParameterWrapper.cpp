@@ -1,9 +1,12 @@
 #include "host/wrapper/ParameterWrapper.h"
 
+#include "host/wrapper/AudioThreadReport.h"
 #include "host/wrapper/FailureReport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace kelm
 {
@@ -27,8 +30,10 @@ float clampToUnit (float value) noexcept
 }
 } // namespace
 
-ParameterWrapper::ParameterWrapper (std::shared_ptr<audio::BaseAudioProcessor> wrappedProcessor, int parameterIndex)
+ParameterWrapper::ParameterWrapper (std::shared_ptr<audio::BaseAudioProcessor> wrappedProcessor, int parameterIndex,
+                                    AudioThreadReport* report)
     : processor (std::move (wrappedProcessor)),
+      audioThreadReport (report),
       index (parameterIndex)
 {
     refreshParameterInfo();
@@ -97,6 +102,19 @@ float ParameterWrapper::appliedValue (float normalised) const
     return std::isnan (value) ? processor->getParameterValue (index) : processor->clampToParameterRange (index, value);
 }
 
+void ParameterWrapper::reportFromAnyThread (const char* operation, const char* what) const noexcept
+{
+    if (audioThreadReport == nullptr)
+    {
+        reportFailure ("ParameterWrapper", operation, what);
+        return;
+    }
+    // The report's own line, put together on the stack: nothing here allocates or writes.
+    std::array<char, PendingFailure::capacity> line {};
+    std::snprintf (line.data(), line.size(), "ParameterWrapper: %s failed: %s\n", operation, what);
+    audioThreadReport->noteFailure (line.data());
+}
+
 //==============================================================================
 float ParameterWrapper::getValue() const
 {
@@ -106,7 +124,7 @@ float ParameterWrapper::getValue() const
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("ParameterWrapper", "getValue", exception.what());
+        reportFromAnyThread ("getValue", exception.what());
         return 0.0f;
     }
 }
@@ -119,7 +137,7 @@ void ParameterWrapper::setValue (float newValue)
     }
     catch (const std::exception& exception)
     {
-        reportFailure ("ParameterWrapper", "setValue", exception.what());
+        reportFromAnyThread ("setValue", exception.what());
     }
 }
 

@@ -36,6 +36,8 @@ namespace kelm
     so the host hears begin and end in the order of the count. The audio thread only reads the
     count and never takes the lock. The cached description is rewritten only when a new layout
     changed it (ioConfigurationChanged, on the preparing thread). */
+class AudioThreadReport;
+
 class ParameterWrapper : public juce::AudioProcessorParameter,
                          public audio::BaseAudioProcessor::Listener
 {
@@ -47,8 +49,11 @@ public:
     static constexpr int maximumTextSearchSteps = 4096;
 
     /** Takes a share of the processor, reads the parameter's description and listens to the
-        processor. */
-    ParameterWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor, int index);
+        processor. A failure of getValue or setValue, which hosts call on the audio thread too,
+        is noted in the owner's report for the message thread to write out (written at once
+        without one). */
+    ParameterWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor, int index,
+                      AudioThreadReport* report = nullptr);
     ~ParameterWrapper() override;
 
     ParameterWrapper (const ParameterWrapper&) = delete;
@@ -106,8 +111,10 @@ public:
 
 private:
     static bool sameDescription (const audio::ParameterInfo& a, const audio::ParameterInfo& b);
+    void reportFromAnyThread (const char* operation, const char* what) const noexcept;
 
     std::shared_ptr<audio::BaseAudioProcessor> processor;
+    AudioThreadReport* const audioThreadReport;
     const int index;
     std::atomic<float> minimum { 0.0f };
     std::atomic<float> maximum { 0.0f };

@@ -124,7 +124,7 @@ void ProcessorWrapper::registerParameters()
     for (int index = 0; index < count; ++index)
         if (processor->hasParameter (index))
             runGuarded ("a host parameter", [this, index]
-                        { addParameter (std::make_unique<ParameterWrapper> (processor, index).release()); });
+                        { addParameter (std::make_unique<ParameterWrapper> (processor, index, &audioThreadReport).release()); });
 }
 
 //==============================================================================

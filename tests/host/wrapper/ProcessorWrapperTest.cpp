@@ -331,6 +331,29 @@ TEST_F (ProcessorWrapperTest, AProcessorExceptionGivesASilentBlockAndItsTextFrom
     EXPECT_GT (next.getMagnitude (0, 32), 0.0f);
 }
 
+TEST_F (ProcessorWrapperTest, AFailedAutomationValueIsWrittenFromTheMessageThread)
+{
+    // Hosts play automation on the audio thread: a parameter that fails there is noted, not
+    // written, as a failed block is.
+    processor->throwInSetParameter = true;
+    testing::internal::CaptureStderr();
+    std::int64_t renderingWrites = -1;
+    std::thread rendering ([&]
+                           {
+                               const WriteCallCounter writes;
+                               wrapper->getParameters()[0]->setValue (0.5f);
+                               renderingWrites = writes.getWriteCount();
+                           });
+    rendering.join();
+
+    if (WriteCallCounter::isAvailable()) // not under the sanitizers
+    {
+        EXPECT_EQ (renderingWrites, 0);
+    }
+    EXPECT_TRUE (deliverMessagesUntil (hasWrittenToStandardError));
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "ParameterWrapper: setValue failed: scripted parameter failure\n");
+}
+
 TEST_F (ProcessorWrapperTest, AFailureStillWaitingWhenTheInstanceEndsIsWrittenOut)
 {
     wrapper->prepareToPlay (48000.0, 32);

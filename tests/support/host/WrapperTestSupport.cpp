@@ -82,6 +82,13 @@ bool FailingProcessor::hasEditor()
 }
 
 //==============================================================================
+void ScriptedProcessor::setParameterValue (int index, float value, const void* source, bool notify)
+{
+    if (throwInSetParameter.load())
+        throw std::runtime_error ("scripted parameter failure");
+    FakeProcessor::setParameterValue (index, value, source, notify);
+}
+
 void ScriptedProcessor::processBuses (const std::vector<audio::Signal32>& inputs,
                                       std::vector<audio::Signal32>& outputs, bool bypassed)
 {

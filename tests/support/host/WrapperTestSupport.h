@@ -56,7 +56,10 @@ public:
                        std::vector<audio::Signal32>& outputs, bool bypassed) override;
     bool supportsDifferentLayouts() override { return differentLayouts; }
 
+    void setParameterValue (int index, float value, const void* source, bool notify) override;
+
     std::atomic<bool> throwInProcess { false };
+    std::atomic<bool> throwInSetParameter { false };
     /** Whether a product that must be subnormal came out subnormal in the last block. */
     std::atomic<bool> sawSubnormal { false };
     /** Samples of every output; -1 keeps the input's length. */
