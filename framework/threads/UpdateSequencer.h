@@ -134,7 +134,8 @@ public:
     }
 
     /** True while a posted job has not yet been taken by the worker (a job that is running is no
-        longer pending). Audio thread: takes the job lock for a flag read only. */
+        longer pending). Any thread but the audio thread: waits for the job lock, which the worker
+        holds only for a moment. */
     bool isPending()
     {
         const std::lock_guard<std::mutex> lock (jobMutex);
