@@ -12,11 +12,11 @@ enum class LayoutAnchor
     origin,
     width,
     height,
-    panelHeight,     ///< height of each of the two right-hand panels
-    lowerPanelTop,   ///< top of the lower right-hand panel
+    panelHeight,   ///< height of each of the two right-hand panels
+    lowerPanelTop, ///< top of the lower right-hand panel
     lowerPanelBottom,
-    faderMiddle,     ///< half the height that the level faders lose to the rest of the editor
-    presetAreaX      ///< left edge of the header's preset area, once the header is laid out
+    faderMiddle, ///< half the height that the level faders lose to the rest of the editor
+    presetAreaX  ///< left edge of the header's preset area, once the header is laid out
 };
 
 /** One coordinate of a control's bounds: an anchor plus a distance in pixels. */

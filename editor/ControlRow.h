@@ -13,13 +13,13 @@ enum class ControlKind
     panel,
     axis,
     label,
-    fader,          ///< vertical parameter slider
-    knob,           ///< rotary parameter slider
-    chooser,        ///< item id = parameter value + 1
-    muteSwitch,     ///< toggle that shows on while its signal sounds (parameter below 0.5)
-    bandSwitch,     ///< icon button that shows on while its parameter is 0.5 or more
-    settingButton,  ///< icon button for one of the editor's own settings
-    programButton,  ///< text button that sets its parameter to the row's value
+    fader,         ///< vertical parameter slider
+    knob,          ///< rotary parameter slider
+    chooser,       ///< item id = parameter value + 1
+    muteSwitch,    ///< toggle that shows on while its signal sounds (parameter below 0.5)
+    bandSwitch,    ///< icon button that shows on while its parameter is 0.5 or more
+    settingButton, ///< icon button for one of the editor's own settings
+    programButton, ///< text button that sets its parameter to the row's value
     imageButton,
     decayCurve,
     outputCurve,
@@ -52,18 +52,18 @@ enum class ControlIcon
 struct ControlSpec
 {
     ControlKind kind;
-    const char* name;          ///< component name: a parameter's own name for parameter controls
-    int parameter;             ///< the parameter it edits or sets, or -1
+    const char* name; ///< component name: a parameter's own name for parameter controls
+    int parameter;    ///< the parameter it edits or sets, or -1
     const char* tooltip;
-    const char* text;          ///< label text or button text
+    const char* text; ///< label text or button text
     ControlBounds bounds;
-    int value = -1;            ///< program buttons: the value they set their parameter to
-    double skew = 1.0;         ///< sliders
-    int textBoxWidth = 0;      ///< sliders
-    float fontHeight = 0.0f;   ///< labels
-    bool boldFont = false;     ///< labels
-    int justification = 0;     ///< labels
-    int connectedEdges = 0;    ///< text and icon buttons
+    int value = -1;                     ///< program buttons: the value they set their parameter to
+    double skew = 1.0;                  ///< sliders
+    int textBoxWidth = 0;               ///< sliders
+    float fontHeight = 0.0f;            ///< labels
+    bool boldFont = false;              ///< labels
+    int justification = 0;              ///< labels
+    int connectedEdges = 0;             ///< text and icon buttons
     const char* const* items = nullptr; ///< choosers
     int itemCount = 0;
     AlgorithmUse use = AlgorithmUse::both;

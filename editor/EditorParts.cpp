@@ -30,9 +30,8 @@ constexpr float freezeIconPadding = 0.2f;
 std::unique_ptr<juce::Drawable> makeIcon (ControlIcon icon)
 {
     using namespace EditorResources;
-    const auto fromData = [] (const char* data, int size) {
-        return juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
-    };
+    const auto fromData = [] (const char* data, int size)
+    { return juce::Drawable::createFromImageData (data, static_cast<size_t> (size)); };
     switch (icon)
     {
         case ControlIcon::lowCut: return fromData (band_lowcut_svg, band_lowcut_svgSize);
@@ -69,10 +68,9 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::St
 
 /** A parameter slider with its text box below and the listener (if any) added. Its range is a
     placeholder that the parameter's own replaces when the slider is attached; the skew stays. */
-std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name,
-                                                                   const juce::String& tooltip,
-                                                                   juce::Slider::SliderStyle style, int textBoxWidth,
-                                                                   double skew, juce::Slider::Listener* listener)
+std::unique_ptr<ui::ProcessorParameterSlider> makeParameterSlider (const juce::String& name, const juce::String& tooltip,
+                                                                   juce::Slider::SliderStyle style, int textBoxWidth, double skew,
+                                                                   juce::Slider::Listener* listener)
 {
     auto slider = std::make_unique<ui::ProcessorParameterSlider> (name);
     slider->setTooltip (juce::translate (tooltip));
@@ -108,8 +106,7 @@ std::unique_ptr<juce::Component> makeControl (const ControlSpec& row, const Cont
         case ControlKind::levelMeter: made = std::make_unique<ui::LevelMeter>(); break;
         case ControlKind::label:
             made = makeLabel (row.name, row.text,
-                              juce::Font (row.fontHeight).withTypefaceStyle (row.boldFont ? "Bold" : "Regular"),
-                              row.justification);
+                              juce::Font (row.fontHeight).withTypefaceStyle (row.boldFont ? "Bold" : "Regular"), row.justification);
             break;
         case ControlKind::fader:
         case ControlKind::knob:

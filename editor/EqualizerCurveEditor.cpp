@@ -14,10 +14,10 @@ namespace
 {
 using ControlPoint = ui::CurveEditor::ControlPoint;
 
-constexpr float handlePixels = 9.0f;              // distance of an edge handle from its edge
+constexpr float handlePixels = 9.0f; // distance of an edge handle from its edge
 constexpr float smallHandleSize = 12.0f;
 constexpr float largeHandleSize = 24.0f;
-constexpr float minimumMagnitude = 1.0e-6f;      // -120 dB: keeps totals that cancel out finite
+constexpr float minimumMagnitude = 1.0e-6f; // -120 dB: keeps totals that cancel out finite
 const juce::Colour bypassedColour { 0x80ffffff };
 const juce::Colour defaultCurveColour { 0xffffffff };
 const juce::Colour defaultFillColour { 0x26eeac18 };
@@ -46,10 +46,10 @@ enum Membership
 Membership membership (int group, int channel)
 {
     static constexpr Membership table[groupCount][5] = {
-        { fullMember, partialMember, partialMember, fullMember, notMember },   // left
-        { fullMember, partialMember, partialMember, notMember, fullMember },   // right
-        { fullMember, notMember, fullMember, partialMember, partialMember },   // side
-        { fullMember, fullMember, notMember, partialMember, partialMember }    // mid
+        { fullMember, partialMember, partialMember, fullMember, notMember }, // left
+        { fullMember, partialMember, partialMember, notMember, fullMember }, // right
+        { fullMember, notMember, fullMember, partialMember, partialMember }, // side
+        { fullMember, fullMember, notMember, partialMember, partialMember }  // mid
     };
 
     if (channel < 0 || channel > 4)
@@ -58,13 +58,18 @@ Membership membership (int group, int channel)
     return table[group][channel];
 }
 
-bool isCutType (int type) noexcept { return type >= EqualizerCurveEditor::lowCut && type <= EqualizerCurveEditor::highCut; }
+bool isCutType (int type) noexcept
+{
+    return type >= EqualizerCurveEditor::lowCut && type <= EqualizerCurveEditor::highCut;
+}
 bool hasBandwidth (int type) noexcept
 {
-    return type == EqualizerCurveEditor::peak || type == EqualizerCurveEditor::bandStop
-           || type == EqualizerCurveEditor::bandPass;
+    return type == EqualizerCurveEditor::peak || type == EqualizerCurveEditor::bandStop || type == EqualizerCurveEditor::bandPass;
 }
-bool isFlat (int type) noexcept { return type < 0 || type > EqualizerCurveEditor::tilt; }
+bool isFlat (int type) noexcept
+{
+    return type < 0 || type > EqualizerCurveEditor::tilt;
+}
 
 juce::Colour handleColour (const EqualizerCurveEditor::Band& band)
 {
@@ -93,8 +98,7 @@ std::vector<float> bandMagnitude (const EqualizerCurveEditor::Band& band, const 
             case EqualizerCurveEditor::highShelf:
             case EqualizerCurveEditor::highCut:
                 return toVector (lowCutResponse (frequencies, band.frequency, order, band.cornerDb));
-            default:
-                return toVector (bandPassResponse (frequencies, band.frequency, band.bandwidth, order));
+            default: return toVector (bandPassResponse (frequencies, band.frequency, band.bandwidth, order));
         }
     }
 
@@ -106,18 +110,14 @@ std::vector<float> bandMagnitude (const EqualizerCurveEditor::Band& band, const 
             return toVector (peakResponse (frequencies, band.gain, band.frequency, band.bandwidth, order));
         case EqualizerCurveEditor::highShelf:
             return toVector (highShelfResponse (frequencies, band.gain, band.frequency, order, band.cornerDb));
-        case EqualizerCurveEditor::lowCut:
-            return toVector (lowCutResponse (frequencies, band.frequency, order, band.cornerDb));
+        case EqualizerCurveEditor::lowCut: return toVector (lowCutResponse (frequencies, band.frequency, order, band.cornerDb));
         case EqualizerCurveEditor::bandStop:
             return toVector (bandStopResponse (frequencies, band.frequency, band.bandwidth, order));
         case EqualizerCurveEditor::bandPass:
             return toVector (bandPassResponse (frequencies, band.frequency, band.bandwidth, order));
-        case EqualizerCurveEditor::highCut:
-            return toVector (highCutResponse (frequencies, band.frequency, order, band.cornerDb));
-        case EqualizerCurveEditor::tilt:
-            return toVector (tiltResponse (frequencies, band.gain, band.frequency, order));
-        default:
-            return std::vector<float> (frequencies.size(), 1.0f);
+        case EqualizerCurveEditor::highCut: return toVector (highCutResponse (frequencies, band.frequency, order, band.cornerDb));
+        case EqualizerCurveEditor::tilt: return toVector (tiltResponse (frequencies, band.gain, band.frequency, order));
+        default: return std::vector<float> (frequencies.size(), 1.0f);
     }
 }
 } // namespace
@@ -126,9 +126,8 @@ std::vector<float> bandMagnitude (const EqualizerCurveEditor::Band& band, const 
 bool EqualizerCurveEditor::Band::operator== (const Band& other) const noexcept
 {
     return type == other.type && frequency == other.frequency && gain == other.gain && bandwidth == other.bandwidth
-           && slope == other.slope && cornerDb == other.cornerDb && channel == other.channel
-           && fixedSlope == other.fixedSlope && colour == other.colour && solo == other.solo
-           && bypassed == other.bypassed;
+           && slope == other.slope && cornerDb == other.cornerDb && channel == other.channel && fixedSlope == other.fixedSlope
+           && colour == other.colour && solo == other.solo && bypassed == other.bypassed;
 }
 
 void EqualizerCurveEditor::Listener::bandChanged (EqualizerCurveEditor*, int, Band&) {}
@@ -167,11 +166,12 @@ void EqualizerCurveEditor::setBand (int bandId, const Band& band)
 
     bands[bandId] = band;
 
-    callListeners ([this, bandId, &band] (Listener& l)
-                   {
-                       auto copy = band;
-                       l.bandChanged (this, bandId, copy);
-                   });
+    callListeners (
+        [this, bandId, &band] (Listener& l)
+        {
+            auto copy = band;
+            l.bandChanged (this, bandId, copy);
+        });
 
     if (selectedBand < 0 && band.type != none)
         selectBand (bandId);
@@ -669,8 +669,7 @@ void EqualizerCurveEditor::updateCurves()
     const auto decades = std::log10 (maximumFrequency / minimumFrequency);
 
     for (size_t i = 0; i < frequencies.size(); ++i)
-        frequencies[i] = minimumFrequency
-                         * std::pow (10.0f, static_cast<float> (i) / static_cast<float> (width) * decades);
+        frequencies[i] = minimumFrequency * std::pow (10.0f, static_cast<float> (i) / static_cast<float> (width) * decades);
 
     std::map<int, std::vector<float>> magnitudes;
     for (const auto& [id, band] : bands)
@@ -731,17 +730,15 @@ void EqualizerCurveEditor::updateTotalCurves (const std::vector<float>& frequenc
             }
         }
 
-        const auto lineColour = group == midGroup
-                                    ? themedColour (ui::BaseTheme::equalizerCurveColourId, defaultCurveColour)
-                                    : channelCurveColours[static_cast<size_t> (group)];
+        const auto lineColour = group == midGroup ? themedColour (ui::BaseTheme::equalizerCurveColourId, defaultCurveColour)
+                                                  : channelCurveColours[static_cast<size_t> (group)];
         ui::Curve curve (curvePoints (total), lineColour, fillColour, thickness);
         curve.fillLevel = 0.0f;
         setCurve (curveId, curve);
     }
 }
 
-void EqualizerCurveEditor::updateSelectedBandCurve (const std::vector<float>&,
-                                                    const std::map<int, std::vector<float>>& magnitudes)
+void EqualizerCurveEditor::updateSelectedBandCurve (const std::vector<float>&, const std::map<int, std::vector<float>>& magnitudes)
 {
     if (! hasSelectedBand())
     {

@@ -35,23 +35,23 @@ public:
         bandPass = 5,
         highCut = 6,
         tilt = 7,
-        none = 8   ///< flat: the band shows no handle
+        none = 8 ///< flat: the band shows no handle
     };
 
     /** One band, copied by value. A band that was never set reads as these defaults. */
     struct Band
     {
-        int32_t type = peak;                  ///< a BandType
-        float frequency = 0.0f;               ///< Hz
-        float gain = 0.0f;                    ///< dB
-        float bandwidth = 1.0f;               ///< octaves
-        float slope = 12.0f;                  ///< dB per octave
-        float cornerDb = 0.0f;                ///< corner level handed to the shelf and cut shapes
-        int32_t channel = 0;                  ///< 0 all, 1 mid, 2 side, 3 left, 4 right
-        bool fixedSlope = false;              ///< no slope handles; the wheel leaves the slope alone
-        juce::Colour colour { 0xff000000 };   ///< handle and curve
-        bool solo = false;                    ///< auditioned: drawn as the region it acts on
-        bool bypassed = false;                ///< left out of the totals, drawn pale
+        int32_t type = peak;                ///< a BandType
+        float frequency = 0.0f;             ///< Hz
+        float gain = 0.0f;                  ///< dB
+        float bandwidth = 1.0f;             ///< octaves
+        float slope = 12.0f;                ///< dB per octave
+        float cornerDb = 0.0f;              ///< corner level handed to the shelf and cut shapes
+        int32_t channel = 0;                ///< 0 all, 1 mid, 2 side, 3 left, 4 right
+        bool fixedSlope = false;            ///< no slope handles; the wheel leaves the slope alone
+        juce::Colour colour { 0xff000000 }; ///< handle and curve
+        bool solo = false;                  ///< auditioned: drawn as the region it acts on
+        bool bypassed = false;              ///< left out of the totals, drawn pale
 
         bool operator== (const Band& other) const noexcept;
         bool operator!= (const Band& other) const noexcept { return ! operator== (other); }
@@ -85,12 +85,12 @@ public:
         upperBandwidthHandleId = 8193,
         lowerSlopeHandleId = 8194,
         upperSlopeHandleId = 8195,
-        lastOwnPointId = 12286,       ///< points above are left alone
+        lastOwnPointId = 12286, ///< points above are left alone
         selectedBandCurveId = 4096,
         leftTotalCurveId = 4097,
         rightTotalCurveId = 4098,
         sideTotalCurveId = 4099,
-        midTotalCurveId = 4100        ///< also the total of all bands when no band names a channel
+        midTotalCurveId = 4100 ///< also the total of all bands when no band names a channel
     };
 
     EqualizerCurveEditor();
@@ -171,10 +171,8 @@ private:
     void redrawBands();
     /** Makes the band the selected one and tells the listeners. */
     void selectBand (int bandId);
-    void updateTotalCurves (const std::vector<float>& frequencies,
-                            const std::map<int, std::vector<float>>& magnitudes);
-    void updateSelectedBandCurve (const std::vector<float>& frequencies,
-                                  const std::map<int, std::vector<float>>& magnitudes);
+    void updateTotalCurves (const std::vector<float>& frequencies, const std::map<int, std::vector<float>>& magnitudes);
+    void updateSelectedBandCurve (const std::vector<float>& frequencies, const std::map<int, std::vector<float>>& magnitudes);
     juce::Array<juce::Point<float>> curvePoints (const std::vector<float>& magnitudes) const;
     juce::Colour themedColour (int colourId, juce::Colour fallback) const;
 
@@ -183,13 +181,13 @@ private:
     int selectedBand = -1;
     float minimumGain = -10.0f, maximumGain = 10.0f;
     float minimumFrequency = 20.0f, maximumFrequency = 20000.0f;
-    float handleOffset = 0.0f;            ///< normalised gap between a band edge and its handle
-    float gridStep = 1.0f / 12.0f;        ///< horizontal grid spacing, normalised
-    float referenceFrequency = 440.0f;    ///< A4, for note names
+    float handleOffset = 0.0f;         ///< normalised gap between a band edge and its handle
+    float gridStep = 1.0f / 12.0f;     ///< horizontal grid spacing, normalised
+    float referenceFrequency = 440.0f; ///< A4, for note names
     bool frequencyGridEnabled = true;
     bool pointSelectionEnabled = false;
-    Band dragStartBand;                   ///< the selected band as it was at the last press
-    std::map<int, Band> bands;            // in id order, so the totals add up the same way every time
+    Band dragStartBand;        ///< the selected band as it was at the last press
+    std::map<int, Band> bands; // in id order, so the totals add up the same way every time
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqualizerCurveEditor)
 };

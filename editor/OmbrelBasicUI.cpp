@@ -21,9 +21,8 @@ namespace
 {
 using ReverbProgram = OmbrelBasicProcessor::ReverbProgram;
 
-constexpr const char* awardTooltip =
-    "Ombrel Dizez 2 is based on Ombrel 2, which was nominated for an award in the audio software category. "
-    "Click here to vote for it!";
+constexpr const char* awardTooltip = "Ombrel Dizez 2 is based on Ombrel 2, which was nominated for an award in the audio software category. "
+                                     "Click here to vote for it!";
 constexpr const char* upgradeTooltip = "Click here to learn more about the full version of Ombrel 2 and how to upgrade";
 
 juce::Image loadImage (const char* data, int size)
@@ -101,8 +100,7 @@ void OmbrelBasicUI::updateControls()
     {
         const auto& row = basicControlRow (index);
         if (row.kind == ControlKind::programButton)
-            control<juce::Button> (row.id).setToggleState (program == static_cast<float> (row.value),
-                                                           juce::dontSendNotification);
+            control<juce::Button> (row.id).setToggleState (program == static_cast<float> (row.value), juce::dontSendNotification);
         else if (row.kind == ControlKind::knob)
             control<ui::ProcessorParameterSlider> (row.id).attachToParameter (processor, row.parameter);
     }
@@ -139,10 +137,8 @@ void OmbrelBasicUI::buttonClicked (juce::Button* button)
     processor.pushUndoState();
 
     // Programs are set outside a gesture: the host is not told of them.
-    const auto setProgram = [&processor] (ReverbProgram program) {
-        processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, static_cast<float> (program), nullptr,
-                                     true);
-    };
+    const auto setProgram = [&processor] (ReverbProgram program)
+    { processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, static_cast<float> (program), nullptr, true); };
 
     const int index = controls.indexOf (button);
     if (index < 0)
@@ -206,11 +202,8 @@ OmbrelBasicProcessor& OmbrelBasicUI::getBasicProcessor() const
 void OmbrelBasicUI::setUpImageButton (const juce::Image& image)
 {
     // Over and down draw the normal image under a light or dark veil.
-    getImageButton().setImages (false, true, true,
-                            image, 1.0f, juce::Colour (0x00000000),
-                            {}, 1.0f, juce::Colour (0x20ffffff),
-                            {}, 1.0f, juce::Colour (0x20000000),
-                            0.0f);
+    getImageButton().setImages (false, true, true, image, 1.0f, juce::Colour (0x00000000), {}, 1.0f, juce::Colour (0x20ffffff),
+                                {}, 1.0f, juce::Colour (0x20000000), 0.0f);
 }
 
 } // namespace kelm::editor

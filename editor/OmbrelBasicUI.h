@@ -41,9 +41,7 @@ namespace kelm::editor
 
     Threads: the message thread, except ioConfigurationChanged, which runs on the thread that
     prepares the processor and only prepares the meter (under the analyser's own lock). */
-class OmbrelBasicUI : public kelm::audio::ProcessorUI,
-                      public juce::Button::Listener,
-                      public juce::Slider::Listener
+class OmbrelBasicUI : public kelm::audio::ProcessorUI, public juce::Button::Listener, public juce::Slider::Listener
 {
 public:
     /** The product's page below the maker's web site (the header's makerWebAddress), where the

@@ -14,8 +14,14 @@ using Program = kelm::audio::OmbrelBasicProcessor::ReverbProgram;
 
 namespace
 {
-constexpr LayoutCoordinate fromWidth (int pixels) { return { LayoutAnchor::width, pixels }; }
-constexpr LayoutCoordinate fromHeight (int pixels) { return { LayoutAnchor::height, pixels }; }
+constexpr LayoutCoordinate fromWidth (int pixels)
+{
+    return { LayoutAnchor::width, pixels };
+}
+constexpr LayoutCoordinate fromHeight (int pixels)
+{
+    return { LayoutAnchor::height, pixels };
+}
 
 constexpr int programButtonY = 56;
 constexpr int programButtonWidth = 120;
@@ -31,8 +37,7 @@ constexpr BasicControlRow plain (C id, K kind, const char* name, ControlBounds b
     return { { kind, name, -1, "", "", bounds }, id };
 }
 
-constexpr BasicControlRow programButton (C id, Program program, const char* text, const char* tooltip, int x,
-                                         int connectedEdges)
+constexpr BasicControlRow programButton (C id, Program program, const char* text, const char* tooltip, int x, int connectedEdges)
 {
     BasicControlRow row { { K::programButton,
                             "Program",
@@ -46,8 +51,7 @@ constexpr BasicControlRow programButton (C id, Program program, const char* text
     return row;
 }
 
-constexpr BasicControlRow label (C id, const char* name, const char* text, float fontHeight, int justification,
-                                 ControlBounds bounds)
+constexpr BasicControlRow label (C id, const char* name, const char* text, float fontHeight, int justification, ControlBounds bounds)
 {
     BasicControlRow row { { K::label, name, -1, "", text, bounds }, id };
     row.fontHeight = fontHeight;
@@ -65,10 +69,8 @@ constexpr BasicControlRow knob (C id, const char* name, int parameter, const cha
 
 constexpr BasicControlRow rows[] = {
     plain (C::header, K::header, "header", { 0, 0, fromWidth (0), 48 }),
-    programButton (C::hallButton, Program::hall, "Hall", "Click to use a concert hall reverb simulation", 256,
-                   onLeft | onRight),
-    programButton (C::plateButton, Program::plate, "Plate", "Click to use a mechanical plate reverb simulation", 16,
-                   onRight),
+    programButton (C::hallButton, Program::hall, "Hall", "Click to use a concert hall reverb simulation", 256, onLeft | onRight),
+    programButton (C::plateButton, Program::plate, "Plate", "Click to use a mechanical plate reverb simulation", 16, onRight),
     programButton (C::roomButton, Program::room, "Room", "Click to use a room reverb simulation", 136, onLeft | onRight),
     knob (C::mixKnob, "Mix", kelm::audio::OmbrelBasicProcessor::mixParameterIndex,
           "The reverb mix in percent from dry at 0% to all wet at 100%", { 88, 136, 332, 304 }),
@@ -77,8 +79,8 @@ constexpr BasicControlRow rows[] = {
     plain (C::levelAxis, K::axis, "levelAxis", { 14, 95, 44, fromHeight (-119) }),
     label (C::dryLabel, "dryLabel", "Dry", 15.0f, juce::Justification::centredRight, { 96, 392, 72, 24 }),
     label (C::wetLabel, "dryLabel", "Wet", 15.0f, juce::Justification::centredLeft, { 344, 392, 72, 24 }),
-    programButton (C::lushHallButton, Program::lushHall, "Lush hall",
-                   "Click to use a dreamy phantasy hall reverb simulation", 376, onLeft),
+    programButton (C::lushHallButton, Program::lushHall, "Lush hall", "Click to use a dreamy phantasy hall reverb simulation",
+                   376, onLeft),
     { { K::imageButton, "awardButton", -1, "", "new button", { 400, 336, 96, 96 } }, C::imageButton },
 };
 

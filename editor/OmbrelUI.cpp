@@ -157,8 +157,7 @@ void OmbrelUI::updateControls()
         else if (row.kind == ControlKind::muteSwitch)
             control<juce::Button> (row.id).setToggleState (value (row.parameter) < 0.5f, juce::dontSendNotification);
         else if (row.kind == ControlKind::bandSwitch)
-            control<juce::Button> (row.id).setToggleState (available && value (row.parameter) >= 0.5f,
-                                                           juce::dontSendNotification);
+            control<juce::Button> (row.id).setToggleState (available && value (row.parameter) >= 0.5f, juce::dontSendNotification);
 
         // Legacy Hall has only the two decay shelves: its other band switches stay, disabled.
         if (row.use == AlgorithmUse::both)
@@ -181,8 +180,7 @@ void OmbrelUI::getPersistentProperties (kelm::PropertyNameList& properties)
     properties.emplace_back ("IgnoreLevels", ignoreLevelsPropertyId);
 }
 
-void OmbrelUI::ioConfigurationChanged (const kelm::audio::SpeakerConfiguration&,
-                                       const kelm::audio::SpeakerConfiguration& output)
+void OmbrelUI::ioConfigurationChanged (const kelm::audio::SpeakerConfiguration&, const kelm::audio::SpeakerConfiguration& output)
 {
     getLevelMeter().prepare (output);
 }
@@ -339,8 +337,8 @@ void OmbrelUI::applyIgnoredParameters()
 {
     // Presets, preset navigation and reset then leave the dry and reverb levels alone.
     if (control<juce::Button> (OmbrelControl::ignoreLevelsButton).getToggleState())
-        getOmbrelProcessor().setIgnoredParameters ({ EngineParameter::dryLevel, EngineParameter::dryMute,
-                                                     EngineParameter::reverbLevel });
+        getOmbrelProcessor().setIgnoredParameters (
+            { EngineParameter::dryLevel, EngineParameter::dryMute, EngineParameter::reverbLevel });
     else
         getOmbrelProcessor().setIgnoredParameters ({});
 }

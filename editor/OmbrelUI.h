@@ -189,8 +189,8 @@ private:
 
     float minimumFrequency = 20.0f;
     float maximumFrequency = 24000.0f;
-    float minimumDecayTime = 50.0f, maximumDecayTime = 200.0f;   ///< percent, "Decay Low Shelf Time"
-    float levelDifference = 0.0f;                                 ///< dry minus reverb level, dB
+    float minimumDecayTime = 50.0f, maximumDecayTime = 200.0f; ///< percent, "Decay Low Shelf Time"
+    float levelDifference = 0.0f;                              ///< dry minus reverb level, dB
     EqualiserEdits decayEdits, outputEdits;
 
     // "LockLevels": the fader being dragged, the fader that follows it, and the follower's drag.

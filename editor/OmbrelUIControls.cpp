@@ -13,10 +13,22 @@ using A = LayoutAnchor;
 
 namespace
 {
-constexpr LayoutCoordinate fromWidth (int pixels) { return { A::width, pixels }; }
-constexpr LayoutCoordinate fromHeight (int pixels) { return { A::height, pixels }; }
-constexpr LayoutCoordinate fromPanelHeight (int pixels) { return { A::panelHeight, pixels }; }
-constexpr LayoutCoordinate fromLowerPanelTop (int pixels) { return { A::lowerPanelTop, pixels }; }
+constexpr LayoutCoordinate fromWidth (int pixels)
+{
+    return { A::width, pixels };
+}
+constexpr LayoutCoordinate fromHeight (int pixels)
+{
+    return { A::height, pixels };
+}
+constexpr LayoutCoordinate fromPanelHeight (int pixels)
+{
+    return { A::panelHeight, pixels };
+}
+constexpr LayoutCoordinate fromLowerPanelTop (int pixels)
+{
+    return { A::lowerPanelTop, pixels };
+}
 
 constexpr float labelFontHeight = 13.0f;
 constexpr int linearTextBoxWidth = 50;
@@ -28,13 +40,13 @@ constexpr int centredLeft = juce::Justification::centredLeft;
 // Connected edges of the band switches: each row of five reads as one strip.
 constexpr int stripStart = juce::Button::ConnectedOnRight | juce::Button::ConnectedOnBottom;
 constexpr int stripEnd = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnBottom;
-constexpr int stripMiddle = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
-                            | juce::Button::ConnectedOnBottom;
+constexpr int stripMiddle = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight | juce::Button::ConnectedOnBottom;
 
-constexpr const char* earlyReflectionsItems[] = { "Room", "Hall (near)", "Hall (middle)", "Hall (far)", "Chamber",
-                                                  "Mono plate", "Stereo plate", "Outdoor", "Digital 1 (short)",
-                                                  "Digital 2 (long)", "Tiles", "Wide (short)", "Wide (medium)",
-                                                  "Wide (long)", "Reverse" };
+constexpr const char* earlyReflectionsItems[] = {
+    "Room",       "Hall (near)",  "Hall (middle)", "Hall (far)",        "Chamber",
+    "Mono plate", "Stereo plate", "Outdoor",       "Digital 1 (short)", "Digital 2 (long)",
+    "Tiles",      "Wide (short)", "Wide (medium)", "Wide (long)",       "Reverse"
+};
 constexpr const char* algorithmItems[] = { "Vivid Hall", "Legacy Hall" };
 
 constexpr const char* swirlTooltip =
@@ -43,8 +55,7 @@ constexpr const char* swirlTooltip =
     "a more modulated reverb tail, whereas negative values calm down the fluctuations in the Vivid Hall algorithm.";
 constexpr const char* bloomTooltip = "The bloom parameter changes build-up time of the reverb and is specified in "
                                      "percent relative to the room size.";
-constexpr const char* ignoreLevelsTooltip =
-    "Activate this if you don't want the ombrel and dry levels to be affected by the presets";
+constexpr const char* ignoreLevelsTooltip = "Activate this if you don't want the ombrel and dry levels to be affected by the presets";
 constexpr const char* lockLevelsTooltip = "Activate this to lock the relationship between the dry and the ombrel level.";
 
 constexpr OmbrelControlRow plain (C id, ControlKind kind, const char* name, ControlBounds bounds)
@@ -73,8 +84,8 @@ constexpr OmbrelControlRow control (C id, ControlKind kind, const char* name, in
 }
 
 template <int count>
-constexpr OmbrelControlRow chooser (C id, const char* name, int parameter, const char* tooltip,
-                                    const char* const (&items)[count], ControlBounds bounds)
+constexpr OmbrelControlRow chooser (C id, const char* name, int parameter, const char* tooltip, const char* const (&items)[count],
+                                    ControlBounds bounds)
 {
     OmbrelControlRow row { { ControlKind::chooser, name, parameter, tooltip, "", bounds }, id };
     row.items = items;
@@ -105,51 +116,50 @@ constexpr OmbrelControlRow rows[] = {
     plain (C::lowerPanel, ControlKind::panel, "lowerPanel", { 320, fromLowerPanelTop (0), fromWidth (-320), fromPanelHeight (0) }),
     plain (C::upperPanel, ControlKind::panel, "upperPanel", { 320, 48, fromWidth (-320), fromPanelHeight (0) }),
     plain (C::timeAxis, ControlKind::axis, "timeAxis", { 320, 56, 44, fromPanelHeight (-32) }),
-    control (C::erLevelSlider, F, "ER Boost", P::erBoost,
-            "The amount of early reflections relative to the ombrel level in dB.", { 180, 84, 72, fromHeight (-420) }),
-    control (C::reverbLevelSlider, F, "Reverb Level", P::reverbLevel,
-            "The amount of reverberation in the output mix in dB.", { 100, 84, 72, fromHeight (-420) }),
+    control (C::erLevelSlider, F, "ER Boost", P::erBoost, "The amount of early reflections relative to the ombrel level in dB.",
+             { 180, 84, 72, fromHeight (-420) }),
+    control (C::reverbLevelSlider, F, "Reverb Level", P::reverbLevel, "The amount of reverberation in the output mix in dB.",
+             { 100, 84, 72, fromHeight (-420) }),
     label (C::reverbLevelLabel, "reverbLevelLabel", "Reverb\nlevel (dB)", { 100, 48, 72, 32 }),
     control (C::roomSizeKnob, K, "Room Size", P::roomSize, "The size of the room", { 132, fromHeight (-232), 96, 96 }, 0.7),
     label (C::roomSizeLabel, "roomSizeLabel", "Room size (%)", { 132, fromHeight (-256), 96, 16 }),
     control (C::modulationRateKnob, K, "Modulation Rate", P::modulationRate, "The output modulation rate in Hertz",
-            { 168, fromHeight (-88), 72, 72 }, 0.7, legacy),
+             { 168, fromHeight (-88), 72, 72 }, 0.7, legacy),
     label (C::modulationRateLabel, "modulationRateLabel", "Modulation\nrate (Hz)", { 160, fromHeight (-120), 88, 32 }, legacy),
     control (C::modulationDepthKnob, K, "Modulation Depth", P::modulationDepth, "The output modulation depth in percent",
-            { 248, fromHeight (-88), 72, 72 }, 0.7, legacy),
+             { 248, fromHeight (-88), 72, 72 }, 0.7, legacy),
     label (C::modulationDepthLabel, "modulationDepthLabel", "Modulation\ndepth (%)", { 240, fromHeight (-120), 88, 32 }, legacy),
     control (C::preDelayKnob, K, "Pre-Delay", P::preDelay, "The pre-delay in milliseconds", { 248, fromHeight (-208), 72, 72 }, 0.4),
     label (C::preDelayLabel, "preDelayLabel", "Pre-delay\n(ms)", { 240, fromHeight (-248), 88, 32 }),
     chooser (C::earlyReflectionsChooser, "EarlyReflectionsType", P::earlyReflectionsType,
              "List of available early reflection models", earlyReflectionsItems, { 136, fromHeight (-290), 176, 22 }),
-    label (C::earlyReflectionsLabel, "earlyReflectionsModeLabel", "Early reflections:", { 16, fromHeight (-292), 120, 24 },
-           both, centredLeft),
+    label (C::earlyReflectionsLabel, "earlyReflectionsModeLabel", "Early reflections:", { 16, fromHeight (-292), 120, 24 }, both,
+           centredLeft),
     control (C::stereoSpreadKnob, K, "Stereo Spread", P::stereoSpread, "The stereo width in percent (0% = mono)",
-            { 8, fromHeight (-88), 72, 72 }),
+             { 8, fromHeight (-88), 72, 72 }),
     label (C::stereoSpreadLabel, "stereoSpreadLabel", "Stereo\nspread (%)", { 0, fromHeight (-120), 88, 32 }),
     control (C::dryLevelSlider, F, "Dry Level", P::dryLevel, "The amount of dry signal in the output mix in dB.",
-            { 20, 84, 72, fromHeight (-420) }),
+             { 20, 84, 72, fromHeight (-420) }),
     label (C::dryLevelLabel, "dryLevelLabel", "Dry level\n(dB)", { 20, 48, 72, 32 }),
     plain (C::rtFrequencyAxis, ControlKind::axis, "rtFrequencyAxis", { 348, fromPanelHeight (8), fromWidth (-348), 40 }),
     plain (C::reverbTimeEditor, ControlKind::decayCurve, "reverbTimeEditor", { 364, 72, fromWidth (-380), fromPanelHeight (-64) }),
     plain (C::gainAxis, ControlKind::axis, "gainAxis", { 320, fromLowerPanelTop (4), 44, fromPanelHeight (-28) }),
-    plain (C::eqFrequencyAxis, ControlKind::axis, "eqFrequencyAxis",
-           { 348, { A::lowerPanelBottom, -40 }, fromWidth (-348), 40 }),
+    plain (C::eqFrequencyAxis, ControlKind::axis, "eqFrequencyAxis", { 348, { A::lowerPanelBottom, -40 }, fromWidth (-348), 40 }),
     plain (C::equalizerEditor, ControlKind::outputCurve, "equalizerEditor",
            { 364, fromLowerPanelTop (21), fromWidth (-380), fromPanelHeight (-61) }),
     label (C::reverbTimeEditorLabel, "reverbTimeEditorLabel", "Decay Editor", { 360, 50, fromWidth (-528), 24 }, both, centredLeft),
-    label (C::equalizerLabel, "equalizerLabel", "Output Equalizer", { 360, fromLowerPanelTop (-1), fromWidth (-528), 24 },
-           both, centredLeft),
+    label (C::equalizerLabel, "equalizerLabel", "Output Equalizer", { 360, fromLowerPanelTop (-1), fromWidth (-528), 24 }, both,
+           centredLeft),
     control (C::reverbTimeKnob, K, "Reverb Time", P::reverbTime, "The reverberation time in seconds",
-            { 24, fromHeight (-232), 96, 96 }, 0.5),
+             { 24, fromHeight (-232), 96, 96 }, 0.5),
     label (C::reverbTimeLabel, "reverbTimeLabel", "Reverb time (s)", { 24, fromHeight (-256), 96, 16 }),
     label (C::erLevelLabel, "erLevelLabel", "ER\nboost (dB)", { 180, 48, 72, 32 }),
     control (C::drySwitch, ControlKind::muteSwitch, "Dry Mute", P::dryMute, "Enable or disable the dry signal",
-            { 8, fromHeight (-358), 24, 24 }),
-    control (C::reverbSwitch, ControlKind::muteSwitch, "Reverb Mute", P::reverbMute,
-            "Enable or disable the late reverberation", { 88, fromHeight (-358), 24, 24 }),
+             { 8, fromHeight (-358), 24, 24 }),
+    control (C::reverbSwitch, ControlKind::muteSwitch, "Reverb Mute", P::reverbMute, "Enable or disable the late reverberation",
+             { 88, fromHeight (-358), 24, 24 }),
     control (C::erSwitch, ControlKind::muteSwitch, "ER Mute", P::erMute, "Enable or disable the early reflections",
-            { 168, fromHeight (-358), 24, 24 }),
+             { 168, fromHeight (-358), 24, 24 }),
     // Just left of the header's preset area.
     iconButton (C::ignoreLevelsButton, ControlKind::settingButton, "ignoreLevelsButton", -1, "L", ignoreLevelsTooltip, 0,
                 { { A::presetAreaX, -32 }, 8, 24, 24 }),
@@ -161,18 +171,18 @@ constexpr OmbrelControlRow rows[] = {
                 { fromWidth (-46), fromLowerPanelTop (0), 28, 20 }, ControlIcon::highCut),
     iconButton (C::eqLowShelfSwitch, band, "EQ Low Shelf Enable", P::eqLowShelfEnable, "LS", "Low shelf filter", stripMiddle,
                 { fromWidth (-130), fromLowerPanelTop (0), 28, 20 }, ControlIcon::lowShelf),
-    iconButton (C::eqHighShelfSwitch, band, "EQ High Shelf Enable", P::eqHighShelfEnable, "HS", "High shelf filter",
-                stripMiddle, { fromWidth (-74), fromLowerPanelTop (0), 28, 20 }, ControlIcon::highShelf),
+    iconButton (C::eqHighShelfSwitch, band, "EQ High Shelf Enable", P::eqHighShelfEnable, "HS", "High shelf filter", stripMiddle,
+                { fromWidth (-74), fromLowerPanelTop (0), 28, 20 }, ControlIcon::highShelf),
     iconButton (C::eqPeakSwitch, band, "EQ Peak Enable", P::eqPeakEnable, "P", "Peak filter", stripMiddle,
                 { fromWidth (-102), fromLowerPanelTop (0), 28, 20 }, ControlIcon::peak),
     iconButton (C::decayLowCutSwitch, band, "Decay Low Cut Enable", P::decayLowCutEnable, "LC", "Low cut filter", stripStart,
                 { fromWidth (-157), 52, 28, 20 }, ControlIcon::lowCut, vivid),
-    iconButton (C::decayHighCutSwitch, band, "Decay High Cut Enable", P::decayHighCutEnable, "HC", "High cut filter",
-                stripEnd, { fromWidth (-45), 52, 28, 20 }, ControlIcon::highCut, vivid),
+    iconButton (C::decayHighCutSwitch, band, "Decay High Cut Enable", P::decayHighCutEnable, "HC", "High cut filter", stripEnd,
+                { fromWidth (-45), 52, 28, 20 }, ControlIcon::highCut, vivid),
     iconButton (C::decayLowShelfSwitch, band, "Decay Low Shelf Enable", P::decayLowShelfEnable, "LS", "Low shelf filter",
                 stripMiddle, { fromWidth (-129), 52, 28, 20 }, ControlIcon::lowShelf),
-    iconButton (C::decayHighShelfSwitch, band, "Decay High Shelf Enable", P::decayHighShelfEnable, "HS",
-                "High shelf filter", stripMiddle, { fromWidth (-73), 52, 28, 20 }, ControlIcon::highShelf),
+    iconButton (C::decayHighShelfSwitch, band, "Decay High Shelf Enable", P::decayHighShelfEnable, "HS", "High shelf filter",
+                stripMiddle, { fromWidth (-73), 52, 28, 20 }, ControlIcon::highShelf),
     iconButton (C::decayPeakSwitch, band, "Decay Peak Enable", P::decayPeakEnable, "P", "Peak filter", stripMiddle,
                 { fromWidth (-101), 52, 28, 20 }, ControlIcon::peak, vivid),
     label (C::swirlLabel, "swirlLabel", "Swirl\n(%)", { 160, fromHeight (-120), 88, 32 }, vivid),
@@ -185,8 +195,8 @@ constexpr OmbrelControlRow rows[] = {
     label (C::bloomLabel, "bloomLabel", "Bloom\n(%)", { 240, fromHeight (-120), 88, 32 }, vivid),
     control (C::bloomKnob, K, "Bloom", P::bloom, bloomTooltip, { 248, fromHeight (-88), 72, 72 }, 1.0, vivid),
     label (C::dispersionLabel, "dispersionLabel", "Dispersion\n(%)", { 80, fromHeight (-120), 88, 32 }),
-    control (C::dispersionKnob, K, "Dispersion", P::dispersion,
-            "Controls the frequency dispersion effect of real plate reverbs.", { 88, fromHeight (-88), 72, 72 }),
+    control (C::dispersionKnob, K, "Dispersion", P::dispersion, "Controls the frequency dispersion effect of real plate reverbs.",
+             { 88, fromHeight (-88), 72, 72 }),
     plain (C::levelMeter, ControlKind::levelMeter, "levelMeter", { 286, 62, 24, fromHeight (-404) }),
     plain (C::levelAxis, ControlKind::axis, "levelAxis", { 243, 46, 44, fromHeight (-372) }),
 };

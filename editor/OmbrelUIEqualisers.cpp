@@ -59,9 +59,8 @@ constexpr int enableOffsets[bandCount] = { EngineParameter::lowCutEnableOffset, 
                                            EngineParameter::peakEnableOffset, EngineParameter::highShelfEnableOffset,
                                            EngineParameter::highCutEnableOffset };
 
-constexpr int bandTypes[bandCount] = { EqualizerCurveEditor::lowCut, EqualizerCurveEditor::lowShelf,
-                                       EqualizerCurveEditor::peak, EqualizerCurveEditor::highShelf,
-                                       EqualizerCurveEditor::highCut };
+constexpr int bandTypes[bandCount] = { EqualizerCurveEditor::lowCut, EqualizerCurveEditor::lowShelf, EqualizerCurveEditor::peak,
+                                       EqualizerCurveEditor::highShelf, EqualizerCurveEditor::highCut };
 
 juce::Colour bandColour (int band)
 {
@@ -69,10 +68,22 @@ juce::Colour bandColour (int band)
 }
 
 // The decay equaliser's parameters are percentages of the reverb time; its curve is in dB.
-float percentToDb (float percent) { return kelm::gainToDecibels (percent / 100.0f); }
-float dbToPercent (float db) { return 100.0f * kelm::decibelsToGain (db); }
-float slopePercentToDb (float percent) { return -kelm::gainToDecibels (1.0f - percent / 100.0f); }
-float slopeDbToPercent (float db) { return 100.0f * (1.0f - kelm::decibelsToGain (-db)); }
+float percentToDb (float percent)
+{
+    return kelm::gainToDecibels (percent / 100.0f);
+}
+float dbToPercent (float db)
+{
+    return 100.0f * kelm::decibelsToGain (db);
+}
+float slopePercentToDb (float percent)
+{
+    return -kelm::gainToDecibels (1.0f - percent / 100.0f);
+}
+float slopeDbToPercent (float db)
+{
+    return 100.0f * (1.0f - kelm::decibelsToGain (-db));
+}
 } // namespace
 
 //==============================================================================
@@ -104,8 +115,8 @@ void ReverbTimeEditor::updateReadout()
     }
     else if (current == lowerSlopeHandleId || current == upperSlopeHandleId)
     {
-        setCursorText (juce::String::formatted (juce::translate ("%.1f %%/oct."),
-                                                static_cast<double> (slopeDbToPercent (band.slope))));
+        setCursorText (
+            juce::String::formatted (juce::translate ("%.1f %%/oct."), static_cast<double> (slopeDbToPercent (band.slope))));
     }
 }
 
@@ -147,9 +158,7 @@ void OmbrelUI::pushOutputBands()
 void OmbrelUI::pushDecayBands()
 {
     auto* processor = getProcessor();
-    const auto value = [processor] (int offset) {
-        return processor->getParameterValue (EngineParameter::decayFirst + offset);
-    };
+    const auto value = [processor] (int offset) { return processor->getParameterValue (EngineParameter::decayFirst + offset); };
     const bool legacyHall = std::nearbyint (processor->getParameterValue (EngineParameter::algorithm)) != 0.0f;
 
     for (int id = 0; id < bandCount; ++id)

@@ -54,10 +54,10 @@ void initialiseEngine()
 void installEditorFactories()
 {
     // The processors live below the editors: they reach their editors only through these.
-    audio::OmbrelBasicProcessor::setEditorFactory (
-        [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new editor::OmbrelBasicUI (&processor); });
-    audio::OmbrelProcessor::setEditorFactory (
-        [] (audio::OmbrelProcessor& processor) -> audio::ProcessorUI* { return new editor::OmbrelUI (&processor); });
+    audio::OmbrelBasicProcessor::setEditorFactory ([] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI*
+                                                   { return new editor::OmbrelBasicUI (&processor); });
+    audio::OmbrelProcessor::setEditorFactory ([] (audio::OmbrelProcessor& processor) -> audio::ProcessorUI*
+                                              { return new editor::OmbrelUI (&processor); });
 }
 
 void removeEditorFactories()

@@ -7,8 +7,7 @@
 #include <utility>
 
 OmbrelBasicWrapper::OmbrelBasicWrapper (std::shared_ptr<kelm::audio::OmbrelBasicProcessor> processor)
-    : kelm::ProcessorWrapper (std::move (processor), settingsName, productName, pluginCode, versionText,
-                              makeBuses())
+    : kelm::ProcessorWrapper (std::move (processor), settingsName, productName, pluginCode, versionText, makeBuses())
 {
     setMaxChannelsPerBus (maxChannels);
 }

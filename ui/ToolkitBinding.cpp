@@ -18,8 +18,7 @@ void ToolkitBinding::drawBackground (juce::LookAndFeel& lookAndFeel, juce::Graph
 }
 
 std::unique_ptr<PropertyPageComponent> ToolkitBinding::createPropertyPage (const juce::String& name,
-                                                                           kelm::PropertyContainer* container,
-                                                                           int mode)
+                                                                           kelm::PropertyContainer* container, int mode)
 {
     return std::make_unique<PropertyEditor> (name, container, mode);
 }

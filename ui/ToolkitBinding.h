@@ -23,8 +23,7 @@ public:
 
     /** A new PropertyEditor (the preferences dialog) named name over container in mode (0 panel,
         1 dialog, 2 plain). */
-    std::unique_ptr<PropertyPageComponent> createPropertyPage (const juce::String& name,
-                                                               kelm::PropertyContainer* container,
+    std::unique_ptr<PropertyPageComponent> createPropertyPage (const juce::String& name, kelm::PropertyContainer* container,
                                                                int mode) override;
 };
 

@@ -31,7 +31,10 @@ namespace EngineParameter = kelm::audio::EngineParameter;
 constexpr double sampleRate = 48000.0;
 constexpr int numChannels = 2;
 
-SpeakerConfiguration stereo() { return SpeakerConfiguration (numChannels, sampleRate); }
+SpeakerConfiguration stereo()
+{
+    return SpeakerConfiguration (numChannels, sampleRate);
+}
 
 std::unique_ptr<RandomReverb> makeLateReverb()
 {

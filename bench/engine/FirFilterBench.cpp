@@ -49,7 +49,8 @@ Signal32 makeResponse (int length, unsigned seed)
     Signal32 response (numChannels, length);
     for (int c = 0; c < numChannels; ++c)
         for (int n = 0; n < length; ++n)
-            response.getWritePointer (c)[n] = 0.05f * noise.gaussian (1.0f) * std::exp (-6.9f * static_cast<float> (n) / static_cast<float> (length));
+            response.getWritePointer (c)[n] = 0.05f * noise.gaussian (1.0f)
+                                              * std::exp (-6.9f * static_cast<float> (n) / static_cast<float> (length));
     return response;
 }
 
@@ -62,7 +63,10 @@ Signal32 makeInput (int length)
     return input;
 }
 
-int responseCount (bool trueStereo) { return trueStereo ? 2 : 1; }
+int responseCount (bool trueStereo)
+{
+    return trueStereo ? 2 : 1;
+}
 
 double cpuSeconds (clockid_t clock)
 {
@@ -72,10 +76,16 @@ double cpuSeconds (clockid_t clock)
 }
 
 /** CPU time of the whole process (every thread), in seconds. */
-double processCpuSeconds() { return cpuSeconds (CLOCK_PROCESS_CPUTIME_ID); }
+double processCpuSeconds()
+{
+    return cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+}
 
 /** CPU time of the calling thread (the audio thread's share), in seconds. */
-double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
+double threadCpuSeconds()
+{
+    return cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+}
 
 void reportRates (benchmark::State& state, int blockSize, double cpuSeconds)
 {
@@ -89,8 +99,7 @@ void reportRates (benchmark::State& state, int blockSize, double cpuSeconds)
 class OurConvolution
 {
 public:
-    OurConvolution (int taps, int blockSize, bool trueStereoShape)
-        : trueStereo (trueStereoShape), input (makeInput (blockSize))
+    OurConvolution (int taps, int blockSize, bool trueStereoShape) : trueStereo (trueStereoShape), input (makeInput (blockSize))
     {
         std::vector<Signal32> responses;
         for (int j = 0; j < responseCount (trueStereo); ++j)
@@ -121,14 +130,14 @@ private:
 class ZitaConvolution
 {
 public:
-    ZitaConvolution (int taps, int blockSize, bool trueStereoShape)
-        : size (blockSize), input (makeInput (blockSize))
+    ZitaConvolution (int taps, int blockSize, bool trueStereoShape) : size (blockSize), input (makeInput (blockSize))
     {
         const int paths = trueStereoShape ? 4 : 2;
         const float density = static_cast<float> (paths) / static_cast<float> (numChannels * numChannels);
         const auto minimumPartition = static_cast<uint32_t> (std::max (blockSize, static_cast<int> (Convproc::MINPART)));
         ok = processor.configure (numChannels, numChannels, static_cast<uint32_t> (taps), static_cast<uint32_t> (blockSize),
-                                  minimumPartition, Convproc::MAXPART, density) == 0;
+                                  minimumPartition, Convproc::MAXPART, density)
+             == 0;
 
         for (int j = 0; j < responseCount (trueStereoShape) && ok; ++j)
         {
@@ -157,7 +166,8 @@ public:
     void processBlock()
     {
         for (int c = 0; c < numChannels; ++c)
-            std::memcpy (processor.inpdata (static_cast<uint32_t> (c)), input.getReadPointer (c), static_cast<std::size_t> (size) * sizeof (float));
+            std::memcpy (processor.inpdata (static_cast<uint32_t> (c)), input.getReadPointer (c),
+                         static_cast<std::size_t> (size) * sizeof (float));
         processor.process (true);
         benchmark::DoNotOptimize (processor.outdata (0)[0]);
     }
@@ -203,50 +213,76 @@ void timeSteadyConvolution (benchmark::State& state, bool trueStereo, Time time)
 template <typename Convolution>
 void BM_Convolution (benchmark::State& state, bool trueStereo)
 {
-    timeSteadyConvolution<Convolution> (state, trueStereo, [&state] (Convolution& convolution, int blockSize)
-    {
-        const double cpuBefore = processCpuSeconds();
-        for (auto _ : state)
-            convolution.processBlock();
-        reportRates (state, blockSize, processCpuSeconds() - cpuBefore);
-    });
+    timeSteadyConvolution<Convolution> (state, trueStereo,
+                                        [&state] (Convolution& convolution, int blockSize)
+                                        {
+                                            const double cpuBefore = processCpuSeconds();
+                                            for (auto _ : state)
+                                                convolution.processBlock();
+                                            reportRates (state, blockSize, processCpuSeconds() - cpuBefore);
+                                        });
 }
 
-void BM_FirFilterStereo (benchmark::State& state) { BM_Convolution<OurConvolution> (state, false); }
-void BM_ZitaStereo (benchmark::State& state) { BM_Convolution<ZitaConvolution> (state, false); }
-void BM_FirFilterTrueStereo (benchmark::State& state) { BM_Convolution<OurConvolution> (state, true); }
-void BM_ZitaTrueStereo (benchmark::State& state) { BM_Convolution<ZitaConvolution> (state, true); }
+void BM_FirFilterStereo (benchmark::State& state)
+{
+    BM_Convolution<OurConvolution> (state, false);
+}
+void BM_ZitaStereo (benchmark::State& state)
+{
+    BM_Convolution<ZitaConvolution> (state, false);
+}
+void BM_FirFilterTrueStereo (benchmark::State& state)
+{
+    BM_Convolution<OurConvolution> (state, true);
+}
+void BM_ZitaTrueStereo (benchmark::State& state)
+{
+    BM_Convolution<ZitaConvolution> (state, true);
+}
 
 template <typename Convolution>
 void BM_WorstBlock (benchmark::State& state, bool trueStereo)
 {
-    timeSteadyConvolution<Convolution> (state, trueStereo, [&state] (Convolution& convolution, int blockSize)
-    {
-        // Both convolutions repeat their work every scheduleLength samples. Each position in that
-        // cycle keeps its cheapest run (what is left when no other process preempted or evicted
-        // us), and the worst block is the dearest position.
-        const int blocksPerCycle = scheduleLength / blockSize;
-        std::vector<double> cheapest (static_cast<std::size_t> (blocksPerCycle), 1.0e9);
-        for (auto _ : state)
-            for (int position = 0; position < blocksPerCycle; ++position)
-            {
-                const double start = threadCpuSeconds();
-                convolution.processBlock();
-                auto& best = cheapest[static_cast<std::size_t> (position)];
-                best = std::min (best, threadCpuSeconds() - start);
-            }
+    timeSteadyConvolution<Convolution> (state, trueStereo,
+                                        [&state] (Convolution& convolution, int blockSize)
+                                        {
+                                            // Both convolutions repeat their work every scheduleLength samples. Each position in that
+                                            // cycle keeps its cheapest run (what is left when no other process preempted or evicted
+                                            // us), and the worst block is the dearest position.
+                                            const int blocksPerCycle = scheduleLength / blockSize;
+                                            std::vector<double> cheapest (static_cast<std::size_t> (blocksPerCycle), 1.0e9);
+                                            for (auto _ : state)
+                                                for (int position = 0; position < blocksPerCycle; ++position)
+                                                {
+                                                    const double start = threadCpuSeconds();
+                                                    convolution.processBlock();
+                                                    auto& best = cheapest[static_cast<std::size_t> (position)];
+                                                    best = std::min (best, threadCpuSeconds() - start);
+                                                }
 
-        const double worstSeconds = *std::max_element (cheapest.begin(), cheapest.end());
-        const double budgetSeconds = static_cast<double> (blockSize) / sampleRate;
-        state.counters["worst_us"] = worstSeconds * 1.0e6;
-        state.counters["worst_percent"] = 100.0 * worstSeconds / budgetSeconds;
-    });
+                                            const double worstSeconds = *std::max_element (cheapest.begin(), cheapest.end());
+                                            const double budgetSeconds = static_cast<double> (blockSize) / sampleRate;
+                                            state.counters["worst_us"] = worstSeconds * 1.0e6;
+                                            state.counters["worst_percent"] = 100.0 * worstSeconds / budgetSeconds;
+                                        });
 }
 
-void BM_FirFilterWorstBlockStereo (benchmark::State& state) { BM_WorstBlock<OurConvolution> (state, false); }
-void BM_ZitaWorstBlockStereo (benchmark::State& state) { BM_WorstBlock<ZitaConvolution> (state, false); }
-void BM_FirFilterWorstBlockTrueStereo (benchmark::State& state) { BM_WorstBlock<OurConvolution> (state, true); }
-void BM_ZitaWorstBlockTrueStereo (benchmark::State& state) { BM_WorstBlock<ZitaConvolution> (state, true); }
+void BM_FirFilterWorstBlockStereo (benchmark::State& state)
+{
+    BM_WorstBlock<OurConvolution> (state, false);
+}
+void BM_ZitaWorstBlockStereo (benchmark::State& state)
+{
+    BM_WorstBlock<ZitaConvolution> (state, false);
+}
+void BM_FirFilterWorstBlockTrueStereo (benchmark::State& state)
+{
+    BM_WorstBlock<OurConvolution> (state, true);
+}
+void BM_ZitaWorstBlockTrueStereo (benchmark::State& state)
+{
+    BM_WorstBlock<ZitaConvolution> (state, true);
+}
 
 void convolutionCases (benchmark::internal::Benchmark* benchmark)
 {

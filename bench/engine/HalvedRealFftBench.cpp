@@ -101,10 +101,22 @@ void splitTransforms (benchmark::State& state, Direction direction)
     }
 }
 
-void BM_WholeRealFftForward (benchmark::State& state) { wholeTransforms (state, Direction::forward); }
-void BM_SplitRealFftForward (benchmark::State& state) { splitTransforms (state, Direction::forward); }
-void BM_WholeRealFftInverse (benchmark::State& state) { wholeTransforms (state, Direction::inverse); }
-void BM_SplitRealFftInverse (benchmark::State& state) { splitTransforms (state, Direction::inverse); }
+void BM_WholeRealFftForward (benchmark::State& state)
+{
+    wholeTransforms (state, Direction::forward);
+}
+void BM_SplitRealFftForward (benchmark::State& state)
+{
+    splitTransforms (state, Direction::forward);
+}
+void BM_WholeRealFftInverse (benchmark::State& state)
+{
+    wholeTransforms (state, Direction::inverse);
+}
+void BM_SplitRealFftInverse (benchmark::State& state)
+{
+    splitTransforms (state, Direction::inverse);
+}
 
 /** Each step alone (range 2), forward and inverse in turn. */
 void BM_SplitRealFftOneStep (benchmark::State& state)

@@ -84,7 +84,8 @@ void BM_ProductSpikes (benchmark::State& state)
             if (situation == programSwitching && blockCount % blocksPerSecond == 0)
             {
                 switchedTo = (switchedTo + 1) % programCount;
-                processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, static_cast<float> (switchedTo), nullptr, true);
+                processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, static_cast<float> (switchedTo),
+                                             nullptr, true);
             }
             else if (situation >= 0)
             {
@@ -117,7 +118,8 @@ void spikeCases (benchmark::internal::Benchmark* benchmark)
     // The automated parameters: the ones whose changes redesign filters or rebuild the early
     // reflections, the pre-delay, and a decay band, which only the late reverb's spectral data
     // follow (no rebuild of the early reflections hides their cost).
-    for (const int situation : { steady, programSwitching, P::reverbTime, P::roomSize, P::preDelay, P::dispersion, P::decayHighCutFrequency })
+    for (const int situation :
+         { steady, programSwitching, P::reverbTime, P::roomSize, P::preDelay, P::dispersion, P::decayHighCutFrequency })
         for (const int rate : { 48000, 96000 })
             for (int program = 0; program < programCount; ++program)
                 benchmark->Args ({ program, rate, situation });

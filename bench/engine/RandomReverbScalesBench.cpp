@@ -22,9 +22,11 @@ void BM_RandomReverbScale (benchmark::State& state)
     const double high = mapping.map (nyquist);
     kelm::MapScale scale;
     if (toLinear)
-        scale.build (logBins, linearBins, [=] (double p) { return (mapping.map (1.0 + p * (nyquist - 1.0)) - low) / (high - low); });
+        scale.build (logBins, linearBins,
+                     [=] (double p) { return (mapping.map (1.0 + p * (nyquist - 1.0)) - low) / (high - low); });
     else
-        scale.build (linearBins, logBins, [=] (double p) { return (mapping.unmap (low + p * (high - low)) - 1.0) / (nyquist - 1.0); });
+        scale.build (linearBins, logBins,
+                     [=] (double p) { return (mapping.unmap (low + p * (high - low)) - 1.0) / (nyquist - 1.0); });
 
     kelm::audio::Signal32 input (1, scale.getSourceCount());
     for (int n = 0; n < input.getNumSamples(); ++n)

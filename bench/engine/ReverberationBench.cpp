@@ -18,8 +18,8 @@
 
 namespace
 {
-using kelm::audio::Reverberation;
 using kelm::audio::ReverbAlgorithm;
+using kelm::audio::Reverberation;
 using kelm::audio::Signal32;
 using kelm::audio::SpeakerConfiguration;
 namespace P = kelm::audio::EngineParameter;
@@ -101,10 +101,6 @@ void BM_ReverberationHostBlocks (benchmark::State& state)
                              [&] (const Signal32& block) { return engine.process (block, false).getNumSamples(); });
 }
 
-BENCHMARK (BM_ReverberationHostBlocks)
-    ->ArgNames ({ "algorithm" })
-    ->Arg (0)
-    ->Arg (1)
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ReverberationHostBlocks)->ArgNames ({ "algorithm" })->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 } // namespace

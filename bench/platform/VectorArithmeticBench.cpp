@@ -59,12 +59,13 @@ void runKernel (benchmark::State& state, Kernel kernel)
 template <typename Measure>
 void runMeasure (benchmark::State& state, Measure measure)
 {
-    runKernel (state, [measure] (Rows& r, int n)
-    {
-        float result = 0.0f;
-        benchmark::DoNotOptimize (measure (r, n, result));
-        benchmark::DoNotOptimize (result);
-    });
+    runKernel (state,
+               [measure] (Rows& r, int n)
+               {
+                   float result = 0.0f;
+                   benchmark::DoNotOptimize (measure (r, n, result));
+                   benchmark::DoNotOptimize (result);
+               });
 }
 
 void BM_Add (benchmark::State& state)
@@ -104,7 +105,8 @@ void BM_NormL2 (benchmark::State& state)
 
 void BM_ThresholdLessGreater (benchmark::State& state)
 {
-    runKernel (state, [] (Rows& r, int n) { benchmark::DoNotOptimize (thresholdLessGreater (r.a.get(), r.dest.get(), n, -0.5f, -0.5f, 0.5f, 0.5f)); });
+    runKernel (state, [] (Rows& r, int n)
+               { benchmark::DoNotOptimize (thresholdLessGreater (r.a.get(), r.dest.get(), n, -0.5f, -0.5f, 0.5f, 0.5f)); });
 }
 
 void BM_ComplexMultiply (benchmark::State& state)

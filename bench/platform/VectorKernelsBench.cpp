@@ -84,17 +84,20 @@ void BM_KernelMultiplyByConstant (benchmark::State& state)
 
 void BM_KernelComplexMultiply (benchmark::State& state)
 {
-    runKernel (state, [] (const VectorKernels& k, Rows& r, int n) { k.complexMultiply (r.za.get(), r.zb.get(), r.zdest.get(), n); });
+    runKernel (state,
+               [] (const VectorKernels& k, Rows& r, int n) { k.complexMultiply (r.za.get(), r.zb.get(), r.zdest.get(), n); });
 }
 
 void BM_KernelComplexAddProduct (benchmark::State& state)
 {
-    runKernel (state, [] (const VectorKernels& k, Rows& r, int n) { k.complexAddProduct (r.za.get(), r.zb.get(), r.zdest.get(), n); });
+    runKernel (state,
+               [] (const VectorKernels& k, Rows& r, int n) { k.complexAddProduct (r.za.get(), r.zb.get(), r.zdest.get(), n); });
 }
 
 void BM_KernelDotProduct (benchmark::State& state)
 {
-    runKernel (state, [] (const VectorKernels& k, Rows& r, int n) { benchmark::DoNotOptimize (k.dotProduct (r.a.get(), r.b.get(), n)); });
+    runKernel (state, [] (const VectorKernels& k, Rows& r, int n)
+               { benchmark::DoNotOptimize (k.dotProduct (r.a.get(), r.b.get(), n)); });
 }
 
 void BM_KernelPhase (benchmark::State& state)
@@ -109,7 +112,8 @@ void BM_KernelPolarToCartesian (benchmark::State& state)
 
 void BM_KernelAddSlidingDotProducts (benchmark::State& state)
 {
-    runKernel (state, [] (const VectorKernels& k, Rows& r, int n) { k.addSlidingDotProducts (r.a.get(), r.b.get(), tapCount, r.dest.get(), n); });
+    runKernel (state, [] (const VectorKernels& k, Rows& r, int n)
+               { k.addSlidingDotProducts (r.a.get(), r.b.get(), tapCount, r.dest.get(), n); });
 }
 
 /** Both builds at the lengths the engine uses: a block, a block's spectrum, a partition's. */

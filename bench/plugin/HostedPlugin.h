@@ -43,7 +43,7 @@ private:
     std::vector<std::vector<float>> noise;   // one second per channel
     std::vector<std::vector<float>> buffers; // the block rendered in place
     std::vector<float*> channels;
-    int position = 0;                        // next sample of the noise
+    int position = 0; // next sample of the noise
 };
 
 } // namespace kelm::bench

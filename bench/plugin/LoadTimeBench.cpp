@@ -50,7 +50,8 @@ LoadTimes probeLoad (const std::string& modulePath, int sampleRate)
     const auto output = runProbe ({ KELM_LOAD_PROBE_PATH, modulePath, std::to_string (sampleRate), std::to_string (blockSize) });
 
     LoadTimes times {};
-    if (std::sscanf (output.c_str(), "%lf %lf %lf %lf %lf %lf", &times[0], &times[1], &times[2], &times[3], &times[4], &times[5]) != 6)
+    if (std::sscanf (output.c_str(), "%lf %lf %lf %lf %lf %lf", &times[0], &times[1], &times[2], &times[3], &times[4], &times[5])
+        != 6)
         throw std::runtime_error ("the load probe printed no times for " + modulePath);
     return times;
 }
@@ -103,5 +104,11 @@ void BM_LoadTime (benchmark::State& state)
 
 } // namespace
 
-BENCHMARK (BM_LoadTime)->ArgNames ({ "rate", "cache" })->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Args ({ 48000, 1 })->Args ({ 96000, 1 })
-    ->Iterations (8)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoadTime)
+    ->ArgNames ({ "rate", "cache" })
+    ->Args ({ 48000, 0 })
+    ->Args ({ 96000, 0 })
+    ->Args ({ 48000, 1 })
+    ->Args ({ 96000, 1 })
+    ->Iterations (8)
+    ->Unit (benchmark::kMillisecond);

@@ -26,7 +26,12 @@ void useTemporaryDataFolders()
         std::filesystem::create_directories (root / "common");
         ::setenv (platform::userDataFolderVariable, (root / "user").c_str(), 1);
         ::setenv (platform::commonDataFolderVariable, (root / "common").c_str(), 1);
-        std::atexit ([] { std::error_code ignored; std::filesystem::remove_all (temporaryRoot(), ignored); });
+        std::atexit (
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all (temporaryRoot(), ignored);
+            });
         return true;
     }();
     (void) done;

@@ -7,8 +7,8 @@
 namespace kelm::audio
 {
 
-void mixThroughMatrix (const Signal32& source, const std::vector<float>& weights, MatrixOrder order,
-                       int numDestinations, Signal32& destination)
+void mixThroughMatrix (const Signal32& source, const std::vector<float>& weights, MatrixOrder order, int numDestinations,
+                       Signal32& destination)
 {
     const int numSources = source.getNumChannels();
     const int numSamples = source.getNumSamples();

@@ -20,7 +20,7 @@ enum class MatrixOrder
     numDestinations x source.getNumChannels() values in the given order. destination takes
     source's length and is written in its own buffer, allocating only when it is too small.
     Any thread (the audio thread included); allocates nothing once destination is large enough. */
-void mixThroughMatrix (const Signal32& source, const std::vector<float>& weights, MatrixOrder order,
-                       int numDestinations, Signal32& destination);
+void mixThroughMatrix (const Signal32& source, const std::vector<float>& weights, MatrixOrder order, int numDestinations,
+                       Signal32& destination);
 
 } // namespace kelm::audio

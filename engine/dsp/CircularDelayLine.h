@@ -42,8 +42,8 @@ public:
 
 private:
     std::vector<float> buffer;
-    int length = 0;   // the delay in samples
-    int position = 0; // where the oldest sample sits, and where the next write goes
+    int length = 0;       // the delay in samples
+    int position = 0;     // where the oldest sample sits, and where the next write goes
     bool wrapped = false; // the writes since the last restart have gone round the ring once
     std::int64_t touchedSamples = 0;
 };

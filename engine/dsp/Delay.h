@@ -91,13 +91,13 @@ private:
     struct Crossfade
     {
         bool shortening = false;
-        int steps = 0;          // samples of the new queue it writes
-        int done = 0;           // steps taken
-        int oldLength = 0;      // the queue before the change
-        int offset = 0;         // samples dropped (shorter) or added (longer)
-        int oldStart = 0;       // ring slot of the old queue's oldest sample
-        int newStart = 0;       // ring slot of the new queue's oldest sample
-        CrossfadeTone tone;     // both fades of a shorter delay; the fade-out of a longer one
+        int steps = 0;            // samples of the new queue it writes
+        int done = 0;             // steps taken
+        int oldLength = 0;        // the queue before the change
+        int offset = 0;           // samples dropped (shorter) or added (longer)
+        int oldStart = 0;         // ring slot of the old queue's oldest sample
+        int newStart = 0;         // ring slot of the new queue's oldest sample
+        CrossfadeTone tone;       // both fades of a shorter delay; the fade-out of a longer one
         CrossfadeTone fadeInTone; // the fade-in of a longer delay
     };
 
@@ -126,7 +126,7 @@ private:
     void push (const Signal32& input, int numSamples);
     void pop (Signal32& output, int numSamples);
 
-    Signal32 ring;        // ringChannels x capacity
+    Signal32 ring; // ringChannels x capacity
     int ringChannels = 0;
     int capacity = 0;     // samples of each ring row
     int readPosition = 0; // where the oldest queued sample sits

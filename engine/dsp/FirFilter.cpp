@@ -199,10 +199,11 @@ void FirFilter::arrangePartitions()
     std::vector<std::unique_ptr<Partition>> arranged;
     for (auto& group : groups)
     {
-        auto same = std::find_if (partitions.begin(), partitions.end(), [&group] (const auto& partition)
-        {
-            return partition != nullptr && partition->getSize() == group.size && partition->getSegments() == group.segments;
-        });
+        auto same = std::find_if (partitions.begin(), partitions.end(),
+                                  [&group] (const auto& partition) {
+                                      return partition != nullptr && partition->getSize() == group.size
+                                             && partition->getSegments() == group.segments;
+                                  });
         if (same != partitions.end())
             arranged.push_back (std::move (*same));
         else

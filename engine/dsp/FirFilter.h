@@ -249,34 +249,34 @@ private:
     Signal32 history;                    // circular input history, historyChannels x historyLength
     int headroom = initialHistoryLength; // spare history beyond what the partitions need
     int historyLength = initialHistoryLength;
-    int writePosition = 0;               // where the next input sample goes
-    int blockPosition = 0;               // start of the block being processed; = writePosition between blocks
-    int historyChannels = -1;            // -1 until the first write or load
+    int writePosition = 0;    // where the next input sample goes
+    int blockPosition = 0;    // start of the block being processed; = writePosition between blocks
+    int historyChannels = -1; // -1 until the first write or load
 
-    std::vector<Signal32> impulseResponses;               // one per output, numChannels x length
-    std::vector<std::unique_ptr<Partition>> partitions;   // one per size (and phase), in order of offset
-    std::vector<Signal32> workOutputs;                    // per output: where advance drops the partitions' shares
-    std::vector<Signal32> results;                        // per output: what process returns
-    Signal32 summedResult;                                // what processSummed returns
-    Signal32 summedWork;                                  // the same for advance in the summed form
-    Signal32 centredInput;                                // filterCentred's padded signal
-    int numChannels = 0;                                  // channels of every response and of the input
-    int numOutputs = 0;                                   // number of responses
-    int largestBlockSize = 0;                             // longest block seen (or prepared for)
-    int coveredLength = directTapCount;                   // taps covered by the direct part and the tail
-    int maximumBlockSize = 0;                             // from prepare; 0 when not prepared
-    int maximumResponseLength = 0;                        // from prepare: the longest response the history serves
-    std::vector<Signal32> directTaps;                     // per output: the first taps of each channel, reversed
-    Signal32 directWindow;                                // the input the direct part reads, when it wraps round the history
-    std::vector<const float*> directRowSources;           // the direct part's rows of one call (outputs x channels, sized at load)
+    std::vector<Signal32> impulseResponses;             // one per output, numChannels x length
+    std::vector<std::unique_ptr<Partition>> partitions; // one per size (and phase), in order of offset
+    std::vector<Signal32> workOutputs;                  // per output: where advance drops the partitions' shares
+    std::vector<Signal32> results;                      // per output: what process returns
+    Signal32 summedResult;                              // what processSummed returns
+    Signal32 summedWork;                                // the same for advance in the summed form
+    Signal32 centredInput;                              // filterCentred's padded signal
+    int numChannels = 0;                                // channels of every response and of the input
+    int numOutputs = 0;                                 // number of responses
+    int largestBlockSize = 0;                           // longest block seen (or prepared for)
+    int coveredLength = directTapCount;                 // taps covered by the direct part and the tail
+    int maximumBlockSize = 0;                           // from prepare; 0 when not prepared
+    int maximumResponseLength = 0;                      // from prepare: the longest response the history serves
+    std::vector<Signal32> directTaps;                   // per output: the first taps of each channel, reversed
+    Signal32 directWindow;                              // the input the direct part reads, when it wraps round the history
+    std::vector<const float*> directRowSources;         // the direct part's rows of one call (outputs x channels, sized at load)
     std::vector<const float*> directRowTaps;
     std::vector<float*> directRowResults;
-    std::unique_ptr<DirectTransforms> directTransforms;   // the direct part of long blocks, by transform
-    std::vector<bool> partitionResting;                   // per partition: it rested in the last block
-    int partitionStep = 1;                                // denser layout: extra partition after every step-th doubling
-    bool denser = false;                                  // denser layout on
-    std::vector<int> partitionSizes;                      // sizes of the tail partitions
-    std::vector<int> partitionOffsets;                    // where each tail partition starts
+    std::unique_ptr<DirectTransforms> directTransforms; // the direct part of long blocks, by transform
+    std::vector<bool> partitionResting;                 // per partition: it rested in the last block
+    int partitionStep = 1;                              // denser layout: extra partition after every step-th doubling
+    bool denser = false;                                // denser layout on
+    std::vector<int> partitionSizes;                    // sizes of the tail partitions
+    std::vector<int> partitionOffsets;                  // where each tail partition starts
 };
 
 //==============================================================================
@@ -404,32 +404,32 @@ private:
         spectrum for one frame row, into rowSpectrum. */
     void sumProducts (int output, int channel);
 
-    int numOutputs;                           // as the filter's
-    int numChannels;                          // as the filter's
-    int fftSize;                              // 2P
-    bool queuesHoldSummedFrames = false;      // which form the queued frames were computed for
-    std::vector<Segment> segments;            // in offset order
-    std::vector<int> segmentDelays;           // per segment: frames it lags behind the first
-    Signal32 segment;                         // input segment, numChannels x 2P
-    std::vector<ComplexSignal32> inputSpectra; // delay line of input spectra, numChannels x (P + 1) each
-    std::vector<std::int64_t> spectrumFrames; // per delay-line slot: the frame it holds; -1 none
-    std::vector<const ComplexSignal32*> frameSpectra; // per segment: its input spectrum for the frame at hand
-    std::int64_t nextFrame = 0;               // index of the next frame on the partition's grid
-    std::int64_t transformedSamples = 0;      // 2P per transform of a channel or row, since construction
-    ComplexSignal32 rowSpectrum;              // one row's sum of products, 1 x (P + 1)
-    Signal32 rowResult;                       // one row's inverse transform, 1 x 2P
-    int pendingStep = 0;                      // next step of the frame in progress
-    int pendingSteps = 0;                     // steps of that frame; 0 when none is in progress
-    int pendingBlock = 0;                     // blocks the frame in progress has been given so far
-    int pendingBlocks = 1;                    // blocks it spreads over (set at its first block)
-    std::size_t newestSlot = 0;               // delay-line slot of the frame's newest input spectrum
-    std::int64_t newestFrame = 0;             // its frame number
-    Signal32* frameBeingFilled = nullptr;     // pool buffer of the row being filled, not queued yet
-    std::vector<SignalFifo> outputQueues;     // per output: frames computed ahead
+    int numOutputs;                                      // as the filter's
+    int numChannels;                                     // as the filter's
+    int fftSize;                                         // 2P
+    bool queuesHoldSummedFrames = false;                 // which form the queued frames were computed for
+    std::vector<Segment> segments;                       // in offset order
+    std::vector<int> segmentDelays;                      // per segment: frames it lags behind the first
+    Signal32 segment;                                    // input segment, numChannels x 2P
+    std::vector<ComplexSignal32> inputSpectra;           // delay line of input spectra, numChannels x (P + 1) each
+    std::vector<std::int64_t> spectrumFrames;            // per delay-line slot: the frame it holds; -1 none
+    std::vector<const ComplexSignal32*> frameSpectra;    // per segment: its input spectrum for the frame at hand
+    std::int64_t nextFrame = 0;                          // index of the next frame on the partition's grid
+    std::int64_t transformedSamples = 0;                 // 2P per transform of a channel or row, since construction
+    ComplexSignal32 rowSpectrum;                         // one row's sum of products, 1 x (P + 1)
+    Signal32 rowResult;                                  // one row's inverse transform, 1 x 2P
+    int pendingStep = 0;                                 // next step of the frame in progress
+    int pendingSteps = 0;                                // steps of that frame; 0 when none is in progress
+    int pendingBlock = 0;                                // blocks the frame in progress has been given so far
+    int pendingBlocks = 1;                               // blocks it spreads over (set at its first block)
+    std::size_t newestSlot = 0;                          // delay-line slot of the frame's newest input spectrum
+    std::int64_t newestFrame = 0;                        // its frame number
+    Signal32* frameBeingFilled = nullptr;                // pool buffer of the row being filled, not queued yet
+    std::vector<SignalFifo> outputQueues;                // per output: frames computed ahead
     std::vector<std::vector<ComplexSignal32>> irSpectra; // per segment, per output: numChannels x (P + 1), scaled
-    std::vector<Signal32> framePool;          // frame buffers; a buffer no queue holds is free
-    std::size_t nextPoolFrame = 0;            // where the search for a free frame starts
-    RealFft fft;                              // transform of fftSize, no scaling either way
+    std::vector<Signal32> framePool;                     // frame buffers; a buffer no queue holds is free
+    std::size_t nextPoolFrame = 0;                       // where the search for a free frame starts
+    RealFft fft;                                         // transform of fftSize, no scaling either way
 };
 
 //==============================================================================
@@ -493,12 +493,12 @@ private:
 
     int numChannels;
     int maximumBlockSize;
-    std::vector<int> reaches;       // ascending
-    std::vector<Size> sizes;        // every (length, reach) a served block takes
-    Signal32 segment;               // one channel of the window, zero-padded
-    ComplexSignal32 inputSpectra;   // the window's spectrum, numChannels rows
-    ComplexSignal32 product;        // one result row's spectrum
-    Signal32 inverse;               // one result row
+    std::vector<int> reaches;     // ascending
+    std::vector<Size> sizes;      // every (length, reach) a served block takes
+    Signal32 segment;             // one channel of the window, zero-padded
+    ComplexSignal32 inputSpectra; // the window's spectrum, numChannels rows
+    ComplexSignal32 product;      // one result row's spectrum
+    Signal32 inverse;             // one result row
 };
 
 } // namespace kelm::audio

@@ -48,10 +48,11 @@ void FirFilter::prepareDirectTransforms()
     for (const auto& candidate : partitions)
     {
         const int reach = lastTapOf (*candidate);
-        const bool clear = std::all_of (partitions.begin(), partitions.end(), [this, reach] (const auto& partition)
-        {
-            return lastTapOf (*partition) <= reach || partition->getSegments().front().offset >= reach;
-        });
+        const bool clear = std::all_of (partitions.begin(), partitions.end(),
+                                        [this, reach] (const auto& partition) {
+                                            return lastTapOf (*partition) <= reach
+                                                   || partition->getSegments().front().offset >= reach;
+                                        });
         if (clear && reach > reaches.back())
             reaches.push_back (reach);
     }
@@ -60,7 +61,8 @@ void FirFilter::prepareDirectTransforms()
 
 int FirFilter::directReachFor (int blockSize) const noexcept
 {
-    return directTransforms != nullptr && directTransforms->serves (blockSize) ? directTransforms->reachFor (blockSize) : directTapCount;
+    return directTransforms != nullptr && directTransforms->serves (blockSize) ? directTransforms->reachFor (blockSize)
+                                                                               : directTapCount;
 }
 
 int FirFilter::lastTapOf (const Partition& partition) const noexcept
@@ -160,10 +162,8 @@ FirFilter::DirectTransforms::DirectTransforms (const std::vector<Signal32>& resp
     {
         const int reach = reachFor (blockSize);
         const int length = lengthFor (blockSize, reach);
-        const bool made = std::any_of (sizes.begin(), sizes.end(), [&] (const Size& size)
-        {
-            return size.reach == reach && size.plan.getLength() == length;
-        });
+        const bool made = std::any_of (sizes.begin(), sizes.end(),
+                                       [&] (const Size& size) { return size.reach == reach && size.plan.getLength() == length; });
         if (made)
             continue;
         longest = std::max (longest, length);
@@ -253,8 +253,9 @@ void FirFilter::DirectTransforms::process (const InputHistory::Rows& window, int
     for (std::size_t output = 0; output < results.size(); ++output)
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            checkVectorStatus (platform::multiply (inputSpectra.getReadPointer (channel), size.spectra[output].getReadPointer (channel),
-                                                   product.getWritePointer (0), bins));
+            checkVectorStatus (platform::multiply (inputSpectra.getReadPointer (channel),
+                                                   size.spectra[output].getReadPointer (channel), product.getWritePointer (0),
+                                                   bins));
             copyFloats (inverseOfProduct (size), results[output].getWritePointer (channel), blockSize);
         }
 }
@@ -269,8 +270,10 @@ void FirFilter::DirectTransforms::processSummed (const InputHistory::Rows& windo
         const ComplexSignal32& spectra = size.spectra[static_cast<std::size_t> (output)];
         auto* sum = product.getWritePointer (0);
         for (int channel = 0; channel < numChannels; ++channel)
-            checkVectorStatus (channel == 0 ? platform::multiply (inputSpectra.getReadPointer (channel), spectra.getReadPointer (channel), sum, bins)
-                                            : platform::addProduct (inputSpectra.getReadPointer (channel), spectra.getReadPointer (channel), sum, bins));
+            checkVectorStatus (
+                channel == 0
+                    ? platform::multiply (inputSpectra.getReadPointer (channel), spectra.getReadPointer (channel), sum, bins)
+                    : platform::addProduct (inputSpectra.getReadPointer (channel), spectra.getReadPointer (channel), sum, bins));
         copyFloats (inverseOfProduct (size), result.getWritePointer (output), blockSize);
     }
 }

@@ -69,7 +69,8 @@ void ModulationSource::setFilteredNoise (float newOffset, float frequencyHz, flo
     storeSettings (filteredNoise, newOffset, frequencyHz, newAmplitude, newPhase, newSpread);
 }
 
-void ModulationSource::setWaveform (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase, float newSpread)
+void ModulationSource::setWaveform (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase,
+                                    float newSpread)
 {
     if (newWaveform == filteredNoise)
     {
@@ -79,7 +80,8 @@ void ModulationSource::setWaveform (int newWaveform, float newOffset, float freq
     storeSettings (newWaveform, newOffset, frequencyHz, newAmplitude, newPhase, newSpread);
 }
 
-void ModulationSource::storeSettings (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase, float newSpread)
+void ModulationSource::storeSettings (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase,
+                                      float newSpread)
 {
     waveform = newWaveform;
     offset = newOffset;
@@ -106,10 +108,10 @@ void ModulationSource::generate (int numSamples, Signal32& output)
 
     switch (waveform)
     {
-        case sine:          generateSine (output, numSamples); break;
+        case sine: generateSine (output, numSamples); break;
         case filteredNoise: generateNoise (output, numSamples); break;
-        case square:        generateStepped (output, numSamples, false); break;
-        case triangle:      generateStepped (output, numSamples, true); break;
+        case square: generateStepped (output, numSamples, false); break;
+        case triangle: generateStepped (output, numSamples, true); break;
         default:
             for (int channel = 0; channel < numChannels; ++channel)
                 zeroFloats (output.getWritePointer (channel), numSamples);

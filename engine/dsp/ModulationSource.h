@@ -95,20 +95,20 @@ private:
     void storeSettings (int newWaveform, float newOffset, float frequencyHz, float newAmplitude, float newPhase, float newSpread);
 
     int waveform = filteredNoise;
-    IirFilterBank64 filter;  // the low pass of the noise waveform
+    IirFilterBank64 filter;       // the low pass of the noise waveform
     IirCoefficients noiseLowPass; // its design, rewritten in place by every set-up
-    NoiseGenerator noise;    // the noise of the noise waveform
+    NoiseGenerator noise;         // the noise of the noise waveform
     static constexpr int noiseChunkLength = 64;
-    Signal32 noiseChunk;     // numChannels x noiseChunkLength: the draws being used up
+    Signal32 noiseChunk;                   // numChannels x noiseChunkLength: the draws being used up
     int noiseChunkUsed = noiseChunkLength; // samples of each row already used
     int numChannels = 0;
     double sampleRate = 0.0;
-    float offset = 1.0f;     // added to every sample after clipping, when not 0
-    float amplitude = 1.0f;  // peak value: the clip level
-    float frequency = 1.0f;  // oscillator frequency or noise bandwidth, Hz
-    float spread = 0.0f;     // channel phase spread (periodic) or correlation (noise)
-    float phase = 0.0f;      // running phase of the periodic waveforms, radians in [0, 2 pi)
-    Signal64 noiseWork;      // the noise in double on its way through the low pass
+    float offset = 1.0f;    // added to every sample after clipping, when not 0
+    float amplitude = 1.0f; // peak value: the clip level
+    float frequency = 1.0f; // oscillator frequency or noise bandwidth, Hz
+    float spread = 0.0f;    // channel phase spread (periodic) or correlation (noise)
+    float phase = 0.0f;     // running phase of the periodic waveforms, radians in [0, 2 pi)
+    Signal64 noiseWork;     // the noise in double on its way through the low pass
 };
 
 } // namespace kelm::audio

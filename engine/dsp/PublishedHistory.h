@@ -71,15 +71,15 @@ private:
         lock held. */
     void followClear();
 
-    SignalHistory own;             // the rendering thread's record
-    std::int64_t position = 0;     // right after the newest recorded sample
+    SignalHistory own;                             // the rendering thread's record
+    std::int64_t position = 0;                     // right after the newest recorded sample
     std::atomic<std::int64_t> startPosition { 0 }; // where the record restarted at the last clear; read by snapshot
-    Signal32 transfer;             // samples on their way to the published copy
+    Signal32 transfer;                             // samples on their way to the published copy
 
-    std::mutex publishMutex;               // guards the three below
-    SignalHistory published;               // what the other thread may copy
-    std::int64_t publishedPosition = 0;    // right after its newest sample
-    std::int64_t publishedStart = 0;       // the clear it follows
+    std::mutex publishMutex;            // guards the three below
+    SignalHistory published;            // what the other thread may copy
+    std::int64_t publishedPosition = 0; // right after its newest sample
+    std::int64_t publishedStart = 0;    // the clear it follows
 };
 
 //==============================================================================

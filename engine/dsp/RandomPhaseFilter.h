@@ -50,9 +50,9 @@ public:
     int getNumChannels() const noexcept { return phase.getNumChannels(); }
 
 private:
-    int length = 0;  // impulse-response length in samples
-    RealFft fft;     // size N: the design's transform and every impulse response's
-    Signal32 phase;  // speakers x (N / 2 + 1) phases in radians
+    int length = 0; // impulse-response length in samples
+    RealFft fft;    // size N: the design's transform and every impulse response's
+    Signal32 phase; // speakers x (N / 2 + 1) phases in radians
 };
 
 } // namespace kelm::audio

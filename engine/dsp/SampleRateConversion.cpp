@@ -56,8 +56,7 @@ bool SampleRateConversion::prepare (const SpeakerConfiguration& input, const Spe
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
 
-    if (input.getNumSpeakers() != output.getNumSpeakers()
-        || ! areValidSettings (input.getSampleRate(), output.getSampleRate()))
+    if (input.getNumSpeakers() != output.getNumSpeakers() || ! areValidSettings (input.getSampleRate(), output.getSampleRate()))
         return false;
 
     BaseAudioProcessor::prepare (input, output);
@@ -174,8 +173,8 @@ void SampleRateConversion::resample (int count, double stepSize, bool interpolat
     const double startPosition = position;
     for (int channel = 0; channel < channels; ++channel)
     {
-        checkVectorStatus (platform::convert (queuedInput.getReadPointer (channel),
-                                              queuedInput64.getWritePointer (channel), queued));
+        checkVectorStatus (
+            platform::convert (queuedInput.getReadPointer (channel), queuedInput64.getWritePointer (channel), queued));
         const double* x = queuedInput64.getReadPointer (channel);
         double* y = resampled.getWritePointer (channel);
 
@@ -220,8 +219,8 @@ double SampleRateConversion::evaluate (const double* x, std::int64_t k) const
 bool SampleRateConversion::areValidSettings (double inputRate, double outputRate) const
 {
     // A pitch scale of 0 would divide by zero, and the phase is taken with a bit mask.
-    return pitchScale.getTypedValue() > 0.0f && isPowerOfTwo (upSamplingFactor.getTypedValue())
-           && isPositiveRate (inputRate) && isPositiveRate (outputRate);
+    return pitchScale.getTypedValue() > 0.0f && isPowerOfTwo (upSamplingFactor.getTypedValue()) && isPositiveRate (inputRate)
+           && isPositiveRate (outputRate);
 }
 
 void SampleRateConversion::clearShapingChanges() noexcept

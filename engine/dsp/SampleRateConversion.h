@@ -109,26 +109,26 @@ private:
     BoolProcessorParameter linearInterpolation;
 
     std::recursive_mutex mutex;
-    bool designed = false;       // a valid design is in use
-    double inputRateHz = 0.0;    // the prepared rates and input channel count, kept here so that
-    double outputRateHz = 0.0;   // a redesign on the audio thread copies no configuration
+    bool designed = false;     // a valid design is in use
+    double inputRateHz = 0.0;  // the prepared rates and input channel count, kept here so that
+    double outputRateHz = 0.0; // a redesign on the audio thread copies no configuration
     int inputChannels = 0;
-    double step = 1.0;           // input samples per output sample of the design in use
-    double rateRatio = 1.0;      // output rate over input rate of the design in use
-    int numTaps = 0;             // taps per polyphase filter; 0 until designed
-    int upSampling = 1;          // polyphase filters of the design in use
-    int phaseMask = 0;           // upSampling - 1
-    int identityPhase = -1;      // the phase whose filter is a pure delay, or -1
-    Signal64 filters;            // upSampling rows (phases) x numTaps
-    Signal32 primingZeros;       // input channel count x numTaps / 2 zeros, pushed by reset
-    SignalFifo inputQueue;       // input not yet consumed
-    double position = 0.0;       // read position in the front of inputQueue, in [0, 1) between calls
+    double step = 1.0;      // input samples per output sample of the design in use
+    double rateRatio = 1.0; // output rate over input rate of the design in use
+    int numTaps = 0;        // taps per polyphase filter; 0 until designed
+    int upSampling = 1;     // polyphase filters of the design in use
+    int phaseMask = 0;      // upSampling - 1
+    int identityPhase = -1; // the phase whose filter is a pure delay, or -1
+    Signal64 filters;       // upSampling rows (phases) x numTaps
+    Signal32 primingZeros;  // input channel count x numTaps / 2 zeros, pushed by reset
+    SignalFifo inputQueue;  // input not yet consumed
+    double position = 0.0;  // read position in the front of inputQueue, in [0, 1) between calls
 
     // Work signals reused from block to block.
-    Signal32 queuedInput;        // the whole queue, peeked
-    Signal64 queuedInput64;      // the same in double precision
-    Signal64 resampled;          // the output in double precision
-    Signal32 outputBlock;        // the output handed to the caller
+    Signal32 queuedInput;   // the whole queue, peeked
+    Signal64 queuedInput64; // the same in double precision
+    Signal64 resampled;     // the output in double precision
+    Signal32 outputBlock;   // the output handed to the caller
 };
 
 } // namespace kelm::audio

@@ -43,7 +43,7 @@ public:
     void copyBeforeNewest (int age, Signal32& destination) const;
 
 private:
-    Signal32 ring;         // numChannels x capacity
+    Signal32 ring; // numChannels x capacity
     int numChannels = 0;
     int capacity = 0;
     int writePosition = 0; // where the next sample goes

@@ -91,7 +91,8 @@ float applyGain (float gainDb, float e, float shape)
     corner level handed to the shape for that is kept within -48 to 48 dB, so that any corner
     the curve editor offers gives finite magnitudes. */
 template <typename ShapeAt>
-void shelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, ShapeAt shapeAt, Signal32& result)
+void shelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order,
+                    float cornerDb, ShapeAt shapeAt, Signal32& result)
 {
     const float absoluteGainDb = std::abs (gainDb);
     const float e = excessGain (gainDb);
@@ -102,15 +103,15 @@ void shelfResponse (const std::vector<float>& frequencies, BinRange bins, float 
         shapeCornerDb = cornerExcess > 0.0 ? static_cast<float> (gainToDecibels (cornerExcess)) : minimumShelfCornerDb;
     }
     const CutShape shape (order, std::clamp (shapeCornerDb, minimumShelfCornerDb, maximumShelfCornerDb));
-    evaluate (frequencies, bins, [&] (float f) { return applyGain (gainDb, e, shapeAt (shape, f, frequencyHz)); }, result);
+    evaluate (
+        frequencies, bins, [&] (float f) { return applyGain (gainDb, e, shapeAt (shape, f, frequencyHz)); }, result);
 }
 
 /** The band-pass shape of a centre frequency, bandwidth and order. */
 class BandShape
 {
 public:
-    BandShape (float centreHz, float bandwidthOctaves, float orderToUse)
-        : centre (centreHz), order (orderToUse)
+    BandShape (float centreHz, float bandwidthOctaves, float orderToUse) : centre (centreHz), order (orderToUse)
     {
         const float d = std::pow (2.0f, std::max (bandwidthOctaves, minimumBandwidthOctaves));
         q = std::sqrt (d) / (d - 1.0f);
@@ -136,33 +137,41 @@ BinRange allBins (const std::vector<float>& frequencies, Signal32& curve)
     return { 0, size };
 }
 
-void lowCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb, Signal32& result)
+void lowCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb,
+                     Signal32& result)
 {
     const CutShape shape (order, cornerDb);
-    evaluate (frequencies, bins, [&] (float f) { return lowCutAt (shape, f, cutoffHz); }, result);
+    evaluate (
+        frequencies, bins, [&] (float f) { return lowCutAt (shape, f, cutoffHz); }, result);
 }
 
-void highCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb, Signal32& result)
+void highCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb,
+                      Signal32& result)
 {
     const CutShape shape (order, cornerDb);
-    evaluate (frequencies, bins, [&] (float f) { return highCutAt (shape, f, cutoffHz); }, result);
+    evaluate (
+        frequencies, bins, [&] (float f) { return highCutAt (shape, f, cutoffHz); }, result);
 }
 
-void highShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
+void highShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order,
+                        float cornerDb, Signal32& result)
 {
     shelfResponse (frequencies, bins, gainDb, frequencyHz, order, cornerDb, lowCutAt, result);
 }
 
-void lowShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
+void lowShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order,
+                       float cornerDb, Signal32& result)
 {
     shelfResponse (frequencies, bins, gainDb, frequencyHz, order, cornerDb, highCutAt, result);
 }
 
-void peakResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result)
+void peakResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float bandwidthOctaves,
+                   float order, Signal32& result)
 {
     const BandShape band (frequencyHz, bandwidthOctaves, order);
     const float e = excessGain (gainDb);
-    evaluate (frequencies, bins, [&] (float f) { return applyGain (gainDb, e, band (f)); }, result);
+    evaluate (
+        frequencies, bins, [&] (float f) { return applyGain (gainDb, e, band (f)); }, result);
 }
 
 void lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result)
@@ -175,17 +184,20 @@ void highCutResponse (const std::vector<float>& frequencies, float cutoffHz, flo
     highCutResponse (frequencies, allBins (frequencies, result), cutoffHz, order, cornerDb, result);
 }
 
-void highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
+void highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb,
+                        Signal32& result)
 {
     highShelfResponse (frequencies, allBins (frequencies, result), gainDb, frequencyHz, order, cornerDb, result);
 }
 
-void lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result)
+void lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb,
+                       Signal32& result)
 {
     lowShelfResponse (frequencies, allBins (frequencies, result), gainDb, frequencyHz, order, cornerDb, result);
 }
 
-void peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result)
+void peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order,
+                   Signal32& result)
 {
     peakResponse (frequencies, allBins (frequencies, result), gainDb, frequencyHz, bandwidthOctaves, order, result);
 }
@@ -214,17 +226,20 @@ Signal32 highCutResponse (const std::vector<float>& frequencies, float cutoffHz,
 
 Signal32 highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb)
 {
-    return newResponse (frequencies, [&] (Signal32& result) { highShelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, result); });
+    return newResponse (frequencies, [&] (Signal32& result)
+                        { highShelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, result); });
 }
 
 Signal32 lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb)
 {
-    return newResponse (frequencies, [&] (Signal32& result) { lowShelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, result); });
+    return newResponse (frequencies,
+                        [&] (Signal32& result) { lowShelfResponse (frequencies, gainDb, frequencyHz, order, cornerDb, result); });
 }
 
 Signal32 peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order)
 {
-    return newResponse (frequencies, [&] (Signal32& result) { peakResponse (frequencies, gainDb, frequencyHz, bandwidthOctaves, order, result); });
+    return newResponse (frequencies, [&] (Signal32& result)
+                        { peakResponse (frequencies, gainDb, frequencyHz, bandwidthOctaves, order, result); });
 }
 
 Signal32 bandPassResponse (const std::vector<float>& frequencies, float frequencyHz, float bandwidthOctaves, float order)
@@ -242,7 +257,7 @@ Signal32 bandStopResponse (const std::vector<float>& frequencies, float frequenc
 Signal32 tiltResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order)
 {
     return lowShelfResponse (frequencies, gainDb, frequencyHz, order, 0.0f)
-         * highShelfResponse (frequencies, -gainDb, frequencyHz, order, 0.0f);
+           * highShelfResponse (frequencies, -gainDb, frequencyHz, order, 0.0f);
 }
 
 } // namespace kelm::audio

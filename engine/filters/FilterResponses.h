@@ -38,9 +38,12 @@ Signal32 peakResponse (const std::vector<float>& frequencies, float gainDb, floa
     recomputes its curves this way). */
 void lowCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result);
 void highCutResponse (const std::vector<float>& frequencies, float cutoffHz, float order, float cornerDb, Signal32& result);
-void highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result);
-void lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result);
-void peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result);
+void highShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb,
+                        Signal32& result);
+void lowShelfResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float order, float cornerDb,
+                       Signal32& result);
+void peakResponse (const std::vector<float>& frequencies, float gainDb, float frequencyHz, float bandwidthOctaves, float order,
+                   Signal32& result);
 
 /** A run of frequencies (bins) of a curve: indices first to first + count - 1. */
 struct BinRange
@@ -53,11 +56,16 @@ struct BinRange
     result, which must already hold the frequencies' count (a curve computed in slices, a few
     bins a block); the other samples stay as they are. Each value equals the whole form's bit
     for bit. Allocate nothing when result is not shared. */
-void lowCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb, Signal32& result);
-void highCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb, Signal32& result);
-void highShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result);
-void lowShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order, float cornerDb, Signal32& result);
-void peakResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float bandwidthOctaves, float order, Signal32& result);
+void lowCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb,
+                     Signal32& result);
+void highCutResponse (const std::vector<float>& frequencies, BinRange bins, float cutoffHz, float order, float cornerDb,
+                      Signal32& result);
+void highShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order,
+                        float cornerDb, Signal32& result);
+void lowShelfResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float order,
+                       float cornerDb, Signal32& result);
+void peakResponse (const std::vector<float>& frequencies, BinRange bins, float gainDb, float frequencyHz, float bandwidthOctaves,
+                   float order, Signal32& result);
 
 /** Sizes curve to one channel of the frequencies' count (its buffer reused when large enough
     and unshared) and returns the range of all of them: a whole curve through a range form. */

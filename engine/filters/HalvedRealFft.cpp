@@ -8,7 +8,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace kelm::audio
@@ -158,14 +158,19 @@ void HalvedRealFft::forwardStep (int step, const float* input, Complex* output)
     Complex* odd = oddBins.get();
     const Complex* twiddle = twiddles.get();
     checkVectorStatus (platform::multiply (odd, twiddle, odd, quarter + 1));
-    platform::writeComplexElements (output, quarter + 1, [=] (int k) {
-        return platform::ComplexParts { even[k].real() + odd[k].real(), even[k].imag() + odd[k].imag() };
-    });
+    platform::writeComplexElements (
+        output, quarter + 1,
+        [=] (int k) {
+            return platform::ComplexParts { even[k].real() + odd[k].real(), even[k].imag() + odd[k].imag() };
+        });
     Complex* upper = output + quarter + 1; // bins N / 4 + 1 to N / 2: k from N / 4 - 1 down to 0
-    platform::writeComplexElements (upper, halfSize - quarter, [=] (int j) {
-        const int k = quarter - 1 - j;
-        return platform::ComplexParts { even[k].real() - odd[k].real(), odd[k].imag() - even[k].imag() };
-    });
+    platform::writeComplexElements (
+        upper, halfSize - quarter,
+        [=] (int j)
+        {
+            const int k = quarter - 1 - j;
+            return platform::ComplexParts { even[k].real() - odd[k].real(), odd[k].imag() - even[k].imag() };
+        });
 }
 
 void HalvedRealFft::inverseStep (int step, const Complex* input, float* output)
@@ -179,16 +184,21 @@ void HalvedRealFft::inverseStep (int step, const Complex* input, float* output)
         const int halfSize = size / 2;
         const int quarter = size / 4;
         const Complex* twiddle = twiddles.get();
-        platform::writeComplexElements (evenBins.get(), quarter + 1, [=] (int k) {
-            const Complex a = input[k];
-            const Complex b = input[halfSize - k];
-            return platform::ComplexParts { a.real() + b.real(), a.imag() - b.imag() };
-        });
-        platform::writeComplexElements (oddBins.get(), quarter + 1, [=] (int k) {
-            const Complex a = input[k];
-            const Complex b = input[halfSize - k];
-            return parts (multiplyConjugate ({ a.real() - b.real(), a.imag() + b.imag() }, twiddle[k]));
-        });
+        platform::writeComplexElements (evenBins.get(), quarter + 1,
+                                        [=] (int k)
+                                        {
+                                            const Complex a = input[k];
+                                            const Complex b = input[halfSize - k];
+                                            return platform::ComplexParts { a.real() + b.real(), a.imag() - b.imag() };
+                                        });
+        platform::writeComplexElements (
+            oddBins.get(), quarter + 1,
+            [=] (int k)
+            {
+                const Complex a = input[k];
+                const Complex b = input[halfSize - k];
+                return parts (multiplyConjugate ({ a.real() - b.real(), a.imag() + b.imag() }, twiddle[k]));
+            });
     }
     if (step < halfSteps)
     {

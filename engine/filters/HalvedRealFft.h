@@ -72,11 +72,11 @@ private:
     /** Step of the inverse transform of N / 4 + 1 bins (the object's; overwritten) into N / 2 samples. */
     void inverseHalfStep (int step, std::complex<float>* bins, float* samples);
 
-    int size = 0;                  // N
-    platform::RealFftPlan halfPlan; // the transform of N / 2 points, where the halves are whole
-    std::unique_ptr<HalvedRealFft> halvedHalf; // the transform of N / 2 points in halves of its own (more levels)
-    platform::AlignedArray<float> evenSamples; // N / 2
-    platform::AlignedArray<float> oddSamples;  // N / 2
+    int size = 0;                                         // N
+    platform::RealFftPlan halfPlan;                       // the transform of N / 2 points, where the halves are whole
+    std::unique_ptr<HalvedRealFft> halvedHalf;            // the transform of N / 2 points in halves of its own (more levels)
+    platform::AlignedArray<float> evenSamples;            // N / 2
+    platform::AlignedArray<float> oddSamples;             // N / 2
     platform::AlignedArray<std::complex<float>> evenBins; // N / 4 + 1
     platform::AlignedArray<std::complex<float>> oddBins;  // N / 4 + 1
     platform::AlignedArray<std::complex<float>> twiddles; // W^k for k = 0 ... N / 4

@@ -37,7 +37,8 @@ void IirFilterBank::rebuild (int count, FilterOf filterOf)
     {
         const IirCoefficients& filter = filterOf (channel);
         filter.fillTaps (channelTaps);
-        checkVectorStatus (newFilters[static_cast<std::size_t> (channel)].initialise (channelTaps.data(), filter.getOrder(), nullptr));
+        checkVectorStatus (
+            newFilters[static_cast<std::size_t> (channel)].initialise (channelTaps.data(), filter.getOrder(), nullptr));
         newCoefficients.push_back (filter);
     }
 
@@ -78,12 +79,14 @@ void IirFilterBank::update (int count, FilterOf filterOf)
 
 void IirFilterBank::setFilters (const std::vector<IirCoefficients>& newFilters)
 {
-    rebuild (static_cast<int> (newFilters.size()), [&] (int channel) -> const IirCoefficients& { return newFilters[static_cast<std::size_t> (channel)]; });
+    rebuild (static_cast<int> (newFilters.size()),
+             [&] (int channel) -> const IirCoefficients& { return newFilters[static_cast<std::size_t> (channel)]; });
 }
 
 void IirFilterBank::updateFilters (const std::vector<IirCoefficients>& newFilters)
 {
-    update (static_cast<int> (newFilters.size()), [&] (int channel) -> const IirCoefficients& { return newFilters[static_cast<std::size_t> (channel)]; });
+    update (static_cast<int> (newFilters.size()),
+            [&] (int channel) -> const IirCoefficients& { return newFilters[static_cast<std::size_t> (channel)]; });
 }
 
 void IirFilterBank::setFilter (int count, const IirCoefficients& filter)
@@ -115,7 +118,8 @@ void IirFilterBank::process (const Signal32& input, Signal32& output)
     if (count <= 0)
         return;
     for (int channel = 0; channel < numChannels; ++channel)
-        checkVectorStatus (filters[static_cast<std::size_t> (channel)].filter (input.getReadPointer (channel), output.getWritePointer (channel), count));
+        checkVectorStatus (filters[static_cast<std::size_t> (channel)].filter (input.getReadPointer (channel),
+                                                                               output.getWritePointer (channel), count));
 }
 
 } // namespace kelm::audio

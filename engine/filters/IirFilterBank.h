@@ -73,12 +73,12 @@ private:
     template <typename FilterOf>
     void update (int count, FilterOf filterOf);
 
-    std::vector<IirCoefficients> coefficients;   // one per channel, as last given
-    std::vector<platform::IirFilter32> filters;  // one per channel: taps and delay line
+    std::vector<IirCoefficients> coefficients;  // one per channel, as last given
+    std::vector<platform::IirFilter32> filters; // one per channel: taps and delay line
     int maximumOrder = 0;
     int numChannels = 0;
-    Signal32 delayLines;                         // numChannels x maximumOrder: where a retune parks the memory
-    std::vector<float> taps;                     // one channel's taps, reused by every retune
+    Signal32 delayLines;     // numChannels x maximumOrder: where a retune parks the memory
+    std::vector<float> taps; // one channel's taps, reused by every retune
 };
 
 } // namespace kelm::audio

@@ -61,13 +61,13 @@ public:
 private:
     void rebuild (int newNumChannels, int newOrder);
 
-    std::vector<double> b;                       // numerator of the current filter
-    std::vector<double> a;                       // denominator of the current filter
-    std::vector<platform::IirFilter64> filters;  // one per channel: taps and memory
-    int order = 0;                               // number of b taps - 1
+    std::vector<double> b;                      // numerator of the current filter
+    std::vector<double> a;                      // denominator of the current filter
+    std::vector<platform::IirFilter64> filters; // one per channel: taps and memory
+    int order = 0;                              // number of b taps - 1
     int numChannels = 0;
-    Signal64 delayLines;                         // numChannels x order: where a retune parks the memory
-    std::vector<double> taps;                    // b0..bN then a0..aN, reused by every retune
+    Signal64 delayLines;      // numChannels x order: where a retune parks the memory
+    std::vector<double> taps; // b0..bN then a0..aN, reused by every retune
 };
 
 } // namespace kelm::audio

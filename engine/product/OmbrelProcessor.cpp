@@ -225,8 +225,8 @@ void OmbrelProcessor::buildSettingsPage (std::list<std::shared_ptr<BasePropertyR
         { "1024", 1024 },
         { "2048", 2048 },
     };
-    page.push_back (std::make_shared<MultipleChoiceRepresentation<int>> (
-        latencyPropertyId, translate ("Processing latency (samples)"), choices));
+    page.push_back (std::make_shared<MultipleChoiceRepresentation<int>> (latencyPropertyId,
+                                                                         translate ("Processing latency (samples)"), choices));
 }
 
 void OmbrelProcessor::registerSettings (PropertyNameList& settings)
@@ -252,8 +252,7 @@ ProcessorSettingsManager::PresetReading OmbrelProcessor::readPresetParameters (c
         const int id = parameter->getIntAttribute ("id", -1);
         const double value = parameter->getDoubleAttribute ("value", 0.0);
 
-        if (id >= 0 && id <= lastLegacyId
-            && ! (std::isfinite (value) && std::abs (value) <= std::numeric_limits<float>::max()))
+        if (id >= 0 && id <= lastLegacyId && ! (std::isfinite (value) && std::abs (value) <= std::numeric_limits<float>::max()))
             valuesAreNumbers = false;
 
         oldValues[id] = static_cast<float> (value);
@@ -322,20 +321,14 @@ bool OmbrelProcessor::convertLegacyParameters (const std::map<int, float>& oldVa
         float value = 0.0f;
         switch (row.rule)
         {
-            case LegacyRule::fixed:
-                value = row.value;
-                break;
-            case LegacyRule::scaled:
-                value = oldValue * row.value;
-                break;
+            case LegacyRule::fixed: value = row.value; break;
+            case LegacyRule::scaled: value = oldValue * row.value; break;
             case LegacyRule::unlessIgnored:
                 if (ignored.count (row.index) != 0)
                     continue;
                 value = oldValue;
                 break;
-            case LegacyRule::enabledUnless:
-                value = oldValue != row.value ? 1.0f : 0.0f;
-                break;
+            case LegacyRule::enabledUnless: value = oldValue != row.value ? 1.0f : 0.0f; break;
             case LegacyRule::earlyReflectionsType:
             {
                 const int type = convertLegacyEarlyReflectionsType (oldValue);

@@ -24,9 +24,7 @@ namespace kelm::audio
 
     The destructor destroys the settings-manager part first, then the engine, also when the
     object is deleted through the settings-manager base. */
-class OmbrelProcessor : public Reverberation,
-                        public ProcessorSettingsManager,
-                        public EditorFactoryHook<OmbrelProcessor>
+class OmbrelProcessor : public Reverberation, public ProcessorSettingsManager, public EditorFactoryHook<OmbrelProcessor>
 {
 public:
     /** Processor property (int, persistent key "Latency"): 0, 512, 1024 or 2048 samples. */
@@ -44,10 +42,10 @@ public:
     ~OmbrelProcessor() override;
 
     // Both bases have listener lists of their own; the argument type picks the list.
-    using Reverberation::addListener;
-    using Reverberation::removeListener;
     using ProcessorSettingsManager::addListener;
     using ProcessorSettingsManager::removeListener;
+    using Reverberation::addListener;
+    using Reverberation::removeListener;
 
     // The engine's private value reader would hide the property getters.
     using PropertyContainer::getValue;

@@ -37,9 +37,7 @@ std::vector<int> withAlgorithmIndices (const std::vector<int>& algorithmIndices)
 constexpr float cornerDb = 0.0f;
 } // namespace
 
-BaseLateReverb::BaseLateReverb() : BaseLateReverb (std::vector<int> {})
-{
-}
+BaseLateReverb::BaseLateReverb() : BaseLateReverb (std::vector<int> {}) {}
 
 BaseLateReverb::BaseLateReverb (const std::vector<int>& algorithmIndices)
     : parameterTable (withAlgorithmIndices (algorithmIndices)),
@@ -112,49 +110,39 @@ bool BaseLateReverb::getBandMagnitude (int equaliserFirst, int bandEnableOffset,
 
     const bool isDecay = equaliserFirst == P::decayFirst;
     const auto value = [&] (int offset) { return getFloatValue (equaliserFirst + offset); };
-    const auto slopeOrder = [&] (int offset)
-    {
-        return isDecay ? decaySlopeOrder (value (offset)) : value (offset) / 6.0f;
-    };
-    const auto gainDb = [&] (int offset)
-    {
-        return isDecay ? decayGainDb (value (offset)) : value (offset);
-    };
+    const auto slopeOrder = [&] (int offset) { return isDecay ? decaySlopeOrder (value (offset)) : value (offset) / 6.0f; };
+    const auto gainDb = [&] (int offset) { return isDecay ? decayGainDb (value (offset)) : value (offset); };
 
     switch (bandEnableOffset)
     {
         case P::lowCutEnableOffset:
-            lowCutResponse (frequenciesHz, bins, value (P::lowCutFrequencyOffset),
-                            slopeOrder (P::lowCutSlopeOffset), cornerDb, magnitude);
+            lowCutResponse (frequenciesHz, bins, value (P::lowCutFrequencyOffset), slopeOrder (P::lowCutSlopeOffset), cornerDb,
+                            magnitude);
             return true;
         case P::lowShelfEnableOffset:
-            lowShelfResponse (frequenciesHz, bins, gainDb (P::lowShelfGainOrTimeOffset),
-                              value (P::lowShelfFrequencyOffset),
+            lowShelfResponse (frequenciesHz, bins, gainDb (P::lowShelfGainOrTimeOffset), value (P::lowShelfFrequencyOffset),
                               slopeOrder (P::lowShelfSlopeOffset), cornerDb, magnitude);
             return true;
         case P::peakEnableOffset:
-            peakResponse (frequenciesHz, bins, gainDb (P::peakGainOrTimeOffset),
-                          value (P::peakFrequencyOffset), value (P::peakBandWidthOffset),
-                          slopeOrder (P::peakSlopeOffset), magnitude);
+            peakResponse (frequenciesHz, bins, gainDb (P::peakGainOrTimeOffset), value (P::peakFrequencyOffset),
+                          value (P::peakBandWidthOffset), slopeOrder (P::peakSlopeOffset), magnitude);
             return true;
         case P::highShelfEnableOffset:
-            highShelfResponse (frequenciesHz, bins, gainDb (P::highShelfGainOrTimeOffset),
-                               value (P::highShelfFrequencyOffset),
+            highShelfResponse (frequenciesHz, bins, gainDb (P::highShelfGainOrTimeOffset), value (P::highShelfFrequencyOffset),
                                slopeOrder (P::highShelfSlopeOffset), cornerDb, magnitude);
             return true;
         case P::highCutEnableOffset:
-            highCutResponse (frequenciesHz, bins, value (P::highCutFrequencyOffset),
-                             slopeOrder (P::highCutSlopeOffset), cornerDb, magnitude);
+            highCutResponse (frequenciesHz, bins, value (P::highCutFrequencyOffset), slopeOrder (P::highCutSlopeOffset), cornerDb,
+                             magnitude);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
 namespace
 {
-constexpr int bandOrder[] = { P::lowCutEnableOffset, P::lowShelfEnableOffset, P::peakEnableOffset,
-                              P::highShelfEnableOffset, P::highCutEnableOffset };
+constexpr int bandOrder[] = { P::lowCutEnableOffset, P::lowShelfEnableOffset, P::peakEnableOffset, P::highShelfEnableOffset,
+                              P::highCutEnableOffset };
 
 /** 1 over bins of curve's one channel. */
 void setToOnes (Signal32& curve, BinRange bins)
@@ -212,7 +200,8 @@ void BaseLateReverb::getEqMagnitude (const std::vector<float>& frequenciesHz, Bi
     }
 }
 
-void BaseLateReverb::getDecayTimeFactors (const std::vector<float>& frequenciesHz, BinRange bins, Signal32& factors, Signal32& band) const
+void BaseLateReverb::getDecayTimeFactors (const std::vector<float>& frequenciesHz, BinRange bins, Signal32& factors,
+                                          Signal32& band) const
 {
     setToOnes (factors, bins);
     for (const int bandOffset : bandOrder)

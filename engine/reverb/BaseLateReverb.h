@@ -146,12 +146,12 @@ private:
     /** The magnitude of one band of the equaliser whose first index is given into magnitude,
         or false (magnitude untouched) when the band is off. bandEnableOffset is one of the
         *EnableOffset values. */
-    bool getBandMagnitude (int equaliserFirst, int bandEnableOffset, const std::vector<float>& frequenciesHz,
-                           BinRange bins, Signal32& magnitude) const;
+    bool getBandMagnitude (int equaliserFirst, int bandEnableOffset, const std::vector<float>& frequenciesHz, BinRange bins,
+                           Signal32& magnitude) const;
 
     /** product *= the band's magnitude over bins when the band is on; band is the work signal. */
-    void multiplyBandMagnitude (int equaliserFirst, int bandEnableOffset, const std::vector<float>& frequenciesHz,
-                                BinRange bins, Signal32& product, Signal32& band) const;
+    void multiplyBandMagnitude (int equaliserFirst, int bandEnableOffset, const std::vector<float>& frequenciesHz, BinRange bins,
+                                Signal32& product, Signal32& band) const;
 
     EngineParameterTable parameterTable;
     std::vector<int> heldIndices; // every index of parameterTable, in registration order

@@ -5,13 +5,15 @@ namespace kelm::audio
 
 //==============================================================================
 EarlyReflections::EarlyReflections()
-    : parameters ([] {
-          auto indices = EngineParameterTable::indexRange (EngineParameter::erPanFirst,
-                                                            EngineParameter::erPanFirst + EngineParameter::panParameterCount - 1);
-          indices.insert (indices.begin(), { EngineParameter::erBoost, EngineParameter::earlyReflectionsType,
-                                             EngineParameter::reverbTime, EngineParameter::roomSize });
-          return indices;
-      }())
+    : parameters (
+        []
+        {
+            auto indices = EngineParameterTable::indexRange (EngineParameter::erPanFirst,
+                                                             EngineParameter::erPanFirst + EngineParameter::panParameterCount - 1);
+            indices.insert (indices.begin(), { EngineParameter::erBoost, EngineParameter::earlyReflectionsType,
+                                               EngineParameter::reverbTime, EngineParameter::roomSize });
+            return indices;
+        }())
 {
     parameters.get (EngineParameter::erBoost).setName ("EarlyReflectionsLevel");
     parameters.get (EngineParameter::reverbTime).setName ("ReverbTime");
@@ -32,8 +34,7 @@ bool EarlyReflections::prepare (const SpeakerConfiguration& input, const Speaker
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     BaseAudioProcessor::prepare (input, output);
 
-    if (input.getSampleRate() != output.getSampleRate() || input.getNumSpeakers() < 1
-        || output.getNumSpeakers() < 1)
+    if (input.getSampleRate() != output.getSampleRate() || input.getNumSpeakers() < 1 || output.getNumSpeakers() < 1)
         return false;
 
     outputSpeakers = output;

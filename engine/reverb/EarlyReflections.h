@@ -50,10 +50,10 @@ public:
     /** One reflection of a pattern. */
     struct Reflection
     {
-        float timeMs;   // arrival after the direct sound, before the room stretch
-        float levelDb;  // level of the reflection
-        float pan;      // -1 to 1: +1 reaches the speaker at the input's own position, -1 the opposite
-        float spread;   // scales the length of the reflection's noise burst
+        float timeMs;  // arrival after the direct sound, before the room stretch
+        float levelDb; // level of the reflection
+        float pan;     // -1 to 1: +1 reaches the speaker at the input's own position, -1 the opposite
+        float spread;  // scales the length of the reflection's noise burst
     };
 
     /** One built-in pattern: its reflections and how each burst is shaped. */
@@ -161,17 +161,17 @@ private:
         divergence group. */
     std::vector<float> getOutputGains() const;
 
-    std::recursive_mutex mutex;          // serialises prepare and setMaximumBlockSize
-    BaseLateReverb* lateReverb = nullptr; // the active late reverb; not owned
-    FirFilter convolution;               // denser partition layout
-    int length = 0;                      // impulse-response length in samples; 0 until built
-    int numOutputs = 0;                  // output speakers of the last build
-    std::int64_t primedPosition = 0;     // the engine's stream position primeAhead caught up to
+    std::recursive_mutex mutex;             // serialises prepare and setMaximumBlockSize
+    BaseLateReverb* lateReverb = nullptr;   // the active late reverb; not owned
+    FirFilter convolution;                  // denser partition layout
+    int length = 0;                         // impulse-response length in samples; 0 until built
+    int numOutputs = 0;                     // output speakers of the last build
+    std::int64_t primedPosition = 0;        // the engine's stream position primeAhead caught up to
     std::int64_t transformedWhenPrimed = 0; // the convolution's transformed samples at the last priming
-    SpeakerConfiguration outputSpeakers; // copy of the output layout for the panner
+    SpeakerConfiguration outputSpeakers;    // copy of the output layout for the panner
     std::vector<Signal32> impulseResponses; // one per output speaker, nIn x length
-    Signal32 silence;                    // what a bypassed block returns
-    EngineParameterTable parameters;     // 4, 7, 8, 10 and 87 to 92
+    Signal32 silence;                       // what a bypassed block returns
+    EngineParameterTable parameters;        // 4, 7, 8, 10 and 87 to 92
 };
 
 } // namespace kelm::audio

@@ -48,11 +48,11 @@ constexpr float secondsPerMillisecond = 0.001f;
 struct PlacedPattern
 {
     Pattern pattern;
-    float stretch;                 // b: the room factor, 1 to 5, stretches every reflection time
-    float decaySecondsPerSpread;   // c: a burst's fall per unit of spread
-    float attackSecondsPerSpread;  // d: a burst's rise per unit of spread
-    float frontBackDelayMs;        // g: a front-to-back path's extra delay, before the room stretch
-    float latestReflectionMs;      // t: the time of the pattern's last reflection
+    float stretch;                // b: the room factor, 1 to 5, stretches every reflection time
+    float decaySecondsPerSpread;  // c: a burst's fall per unit of spread
+    float attackSecondsPerSpread; // d: a burst's rise per unit of spread
+    float frontBackDelayMs;       // g: a front-to-back path's extra delay, before the room stretch
+    float latestReflectionMs;     // t: the time of the pattern's last reflection
 };
 
 PlacedPattern placeInRoom (const Pattern& pattern, float roomSizePercent)
@@ -60,9 +60,9 @@ PlacedPattern placeInRoom (const Pattern& pattern, float roomSizePercent)
     const float stretch = roomFactor (roomSizePercent);
     const float decaySeconds = burstDecaySecondsPerSpread * stretch;
     const Reflection* const end = pattern.reflections + pattern.numReflections;
-    const float latestMs = std::max_element (pattern.reflections, end, [] (const Reflection& x, const Reflection& y) {
-                               return x.timeMs < y.timeMs;
-                           })->timeMs;
+    const float latestMs = std::max_element (pattern.reflections, end,
+                                             [] (const Reflection& x, const Reflection& y) { return x.timeMs < y.timeMs; })
+                               ->timeMs;
     return { pattern,
              stretch,
              decaySeconds,
@@ -94,8 +94,7 @@ bool isFullRange (const SpeakerConfiguration& configuration, int index)
 
 /** Gaussian noise, one nIn x length block per output speaker, coloured by the late reverb's
     equaliser (white without a late reverb). The same noise on every build of the same sizes. */
-std::vector<Signal32> makeColouredNoise (BaseLateReverb* lateReverb, int numInputs, int numOutputs, int length,
-                                         double sampleRateHz)
+std::vector<Signal32> makeColouredNoise (BaseLateReverb* lateReverb, int numInputs, int numOutputs, int length, double sampleRateHz)
 {
     NoiseGenerator generator;
     generator.setGaussian (numInputs, 1.0f, 0.0f, 0);
@@ -123,8 +122,8 @@ std::vector<Signal32> makeColouredNoise (BaseLateReverb* lateReverb, int numInpu
 /** nOut responses of nIn x length holding the late reverb's contribution (silence without one).
     Where its result does not match the layouts (it was prepared for others), only the matching
     part is taken. */
-std::vector<Signal32> takeLateReverbOnset (BaseLateReverb* lateReverb, const std::vector<Signal32>& noise,
-                                           int numInputs, int numOutputs, int length)
+std::vector<Signal32> takeLateReverbOnset (BaseLateReverb* lateReverb, const std::vector<Signal32>& noise, int numInputs,
+                                           int numOutputs, int length)
 {
     std::vector<Signal32> responses (static_cast<std::size_t> (numOutputs), Signal32 (numInputs, length, 0.0f));
     if (lateReverb == nullptr)
@@ -155,8 +154,7 @@ ReflectionPath makePath (const PlacedPattern& placed, const SpeakerDescription::
     const float frontBack = std::abs (output.y - input.y);
     const float frontBackFraction = frontBack * 0.5f; // h: 1 from front to back
     return { frontBackFraction * placed.frontBackDelayMs * placed.stretch,
-             decibelsToGain (frontBackAttenuationDb * frontBackFraction),
-             std::max (frontBack, std::abs (output.x - input.x)) };
+             decibelsToGain (frontBackAttenuationDb * frontBackFraction), std::max (frontBack, std::abs (output.x - input.x)) };
 }
 
 /** One reflection on one path: where it starts, how loud it is and how long it rises and falls. */
@@ -177,8 +175,7 @@ Burst placeBurst (const Reflection& r, const PlacedPattern& placed, const Reflec
                             * reflectionScale * decibelsToGain (r.levelDb) * path.frontBackGain * outputGain
                             * std::sqrt (panWeight) * panLawScale;
     const float startSeconds = (placed.stretch * r.timeMs + path.extraDelayMs) * secondsPerMillisecond;
-    return { amplitude,
-             static_cast<int> (static_cast<double> (startSeconds) * sampleRateHz),
+    return { amplitude, static_cast<int> (static_cast<double> (startSeconds) * sampleRateHz),
              static_cast<int> (static_cast<double> (r.spread * placed.attackSecondsPerSpread) * sampleRateHz),
              static_cast<int> (static_cast<double> (placed.decaySecondsPerSpread * r.spread) * sampleRateHz) };
 }
@@ -199,11 +196,13 @@ void addRamp (float* row, const float* noise, int rowLength, int start, int coun
 {
     const float step = std::pow (10.0f, powerOfTen / static_cast<float> (count));
     float gain = firstGain;
-    addEnvelopedNoise (row, noise, rowLength, start, count, [&] (int) {
-        const float current = gain;
-        gain *= step;
-        return current;
-    });
+    addEnvelopedNoise (row, noise, rowLength, start, count,
+                       [&] (int)
+                       {
+                           const float current = gain;
+                           gain *= step;
+                           return current;
+                       });
 }
 
 /** A rise by rampRangeDb over the attack, then a fall by rampRangeDb over the decay. */
@@ -224,17 +223,16 @@ void addRaisedCosineBurst (float* row, const float* noise, int rowLength, const 
         return;
     const double omega = platform::twoPi / burst.decaySamples;
     const float amplitude = burst.amplitude;
-    addEnvelopedNoise (row, noise, rowLength, burst.start, burst.decaySamples, [=] (int j) {
-        return static_cast<float> (hannWindowAt (omega * j)) * amplitude;
-    });
+    addEnvelopedNoise (row, noise, rowLength, burst.start, burst.decaySamples,
+                       [=] (int j) { return static_cast<float> (hannWindowAt (omega * j)) * amplitude; });
 }
 
 /** Adds every reflection of every full-range path into responses (one per output speaker, one
     row per input speaker), from the matching rows of noise. reverbDecayPerMs is the decay at
     "ReverbTime" over one millisecond. */
 void addReflections (std::vector<Signal32>& responses, const std::vector<Signal32>& noise, const PlacedPattern& placed,
-                     const SpeakerConfiguration& input, const SpeakerConfiguration& output,
-                     const std::vector<float>& outputGains, double reverbDecayPerMs)
+                     const SpeakerConfiguration& input, const SpeakerConfiguration& output, const std::vector<float>& outputGains,
+                     double reverbDecayPerMs)
 {
     const int nIn = input.getNumSpeakers();
     const double fs = output.getSampleRate();
@@ -305,15 +303,13 @@ void EarlyReflections::buildImpulseResponses()
 
 std::vector<float> EarlyReflections::getOutputGains() const
 {
-    const auto panValue = [this] (int offset) {
-        return parameters.getFloat (EngineParameter::erPanFirst + offset).getTypedValue();
-    };
+    const auto panValue = [this] (int offset)
+    { return parameters.getFloat (EngineParameter::erPanFirst + offset).getTypedValue(); };
     const float levelDb = parameters.getFloat (EngineParameter::erBoost).getTypedValue();
     return outputSpeakers.getPanningGains (
-        decibelsToGain (levelDb), panValue (EngineParameter::leftRightPanOffset),
-        panValue (EngineParameter::backFrontPanOffset), panValue (EngineParameter::bottomTopPanOffset),
-        panValue (EngineParameter::leftRightDivergenceOffset), panValue (EngineParameter::backFrontDivergenceOffset),
-        panValue (EngineParameter::bottomTopDivergenceOffset));
+        decibelsToGain (levelDb), panValue (EngineParameter::leftRightPanOffset), panValue (EngineParameter::backFrontPanOffset),
+        panValue (EngineParameter::bottomTopPanOffset), panValue (EngineParameter::leftRightDivergenceOffset),
+        panValue (EngineParameter::backFrontDivergenceOffset), panValue (EngineParameter::bottomTopDivergenceOffset));
 }
 
 } // namespace kelm::audio

@@ -15,8 +15,8 @@ const char* const parameterIndexMessage = "Parameter index";
 using Kind = EngineParameterKind;
 constexpr int logScale = ProcessorParameter::logarithmicScale;
 
-EngineParameterDefinition makeFloat (std::string name, std::string unit, float minimum, float maximum,
-                                     float defaultValue, int decimals = 1, int scale = ProcessorParameter::linearScale)
+EngineParameterDefinition makeFloat (std::string name, std::string unit, float minimum, float maximum, float defaultValue,
+                                     int decimals = 1, int scale = ProcessorParameter::linearScale)
 {
     return { 0, std::move (name), Kind::floatValue, std::move (unit), minimum, maximum, defaultValue, decimals, scale };
 }
@@ -28,8 +28,15 @@ EngineParameterDefinition makeBool (std::string name, bool defaultOn)
 
 EngineParameterDefinition makeChoice (std::string name, Kind kind, int choiceCount, int defaultChoice)
 {
-    return { 0, std::move (name), kind, "", 0.0f, static_cast<float> (choiceCount - 1),
-             static_cast<float> (defaultChoice), 0, ProcessorParameter::linearScale };
+    return { 0,
+             std::move (name),
+             kind,
+             "",
+             0.0f,
+             static_cast<float> (choiceCount - 1),
+             static_cast<float> (defaultChoice),
+             0,
+             ProcessorParameter::linearScale };
 }
 
 enum class Equaliser
@@ -49,8 +56,7 @@ void appendEqualiser (std::vector<EngineParameterDefinition>& table, Equaliser e
     { return makeFloat (prefix + band + " Frequency", "Hz", 20.0f, 20000.0f, defaultHz, 0, logScale); };
 
     // Decay slopes are in percent per octave; output and input slopes in dB per octave.
-    const auto slope = [&] (const std::string& band, float decayMinimum, float decayDefault,
-                            float levelDefault, int decimals = 1)
+    const auto slope = [&] (const std::string& band, float decayMinimum, float decayDefault, float levelDefault, int decimals = 1)
     {
         return isDecay ? makeFloat (prefix + band + " Slope", "%/oct.", decayMinimum, 99.0f, decayDefault)
                        : makeFloat (prefix + band + " Slope", "dB/oct.", 3.0f, 48.0f, levelDefault, decimals);
@@ -104,8 +110,7 @@ std::vector<EngineParameterDefinition> buildDefinitions()
     table.push_back (makeBool ("Reverb Mute", false));
     table.push_back (makeFloat ("ER Boost", "dB", -48.0f, 18.0f, 0.0f));
     table.push_back (makeBool ("ER Mute", false));
-    table.push_back (makeChoice ("Algorithm", Kind::reverbAlgorithm,
-                                 static_cast<int> (getReverbAlgorithmChoices().size()),
+    table.push_back (makeChoice ("Algorithm", Kind::reverbAlgorithm, static_cast<int> (getReverbAlgorithmChoices().size()),
                                  static_cast<int> (ReverbAlgorithm::vividHall)));
     table.push_back (makeChoice ("EarlyReflectionsType", Kind::earlyReflectionsType,
                                  static_cast<int> (getEarlyReflectionsTypeChoices().size()),
@@ -163,8 +168,8 @@ std::unique_ptr<ProcessorParameter> buildParameter (const EngineParameterDefinit
         default:
         {
             auto parameter = std::make_unique<TypedProcessorParameter<float>>();
-            parameter->setup (definition.name, definition.unit, definition.minimum, definition.maximum,
-                              definition.defaultValue, definition.decimals, definition.scale);
+            parameter->setup (definition.name, definition.unit, definition.minimum, definition.maximum, definition.defaultValue,
+                              definition.decimals, definition.scale);
             return parameter;
         }
     }
@@ -189,9 +194,9 @@ const std::vector<std::string>& getReverbAlgorithmChoices()
 const std::vector<std::string>& getEarlyReflectionsTypeChoices()
 {
     static const std::vector<std::string> choices {
-        "Room",       "Hall (near)", "Hall (middle)",     "Hall (far)",       "Chamber",
-        "Mono plate", "Stereo plate", "Outdoor",          "Digital 1 (short)", "Digital 2 (long)",
-        "Tiled",      "Wide (short)", "Wide (medium)",    "Wide (long)",       "Reverse"
+        "Room",       "Hall (near)",  "Hall (middle)", "Hall (far)",        "Chamber",
+        "Mono plate", "Stereo plate", "Outdoor",       "Digital 1 (short)", "Digital 2 (long)",
+        "Tiled",      "Wide (short)", "Wide (medium)", "Wide (long)",       "Reverse"
     };
     return choices;
 }
@@ -245,8 +250,7 @@ void EngineParameterTable::registerWith (BaseAudioProcessor& processor, int firs
 
 bool EngineParameterTable::contains (int index) const noexcept
 {
-    return index >= 0 && index < static_cast<int> (parameters.size())
-           && parameters[static_cast<std::size_t> (index)] != nullptr;
+    return index >= 0 && index < static_cast<int> (parameters.size()) && parameters[static_cast<std::size_t> (index)] != nullptr;
 }
 
 ProcessorParameter& EngineParameterTable::get (int index) const

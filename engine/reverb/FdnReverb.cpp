@@ -58,8 +58,8 @@ std::array<float, FdnReverb::maxNetworkChannels> positionWeights (const SpeakerD
 {
     const float x = std::clamp ((position.x + 1.0f) * 0.5f, 0.0f, 1.0f);
     const float y = std::clamp ((position.y + 1.0f) * 0.5f, 0.0f, 1.0f);
-    return { std::sqrt (y) * std::sqrt (1.0f - x), std::sqrt (y) * std::sqrt (x),
-             std::sqrt (1.0f - y) * std::sqrt (1.0f - x), std::sqrt (1.0f - y) * std::sqrt (x) };
+    return { std::sqrt (y) * std::sqrt (1.0f - x), std::sqrt (y) * std::sqrt (x), std::sqrt (1.0f - y) * std::sqrt (1.0f - x),
+             std::sqrt (1.0f - y) * std::sqrt (x) };
 }
 
 /** speakers x numNetworkChannels weights. Unfolded, a network of fewer than four channels keeps
@@ -130,8 +130,7 @@ bool FdnReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfigu
 
     numNetworkChannels = 0;
     mixing = false;
-    if (input.getSampleRate() != output.getSampleRate() || input.getNumSpeakers() == 0
-        || output.getNumSpeakers() == 0)
+    if (input.getSampleRate() != output.getSampleRate() || input.getNumSpeakers() == 0 || output.getNumSpeakers() == 0)
         return false;
 
     const int numInputs = input.getNumSpeakers();
@@ -168,8 +167,7 @@ bool FdnReverb::prepare (const SpeakerConfiguration& input, const SpeakerConfigu
 
     const int maximumBlock = getMaximumBlockSize();
     const int longestPiece = delaySamples (largestRoomFactor, 0, 0);
-    sizeWorkSignals (maximumBlock > 0 ? std::min (maximumBlock, longestPiece) : longestPiece,
-                     std::max (maximumBlock, 0));
+    sizeWorkSignals (maximumBlock > 0 ? std::min (maximumBlock, longestPiece) : longestPiece, std::max (maximumBlock, 0));
 
     // The shelves are redesigned into these on the audio thread: three taps each, reused.
     for (IirCoefficients* design : { &lowShelfDesign, &highShelfDesign })
@@ -406,15 +404,15 @@ void FdnReverb::updateAbsorption()
     const float lowTime = getFloatValue (P::decayLowShelfTime) / 100.0f * reverbTime;
     const float highTime = getFloatValue (P::decayHighShelfTime) / 100.0f * reverbTime;
     const double maximumShelfHz = maximumShelfFraction * sampleRate;
-    const double lowShelfHz = std::min (static_cast<double> (shelfOffsetFactor * getFloatValue (P::decayLowShelfFrequency)), maximumShelfHz);
-    const double highShelfHz = std::min (static_cast<double> (getFloatValue (P::decayHighShelfFrequency) / shelfOffsetFactor), maximumShelfHz);
+    const double lowShelfHz = std::min (static_cast<double> (shelfOffsetFactor * getFloatValue (P::decayLowShelfFrequency)),
+                                        maximumShelfHz);
+    const double highShelfHz = std::min (static_cast<double> (getFloatValue (P::decayHighShelfFrequency) / shelfOffsetFactor),
+                                         maximumShelfHz);
 
     // The gain of a pass through a line of t seconds that loses 60 dB in `time`, with the 1/4 of
     // the mixing.
-    const auto passGain = [] (float lineSeconds, float time)
-    {
-        return static_cast<float> (decayGain (static_cast<double> (time), static_cast<double> (lineSeconds)))
-               * mixingNormalisation;
+    const auto passGain = [] (float lineSeconds, float time) {
+        return static_cast<float> (decayGain (static_cast<double> (time), static_cast<double> (lineSeconds))) * mixingNormalisation;
     };
 
     const float roomFactor = getRoomFactor();
@@ -508,8 +506,7 @@ std::int64_t FdnReverb::countDelayLineSamplesTouched() const noexcept
 
 float FdnReverb::getInputWeight (int speaker, int networkChannel) const
 {
-    if (! mixing || speaker < 0 || speaker >= numInputSpeakers.load() || networkChannel < 0
-        || networkChannel >= numNetworkChannels)
+    if (! mixing || speaker < 0 || speaker >= numInputSpeakers.load() || networkChannel < 0 || networkChannel >= numNetworkChannels)
         return 0.0f;
     return inputWeights[static_cast<std::size_t> (speaker * numNetworkChannels + networkChannel)];
 }
@@ -517,8 +514,7 @@ float FdnReverb::getInputWeight (int speaker, int networkChannel) const
 float FdnReverb::getOutputWeight (int networkChannel, int speaker) const
 {
     const int numOutputs = numOutputSpeakers.load();
-    if (! mixing || speaker < 0 || speaker >= numOutputs || networkChannel < 0
-        || networkChannel >= numNetworkChannels)
+    if (! mixing || speaker < 0 || speaker >= numOutputs || networkChannel < 0 || networkChannel >= numNetworkChannels)
         return 0.0f;
     return outputWeights[static_cast<std::size_t> (networkChannel * numOutputs + speaker)];
 }

@@ -203,30 +203,30 @@ private:
     // swapped in once it has been given the same stream as the running filter.
     std::mutex standbyMutex;
     FirFilter standbyOutputFilter;
-    bool standbyReady = false;             // guarded by standbyMutex
-    std::int64_t standbyPosition = 0;      // guarded by standbyMutex: the output history's position its input ends at
-    std::uint32_t standbyResets = 0;       // guarded by standbyMutex: resetCount when its input was taken
-    Signal32 standbyStart;                 // guarded by standbyMutex: the builder's copy of the recent network output
-    Signal32 standbyPiece;                 // guarded by standbyMutex: a piece of it on its way into the filter
-    int followPieceSamples = 1;            // the longest piece the builder feeds: the prepared block size
-    std::atomic<bool> standbyFollowing { false }; // the builder keeps the standby filter up with the stream
-    std::atomic<std::uint32_t> resetCount { 0 };   // resets so far: the output history restarted from silence
+    bool standbyReady = false;                        // guarded by standbyMutex
+    std::int64_t standbyPosition = 0;                 // guarded by standbyMutex: the output history's position its input ends at
+    std::uint32_t standbyResets = 0;                  // guarded by standbyMutex: resetCount when its input was taken
+    Signal32 standbyStart;                            // guarded by standbyMutex: the builder's copy of the recent network output
+    Signal32 standbyPiece;                            // guarded by standbyMutex: a piece of it on its way into the filter
+    int followPieceSamples = 1;                       // the longest piece the builder feeds: the prepared block size
+    std::atomic<bool> standbyFollowing { false };     // the builder keeps the standby filter up with the stream
+    std::atomic<std::uint32_t> resetCount { 0 };      // resets so far: the output history restarted from silence
     std::atomic<std::int64_t> renderedPosition { 0 }; // the output history's position after the newest block
-    PublishedHistory outputHistory;        // what the output filter has been given, its response long
-    Signal32 catchUpWork;                  // output speakers x block: a piece of the history on its way to the standby filter
+    PublishedHistory outputHistory;                   // what the output filter has been given, its response long
+    Signal32 catchUpWork; // output speakers x block: a piece of the history on its way to the standby filter
 
     // The shelves' designs, rewritten in place for every line.
     IirCoefficients lowShelfDesign;
     IirCoefficients highShelfDesign;
 
-    std::array<float, numLines> delayTimesSeconds {};  // d_j at room factor 1
-    std::array<float, numLines> feedbackGains {};      // g_j, including the 1/4 of the mixing
+    std::array<float, numLines> delayTimesSeconds {};                        // d_j at room factor 1
+    std::array<float, numLines> feedbackGains {};                            // g_j, including the 1/4 of the mixing
     std::array<CircularDelayLine, maxNetworkChannels * numLines> delayLines; // channel c, line j at c x 16 + j
-    std::array<Signal32, numLines> lines;              // the lines' samples of the piece, nc x n
-    std::vector<float> feedBuffer;                     // one channel's new samples for a delay line
-    std::array<IirFilterBank, numLines> lowShelves;    // per line, one channel per network channel
+    std::array<Signal32, numLines> lines;                                    // the lines' samples of the piece, nc x n
+    std::vector<float> feedBuffer;                                           // one channel's new samples for a delay line
+    std::array<IirFilterBank, numLines> lowShelves;                          // per line, one channel per network channel
     std::array<IirFilterBank, numLines> highShelves;
-    RandomPhaseFilter decorrelation;                   // one random phase per output speaker
+    RandomPhaseFilter decorrelation; // one random phase per output speaker
 
     int numNetworkChannels = 0;
     bool mixing = false;
@@ -235,14 +235,14 @@ private:
     double sampleRate = 0.0;
     std::atomic<int> numInputSpeakers { 0 };
     std::atomic<int> numOutputSpeakers { 0 };
-    std::vector<float> inputWeights;   // numInputSpeakers x numNetworkChannels
-    std::vector<float> outputWeights;  // numNetworkChannels x numOutputSpeakers
+    std::vector<float> inputWeights;  // numInputSpeakers x numNetworkChannels
+    std::vector<float> outputWeights; // numNetworkChannels x numOutputSpeakers
 
     // Work signals of process.
-    Signal32 networkInput;   // nc x block: the mixed input
-    Signal32 networkOutput;  // nc x block: line 15 after mixing, piece by piece
-    Signal32 mixedOutput;    // output speakers x block
-    Signal32 silentOutput;   // output speakers x block, zeros: the bypassed result
+    Signal32 networkInput;  // nc x block: the mixed input
+    Signal32 networkOutput; // nc x block: line 15 after mixing, piece by piece
+    Signal32 mixedOutput;   // output speakers x block
+    Signal32 silentOutput;  // output speakers x block, zeros: the bypassed result
 
     std::int64_t renderingTransformedSamples = 0; // see countRenderingTransformedSamples
 

@@ -5,10 +5,7 @@
 namespace kelm::audio
 {
 
-LatencyChunker::LatencyChunker (RenderFunction renderToUse)
-    : render (std::move (renderToUse))
-{
-}
+LatencyChunker::LatencyChunker (RenderFunction renderToUse) : render (std::move (renderToUse)) {}
 
 bool LatencyChunker::isValidMode (int samples) noexcept
 {
@@ -53,13 +50,14 @@ Signal32 LatencyChunker::process (const Signal32& input, bool bypassed)
     while (inputQueue.getNumSamples() >= chunkLength)
     {
         Signal32 chunk = inputQueue.pop (chunkLength);
-        pendingResults.push_back (threadPool->enqueue ([this, chunk, bypassed]
-        {
-            // The result crosses to the audio thread in a buffer of its own: the rendered block
-            // shares the renderer's work buffer, which the pool writes again for the next chunk.
-            const Signal32 rendered = render (chunk, bypassed);
-            return rendered.isEmpty() ? rendered : rendered.getRange (0, rendered.getNumSamples());
-        }));
+        pendingResults.push_back (threadPool->enqueue (
+            [this, chunk, bypassed]
+            {
+                // The result crosses to the audio thread in a buffer of its own: the rendered block
+                // shares the renderer's work buffer, which the pool writes again for the next chunk.
+                const Signal32 rendered = render (chunk, bypassed);
+                return rendered.isEmpty() ? rendered : rendered.getRange (0, rendered.getNumSamples());
+            }));
     }
 
     if (pendingResults.size() < 2)

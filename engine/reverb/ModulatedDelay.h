@@ -123,21 +123,21 @@ private:
 
     int numChannels = 0;
     double sampleRate = 0.0;
-    std::vector<float> currentDelays;  // oversampled samples, per channel
-    float baseDelaySeconds = 0.0f;     // the centre's own delay; always 0 here
-    int bufferLength = 0;              // M, oversampled samples held between blocks
+    std::vector<float> currentDelays; // oversampled samples, per channel
+    float baseDelaySeconds = 0.0f;    // the centre's own delay; always 0 here
+    int bufferLength = 0;             // M, oversampled samples held between blocks
     int mode = modeNone;
     float excursionSeconds = 0.0f;
     float rateHz = 0.0f;
-    float excursion = 0.0f;            // E, oversampled samples
-    ModulationSource source;           // the wandering, clipped to +-E
+    float excursion = 0.0f;  // E, oversampled samples
+    ModulationSource source; // the wandering, clipped to +-E
 
     std::array<float, kernelLength> interpolationKernel {}; // the half-band kernel
-    Signal32 buffer;                   // oversampled input, oldest first; `buffered` samples valid
+    Signal32 buffer;                                        // oversampled input, oldest first; `buffered` samples valid
     int buffered = 0;
-    Signal32 upsampled;                // the kernel's past, then the block with zeros between its samples
-    Signal32 modulation;               // the block's offsets from the centre, per channel
-    Signal32 output;                   // what process returns
+    Signal32 upsampled;  // the kernel's past, then the block with zeros between its samples
+    Signal32 modulation; // the block's offsets from the centre, per channel
+    Signal32 output;     // what process returns
 };
 
 } // namespace kelm::audio

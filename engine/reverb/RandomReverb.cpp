@@ -55,9 +55,18 @@ void RandomReverb::setNoiseSeed (std::optional<unsigned int> seed)
     fixedNoiseSeed = seed;
 }
 
-float RandomReverb::getSwirl() const { return getFloatValue (P::swirl); }
-float RandomReverb::getBloom() const { return getFloatValue (P::bloom); }
-float RandomReverb::getSpread() const { return getFloatValue (P::stereoSpread); }
+float RandomReverb::getSwirl() const
+{
+    return getFloatValue (P::swirl);
+}
+float RandomReverb::getBloom() const
+{
+    return getFloatValue (P::bloom);
+}
+float RandomReverb::getSpread() const
+{
+    return getFloatValue (P::stereoSpread);
+}
 
 int RandomReverb::roundHalfToEven (double value)
 {
@@ -72,8 +81,8 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
 
     const double fs = output.getSampleRate();
     // A rate that is not positive would give no hop at all; refuse it like a mismatch.
-    if (input.getSampleRate() != fs || ! (fs > 0.0) || ! std::isfinite (fs)
-        || input.getNumSpeakers() == 0 || output.getNumSpeakers() == 0)
+    if (input.getSampleRate() != fs || ! (fs > 0.0) || ! std::isfinite (fs) || input.getNumSpeakers() == 0
+        || output.getNumSpeakers() == 0)
         return false;
 
     sampleRate = fs;

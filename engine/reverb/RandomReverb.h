@@ -317,25 +317,25 @@ private:
     // The transforms of N points: whole, or in quarters from smallestSplitFftSize on. Each split
     // one holds the transform in progress between its steps; analysis, synthesis and noise
     // each have their own, since their steps interleave.
-    int transformSteps = 1;          // 1 whole, else the steps of a split transform
-    platform::RealFftPlan wholeFft;  // used when transformSteps is 1
-    HalvedRealFft inputFft;          // an input channel's forward transform
-    HalvedRealFft synthesisFft;      // an output channel's inverse transform
-    HalvedRealFft noiseFft;          // a noise channel's forward transform
+    int transformSteps = 1;         // 1 whole, else the steps of a split transform
+    platform::RealFftPlan wholeFft; // used when transformSteps is 1
+    HalvedRealFft inputFft;         // an input channel's forward transform
+    HalvedRealFft synthesisFft;     // an output channel's inverse transform
+    HalvedRealFft noiseFft;         // a noise channel's forward transform
 
-    Signal32 envelope;          // S: per bin, on the linear or logarithmic bins
-    Signal32 lateralEnvelope;   // S2: the lateral part's envelope, in the same domain as S
-    Signal32 decayGains;        // D: the extra per-hop decay of each bin, in S's domain
-    Signal32 eqMagnitude;       // E: output times input equaliser, m linear bins
-    Signal32 linearDecayGains;  // D on the linear bins, before mapping onto the logarithmic ones
-    Signal32 nextDecayGains;    // D of an update in progress, swapped in when complete
-    Signal32 nextEqMagnitude;   // E of an update in progress, swapped in when complete
-    Signal32 bandMagnitude;     // one equaliser band's magnitude while E or D is computed
-    Signal32 inputWindow;       // nIn x L, square-root Hann
-    Signal32 noiseWindow;       // nOut x N, square-root Hann
-    Signal32 synthesisWindow;   // nOut x L: Hann over L / 2 divided by the noise window and L
-    Signal32 noiseFrame;        // nOut x N
-    Signal32 freshNoiseRow;     // 1 x up to N: one channel's draws
+    Signal32 envelope;         // S: per bin, on the linear or logarithmic bins
+    Signal32 lateralEnvelope;  // S2: the lateral part's envelope, in the same domain as S
+    Signal32 decayGains;       // D: the extra per-hop decay of each bin, in S's domain
+    Signal32 eqMagnitude;      // E: output times input equaliser, m linear bins
+    Signal32 linearDecayGains; // D on the linear bins, before mapping onto the logarithmic ones
+    Signal32 nextDecayGains;   // D of an update in progress, swapped in when complete
+    Signal32 nextEqMagnitude;  // E of an update in progress, swapped in when complete
+    Signal32 bandMagnitude;    // one equaliser band's magnitude while E or D is computed
+    Signal32 inputWindow;      // nIn x L, square-root Hann
+    Signal32 noiseWindow;      // nOut x N, square-root Hann
+    Signal32 synthesisWindow;  // nOut x L: Hann over L / 2 divided by the noise window and L
+    Signal32 noiseFrame;       // nOut x N
+    Signal32 freshNoiseRow;    // 1 x up to N: one channel's draws
 
     // The waiting noise spectra (nOut x m each), a ring oldest first, so that queueing one
     // allocates nothing.
@@ -343,17 +343,17 @@ private:
     int oldestNoiseSpectrum = 0;
     int numNoiseSpectra = 0;
 
-    Signal32 inputFrame;         // nIn x L
+    Signal32 inputFrame;           // nIn x L
     ComplexSignal32 inputSpectrum; // nIn x m
-    Signal32 inverseBuffer;      // 1 x N: one output channel's frame, synthesised channel by channel
-    Signal32 paddedInputFrame;   // nIn x N, zeros beyond L
-    Signal32 overlapAccumulator; // nOut x L; beyond 2 H it stays 0, as the synthesis window is there
+    Signal32 inverseBuffer;        // 1 x N: one output channel's frame, synthesised channel by channel
+    Signal32 paddedInputFrame;     // nIn x N, zeros beyond L
+    Signal32 overlapAccumulator;   // nOut x L; beyond 2 H it stays 0, as the synthesis window is there
 
     // Symmetric kernels of odd length; {1} leaves a signal as it is. Their capacity is
     // reserved at construction, so that a new "Swirl" replaces them without allocating.
-    std::vector<float> smoothingKernel;  // "Swirl" above 0: blurs S across logarithmic bins
-    std::vector<float> sharpeningKernel; // "Swirl" below 0: sharpens A on the linear bins
-    std::vector<float> nextSmoothingKernel;  // the kernels of an update in progress
+    std::vector<float> smoothingKernel;     // "Swirl" above 0: blurs S across logarithmic bins
+    std::vector<float> sharpeningKernel;    // "Swirl" below 0: sharpens A on the linear bins
+    std::vector<float> nextSmoothingKernel; // the kernels of an update in progress
     std::vector<float> nextSharpeningKernel;
 
     // A spectral-data update in progress: what it replaces, how far it has come and the
@@ -367,7 +367,7 @@ private:
         bool logarithmic = false; // the swirl domain the update installs
         int decayBinsDone = 0;
         int eqBinsDone = 0;
-        int totalBins = 0; // the bins of D and E together
+        int totalBins = 0;      // the bins of D and E together
         int samplesElapsed = 0; // of audio since the update began, up to a hop
         float reverbTime = 0.0f;
     };
@@ -396,15 +396,15 @@ private:
     NoiseSeedSequence noiseSeeds; // a seed for each prepare without a fixed seed
 
     // Work signals of one frame, sized at prepare.
-    Signal32 amplitude;        // a: 1 x m
-    Signal32 envelopeInput;    // x: a on S's bins, 1 x (m or u)
-    Signal32 envelopeOut;      // A: 1 x m
-    Signal32 lateralOut;       // B: 1 x m
-    Signal32 mappedState;      // S or S2 mapped into the other domain when "Swirl" crosses 0
-    Signal32 kernelPadded;     // a signal padded for centred kernel filtering
-    ComplexSignal32 shapedChannel;  // Y of one output channel: 1 x m
-    ComplexSignal32 lateralSum;     // M: 1 x m
-    bool wideFrame = false;         // the frame being synthesised has a lateral part
+    Signal32 amplitude;                 // a: 1 x m
+    Signal32 envelopeInput;             // x: a on S's bins, 1 x (m or u)
+    Signal32 envelopeOut;               // A: 1 x m
+    Signal32 lateralOut;                // B: 1 x m
+    Signal32 mappedState;               // S or S2 mapped into the other domain when "Swirl" crosses 0
+    Signal32 kernelPadded;              // a signal padded for centred kernel filtering
+    ComplexSignal32 shapedChannel;      // Y of one output channel: 1 x m
+    ComplexSignal32 lateralSum;         // M: 1 x m
+    bool wideFrame = false;             // the frame being synthesised has a lateral part
     bool lateralDirectionFound = false; // some output speaker is off x = 0
 
     // The frame whose synthesis is pending: the next output channel (numOutputs when none is
@@ -436,7 +436,7 @@ private:
 
     SignalPool outputChunks; // finished hops
     SignalPool noiseChunks;  // fresh noise
-    Signal32 outputBlock; // what process returns
+    Signal32 outputBlock;    // what process returns
 };
 
 } // namespace kelm::audio

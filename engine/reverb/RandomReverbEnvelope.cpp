@@ -45,7 +45,9 @@ class CentredFilter
 public:
     /** Sizes padded for count values (count > 0, a kernel of more than one tap). */
     CentredFilter (const std::vector<float>& kernel, Signal32& padded, int count)
-        : taps (kernel.data()), numTaps (static_cast<int> (kernel.size())), count (count)
+        : taps (kernel.data()),
+          numTaps (static_cast<int> (kernel.size())),
+          count (count)
     {
         padded.setSize (1, count + numTaps - 1);
         row = padded.getWritePointer (0);
@@ -158,8 +160,8 @@ const Signal32& RandomReverb::targetOnEnvelopeBins()
     return *target;
 }
 
-void RandomReverb::advanceEnvelopes (const Signal32& target, bool wide, float negativeHopSeconds, float reverbTime,
-                                     float attack, float release)
+void RandomReverb::advanceEnvelopes (const Signal32& target, bool wide, float negativeHopSeconds, float reverbTime, float attack,
+                                     float release)
 {
     const float* gains = decayGains.getNumSamples() == envelope.getNumSamples() ? decayGains.getReadPointer (0) : nullptr;
     const float* x = target.getReadPointer (0);
@@ -172,10 +174,8 @@ void RandomReverb::advanceEnvelopes (const Signal32& target, bool wide, float ne
         float* s = state.getWritePointer (0);
         if (! smooth || count == 0)
         {
-            withFollowStep (x, attack, stateRelease, gains, [=] (auto step)
-            {
-                platform::writeElements (s, count, [=] (int i) { return step (i, s[i]); });
-            });
+            withFollowStep (x, attack, stateRelease, gains,
+                            [=] (auto step) { platform::writeElements (s, count, [=] (int i) { return step (i, s[i]); }); });
             return;
         }
         const CentredFilter smoothed (smoothingKernel, kernelPadded, count);

@@ -159,7 +159,8 @@ void RandomReverb::analyseNextStep()
         if (transformStep == 0)
             checkVectorStatus (platform::multiply (inputFrame.getReadPointer (channel), inputWindow.getReadPointer (channel),
                                                    paddedInputFrame.getWritePointer (channel), frameLength));
-        forwardTransformStep (inputFft, transformStep, paddedInputFrame.getReadPointer (channel), inputSpectrum.getWritePointer (channel));
+        forwardTransformStep (inputFft, transformStep, paddedInputFrame.getReadPointer (channel),
+                              inputSpectrum.getWritePointer (channel));
         return;
     }
 

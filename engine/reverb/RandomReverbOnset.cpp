@@ -104,13 +104,10 @@ std::vector<Signal32> RandomReverb::buildImpulseResponse (const std::vector<Sign
                              roomStretch,
                              decayGain (static_cast<double> (getReverbTimeSeconds()), 1.0 / fs),
                              fs };
-    const auto gains = outputSpeakers.getPanningGains (1.0f,
-                                                      getFloatValue (P::reverbLeftRightPan),
-                                                      getFloatValue (P::reverbBackFrontPan),
-                                                      getFloatValue (P::reverbBottomTopPan),
-                                                      getFloatValue (P::reverbLeftRightDivergence),
-                                                      getFloatValue (P::reverbBackFrontDivergence),
-                                                      getFloatValue (P::reverbBottomTopDivergence));
+    const auto gains = outputSpeakers.getPanningGains (
+        1.0f, getFloatValue (P::reverbLeftRightPan), getFloatValue (P::reverbBackFrontPan), getFloatValue (P::reverbBottomTopPan),
+        getFloatValue (P::reverbLeftRightDivergence), getFloatValue (P::reverbBackFrontDivergence),
+        getFloatValue (P::reverbBottomTopDivergence));
 
     std::vector<Signal32> responses;
     responses.reserve (noiseSignals.size());

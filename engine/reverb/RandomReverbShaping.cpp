@@ -57,18 +57,23 @@ void RandomReverb::shapeChannel (const ComplexSignal32& noiseSpectrum, int chann
     const float x = outputX[static_cast<std::size_t> (channel)];
     if (! wideFrame || ! lateralDirectionFound || x == 0.0f)
     {
-        platform::writeComplexElements (y, m, [=] (int i) { return platform::ComplexParts { a[i] * q[2 * i], a[i] * q[2 * i + 1] }; });
+        platform::writeComplexElements (y, m,
+                                        [=] (int i) {
+                                            return platform::ComplexParts { a[i] * q[2 * i], a[i] * q[2 * i + 1] };
+                                        });
         return;
     }
     const float* b = lateralOut.getReadPointer (0);
     const float* sum = platform::interleaved (lateralSum.getReadPointer (0));
-    platform::writeComplexElements (y, m, [=] (int i)
-    {
-        const float weight = (b[i] - a[i]) * x;
-        const float shapedReal = a[i] * q[2 * i];
-        const float shapedImag = a[i] * q[2 * i + 1];
-        return platform::ComplexParts { shapedReal + weight * sum[2 * i], shapedImag + weight * sum[2 * i + 1] };
-    });
+    platform::writeComplexElements (
+        y, m,
+        [=] (int i)
+        {
+            const float weight = (b[i] - a[i]) * x;
+            const float shapedReal = a[i] * q[2 * i];
+            const float shapedImag = a[i] * q[2 * i + 1];
+            return platform::ComplexParts { shapedReal + weight * sum[2 * i], shapedImag + weight * sum[2 * i + 1] };
+        });
 }
 
 void RandomReverb::sumLateralNoise (const ComplexSignal32& noiseSpectrum)
@@ -98,9 +103,16 @@ void RandomReverb::sumLateralNoise (const ComplexSignal32& noiseSpectrum)
             continue;
         const float* q = platform::interleaved (noiseSpectrum.getReadPointer (c));
         if (started)
-            platform::writeComplexElements (sum, m, [=] (int i) { return platform::ComplexParts { s[2 * i] + x * q[2 * i], s[2 * i + 1] + x * q[2 * i + 1] }; });
+            platform::writeComplexElements (
+                sum, m,
+                [=] (int i) {
+                    return platform::ComplexParts { s[2 * i] + x * q[2 * i], s[2 * i + 1] + x * q[2 * i + 1] };
+                });
         else
-            platform::writeComplexElements (sum, m, [=] (int i) { return platform::ComplexParts { 0.0f + x * q[2 * i], 0.0f + x * q[2 * i + 1] }; });
+            platform::writeComplexElements (sum, m,
+                                            [=] (int i) {
+                                                return platform::ComplexParts { 0.0f + x * q[2 * i], 0.0f + x * q[2 * i + 1] };
+                                            });
         started = true;
     }
     if (! started)

@@ -48,10 +48,10 @@ void RandomReverb::takeSpectralChanges (bool atOnce)
     const bool newKernels = anyHeldParameterChanged (P::swirl, P::swirl);
     const bool logarithmic = getSwirl() > 0.0f;
     const bool newDecayGains = decayGains.isEmpty() || logarithmic != swirlDomainLogarithmic
-                            || anyHeldParameterChanged (P::reverbTime, P::reverbTime)
-                            || anyHeldParameterChanged (P::decayFirst, P::decayFirst + P::equaliserParameterCount - 1);
+                               || anyHeldParameterChanged (P::reverbTime, P::reverbTime)
+                               || anyHeldParameterChanged (P::decayFirst, P::decayFirst + P::equaliserParameterCount - 1);
     const bool newEqMagnitude = eqMagnitude.isEmpty()
-                             || anyHeldParameterChanged (P::eqFirst, P::inEqFirst + P::equaliserParameterCount - 1);
+                                || anyHeldParameterChanged (P::eqFirst, P::inEqFirst + P::equaliserParameterCount - 1);
     clearChangedFlags();
     lastUpdateTime = processedTime;
 
@@ -76,12 +76,16 @@ void RandomReverb::advanceSpectralSlice (int numSamples, bool carriedFrameWork)
     auto& update = spectralUpdate;
     const auto hop = static_cast<std::int64_t> (std::max (hopSize, 2));
     const auto total = static_cast<std::int64_t> (update.totalBins);
-    update.samplesElapsed = static_cast<int> (std::min<std::int64_t> (update.samplesElapsed + static_cast<std::int64_t> (numSamples), hop));
-    const auto ceilingOf = [] (std::int64_t numerator, std::int64_t denominator) { return (numerator + denominator - 1) / denominator; };
+    update.samplesElapsed = static_cast<int> (
+        std::min<std::int64_t> (update.samplesElapsed + static_cast<std::int64_t> (numSamples), hop));
+    const auto ceilingOf = [] (std::int64_t numerator, std::int64_t denominator)
+    { return (numerator + denominator - 1) / denominator; };
 
     const std::int64_t done = update.decayBinsDone + update.eqBinsDone;
     const std::int64_t halfHop = hop / 2;
-    const std::int64_t latest = update.samplesElapsed <= halfHop ? 0 : ceilingOf (total * (update.samplesElapsed - halfHop), hop - halfHop);
+    const std::int64_t latest = update.samplesElapsed <= halfHop
+                                    ? 0
+                                    : ceilingOf (total * (update.samplesElapsed - halfHop), hop - halfHop);
     std::int64_t budget = latest - done;
     if (! carriedFrameWork)
         budget = std::max (budget, ceilingOf (2 * total * std::max (numSamples, 1), hop));

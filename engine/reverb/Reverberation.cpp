@@ -42,16 +42,17 @@ constexpr float largestFinite = std::numeric_limits<float>::max();
     partial results the compiler can keep in vector registers. */
 int rowIsWithin (const float* samples, int count, float limit) noexcept
 {
-    return platform::reduceElements (count, 1, [samples, limit] (int i) { return std::abs (samples[i]) <= limit ? 1 : 0; }, // 0 for a NaN
-                                     [] (int a, int b) { return a & b; });
+    return platform::reduceElements (
+        count, 1, [samples, limit] (int i) { return std::abs (samples[i]) <= limit ? 1 : 0; }, // 0 for a NaN
+        [] (int a, int b) { return a & b; });
 }
 
 /** The largest magnitude in the row; NaNs leave it as it was (std::max keeps its first
     argument), and the largest of a set does not depend on the order it is taken in. */
 float rowPeak (const float* samples, int count) noexcept
 {
-    return platform::reduceElements (count, 0.0f, [samples] (int i) { return std::abs (samples[i]); },
-                                     [] (float a, float b) { return std::max (a, b); });
+    return platform::reduceElements (
+        count, 0.0f, [samples] (int i) { return std::abs (samples[i]); }, [] (float a, float b) { return std::max (a, b); });
 }
 
 /** True when every sample of every channel is a number of at most limit in magnitude. */
@@ -593,9 +594,9 @@ bool Reverberation::catchUpIncomingEarlyReflections (int blockSize)
     // Fed in blocks no longer than this one, a few of them: the catch-up costs no more than a
     // few of the host's blocks.
     EarlyReflections& incoming = *incomingEarlyReflections;
-    return feedRecordedSince (inputHistory, incomingPosition, incoming.getLength(), blockSize, catchUpBlocksPerBlock, catchUpWork,
-                              [&incoming] (const Signal32& block) { incoming.advance (block); },
-                              [&incoming] { incoming.reset(); });
+    return feedRecordedSince (
+        inputHistory, incomingPosition, incoming.getLength(), blockSize, catchUpBlocksPerBlock, catchUpWork,
+        [&incoming] (const Signal32& block) { incoming.advance (block); }, [&incoming] { incoming.reset(); });
 }
 
 const Signal32& Reverberation::applyPreDelay (Delay<float>& line, const Signal32& part, Signal32& work, bool writable)
@@ -766,9 +767,11 @@ void Reverberation::computeDryRouting()
         outputIsFullRange[static_cast<std::size_t> (output)] = pannerLayout.getSpeakerDescription (output).isFullRange();
 
     dryRouting.assign (static_cast<std::size_t> (numOutputs * numInputs), 0.0f);
-    auto weight = [&] (int output, int input) -> float& { return dryRouting[static_cast<std::size_t> (output * numInputs + input)]; };
+    auto weight = [&] (int output, int input) -> float&
+    { return dryRouting[static_cast<std::size_t> (output * numInputs + input)]; };
 
-    const bool frontPair = hasSpeaker (inputLayout, SpeakerDescription::left) && hasSpeaker (inputLayout, SpeakerDescription::right);
+    const bool frontPair = hasSpeaker (inputLayout, SpeakerDescription::left)
+                           && hasSpeaker (inputLayout, SpeakerDescription::right);
     const bool frontTriple = frontPair && hasSpeaker (inputLayout, SpeakerDescription::centre);
 
     if (numInputs == 1)
@@ -813,9 +816,7 @@ void Reverberation::narrowSpread (Signal32& signal, float k)
         return;
 
     auto isFullRange = [this] (int channel)
-    {
-        return channel >= static_cast<int> (outputIsFullRange.size()) || outputIsFullRange[static_cast<std::size_t> (channel)];
-    };
+    { return channel >= static_cast<int> (outputIsFullRange.size()) || outputIsFullRange[static_cast<std::size_t> (channel)]; };
 
     // The mean counts channel 0 and the full-range channels, scaled by every channel (an LFE
     // included).
@@ -845,8 +846,8 @@ void Reverberation::narrowSpread (Signal32& signal, float k)
 }
 
 template <typename Finish>
-void Reverberation::applyGainRamp (const std::vector<float>& current, const std::vector<float>& previous,
-                                   const Signal32& source, const Signal32* addend, Signal32& destination, Finish finish)
+void Reverberation::applyGainRamp (const std::vector<float>& current, const std::vector<float>& previous, const Signal32& source,
+                                   const Signal32* addend, Signal32& destination, Finish finish)
 {
     const int numChannels = source.getNumChannels();
     const int numSamples = source.getNumSamples();

@@ -275,7 +275,6 @@ protected:
     void stopBackgroundWork();
 
 private:
-
     using EarlyReflectionsPointer = std::shared_ptr<EarlyReflections>;
 
     //==============================================================================
@@ -328,8 +327,8 @@ private:
         (null) finish (source times the gains). One pass; addend may be destination, source may
         not. */
     template <typename Finish>
-    void applyGainRamp (const std::vector<float>& current, const std::vector<float>& previous,
-                        const Signal32& source, const Signal32* addend, Signal32& destination, Finish finish);
+    void applyGainRamp (const std::vector<float>& current, const std::vector<float>& previous, const Signal32& source,
+                        const Signal32* addend, Signal32& destination, Finish finish);
 
     /** A half-cosine ramp from 0 to 1 over numSamples (one channel), cached per block size. */
     const float* unitFade (int numSamples);
@@ -443,7 +442,7 @@ private:
     UpdateSequencer<EarlyReflectionsPointer> updateSequencer;
     LatencyChunker latency; // the latency modes; holds the latency mutex and the pool
 
-    PublishedHistory inputHistory;       // recent input, to prime rebuilt early reflections
+    PublishedHistory inputHistory; // recent input, to prime rebuilt early reflections
     // The writers, read by the rendering thread without a lock; a free slot is null.
     std::array<std::atomic<BaseAudioWriter*>, maximumAudioWriters> writers {};
     std::atomic<unsigned> writerPasses { 0 }; // odd while the rendering thread hands a block out
@@ -463,8 +462,8 @@ private:
     std::atomic<std::uint32_t> valueChanges { 0 };
     std::uint32_t valueChangesInParts = 0; // the count when the parts were given the values
     bool partsWantValues = true;           // a part took over since: copy whatever the count
-    bool rebuildWanted = false;                // a rebuild is due but could not be posted yet
-    bool earlyReflectionsBehind = false; // a change that shapes them was applied since they were built
+    bool rebuildWanted = false;            // a rebuild is due but could not be posted yet
+    bool earlyReflectionsBehind = false;   // a change that shapes them was applied since they were built
     bool wasBypassed = false;
     double silentTimeSeconds = 0.0; // double: a float sum of many blocks drifts by milliseconds
     double lastUpdateTimeSeconds = 0.0;
@@ -478,17 +477,17 @@ private:
     RandomReverb vividHall;
     FdnReverb legacyHall;
 
-    Signal32 pendingDispersionResponse; // one channel; empty when none is pending (dispersion lock)
-    float pendingDispersionPercent = 0.0f; // the value it was designed for (dispersion lock)
-    float loadedDispersionPercent = -1.0f; // the value the running all-pass was designed for
+    Signal32 pendingDispersionResponse;           // one channel; empty when none is pending (dispersion lock)
+    float pendingDispersionPercent = 0.0f;        // the value it was designed for (dispersion lock)
+    float loadedDispersionPercent = -1.0f;        // the value the running all-pass was designed for
     std::atomic<bool> dispersionWanted { false }; // a new all-pass is due from the worker
-    std::mutex dispersionMutex;         // the pending response and the standby all-pass
-    FirFilter standbyDispersion;        // designed by the worker, swapped in by the renderer
-    bool standbyDispersionReady = false; // dispersion lock
-    FirFilter dispersion;               // the all-pass that renders
-    FirFilter incomingDispersion;       // takes over with a newly loaded response
-    bool dispersionActive = false;      // the last block ran the all-pass
-    PrimingHistory wetHistory;                // recent wet signal, to prime a taking-over all-pass
+    std::mutex dispersionMutex;                   // the pending response and the standby all-pass
+    FirFilter standbyDispersion;                  // designed by the worker, swapped in by the renderer
+    bool standbyDispersionReady = false;          // dispersion lock
+    FirFilter dispersion;                         // the all-pass that renders
+    FirFilter incomingDispersion;                 // takes over with a newly loaded response
+    bool dispersionActive = false;                // the last block ran the all-pass
+    PrimingHistory wetHistory;                    // recent wet signal, to prime a taking-over all-pass
     RealFft dispersionFft;
 
     ModulatedDelay modulation;
@@ -498,14 +497,14 @@ private:
     SpeakerConfiguration pannerLayout; // the output layout
     SpeakerConfiguration inputLayout;
     std::atomic<bool> prepared { false };
-    std::atomic<int> renderBlockCapacity { 0 }; // the largest block the work buffers are sized for
+    std::atomic<int> renderBlockCapacity { 0 };     // the largest block the work buffers are sized for
     std::atomic<double> preparedSampleRate { 0.0 }; // of the last prepare that took, for getTailSeconds
-    int dispersionLength = 0;                   // samples of the Dispersion response
+    int dispersionLength = 0;                       // samples of the Dispersion response
 
     // Dry routing, fixed at prepare: output speaker j gets the sum of input k x weight (j, k).
     bool dryPassesThrough = true;
-    std::vector<float> dryRouting;        // numOutputs x numInputs
-    std::vector<bool> outputIsFullRange;  // per output speaker
+    std::vector<float> dryRouting;       // numOutputs x numInputs
+    std::vector<bool> outputIsFullRange; // per output speaker
 
     // Work buffers of a block.
     Signal32 reverbInput; // the input as the reverb takes it, when it needed cleaning

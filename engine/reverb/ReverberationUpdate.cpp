@@ -21,8 +21,8 @@ namespace
 bool shapesEarlyReflections (int index)
 {
     namespace P = EngineParameter;
-    return index == P::erBoost || index == P::algorithm || index == P::earlyReflectionsType
-           || index == P::reverbTime || index == P::roomSize || index == P::bloom
+    return index == P::erBoost || index == P::algorithm || index == P::earlyReflectionsType || index == P::reverbTime
+           || index == P::roomSize || index == P::bloom
            || (index >= P::eqFirst && index < P::eqFirst + P::equaliserParameterCount);
 }
 
@@ -85,8 +85,7 @@ void Reverberation::updateParameters()
     if (changed[P::modulationDepth] || changed[P::modulationRate])
         updateModulation();
 
-    if (changed[P::dryMute] || changed[P::dryLevel]
-        || anyOf (changed, P::dryPanFirst, P::dryPanFirst + P::panParameterCount - 1))
+    if (changed[P::dryMute] || changed[P::dryLevel] || anyOf (changed, P::dryPanFirst, P::dryPanFirst + P::panParameterCount - 1))
         updateDryGains();
     if (changed[P::reverbMute] || changed[P::reverbLevel]
         || anyOf (changed, P::reverbPanFirst, P::reverbPanFirst + P::panParameterCount - 1))
@@ -389,13 +388,10 @@ void Reverberation::panGains (std::vector<float>& gains, float gain, int panFirs
 {
     // Into the vector's own storage, which has the output's size from the first reset on.
     namespace P = EngineParameter;
-    pannerLayout.fillPanningGains (gains, gain,
-                                   getValue (panFirst + P::leftRightPanOffset),
-                                   getValue (panFirst + P::backFrontPanOffset),
-                                   getValue (panFirst + P::bottomTopPanOffset),
-                                   getValue (panFirst + P::leftRightDivergenceOffset),
-                                   getValue (panFirst + P::backFrontDivergenceOffset),
-                                   getValue (panFirst + P::bottomTopDivergenceOffset));
+    pannerLayout.fillPanningGains (
+        gains, gain, getValue (panFirst + P::leftRightPanOffset), getValue (panFirst + P::backFrontPanOffset),
+        getValue (panFirst + P::bottomTopPanOffset), getValue (panFirst + P::leftRightDivergenceOffset),
+        getValue (panFirst + P::backFrontDivergenceOffset), getValue (panFirst + P::bottomTopDivergenceOffset));
 }
 
 //==============================================================================

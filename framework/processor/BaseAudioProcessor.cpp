@@ -45,8 +45,7 @@ void BaseAudioProcessor::Listener::parameterChanged (int, float, const void*) {}
 void BaseAudioProcessor::Listener::parameterGestureBegan (int) {}
 void BaseAudioProcessor::Listener::parameterGestureEnded (int) {}
 void BaseAudioProcessor::Listener::processorStateChanged() {}
-void BaseAudioProcessor::Listener::ioConfigurationChanged (const SpeakerConfiguration&,
-                                                           const SpeakerConfiguration&) {}
+void BaseAudioProcessor::Listener::ioConfigurationChanged (const SpeakerConfiguration&, const SpeakerConfiguration&) {}
 
 //==============================================================================
 BaseAudioProcessor::BaseAudioProcessor()
@@ -70,8 +69,7 @@ bool BaseAudioProcessor::prepare (const SpeakerConfiguration& input, const Speak
     inputConfiguration = input;
     outputConfiguration = output;
 
-    callListeners ([this] (Listener& listener)
-                   { listener.ioConfigurationChanged (inputConfiguration, outputConfiguration); });
+    callListeners ([this] (Listener& listener) { listener.ioConfigurationChanged (inputConfiguration, outputConfiguration); });
     return true;
 }
 
@@ -107,8 +105,7 @@ bool BaseAudioProcessor::supportsDifferentLayouts()
 
 void BaseAudioProcessor::reset() {}
 
-void BaseAudioProcessor::processBuses (const std::vector<Signal32>& inputs,
-                                       std::vector<Signal32>& outputs, bool)
+void BaseAudioProcessor::processBuses (const std::vector<Signal32>& inputs, std::vector<Signal32>& outputs, bool)
 {
     // Signals share their buffers, so with equal bus counts this copies no samples and allocates
     // nothing.
@@ -196,8 +193,7 @@ void BaseAudioProcessor::setParameterValue (int index, float value, const void* 
     parameter->setValue (value);
 
     if (notify)
-        callListeners ([index, value, source] (Listener& listener)
-                       { listener.parameterChanged (index, value, source); });
+        callListeners ([index, value, source] (Listener& listener) { listener.parameterChanged (index, value, source); });
 }
 
 //==============================================================================

@@ -73,8 +73,7 @@ public:
         virtual void parameterGestureEnded (int index);
         /** All parameters (and the custom data) may have changed. */
         virtual void processorStateChanged();
-        virtual void ioConfigurationChanged (const SpeakerConfiguration& input,
-                                             const SpeakerConfiguration& output);
+        virtual void ioConfigurationChanged (const SpeakerConfiguration& input, const SpeakerConfiguration& output);
     };
 
     BaseAudioProcessor();
@@ -110,8 +109,7 @@ public:
     virtual void reset();
 
     /** The audio of all buses; the base copies the inputs to the outputs. Audio thread. */
-    virtual void processBuses (const std::vector<Signal32>& inputs, std::vector<Signal32>& outputs,
-                               bool bypassed);
+    virtual void processBuses (const std::vector<Signal32>& inputs, std::vector<Signal32>& outputs, bool bypassed);
 
     /** One bus in, one bus out: hands the input to processBuses as a one-bus list and returns the
         first output. The lists are members, so a block allocates nothing here. Audio thread. */

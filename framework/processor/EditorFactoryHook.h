@@ -20,7 +20,7 @@ class EditorFactoryHook
 {
 public:
     /** Makes the editor of a processor (owned by the caller). */
-    using EditorFactory = std::function<ProcessorUI* (Processor&)>;
+    using EditorFactory = std::function<ProcessorUI*(Processor&)>;
 
     /** Replaces the editor factory for every instance; an empty function removes it. */
     static void setEditorFactory (EditorFactory factory) { installedFactory() = std::move (factory); }

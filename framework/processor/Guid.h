@@ -14,8 +14,7 @@ struct Guid
     /** The all-zero id. */
     Guid() = default;
 
-    Guid (std::uint32_t data1, std::uint16_t data2, std::uint16_t data3,
-          const std::array<std::uint8_t, 8>& data4);
+    Guid (std::uint32_t data1, std::uint16_t data2, std::uint16_t data3, const std::array<std::uint8_t, 8>& data4);
 
     /** Lower-case hexadecimal, 8-4-4-16 digits with three dashes (35 characters); every field is
         padded with leading zeros to its full width. */
@@ -33,7 +32,7 @@ struct Guid
     bool operator!= (const Guid& other) const;
 
     /** A strict order over all fields, so that ids can key ordered containers. */
-    bool operator< (const Guid& other) const;
+    bool operator<(const Guid& other) const;
 
     std::uint32_t data1 = 0;
     std::uint16_t data2 = 0;

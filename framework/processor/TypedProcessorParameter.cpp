@@ -24,10 +24,8 @@ TypedProcessorParameter<T, Enable>::TypedProcessorParameter()
 }
 
 template <typename T, typename Enable>
-void TypedProcessorParameter<T, Enable>::setup (const std::string& parameterName,
-                                                const std::string& parameterUnit, T minimumValue,
-                                                T maximumValue, T defaultSetting, int shownDecimals,
-                                                int valueScale)
+void TypedProcessorParameter<T, Enable>::setup (const std::string& parameterName, const std::string& parameterUnit, T minimumValue,
+                                                T maximumValue, T defaultSetting, int shownDecimals, int valueScale)
 {
     setName (parameterName);
     setUnit (parameterUnit);
@@ -40,10 +38,8 @@ void TypedProcessorParameter<T, Enable>::setup (const std::string& parameterName
 }
 
 template <typename T, typename Enable>
-void TypedProcessorParameter<T, Enable>::setChoices (const std::string& parameterName,
-                                                     const std::string& parameterUnit,
-                                                     const std::vector<std::string>& choices,
-                                                     int defaultChoice)
+void TypedProcessorParameter<T, Enable>::setChoices (const std::string& parameterName, const std::string& parameterUnit,
+                                                     const std::vector<std::string>& choices, int defaultChoice)
 {
     setName (parameterName);
     setUnit (parameterUnit);

@@ -28,13 +28,13 @@ public:
 
     //==============================================================================
     /** Name, unit, range, default and value (set to the default), decimals and scale. */
-    void setup (const std::string& parameterName, const std::string& parameterUnit, T minimumValue,
-                T maximumValue, T defaultSetting, int shownDecimals, int valueScale);
+    void setup (const std::string& parameterName, const std::string& parameterUnit, T minimumValue, T maximumValue,
+                T defaultSetting, int shownDecimals, int valueScale);
 
     /** A choice parameter: range 0 to choices.size() - 1, default and value set to defaultChoice
         (an index), value text by choiceText over a copy of the list. */
-    void setChoices (const std::string& parameterName, const std::string& parameterUnit,
-                     const std::vector<std::string>& choices, int defaultChoice);
+    void setChoices (const std::string& parameterName, const std::string& parameterUnit, const std::vector<std::string>& choices,
+                     int defaultChoice);
 
     //==============================================================================
     float getValue() const override;
@@ -59,19 +59,17 @@ private:
 
 /** Enumerations are int parameters that are discrete and read back as their own type. */
 template <typename T>
-class TypedProcessorParameter<T, std::enable_if_t<std::is_enum_v<T>>>
-    : public TypedProcessorParameter<int>
+class TypedProcessorParameter<T, std::enable_if_t<std::is_enum_v<T>>> : public TypedProcessorParameter<int>
 {
 public:
     TypedProcessorParameter() { setDiscrete (true); }
 
     using TypedProcessorParameter<int>::setChoices;
 
-    void setChoices (const std::string& parameterName, const std::string& parameterUnit,
-                     const std::vector<std::string>& choices, T defaultChoice)
+    void setChoices (const std::string& parameterName, const std::string& parameterUnit, const std::vector<std::string>& choices,
+                     T defaultChoice)
     {
-        TypedProcessorParameter<int>::setChoices (parameterName, parameterUnit, choices,
-                                                  static_cast<int> (defaultChoice));
+        TypedProcessorParameter<int>::setChoices (parameterName, parameterUnit, choices, static_cast<int> (defaultChoice));
     }
 
     T getTypedValue() const noexcept { return static_cast<T> (TypedProcessorParameter<int>::getTypedValue()); }

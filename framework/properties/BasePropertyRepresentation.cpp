@@ -5,24 +5,19 @@
 namespace kelm
 {
 
-BasePropertyRepresentation::BasePropertyRepresentation (int id, std::string label)
-    : propertyId (id), name (std::move (label))
-{
-}
+BasePropertyRepresentation::BasePropertyRepresentation (int id, std::string label) : propertyId (id), name (std::move (label)) {}
 
-HeaderRepresentation::HeaderRepresentation (std::string title)
-    : BasePropertyRepresentation (noProperty, std::move (title))
-{
-}
+HeaderRepresentation::HeaderRepresentation (std::string title) : BasePropertyRepresentation (noProperty, std::move (title)) {}
 
-TextEditorRepresentation::TextEditorRepresentation (int id, std::string label,
-                                                    std::list<std::string> suggestionTexts)
-    : BasePropertyRepresentation (id, std::move (label)), suggestions (std::move (suggestionTexts))
+TextEditorRepresentation::TextEditorRepresentation (int id, std::string label, std::list<std::string> suggestionTexts)
+    : BasePropertyRepresentation (id, std::move (label)),
+      suggestions (std::move (suggestionTexts))
 {
 }
 
 ButtonRepresentation::ButtonRepresentation (std::string label, std::function<void()> onClick)
-    : BasePropertyRepresentation (noProperty, std::move (label)), action (std::move (onClick))
+    : BasePropertyRepresentation (noProperty, std::move (label)),
+      action (std::move (onClick))
 {
 }
 

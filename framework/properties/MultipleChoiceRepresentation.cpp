@@ -5,10 +5,7 @@
 namespace kelm
 {
 
-MultipleChoiceBase::MultipleChoiceBase (int id, std::string label)
-    : BasePropertyRepresentation (id, std::move (label))
-{
-}
+MultipleChoiceBase::MultipleChoiceBase (int id, std::string label) : BasePropertyRepresentation (id, std::move (label)) {}
 
 Variant::Value MultipleChoiceBase::makeValue (int choiceValue) const
 {

@@ -47,8 +47,7 @@ class MultipleChoiceRepresentation final : public MultipleChoiceBase
                    "choices are ints, bools or enumerations");
 
 public:
-    MultipleChoiceRepresentation (int propertyId, std::string name,
-                                  const std::vector<std::pair<std::string, T>>& typedChoices)
+    MultipleChoiceRepresentation (int propertyId, std::string name, const std::vector<std::pair<std::string, T>>& typedChoices)
         : MultipleChoiceBase (propertyId, std::move (name))
     {
         choices.reserve (typedChoices.size());

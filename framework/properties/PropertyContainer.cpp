@@ -61,9 +61,7 @@ void PropertyContainer::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
-void PropertyContainer::propertyChanged (int, const Variant::Value&)
-{
-}
+void PropertyContainer::propertyChanged (int, const Variant::Value&) {}
 
 const Variant::BaseVariantImpl* PropertyContainer::findValue (int propertyId) const
 {

@@ -50,8 +50,7 @@ std::string translate (const std::string& text)
 std::string translateWithLocalisedStrings (const std::string& text)
 {
     // juce::translate takes the localisation lock and falls back to the text itself.
-    return juce::translate (juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size())))
-        .toStdString();
+    return juce::translate (juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size()))).toStdString();
 }
 
 } // namespace kelm

@@ -8,17 +8,22 @@ namespace kelm::Variant
 {
 
 //==============================================================================
-std::string BaseVariantImpl::toString() const { return {}; }
+std::string BaseVariantImpl::toString() const
+{
+    return {};
+}
 void BaseVariantImpl::fromString (const std::string&) {}
-std::vector<char> BaseVariantImpl::toBytes() const { return {}; }
+std::vector<char> BaseVariantImpl::toBytes() const
+{
+    return {};
+}
 void BaseVariantImpl::fromBytes (const std::vector<char>&) {}
 
 //==============================================================================
 namespace
 {
 // The byte forms are little-endian, which is the layout of every value on this platform.
-static_assert (sizeof (int) == 4 && sizeof (unsigned int) == 4 && sizeof (float) == 4
-                   && sizeof (double) == 8 && sizeof (bool) == 1,
+static_assert (sizeof (int) == 4 && sizeof (unsigned int) == 4 && sizeof (float) == 4 && sizeof (double) == 8 && sizeof (bool) == 1,
                "the byte forms have fixed widths");
 
 template <typename T>
@@ -44,10 +49,22 @@ T valueFromBytes (const std::vector<char>& bytes)
 
 namespace detail
 {
-std::string intToString (int value) { return std::to_string (value); }
-int intFromString (const std::string& text) { return std::stoi (text); }
-std::vector<char> intToBytes (int value) { return bytesOf (value); }
-int intFromBytes (const std::vector<char>& bytes) { return valueFromBytes<int> (bytes); }
+std::string intToString (int value)
+{
+    return std::to_string (value);
+}
+int intFromString (const std::string& text)
+{
+    return std::stoi (text);
+}
+std::vector<char> intToBytes (int value)
+{
+    return bytesOf (value);
+}
+int intFromBytes (const std::vector<char>& bytes)
+{
+    return valueFromBytes<int> (bytes);
+}
 } // namespace detail
 
 //==============================================================================

@@ -53,16 +53,16 @@ bool isReferableCharacter (std::int64_t c)
 bool isNameStartCharacter (char32_t c)
 {
     return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xD6)
-           || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
-           || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
-           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
-           || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+           || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
+           || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF)
+           || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
 bool isNameCharacter (char32_t c)
 {
-    return isNameStartCharacter (c) || c == '-' || c == '.' || c == 0xB7 || (c >= '0' && c <= '9')
-           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+    return isNameStartCharacter (c) || c == '-' || c == '.' || c == 0xB7 || (c >= '0' && c <= '9') || (c >= 0x300 && c <= 0x36F)
+           || (c >= 0x203F && c <= 0x2040);
 }
 
 bool equalsIgnoringAsciiCase (std::string_view text, std::string_view ascii)
@@ -167,7 +167,7 @@ private:
         int name = -1;          // into names; -1 for a text run
         int firstAttribute = 0; // into attributes
         int numAttributes = 0;
-        std::string text;       // a text run's, UTF-8
+        std::string text; // a text run's, UTF-8
     };
 
     struct Attribute
@@ -645,10 +645,7 @@ private:
         return position != start;
     }
 
-    bool startsWith (std::string_view ascii) const
-    {
-        return text.substr (position, ascii.size()) == ascii;
-    }
+    bool startsWith (std::string_view ascii) const { return text.substr (position, ascii.size()) == ascii; }
 
     /** The byte so far ahead, or 0 past the end: enough to find markup, which is ASCII. */
     char at (std::size_t ahead = 0) const
@@ -686,8 +683,8 @@ private:
     std::vector<Attribute> attributes;
     std::vector<Name> names;
     std::unordered_map<std::string_view, int> nameNumbers;
-    std::vector<int> open;   // the open elements, innermost last
-    std::string run;         // the current text run, UTF-8
+    std::vector<int> open; // the open elements, innermost last
+    std::string run;       // the current text run, UTF-8
     bool runHasContent = false;
 };
 

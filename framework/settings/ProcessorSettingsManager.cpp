@@ -18,13 +18,9 @@ ProcessorSettingsManager::ProcessorSettingsManager() = default;
 
 ProcessorSettingsManager::~ProcessorSettingsManager() = default;
 
-void ProcessorSettingsManager::buildSettingsPage (std::list<std::shared_ptr<BasePropertyRepresentation>>&)
-{
-}
+void ProcessorSettingsManager::buildSettingsPage (std::list<std::shared_ptr<BasePropertyRepresentation>>&) {}
 
-void ProcessorSettingsManager::registerSettings (PropertyNameList&)
-{
-}
+void ProcessorSettingsManager::registerSettings (PropertyNameList&) {}
 
 ProcessorSettingsManager::PresetReading ProcessorSettingsManager::readPresetParameters (const juce::XmlElement&)
 {

@@ -340,12 +340,10 @@ protected:
     /** Scans one preset folder into its node: its own files, then each direct subfolder as a
         "PresetFolder" node placed before the files. runningIndex is the list index of the next
         entry. */
-    void addPresetFolder (juce::ValueTree& folderNode, const juce::File& folder, int& runningIndex,
-                          bool translateNames);
+    void addPresetFolder (juce::ValueTree& folderNode, const juce::File& folder, int& runningIndex, bool translateNames);
 
     /** Adds the folder's own "*.xml" files, sorted, as "Preset" nodes and list entries. */
-    void addPresetFiles (const juce::File& folder, juce::ValueTree& folderNode, int& runningIndex,
-                         bool translateNames);
+    void addPresetFiles (const juce::File& folder, juce::ValueTree& folderNode, int& runningIndex, bool translateNames);
 
 private:
     using Snapshot = std::shared_ptr<files::MemoryStream>;
@@ -390,8 +388,7 @@ private:
     void notifyUndoHistoryChanged();
     void setUpPresetFolders();
     bool isAcceptedProcessorId (const juce::XmlElement& parameterSettings) const;
-    bool decodeCustomDataXml (const juce::XmlElement& customData,
-                              std::vector<audio::CustomDataEntry>& entries) const;
+    bool decodeCustomDataXml (const juce::XmlElement& customData, std::vector<audio::CustomDataEntry>& entries) const;
 
     audio::BaseAudioProcessor* processor = nullptr;
     std::list<Listener*> listeners;
@@ -413,7 +410,7 @@ private:
 
     mutable std::recursive_mutex settingsLock;
     std::atomic<int> pendingPresetIndex { noPendingPreset }; // the newest program request not yet carried out
-    PresetRequest presetRequest { *this };                    // last: goes first, so no request outlives the manager
+    PresetRequest presetRequest { *this };                   // last: goes first, so no request outlives the manager
 };
 
 } // namespace kelm

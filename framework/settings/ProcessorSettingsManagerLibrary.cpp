@@ -70,10 +70,7 @@ void ProcessorSettingsManager::setUpPresetFolders()
 
     auto presetsBelow = [&] (const std::string& dataFolder)
     {
-        return folderFromPlatform (dataFolder)
-            .getChildFile (companyFolderName)
-            .getChildFile (processorFolderName)
-            .getChildFile ("Presets");
+        return folderFromPlatform (dataFolder).getChildFile (companyFolderName).getChildFile (processorFolderName).getChildFile ("Presets");
     };
 
     // Neither folder is created here: a missing one lists no presets, and the user's folder is
@@ -112,8 +109,8 @@ void ProcessorSettingsManager::rebuildPresetList()
     addPresetFolder (userNode, userPresetFolder, runningIndex, false);
 }
 
-void ProcessorSettingsManager::addPresetFolder (juce::ValueTree& folderNode, const juce::File& folder,
-                                                int& runningIndex, bool translateNames)
+void ProcessorSettingsManager::addPresetFolder (juce::ValueTree& folderNode, const juce::File& folder, int& runningIndex,
+                                                bool translateNames)
 {
     const ScopedSettingsLock lock (*this);
     const auto subfolders = sortedChildren (folder, juce::File::findDirectories);
@@ -129,8 +126,8 @@ void ProcessorSettingsManager::addPresetFolder (juce::ValueTree& folderNode, con
     }
 }
 
-void ProcessorSettingsManager::addPresetFiles (const juce::File& folder, juce::ValueTree& folderNode,
-                                               int& runningIndex, bool translateNames)
+void ProcessorSettingsManager::addPresetFiles (const juce::File& folder, juce::ValueTree& folderNode, int& runningIndex,
+                                               bool translateNames)
 {
     const ScopedSettingsLock lock (*this);
     auto files = sortedChildren (folder, juce::File::findFiles);
@@ -146,8 +143,7 @@ void ProcessorSettingsManager::addPresetFiles (const juce::File& folder, juce::V
         folderNode.addChild (presetNode, position, nullptr);
 
         const auto at = static_cast<std::size_t> (std::clamp (runningIndex, 0, static_cast<int> (presetList.size())));
-        presetList.insert (presetList.begin() + static_cast<std::ptrdiff_t> (at),
-                           { name, files[position].getFullPathName() });
+        presetList.insert (presetList.begin() + static_cast<std::ptrdiff_t> (at), { name, files[position].getFullPathName() });
         ++runningIndex;
     }
 }

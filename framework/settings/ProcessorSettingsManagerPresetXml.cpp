@@ -169,10 +169,7 @@ bool decodeBinaryData (const juce::String& text, juce::MemoryBlock& bytes)
 class SmoothUpdateSuspension
 {
 public:
-    explicit SmoothUpdateSuspension (audio::BaseAudioProcessor& p) : processor (p)
-    {
-        processor.setSmoothUpdate (false);
-    }
+    explicit SmoothUpdateSuspension (audio::BaseAudioProcessor& p) : processor (p) { processor.setSmoothUpdate (false); }
 
     ~SmoothUpdateSuspension() { processor.setSmoothUpdate (true); }
 
@@ -253,8 +250,7 @@ bool ProcessorSettingsManager::isAcceptedProcessorId (const juce::XmlElement& pa
     try
     {
         const auto id = Guid::fromString (idText.toStdString());
-        return std::find (acceptedProcessorIds.begin(), acceptedProcessorIds.end(), id)
-               != acceptedProcessorIds.end();
+        return std::find (acceptedProcessorIds.begin(), acceptedProcessorIds.end(), id) != acceptedProcessorIds.end();
     }
     catch (const std::exception&)
     {
@@ -273,8 +269,7 @@ bool ProcessorSettingsManager::decodeCustomDataXml (const juce::XmlElement& cust
             continue;
 
         juce::MemoryBlock bytes;
-        if (child->hasAttribute (binaryDataAttribute)
-            && ! decodeBinaryData (child->getStringAttribute (binaryDataAttribute), bytes))
+        if (child->hasAttribute (binaryDataAttribute) && ! decodeBinaryData (child->getStringAttribute (binaryDataAttribute), bytes))
             return false;
 
         auto stream = std::make_shared<files::MemoryStream>();
@@ -341,8 +336,7 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& presetRoo
             continue;
 
         float value = 0.0f;
-        if (! child->hasAttribute (valueAttribute)
-            || ! parseParameterValue (child->getStringAttribute (valueAttribute), value))
+        if (! child->hasAttribute (valueAttribute) || ! parseParameterValue (child->getStringAttribute (valueAttribute), value))
             return false;
 
         values.emplace_back (index, value);
@@ -351,8 +345,7 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& presetRoo
     auto* customData = dynamic_cast<audio::BaseCustomData*> (processor);
     const auto* customDataElement = findChildIgnoringCase (presetRoot, customDataTag);
     std::vector<audio::CustomDataEntry> customEntries;
-    if (customData != nullptr && customDataElement != nullptr
-        && ! decodeCustomDataXml (*customDataElement, customEntries))
+    if (customData != nullptr && customDataElement != nullptr && ! decodeCustomDataXml (*customDataElement, customEntries))
         return false;
 
     {

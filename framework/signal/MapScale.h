@@ -79,11 +79,13 @@ public:
             const float* firstWeights = pairFirstWeights.data() + firstPair;
             const float* secondWeights = pairSecondWeights.data() + firstPair;
             const int offset = run.firstTargetIndex;
-            platform::writeElements (target + offset, run.count, [=] (int i)
-            {
-                const float* pair = source + firstSources[i];
-                return finish (offset + i, (0.0f + firstWeights[i] * pair[0]) + secondWeights[i] * pair[1]);
-            });
+            platform::writeElements (target + offset, run.count,
+                                     [=] (int i)
+                                     {
+                                         const float* pair = source + firstSources[i];
+                                         return finish (offset + i,
+                                                        (0.0f + firstWeights[i] * pair[0]) + secondWeights[i] * pair[1]);
+                                     });
         }
     }
 

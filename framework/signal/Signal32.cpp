@@ -33,19 +33,15 @@ std::vector<float> measureChannels (const Signal32& signal, Measure measure)
 {
     std::vector<float> results (static_cast<std::size_t> (signal.getNumChannels()), 0.0f);
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
-        checkVectorStatus (measure (signal.getReadPointer (channel), signal.getNumSamples(),
-                                    results[static_cast<std::size_t> (channel)]));
+        checkVectorStatus (
+            measure (signal.getReadPointer (channel), signal.getNumSamples(), results[static_cast<std::size_t> (channel)]));
     return results;
 }
 } // namespace
 
-Signal32::Signal32 (int channels, int samples)
-    : SignalBase (channels, samples)
-{
-}
+Signal32::Signal32 (int channels, int samples) : SignalBase (channels, samples) {}
 
-Signal32::Signal32 (int channels, int samples, float value)
-    : SignalBase (channels, samples)
+Signal32::Signal32 (int channels, int samples, float value) : SignalBase (channels, samples)
 {
     fill (value, 0);
 }
@@ -104,8 +100,8 @@ void Signal32::copyFrom (int destStart, const Signal32& source, int sourceStart,
     {
         const float* sourceRow = source.getReadPointer (channel);
         float* destRow = getWritePointer (channel);
-        copyFloats (sourceRow != nullptr ? sourceRow + sourceStart : nullptr,
-                    destRow != nullptr ? destRow + destStart : nullptr, count);
+        copyFloats (sourceRow != nullptr ? sourceRow + sourceStart : nullptr, destRow != nullptr ? destRow + destStart : nullptr,
+                    count);
     }
 }
 
@@ -123,22 +119,26 @@ Signal32 Signal32::duplicateChannel (int channels) const
 //==============================================================================
 Signal32 Signal32::operator+ (const Signal32& other) const
 {
-    return makeRowByRow (*this, [&] (int c, float* dest, int n) { return platform::add (getReadPointer (c), other.getReadPointer (c), dest, n); });
+    return makeRowByRow (*this, [&] (int c, float* dest, int n)
+                         { return platform::add (getReadPointer (c), other.getReadPointer (c), dest, n); });
 }
 
 Signal32 Signal32::operator- (const Signal32& other) const
 {
-    return makeRowByRow (*this, [&] (int c, float* dest, int n) { return platform::subtract (other.getReadPointer (c), getReadPointer (c), dest, n); });
+    return makeRowByRow (*this, [&] (int c, float* dest, int n)
+                         { return platform::subtract (other.getReadPointer (c), getReadPointer (c), dest, n); });
 }
 
 Signal32 Signal32::operator* (const Signal32& other) const
 {
-    return makeRowByRow (*this, [&] (int c, float* dest, int n) { return platform::multiply (getReadPointer (c), other.getReadPointer (c), dest, n); });
+    return makeRowByRow (*this, [&] (int c, float* dest, int n)
+                         { return platform::multiply (getReadPointer (c), other.getReadPointer (c), dest, n); });
 }
 
 Signal32 Signal32::operator/ (const Signal32& other) const
 {
-    return makeRowByRow (*this, [&] (int c, float* dest, int n) { return platform::divide (other.getReadPointer (c), getReadPointer (c), dest, n); });
+    return makeRowByRow (*this, [&] (int c, float* dest, int n)
+                         { return platform::divide (other.getReadPointer (c), getReadPointer (c), dest, n); });
 }
 
 Signal32& Signal32::operator+= (const Signal32& other)
@@ -201,7 +201,8 @@ std::vector<float> Signal32::getChannelRms() const
 
 Signal64 Signal32::toSignal64() const
 {
-    return transformRows<Signal64> (*this, [] (const float* source, double* dest, int n) { return platform::convert (source, dest, n); });
+    return transformRows<Signal64> (*this, [] (const float* source, double* dest, int n)
+                                    { return platform::convert (source, dest, n); });
 }
 
 } // namespace kelm::audio

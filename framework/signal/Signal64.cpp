@@ -7,13 +7,9 @@
 namespace kelm::audio
 {
 
-Signal64::Signal64 (int channels, int samples)
-    : SignalBase (channels, samples)
-{
-}
+Signal64::Signal64 (int channels, int samples) : SignalBase (channels, samples) {}
 
-Signal64::Signal64 (int channels, int samples, double value)
-    : SignalBase (channels, samples)
+Signal64::Signal64 (int channels, int samples, double value) : SignalBase (channels, samples)
 {
     if (getNumSamples() > 0)
         for (int channel = 0; channel < getNumChannels(); ++channel)
@@ -22,7 +18,8 @@ Signal64::Signal64 (int channels, int samples, double value)
 
 Signal32 Signal64::toSignal32() const
 {
-    return transformRows<Signal32> (*this, [] (const double* source, float* dest, int n) { return platform::convert (source, dest, n); });
+    return transformRows<Signal32> (*this, [] (const double* source, float* dest, int n)
+                                    { return platform::convert (source, dest, n); });
 }
 
 } // namespace kelm::audio

@@ -61,20 +61,21 @@ void SignalFifo::popAddInto (Signal32& destination)
     if (count <= 0)
         return;
 
-    const int added = forEachFrontRun (destination, count, [] (const float* queued, float* out, int length)
-    {
-        // A few samples are added here: the library's checks cost more than the sums (which
-        // are the same either way).
-        if (length > 0 && length <= fewSamples && queued != nullptr && out != nullptr)
-        {
-            for (int i = 0; i < length; ++i)
-                out[i] += queued[i];
-        }
-        else if (length > 0)
-        {
-            checkVectorStatus (platform::add (out, queued, out, length));
-        }
-    });
+    const int added = forEachFrontRun (destination, count,
+                                       [] (const float* queued, float* out, int length)
+                                       {
+                                           // A few samples are added here: the library's checks cost more than the sums (which
+                                           // are the same either way).
+                                           if (length > 0 && length <= fewSamples && queued != nullptr && out != nullptr)
+                                           {
+                                               for (int i = 0; i < length; ++i)
+                                                   out[i] += queued[i];
+                                           }
+                                           else if (length > 0)
+                                           {
+                                               checkVectorStatus (platform::add (out, queued, out, length));
+                                           }
+                                       });
     // Adding silence is not a no-op in float: it turns a negative zero into a positive one, as
     // popping silence into a work signal and adding that would.
     if (added < count)
@@ -124,7 +125,8 @@ int SignalFifo::forEachFrontRun (Signal32& destination, int count, TakeRun takeR
         const Signal32& chunk = chunkAt (index);
         const int piece = std::min (count - taken, chunk.getNumSamples() - offset);
         for (int channel = 0; channel < channels; ++channel)
-            takeRun (offsetRow (chunk.getReadPointer (channel), offset), offsetRow (destination.getWritePointer (channel), taken), piece);
+            takeRun (offsetRow (chunk.getReadPointer (channel), offset), offsetRow (destination.getWritePointer (channel), taken),
+                     piece);
         taken += piece;
         offset = 0;
     }
@@ -133,7 +135,8 @@ int SignalFifo::forEachFrontRun (Signal32& destination, int count, TakeRun takeR
 
 int SignalFifo::copyFront (Signal32& destination, int count) const
 {
-    return forEachFrontRun (destination, count, [] (const float* queued, float* out, int length) { copyFloats (queued, out, length); });
+    return forEachFrontRun (destination, count,
+                            [] (const float* queued, float* out, int length) { copyFloats (queued, out, length); });
 }
 
 void SignalFifo::discardFront (std::int64_t count) noexcept

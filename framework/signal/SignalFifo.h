@@ -87,12 +87,12 @@ private:
     /** Takes count samples (at most everything) from the front without copying. */
     void discardFront (std::int64_t count) noexcept;
 
-    std::int64_t numSamples = 0;  // samples queued and not yet taken
-    std::vector<Signal32> ring;   // chunk slots; the live chunks run from frontIndex on, wrapping
+    std::int64_t numSamples = 0; // samples queued and not yet taken
+    std::vector<Signal32> ring;  // chunk slots; the live chunks run from frontIndex on, wrapping
     std::size_t frontIndex = 0;
     std::size_t numChunks = 0;
-    int readPosition = 0;         // samples of the front chunk already taken
-    int numChannels = -1;         // channel count of the queued audio; -1 while unset
+    int readPosition = 0; // samples of the front chunk already taken
+    int numChannels = -1; // channel count of the queued audio; -1 while unset
 };
 
 } // namespace kelm::audio

@@ -105,17 +105,20 @@ void copySignal (const Signal32& source, Signal32& destination)
 
 Signal32 operator* (float gain, const Signal32& signal)
 {
-    return transformRows<Signal32> (signal, [gain] (const float* source, float* dest, int n) { return platform::multiplyByConstant (source, gain, dest, n); });
+    return transformRows<Signal32> (signal, [gain] (const float* source, float* dest, int n)
+                                    { return platform::multiplyByConstant (source, gain, dest, n); });
 }
 
 Signal32 clipAbove (const Signal32& signal, float level)
 {
-    return transformRows<Signal32> (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdGreaterThan (source, dest, n, level, level); });
+    return transformRows<Signal32> (signal, [level] (const float* source, float* dest, int n)
+                                    { return platform::thresholdGreaterThan (source, dest, n, level, level); });
 }
 
 Signal32 clipBelow (const Signal32& signal, float level)
 {
-    return transformRows<Signal32> (signal, [level] (const float* source, float* dest, int n) { return platform::thresholdLessThan (source, dest, n, level, level); });
+    return transformRows<Signal32> (signal, [level] (const float* source, float* dest, int n)
+                                    { return platform::thresholdLessThan (source, dest, n, level, level); });
 }
 
 ComplexSignal32 polarToComplex (const Signal32& magnitude, const Signal32& phase)
@@ -166,8 +169,7 @@ void fillRaisedCosineFade (float* dest, int numSamples, float startValue, float 
         dest[i] = half > 0.0f ? mid + dest[i] : mid - dest[i];
 }
 
-CrossfadeTone::CrossfadeTone (int length) noexcept
-    : holds (length < 2)
+CrossfadeTone::CrossfadeTone (int length) noexcept : holds (length < 2)
 {
     if (! holds)
         tone = platform::CosineToneCursor (0.5f, frequencyOfFade (length), phaseOfTone (static_cast<float> (pi)));

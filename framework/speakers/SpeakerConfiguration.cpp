@@ -22,18 +22,20 @@ std::vector<int> standardLayout (int channelCount)
         case 3: return { Type::left, Type::right, Type::centre };
         case 4: return { Type::left, Type::right, Type::leftSurround, Type::rightSurround };
         case 5: return { Type::left, Type::right, Type::centre, Type::leftSurround, Type::rightSurround };
-        case 6: return { Type::left, Type::right, Type::centre, Type::lowFrequencyEffects,
-                         Type::leftSurround, Type::rightSurround };
-        case 7: return { Type::left, Type::right, Type::centre, Type::leftSurround, Type::rightSurround,
-                         Type::sideLeft, Type::sideRight };
-        case 8: return { Type::left, Type::right, Type::centre, Type::lowFrequencyEffects,
-                         Type::leftSurround, Type::rightSurround, Type::sideLeft, Type::sideRight };
-        case 9: return { Type::left, Type::right, Type::centre, Type::leftSurround, Type::rightSurround,
-                         Type::sideLeft, Type::sideRight, Type::topSideLeft, Type::topSideRight };
+        case 6:
+            return { Type::left, Type::right, Type::centre, Type::lowFrequencyEffects, Type::leftSurround, Type::rightSurround };
+        case 7:
+            return { Type::left,          Type::right,    Type::centre,   Type::leftSurround,
+                     Type::rightSurround, Type::sideLeft, Type::sideRight };
+        case 8:
+            return { Type::left,         Type::right,         Type::centre,   Type::lowFrequencyEffects,
+                     Type::leftSurround, Type::rightSurround, Type::sideLeft, Type::sideRight };
+        case 9:
+            return { Type::left,     Type::right,     Type::centre,      Type::leftSurround, Type::rightSurround,
+                     Type::sideLeft, Type::sideRight, Type::topSideLeft, Type::topSideRight };
         case 10:
-            return { Type::left, Type::right, Type::centre, Type::lowFrequencyEffects,
-                     Type::leftSurround, Type::rightSurround, Type::sideLeft, Type::sideRight,
-                     Type::topSideLeft, Type::topSideRight };
+            return { Type::left,          Type::right,    Type::centre,    Type::lowFrequencyEffects, Type::leftSurround,
+                     Type::rightSurround, Type::sideLeft, Type::sideRight, Type::topSideLeft,         Type::topSideRight };
         default:
             // No standard layout: every speaker is undefined.
             return std::vector<int> (static_cast<std::size_t> (channelCount), Type::undefined);
@@ -50,8 +52,7 @@ SharedDescriptions makeDescriptions (const std::vector<int>& types)
 }
 } // namespace
 
-SpeakerConfiguration::SpeakerConfiguration (int channelCount, double sampleRate)
-    : sampleRateHz (sampleRate)
+SpeakerConfiguration::SpeakerConfiguration (int channelCount, double sampleRate) : sampleRateHz (sampleRate)
 {
     setDefaultLayout (channelCount);
 }

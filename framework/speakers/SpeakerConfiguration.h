@@ -71,13 +71,13 @@ public:
         LFE) gets gain unchanged; every other speaker gets gain times, per axis, a triangular window
         centred on the pan position with a flat top: width - |position - pan / 100| clamped to
         [0, 1], width = max (1 + divergence / 100, the spacing of the speakers on its line). */
-    std::vector<float> getPanningGains (float gain, float panX, float panY, float panZ,
-                                        float divergenceX, float divergenceY, float divergenceZ) const;
+    std::vector<float> getPanningGains (float gain, float panX, float panY, float panZ, float divergenceX, float divergenceY,
+                                        float divergenceZ) const;
 
     /** getPanningGains into gains (resized to the speaker count): allocates nothing when gains
         has the capacity, so the audio thread can follow a changed level or pan. */
-    void fillPanningGains (std::vector<float>& gains, float gain, float panX, float panY, float panZ,
-                           float divergenceX, float divergenceY, float divergenceZ) const;
+    void fillPanningGains (std::vector<float>& gains, float gain, float panX, float panY, float panZ, float divergenceX,
+                           float divergenceY, float divergenceZ) const;
 
     /** The positions on axis (0 x, 1 y, 2 z) of the full-range speakers whose other two
         coordinates equal exactly those of speaker speakerIndex: sorted ascending, without

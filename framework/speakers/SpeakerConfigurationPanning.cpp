@@ -24,8 +24,7 @@ float coordinate (const SpeakerDescription::Position& position, int axis)
     }
 }
 
-bool otherCoordinatesEqual (const SpeakerDescription::Position& a,
-                            const SpeakerDescription::Position& b, int axis)
+bool otherCoordinatesEqual (const SpeakerDescription::Position& a, const SpeakerDescription::Position& b, int axis)
 {
     for (int other = 0; other < numAxes; ++other)
         if (other != axis && coordinate (a, other) != coordinate (b, other))
@@ -86,18 +85,16 @@ float SpeakerConfiguration::getAxisGain (int speakerIndex, int axis, float posit
     return windowGain (std::max (divergence + 1.0f, spacing), std::abs (ownCoordinate - position));
 }
 
-std::vector<float> SpeakerConfiguration::getPanningGains (float gain, float panX, float panY, float panZ,
-                                                          float divergenceX, float divergenceY,
-                                                          float divergenceZ) const
+std::vector<float> SpeakerConfiguration::getPanningGains (float gain, float panX, float panY, float panZ, float divergenceX,
+                                                          float divergenceY, float divergenceZ) const
 {
     std::vector<float> gains;
     fillPanningGains (gains, gain, panX, panY, panZ, divergenceX, divergenceY, divergenceZ);
     return gains;
 }
 
-void SpeakerConfiguration::fillPanningGains (std::vector<float>& gains, float gain, float panX, float panY,
-                                             float panZ, float divergenceX, float divergenceY,
-                                             float divergenceZ) const
+void SpeakerConfiguration::fillPanningGains (std::vector<float>& gains, float gain, float panX, float panY, float panZ,
+                                             float divergenceX, float divergenceY, float divergenceZ) const
 {
     const float pans[numAxes] = { panX, panY, panZ };
     const float divergences[numAxes] = { divergenceX, divergenceY, divergenceZ };

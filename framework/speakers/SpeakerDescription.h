@@ -16,27 +16,27 @@ public:
     enum Type : int
     {
         undefined = 0,
-        mono = 1,             // "M"
-        left = 2,             // "L"
-        right = 3,            // "R"
-        centre = 4,           // "C"
-        lowFrequencyEffects,  // "LFE", band-limited to 120 Hz
-        leftSurround,         // "LS"
-        rightSurround,        // "RS"
-        leftOfCentre,         // "LC"
-        rightOfCentre,        // "RC"
-        surround,             // "S"
-        sideLeft,             // "SL"
-        sideRight,            // "SR"
-        topMiddle,            // "TM"
-        topFrontLeft,         // "TFL"
-        topFrontCentre,       // "TFC"
-        topFrontRight,        // "TFR"
-        topRearLeft,          // "TRL"
-        topRearCentre,        // "TRC"
-        topRearRight,         // "TRR"
-        topSideLeft,          // "TSL"
-        topSideRight,         // "TSR"
+        mono = 1,            // "M"
+        left = 2,            // "L"
+        right = 3,           // "R"
+        centre = 4,          // "C"
+        lowFrequencyEffects, // "LFE", band-limited to 120 Hz
+        leftSurround,        // "LS"
+        rightSurround,       // "RS"
+        leftOfCentre,        // "LC"
+        rightOfCentre,       // "RC"
+        surround,            // "S"
+        sideLeft,            // "SL"
+        sideRight,           // "SR"
+        topMiddle,           // "TM"
+        topFrontLeft,        // "TFL"
+        topFrontCentre,      // "TFC"
+        topFrontRight,       // "TFR"
+        topRearLeft,         // "TRL"
+        topRearCentre,       // "TRC"
+        topRearRight,        // "TRR"
+        topSideLeft,         // "TSL"
+        topSideRight,        // "TSR"
         lastType = topSideRight
     };
 

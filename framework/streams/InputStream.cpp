@@ -8,17 +8,36 @@ namespace kelm::files
 
 namespace
 {
-    // Stores the low numBytes bytes of bits in the machine's own byte order.
-    void fromInteger (std::uint64_t bits, unsigned char* nativeBytes, int numBytes)
+// Stores the low numBytes bytes of bits in the machine's own byte order.
+void fromInteger (std::uint64_t bits, unsigned char* nativeBytes, int numBytes)
+{
+    switch (numBytes)
     {
-        switch (numBytes)
+        case 1:
         {
-            case 1: { const auto v = static_cast<std::uint8_t> (bits);  std::memcpy (nativeBytes, &v, 1); break; }
-            case 2: { const auto v = static_cast<std::uint16_t> (bits); std::memcpy (nativeBytes, &v, 2); break; }
-            case 4: { const auto v = static_cast<std::uint32_t> (bits); std::memcpy (nativeBytes, &v, 4); break; }
-            default: { std::memcpy (nativeBytes, &bits, 8); break; }
+            const auto v = static_cast<std::uint8_t> (bits);
+            std::memcpy (nativeBytes, &v, 1);
+            break;
+        }
+        case 2:
+        {
+            const auto v = static_cast<std::uint16_t> (bits);
+            std::memcpy (nativeBytes, &v, 2);
+            break;
+        }
+        case 4:
+        {
+            const auto v = static_cast<std::uint32_t> (bits);
+            std::memcpy (nativeBytes, &v, 4);
+            break;
+        }
+        default:
+        {
+            std::memcpy (nativeBytes, &bits, 8);
+            break;
         }
     }
+}
 } // namespace
 
 std::int32_t InputStream::readCount (std::int64_t bytesPerItem)

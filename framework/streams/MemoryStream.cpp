@@ -61,9 +61,7 @@ bool MemoryStream::isOpen()
     return true;
 }
 
-void MemoryStream::close()
-{
-}
+void MemoryStream::close() {}
 
 const char* MemoryStream::getData() const
 {

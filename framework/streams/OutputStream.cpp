@@ -9,17 +9,37 @@ namespace kelm::files
 
 namespace
 {
-    // The value held by the first numBytes bytes, read in the machine's own byte order.
-    std::uint64_t toInteger (const unsigned char* nativeBytes, int numBytes)
+// The value held by the first numBytes bytes, read in the machine's own byte order.
+std::uint64_t toInteger (const unsigned char* nativeBytes, int numBytes)
+{
+    switch (numBytes)
     {
-        switch (numBytes)
+        case 1:
         {
-            case 1: { std::uint8_t v;  std::memcpy (&v, nativeBytes, 1); return v; }
-            case 2: { std::uint16_t v; std::memcpy (&v, nativeBytes, 2); return v; }
-            case 4: { std::uint32_t v; std::memcpy (&v, nativeBytes, 4); return v; }
-            default: { std::uint64_t v; std::memcpy (&v, nativeBytes, 8); return v; }
+            std::uint8_t v;
+            std::memcpy (&v, nativeBytes, 1);
+            return v;
+        }
+        case 2:
+        {
+            std::uint16_t v;
+            std::memcpy (&v, nativeBytes, 2);
+            return v;
+        }
+        case 4:
+        {
+            std::uint32_t v;
+            std::memcpy (&v, nativeBytes, 4);
+            return v;
+        }
+        default:
+        {
+            std::uint64_t v;
+            std::memcpy (&v, nativeBytes, 8);
+            return v;
         }
     }
+}
 } // namespace
 
 void OutputStream::writeString (const std::string& text)

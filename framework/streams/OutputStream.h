@@ -21,8 +21,7 @@ public:
     template <typename T>
     void writeValue (T value)
     {
-        static_assert (std::is_arithmetic_v<T> || std::is_enum_v<T>,
-                       "only plain values have a byte form");
+        static_assert (std::is_arithmetic_v<T> || std::is_enum_v<T>, "only plain values have a byte form");
         static_assert (sizeof (T) == 1 || sizeof (T) == 2 || sizeof (T) == 4 || sizeof (T) == 8,
                        "plain values are 1, 2, 4 or 8 bytes wide");
 

@@ -24,8 +24,7 @@ std::optional<std::string> readFileBytes (const juce::File& file, std::int64_t m
     return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
-std::optional<juce::String> readTextFile (const juce::File& file, std::int64_t maximumBytes,
-                                          TextEncodings encodings)
+std::optional<juce::String> readTextFile (const juce::File& file, std::int64_t maximumBytes, TextEncodings encodings)
 {
     const auto bytes = readFileBytes (file, maximumBytes);
     if (! bytes.has_value())

@@ -24,7 +24,6 @@ std::optional<std::string> readFileBytes (const juce::File& file, std::int64_t m
     The bytes become text through decodeText. Nullopt for a missing, unreadable or empty file,
     for one longer than maximumBytes, and for bytes the encodings do not take. Any thread but
     the audio thread: does file I/O and allocates. Throws nothing but std::bad_alloc. */
-std::optional<juce::String> readTextFile (const juce::File& file, std::int64_t maximumBytes,
-                                          TextEncodings encodings);
+std::optional<juce::String> readTextFile (const juce::File& file, std::int64_t maximumBytes, TextEncodings encodings);
 
 } // namespace kelm::files

@@ -22,19 +22,15 @@ class InlineJob
 public:
     /** True for a callable that a job can hold. */
     template <typename Callable>
-    static constexpr bool holds = sizeof (Callable) <= captureBytes
-                                  && alignof (Callable) <= alignof (std::max_align_t)
-                                  && std::is_trivially_copyable_v<Callable>
-                                  && std::is_invocable_r_v<R, const Callable&>;
+    static constexpr bool holds = sizeof (Callable) <= captureBytes && alignof (Callable) <= alignof (std::max_align_t)
+                                  && std::is_trivially_copyable_v<Callable>&& std::is_invocable_r_v<R, const Callable&>;
 
     InlineJob() noexcept = default;
 
-    template <typename Callable,
-              typename = std::enable_if_t<! std::is_same_v<std::decay_t<Callable>, InlineJob>>>
+    template <typename Callable, typename = std::enable_if_t<! std::is_same_v<std::decay_t<Callable>, InlineJob>>>
     InlineJob (const Callable& callable) noexcept
     {
-        static_assert (sizeof (Callable) <= captureBytes,
-                       "the job's captures do not fit: capture a pointer to what it needs");
+        static_assert (sizeof (Callable) <= captureBytes, "the job's captures do not fit: capture a pointer to what it needs");
         static_assert (std::is_trivially_copyable_v<Callable>,
                        "the job's captures must be pointers, references or numbers: nothing that owns memory");
         static_assert (alignof (Callable) <= alignof (std::max_align_t), "the job's captures are over-aligned");

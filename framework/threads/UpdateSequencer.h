@@ -280,21 +280,21 @@ private:
     using Clock = std::chrono::steady_clock;
 
     const std::chrono::milliseconds pollingPeriod;
-    bool stop = false;                      // guarded by jobMutex
-    bool stopped = false;                   // the worker has ended (guarded by jobMutex)
+    bool stop = false;    // guarded by jobMutex
+    bool stopped = false; // the worker has ended (guarded by jobMutex)
     std::mutex jobMutex;
-    Job pendingJob;                         // guarded by jobMutex
-    bool pending = false;                   // guarded by jobMutex
-    bool running = false;                   // a taken job has not yet stored its result (guarded by jobMutex)
-    bool sleeping = false;                  // the worker waits for a wake-up, not polling (guarded by jobMutex)
-    Clock::time_point pollUntil {};         // the worker polls until then (guarded by jobMutex)
-    std::int64_t wakeUpCount = 0;           // guarded by jobMutex
+    Job pendingJob;                 // guarded by jobMutex
+    bool pending = false;           // guarded by jobMutex
+    bool running = false;           // a taken job has not yet stored its result (guarded by jobMutex)
+    bool sleeping = false;          // the worker waits for a wake-up, not polling (guarded by jobMutex)
+    Clock::time_point pollUntil {}; // the worker polls until then (guarded by jobMutex)
+    std::int64_t wakeUpCount = 0;   // guarded by jobMutex
     std::condition_variable jobCondition;
-    std::condition_variable idleCondition;  // signalled when a job ends, a cancel drops one, or the worker ends
+    std::condition_variable idleCondition; // signalled when a job ends, a cancel drops one, or the worker ends
     std::mutex resultMutex;
-    T result {};                            // guarded by resultMutex
-    std::atomic<bool> ready { false };      // written under resultMutex; takeResult peeks first
-    std::thread worker;                     // last, so that it starts after everything it uses
+    T result {};                       // guarded by resultMutex
+    std::atomic<bool> ready { false }; // written under resultMutex; takeResult peeks first
+    std::thread worker;                // last, so that it starts after everything it uses
 };
 
 } // namespace kelm

@@ -62,9 +62,7 @@ int nearestPowerOfTwo (int n)
 {
     const int upper = nextPowerOfTwo (n);
     const int lower = upper / 2;
-    const auto distance = [n] (int candidate) {
-        return std::llabs (static_cast<long long> (candidate) - n);
-    };
+    const auto distance = [n] (int candidate) { return std::llabs (static_cast<long long> (candidate) - n); };
     return distance (upper) < distance (lower) ? upper : lower;
 }
 

@@ -14,8 +14,14 @@ constexpr char32_t lowSurrogateFirst = 0xDC00;
 constexpr char32_t surrogateEnd = 0xE000;
 constexpr char32_t lastCodePoint = 0x10FFFF;
 
-bool isHighSurrogate (char32_t c) { return c >= highSurrogateFirst && c < lowSurrogateFirst; }
-bool isLowSurrogate (char32_t c) { return c >= lowSurrogateFirst && c < surrogateEnd; }
+bool isHighSurrogate (char32_t c)
+{
+    return c >= highSurrogateFirst && c < lowSurrogateFirst;
+}
+bool isLowSurrogate (char32_t c)
+{
+    return c >= lowSurrogateFirst && c < surrogateEnd;
+}
 
 void appendUtf8 (std::string& out, char32_t c)
 {
@@ -57,8 +63,7 @@ std::string toUtf8 (const std::wstring& text)
     {
         auto c = static_cast<char32_t> (text[i]);
 
-        if (isHighSurrogate (c) && i + 1 < text.size()
-            && isLowSurrogate (static_cast<char32_t> (text[i + 1])))
+        if (isHighSurrogate (c) && i + 1 < text.size() && isLowSurrogate (static_cast<char32_t> (text[i + 1])))
         {
             const auto low = static_cast<char32_t> (text[++i]);
             c = 0x10000 + ((c - highSurrogateFirst) << 10) + (low - lowSurrogateFirst);

@@ -42,11 +42,12 @@ void EditorPopupMenu::show (juce::PopupMenu menu, const juce::PopupMenu::Options
                             // The item acts on the next turn of the message loop, when the host
                             // has taken the menu off the screen: what it opens (a dialog, the
                             // browser) then never shows with the menu still drawn above the editor.
-                            juce::MessageManager::callAsync ([choice, itemId]
-                                                             {
-                                                                 if (const auto callback = choice.lock())
-                                                                     (*callback) (itemId);
-                                                             });
+                            juce::MessageManager::callAsync (
+                                [choice, itemId]
+                                {
+                                    if (const auto callback = choice.lock())
+                                        (*callback) (itemId);
+                                });
                         });
 
     // The window just shown is the topmost modal component; an empty menu shows none.

@@ -30,13 +30,11 @@ public:
 
     /** Fills an editor's whole area (0, 0, width, height) as the given look-and-feel draws editor
         backgrounds; draws nothing when it is not one of the toolkit's themes. */
-    virtual void drawBackground (juce::LookAndFeel& lookAndFeel, juce::Graphics& g, int width,
-                                 int height) = 0;
+    virtual void drawBackground (juce::LookAndFeel& lookAndFeel, juce::Graphics& g, int width, int height) = 0;
 
     /** A new settings page named name over container (which may be null) in the given mode
         (0 panel inside an editor, 1 modal dialog, 2 plain), owned by the caller. */
-    virtual std::unique_ptr<PropertyPageComponent> createPropertyPage (const juce::String& name,
-                                                                       PropertyContainer* container,
+    virtual std::unique_ptr<PropertyPageComponent> createPropertyPage (const juce::String& name, PropertyContainer* container,
                                                                        int mode) = 0;
 
     //==============================================================================

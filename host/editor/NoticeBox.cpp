@@ -98,8 +98,7 @@ void NoticeBox::show (const juce::String& newTitle, const juce::String& newMessa
     // format's own and delete its children when the host closes it.
     auto& editor = editorHolding (associatedComponent);
     auto& lookAndFeel = associatedComponent.getLookAndFeel();
-    shownMessage = breakIntoLines (newMessage, path, lookAndFeel.getAlertWindowMessageFont(),
-                                   maximumLineWidth (editor.getWidth()));
+    shownMessage = breakIntoLines (newMessage, path, lookAndFeel.getAlertWindowMessageFont(), maximumLineWidth (editor.getWidth()));
 
     window = std::make_unique<juce::AlertWindow> (title, shownMessage, juce::MessageBoxIconType::InfoIcon, &editor);
     windowWatch = window.get();
@@ -119,7 +118,6 @@ void NoticeBox::show (const juce::String& newTitle, const juce::String& newMessa
     window->setVisible (true);
     window->toFront (true);
 }
-
 
 juce::String NoticeBox::breakIntoLines (const juce::String& text, const juce::String& path, const juce::Font& font,
                                         float maximumWidth)

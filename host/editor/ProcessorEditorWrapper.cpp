@@ -51,9 +51,7 @@ ProcessorEditorWrapper::~ProcessorEditorWrapper()
     processor.reset();
 }
 
-void ProcessorEditorWrapper::paint (juce::Graphics&)
-{
-}
+void ProcessorEditorWrapper::paint (juce::Graphics&) {}
 
 void ProcessorEditorWrapper::resized()
 {

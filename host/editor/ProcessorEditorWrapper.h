@@ -20,8 +20,7 @@ class ProcessorWrapper;
     processor's table has holes; the shell translates between them.
 
     Message thread only. Nothing here throws into the host. */
-class ProcessorEditorWrapper : public juce::AudioProcessorEditor,
-                               public juce::ComponentListener
+class ProcessorEditorWrapper : public juce::AudioProcessorEditor, public juce::ComponentListener
 {
 public:
     /** Prepares the UI for showing, adds it, applies the host rules ("edius": not resizable;

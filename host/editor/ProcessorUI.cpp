@@ -55,8 +55,7 @@ juce::String fromUtf8 (const std::string& text)
 } // namespace
 
 //==============================================================================
-ProcessorUI::ProcessorUI (BaseAudioProcessor* processorToEdit)
-    : processor (processorToEdit)
+ProcessorUI::ProcessorUI (BaseAudioProcessor* processorToEdit) : processor (processorToEdit)
 {
     if (processor != nullptr)
     {
@@ -152,8 +151,7 @@ void ProcessorUI::resized()
     setValue (widthPropertyId, getWidth(), true);
     setValue (heightPropertyId, getHeight(), true);
 
-    resizeCorner->setBounds (getWidth() - resizeCornerSize, getHeight() - resizeCornerSize,
-                             resizeCornerSize, resizeCornerSize);
+    resizeCorner->setBounds (getWidth() - resizeCornerSize, getHeight() - resizeCornerSize, resizeCornerSize, resizeCornerSize);
 }
 
 void ProcessorUI::placePreferencesPage()
@@ -175,8 +173,8 @@ void ProcessorUI::getPropertyRepresentations (std::list<std::shared_ptr<BaseProp
     std::vector<std::pair<std::string, editing::UILanguage>> languages;
     for (const auto& [label, language] : languageChoices())
         languages.emplace_back (translate (label), language);
-    page.push_back (std::make_shared<MultipleChoiceRepresentation<editing::UILanguage>> (
-        languagePropertyId, translate ("UI language"), languages));
+    page.push_back (std::make_shared<MultipleChoiceRepresentation<editing::UILanguage>> (languagePropertyId,
+                                                                                         translate ("UI language"), languages));
 
     if (tooltipOptionShown)
         page.push_back (std::make_shared<MultipleChoiceRepresentation<bool>> (
@@ -274,13 +272,9 @@ void ProcessorUI::parameterChanged (int index, float value, const void* source)
     anyChangePending.store (true, std::memory_order_release);
 }
 
-void ProcessorUI::parameterGestureBegan (int)
-{
-}
+void ProcessorUI::parameterGestureBegan (int) {}
 
-void ProcessorUI::parameterGestureEnded (int)
-{
-}
+void ProcessorUI::parameterGestureEnded (int) {}
 
 void ProcessorUI::processorStateChanged()
 {
@@ -357,12 +351,9 @@ void ProcessorUI::propertyChanged (int propertyId, const Variant::Value& value)
             return;
         }
 
-        case languagePropertyId:
-            handleLanguageChange (value);
-            return;
+        case languagePropertyId: handleLanguageChange (value); return;
 
-        default:
-            break;
+        default: break;
     }
 
     if (propertyId >= BaseAudioProcessor::firstPersistentSettingId && processor != nullptr && value != nullptr)

@@ -51,10 +51,7 @@ namespace kelm::audio
     latest value. Everything else runs on the message thread. Changes still marked when the UI
     is deleted are dropped with it. Menus and file choosers are asynchronous: a host may close
     the editor while one is open; they then go with the UI, and their results are ignored. */
-class ProcessorUI : public juce::Component,
-                    public PropertyContainer,
-                    public BaseAudioProcessor::Listener,
-                    public juce::MessageListener
+class ProcessorUI : public juce::Component, public PropertyContainer, public BaseAudioProcessor::Listener, public juce::MessageListener
 {
 public:
     /** A parameter change as a message: delivered to handleMessage, it reaches

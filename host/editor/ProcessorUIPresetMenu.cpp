@@ -104,7 +104,7 @@ void ProcessorUI::handlePresetMenuResult (int itemId)
         {
             case saveUserPresetFileItemId: exportPresetFile ({}); return;
             case loadUserPresetFileItemId: importPresetFile ({}); return;
-            case copyToClipboardItemId:    copyPresetToClipboard(); return;
+            case copyToClipboardItemId: copyPresetToClipboard(); return;
             case pasteFromClipboardItemId: pastePresetFromClipboard(); return;
             default: break;
         }
@@ -140,8 +140,7 @@ void ProcessorUI::launchExportChooser()
         initial = manager->getUserPresetFolder();
 
     fileChooser = std::make_unique<juce::FileChooser> (
-        juce::translate ("Please choose a file name for the preset file you want to export..."), initial,
-        presetFilePattern);
+        juce::translate ("Please choose a file name for the preset file you want to export..."), initial, presetFilePattern);
     fileChooser->launchAsync (exportChooserFlags,
                               [ui = juce::Component::SafePointer<ProcessorUI> (this)] (const juce::FileChooser& chooser)
                               {
@@ -187,9 +186,8 @@ void ProcessorUI::importPresetFile (const juce::String& path)
 
 void ProcessorUI::launchImportChooser()
 {
-    fileChooser = std::make_unique<juce::FileChooser> (
-        juce::translate ("Please select the preset file you want to import..."),
-        getSettingsManager()->getUserPresetFolder(), presetFilePattern);
+    fileChooser = std::make_unique<juce::FileChooser> (juce::translate ("Please select the preset file you want to import..."),
+                                                       getSettingsManager()->getUserPresetFolder(), presetFilePattern);
     fileChooser->launchAsync (importChooserFlags,
                               [ui = juce::Component::SafePointer<ProcessorUI> (this)] (const juce::FileChooser& chooser)
                               {

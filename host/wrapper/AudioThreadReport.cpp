@@ -3,8 +3,7 @@
 namespace kelm
 {
 
-AudioThreadReport::AudioThreadReport (juce::AudioProcessor& processorToReport)
-    : processor (processorToReport)
+AudioThreadReport::AudioThreadReport (juce::AudioProcessor& processorToReport) : processor (processorToReport)
 {
     startTimer (intervalMilliseconds);
 }

@@ -13,8 +13,7 @@ void reportFailure (const char* source, const char* operation, const char* what)
     std::fflush (stderr);
 }
 
-void reportFailure (const char* source, const char* operation, const std::string& item,
-                    const char* what) noexcept
+void reportFailure (const char* source, const char* operation, const std::string& item, const char* what) noexcept
 {
     std::fprintf (stderr, "%s: %s of \"%s\" failed: %s\n", source, operation, item.c_str(), what);
     std::fflush (stderr);

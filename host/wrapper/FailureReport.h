@@ -18,8 +18,7 @@ namespace kelm
 void reportFailure (const char* source, const char* operation, const char* what) noexcept;
 
 /** One line for an operation on a named item: "<source>: <operation> of "<item>" failed: <what>". */
-void reportFailure (const char* source, const char* operation, const std::string& item,
-                    const char* what) noexcept;
+void reportFailure (const char* source, const char* operation, const std::string& item, const char* what) noexcept;
 
 /** The failure's own text as it is, with no source and no line end: the shortest report, for
     the block road. */

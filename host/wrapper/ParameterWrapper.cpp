@@ -69,9 +69,8 @@ void ParameterWrapper::refreshParameterInfo()
 bool ParameterWrapper::sameDescription (const audio::ParameterInfo& a, const audio::ParameterInfo& b)
 {
     return a.name == b.name && a.unit == b.unit && a.minimum == b.minimum && a.maximum == b.maximum
-           && a.defaultValue == b.defaultValue && a.decimals == b.decimals && a.scale == b.scale
-           && a.isDiscrete == b.isDiscrete && a.isValid == b.isValid
-           && a.isMetaParameter == b.isMetaParameter && a.isAutomatable == b.isAutomatable;
+           && a.defaultValue == b.defaultValue && a.decimals == b.decimals && a.scale == b.scale && a.isDiscrete == b.isDiscrete
+           && a.isValid == b.isValid && a.isMetaParameter == b.isMetaParameter && a.isAutomatable == b.isAutomatable;
 }
 
 float ParameterWrapper::toNormalised (float value) const
@@ -265,8 +264,7 @@ void ParameterWrapper::parameterGestureEnded (int changedIndex)
         endChangeGesture();
 }
 
-void ParameterWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration&,
-                                               const audio::SpeakerConfiguration&)
+void ParameterWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration&, const audio::SpeakerConfiguration&)
 {
     try
     {

@@ -38,8 +38,7 @@ namespace kelm
     changed it (ioConfigurationChanged, on the preparing thread). */
 class AudioThreadReport;
 
-class ParameterWrapper : public juce::AudioProcessorParameter,
-                         public audio::BaseAudioProcessor::Listener
+class ParameterWrapper : public juce::AudioProcessorParameter, public audio::BaseAudioProcessor::Listener
 {
 public:
     /** The framework's step count for continuous parameters. */
@@ -52,8 +51,7 @@ public:
         processor. A failure of getValue or setValue, which hosts call on the audio thread too,
         is noted in the owner's report for the message thread to write out (written at once
         without one). */
-    ParameterWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor, int index,
-                      AudioThreadReport* report = nullptr);
+    ParameterWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor, int index, AudioThreadReport* report = nullptr);
     ~ParameterWrapper() override;
 
     ParameterWrapper (const ParameterWrapper&) = delete;
@@ -106,8 +104,7 @@ public:
     void parameterGestureBegan (int changedIndex) override;
     /** Any thread but the audio thread; may wait as parameterGestureBegan. */
     void parameterGestureEnded (int changedIndex) override;
-    void ioConfigurationChanged (const audio::SpeakerConfiguration& input,
-                                 const audio::SpeakerConfiguration& output) override;
+    void ioConfigurationChanged (const audio::SpeakerConfiguration& input, const audio::SpeakerConfiguration& output) override;
 
 private:
     static bool sameDescription (const audio::ParameterInfo& a, const audio::ParameterInfo& b);
@@ -119,8 +116,8 @@ private:
     std::atomic<float> minimum { 0.0f };
     std::atomic<float> maximum { 0.0f };
     audio::ParameterInfo info;
-    std::atomic<int> openGestures { 0 };   ///< gestures of this parameter open at the processor
-    std::mutex gestureLock;                ///< orders the count's changes with their messages
+    std::atomic<int> openGestures { 0 }; ///< gestures of this parameter open at the processor
+    std::mutex gestureLock;              ///< orders the count's changes with their messages
 };
 
 } // namespace kelm

@@ -182,8 +182,7 @@ juce::StringPairArray PluginSettingsFile::readFile (const juce::File& settingsFi
             continue;
 
         const auto* element = entry->getFirstChildElement();
-        values.set (key, element != nullptr ? xmlValueText (*element)
-                                            : entry->getStringAttribute (valueAttribute));
+        values.set (key, element != nullptr ? xmlValueText (*element) : entry->getStringAttribute (valueAttribute));
     }
     return values;
 }

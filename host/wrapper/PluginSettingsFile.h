@@ -40,8 +40,7 @@ public:
     /** Settings files are a few kilobytes; anything beyond this is not one. */
     static constexpr juce::int64 maximumFileBytes = 1024 * 1024;
 
-    explicit PluginSettingsFile (juce::File file,
-                                 int saveDelayMilliseconds = defaultSaveDelayMilliseconds);
+    explicit PluginSettingsFile (juce::File file, int saveDelayMilliseconds = defaultSaveDelayMilliseconds);
 
     /** Saves pending changes. Never throws. */
     ~PluginSettingsFile() override;

@@ -43,11 +43,8 @@ constexpr int spareInputSignals = 2;
 
 //==============================================================================
 ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> wrappedProcessor,
-                                    const juce::String& settingsNameToUse,
-                                    const juce::String& productNameToUse,
-                                    std::uint32_t pluginCodeToUse,
-                                    const juce::String& versionText,
-                                    const BusesProperties& buses)
+                                    const juce::String& settingsNameToUse, const juce::String& productNameToUse,
+                                    std::uint32_t pluginCodeToUse, const juce::String& versionText, const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       productName (productNameToUse),
       pluginCode (pluginCodeToUse),
@@ -65,17 +62,19 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> w
         return;
     }
 
-    runGuarded ("product name", [this]
-                { processor->setValue (audio::BaseAudioProcessor::productNamePropertyId, settingsName.toStdString()); });
+    runGuarded ("product name",
+                [this] { processor->setValue (audio::BaseAudioProcessor::productNamePropertyId, settingsName.toStdString()); });
     runGuarded ("localisation", [this] { initialiseLocalisation(); });
-    runGuarded ("listener", [this]
+    runGuarded ("listener",
+                [this]
                 {
                     processor->addListener (this);
                     processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
                     tailSeconds.store (processor->getTailSeconds());
                 });
     runGuarded ("parameters", [this] { registerParameters(); });
-    runGuarded ("programs", [this]
+    runGuarded ("programs",
+                [this]
                 {
                     // Fixed for the instance's life: hosts cache the count.
                     if (auto* manager = getSettingsManager())
@@ -205,8 +204,7 @@ void ProcessorWrapper::prepareBlockBuffers (int maximumBlock, int expectedBlockL
     const int queueChannels = std::max (getTotalNumOutputChannels(), processor->getOutputConfiguration().getNumSpeakers());
     const int latencyBlocks = expectedBlockLatency > 0 ? expectedBlockLatency / maximumBlock + 1 : 0;
 
-    inputSignals.prepare (spareInputSignals * inputBusCount, inputChannels, maximumBlock,
-                          (spareInputSignals + 2) * inputBusCount);
+    inputSignals.prepare (spareInputSignals * inputBusCount, inputChannels, maximumBlock, (spareInputSignals + 2) * inputBusCount);
     queuedSignals.prepare (latencyBlocks > 0 ? latencyBlocks + spareQueuedChunks : 0, queueChannels,
                            std::max (maximumBlock, expectedBlockLatency), latencyBlocks + 4 * spareQueuedChunks);
     delayedOutput = audio::Signal32 (queueChannels, maximumBlock);
@@ -222,9 +220,7 @@ void ProcessorWrapper::prepareBlockBuffers (int maximumBlock, int expectedBlockL
     busOutputs.assign (static_cast<std::size_t> (std::max (getBusCount (false), 1)), audio::Signal32());
 }
 
-void ProcessorWrapper::releaseResources()
-{
-}
+void ProcessorWrapper::releaseResources() {}
 
 void ProcessorWrapper::setNonRealtime (bool isNonRealtime) noexcept
 {
@@ -387,7 +383,8 @@ void ProcessorWrapper::writeOutput (juce::AudioBuffer<float>& buffer, const audi
     }
 }
 
-void ProcessorWrapper::writeDelayedOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int start, int numSamples)
+void ProcessorWrapper::writeDelayedOutput (juce::AudioBuffer<float>& buffer, const audio::Signal32& output, int start,
+                                           int numSamples)
 {
     // The queue gets its own copy, so that it never holds a buffer the processor writes again.
     if (! output.isEmpty())
@@ -464,7 +461,8 @@ void ProcessorWrapper::updateTrackProperties (const TrackProperties& properties)
     if (processor == nullptr)
         return;
 
-    runGuarded ("track properties", [this, &properties]
+    runGuarded ("track properties",
+                [this, &properties]
                 {
                     // The framework gives an empty name and transparent black when the host does
                     // not tell.
@@ -487,8 +485,7 @@ juce::pointer_sized_int ProcessorWrapper::handleVstManufacturerSpecific (juce::i
 }
 
 //==============================================================================
-void ProcessorWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration& input,
-                                               const audio::SpeakerConfiguration&)
+void ProcessorWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration& input, const audio::SpeakerConfiguration&)
 {
     processorInputChannels.store (input.getNumSpeakers());
 }

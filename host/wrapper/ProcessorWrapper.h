@@ -58,9 +58,7 @@ class InputStream;
       the audio thread included), its tail, which hosts read when they need it: no host is told
       of a new tail, since a VST3 host would stop and restart the playing plug-in for it. Every
       other notification is ignored, so parameter changes on the audio thread cost nothing here. */
-class ProcessorWrapper : public juce::AudioProcessor,
-                         public audio::BaseAudioProcessor::Listener,
-                         public juce::VSTCallbackHandler
+class ProcessorWrapper : public juce::AudioProcessor, public audio::BaseAudioProcessor::Listener, public juce::VSTCallbackHandler
 {
 public:
     /** The first four bytes of every state chunk: "MLEK" on disk, little-endian. */
@@ -94,9 +92,8 @@ public:
 
         pluginCode: the four-character code written into state chunks ("OMB2" read as a
         big-endian character constant is 0x4F4D4232). versionString: "major.minor.patch". */
-    ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor,
-                      const juce::String& settingsName, const juce::String& productName,
-                      std::uint32_t pluginCode, const juce::String& versionString,
+    ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor, const juce::String& settingsName,
+                      const juce::String& productName, std::uint32_t pluginCode, const juce::String& versionString,
                       const BusesProperties& buses);
 
     /** Stores the interface language and the processor's persistent settings when they changed
@@ -146,7 +143,6 @@ public:
     /** Kept by the framework and passed on to the processor. Whichever thread the host uses
         (the VST3 client calls it before every block); lock-free. */
     void setNonRealtime (bool isNonRealtime) noexcept override;
-
 
     /** The processor's tail (BaseAudioProcessor::getTailSeconds) as the wrapper last read it: at
         construction, at prepare and after every change of the processor's state. Any thread;
@@ -261,11 +257,10 @@ public:
     void updateTrackProperties (const TrackProperties& properties) override;
 
     /** 1 for exactly "wantsChannelCountNotifications", else 0. */
-    juce::pointer_sized_int handleVstPluginCanDo (juce::int32 index, juce::pointer_sized_int value,
-                                                  void* ptr, float opt) override;
+    juce::pointer_sized_int handleVstPluginCanDo (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt) override;
     /** 0 for every call. */
-    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
-                                                           void* ptr, float opt) override;
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr,
+                                                           float opt) override;
 
     //==============================================================================
     /** Replaces the clock of the restore guard (tests); an empty function restores the
@@ -273,8 +268,7 @@ public:
     void setMillisecondClock (MillisecondClock clock);
 
     // BaseAudioProcessor::Listener
-    void ioConfigurationChanged (const audio::SpeakerConfiguration& input,
-                                 const audio::SpeakerConfiguration& output) override;
+    void ioConfigurationChanged (const audio::SpeakerConfiguration& input, const audio::SpeakerConfiguration& output) override;
     void processorStateChanged() override;
 
 protected:
@@ -300,10 +294,10 @@ private:
     void initialiseLocalisation();
     void storeLanguageIfChanged();
     juce::String getSettingsKeyPrefix() const;
-    void saveSettingsElement (const juce::String& key, const juce::String& tag,
-                              const PropertyContainer& container, const PropertyNameList& names);
-    void loadSettingsElement (const juce::String& key, const juce::String& tag,
-                              PropertyContainer& container, const PropertyNameList& names);
+    void saveSettingsElement (const juce::String& key, const juce::String& tag, const PropertyContainer& container,
+                              const PropertyNameList& names);
+    void loadSettingsElement (const juce::String& key, const juce::String& tag, PropertyContainer& container,
+                              const PropertyNameList& names);
     /** The processor's settings that the settings file keeps: none without a processor, a
         settings manager or a settings file. */
     PropertyNameList getStoredProcessorSettings() const;
@@ -339,7 +333,7 @@ private:
     // Buffers of the block road, made at prepare.
     audio::SignalPool inputSignals;  // host input copies handed to the processor
     audio::SignalPool queuedSignals; // copies of the output (and silence) queued for latency
-    audio::Signal32 delayedOutput; // one block taken from the queue
+    audio::Signal32 delayedOutput;   // one block taken from the queue
     std::vector<audio::Signal32> busInputs;
     std::vector<audio::Signal32> busOutputs;
 
@@ -358,8 +352,7 @@ private:
 /** The speakers of a framework channel set: the default layout for its channel count at the
     sample rate, then each channel's speaker type from its framework type (left 2, right 3,
     centre 4, LFE 5, surrounds 6 and 7, ..., top side 20 and 21; any other type 0). */
-audio::SpeakerConfiguration channelSetToSpeakerConfiguration (const juce::AudioChannelSet& channels,
-                                                              double sampleRate);
+audio::SpeakerConfiguration channelSetToSpeakerConfiguration (const juce::AudioChannelSet& channels, double sampleRate);
 
 /** A new signal of the buffer's channel and sample counts holding a copy of every channel.
     Allocates. */

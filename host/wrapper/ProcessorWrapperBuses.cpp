@@ -20,29 +20,29 @@ int speakerTypeForChannel (juce::AudioChannelSet::ChannelType type) noexcept
     using Channel = juce::AudioChannelSet::ChannelType;
     switch (type)
     {
-        case Channel::left:              return 2;  // "L"
-        case Channel::right:             return 3;  // "R"
-        case Channel::centre:            return 4;  // "C"
-        case Channel::LFE:               return 5;  // "LFE"
-        case Channel::leftSurround:      return 6;  // "LS"
-        case Channel::rightSurround:     return 7;  // "RS"
-        case Channel::leftCentre:        return 8;  // "LC"
-        case Channel::rightCentre:       return 9;  // "RC"
-        case Channel::centreSurround:    return 10; // "S"
-        case Channel::leftSurroundSide:  return 11; // "SL"
+        case Channel::left: return 2;               // "L"
+        case Channel::right: return 3;              // "R"
+        case Channel::centre: return 4;             // "C"
+        case Channel::LFE: return 5;                // "LFE"
+        case Channel::leftSurround: return 6;       // "LS"
+        case Channel::rightSurround: return 7;      // "RS"
+        case Channel::leftCentre: return 8;         // "LC"
+        case Channel::rightCentre: return 9;        // "RC"
+        case Channel::centreSurround: return 10;    // "S"
+        case Channel::leftSurroundSide: return 11;  // "SL"
         case Channel::rightSurroundSide: return 12; // "SR"
-        case Channel::topMiddle:         return 13; // "TM"
-        case Channel::topFrontLeft:      return 14; // "TFL"
-        case Channel::topFrontCentre:    return 15; // "TFC"
-        case Channel::topFrontRight:     return 16; // "TFR"
-        case Channel::topRearLeft:       return 17; // "TRL"
-        case Channel::topRearCentre:     return 18; // "TRC"
-        case Channel::topRearRight:      return 19; // "TRR"
-        case Channel::leftSurroundRear:  return 6;  // "LS"
+        case Channel::topMiddle: return 13;         // "TM"
+        case Channel::topFrontLeft: return 14;      // "TFL"
+        case Channel::topFrontCentre: return 15;    // "TFC"
+        case Channel::topFrontRight: return 16;     // "TFR"
+        case Channel::topRearLeft: return 17;       // "TRL"
+        case Channel::topRearCentre: return 18;     // "TRC"
+        case Channel::topRearRight: return 19;      // "TRR"
+        case Channel::leftSurroundRear: return 6;   // "LS"
         case Channel::rightSurroundRear: return 7;  // "RS"
-        case Channel::topSideLeft:       return 20; // "TSL"
-        case Channel::topSideRight:      return 21; // "TSR"
-        default:                         return 0;
+        case Channel::topSideLeft: return 20;       // "TSL"
+        case Channel::topSideRight: return 21;      // "TSR"
+        default: return 0;
     }
 }
 
@@ -56,8 +56,7 @@ bool hasPositionalChannel (const juce::AudioChannelSet& channels)
 } // namespace
 
 //==============================================================================
-audio::SpeakerConfiguration channelSetToSpeakerConfiguration (const juce::AudioChannelSet& channels,
-                                                              double sampleRate)
+audio::SpeakerConfiguration channelSetToSpeakerConfiguration (const juce::AudioChannelSet& channels, double sampleRate)
 {
     audio::SpeakerConfiguration configuration;
     configuration.setDefaultLayout (channels.size());

@@ -43,8 +43,7 @@ juce::File folderFromPlatform (const std::string& path)
 }
 
 /** <data folder>/Kelm Digital/<name, ":" as " ">/Localization/<name without " " and ":">_<code>.loc */
-juce::File localisationFileUnder (const std::string& dataFolder, const juce::String& name,
-                                  const std::string& languageCode)
+juce::File localisationFileUnder (const std::string& dataFolder, const juce::String& name, const std::string& languageCode)
 {
     // Only the interface languages' own codes may become part of a path: the code can come from
     // the settings file, which is outside input.
@@ -86,8 +85,7 @@ std::string languageCodeForSystemLanguage (const std::string& systemLanguage)
 
     if (language.equalsIgnoreCase ("zh"))
     {
-        const bool traditional = region.equalsIgnoreCase ("hk") || region.equalsIgnoreCase ("tw")
-                                 || region.equalsIgnoreCase ("mo");
+        const bool traditional = region.equalsIgnoreCase ("hk") || region.equalsIgnoreCase ("tw") || region.equalsIgnoreCase ("mo");
         return traditional ? "zh-hant" : "zh-hans";
     }
     return language.toStdString();
@@ -112,8 +110,7 @@ juce::File findLocalisationFile (const juce::String& name, const std::string& la
 std::unique_ptr<juce::LocalisedStrings> readLocalisationFile (const juce::File& file)
 {
     // Decoded as the framework decodes files, but never read past the limit.
-    const auto text = files::readTextFile (file, maximumTranslationFileBytes,
-                                           files::TextEncodings::utf8OrUtf16OrWindows1252);
+    const auto text = files::readTextFile (file, maximumTranslationFileBytes, files::TextEncodings::utf8OrUtf16OrWindows1252);
     if (! text.has_value())
         return nullptr;
 
@@ -190,26 +187,24 @@ juce::String ProcessorWrapper::getSettingsKeyPrefix() const
     return juce::String::fromUTF8 (processor->getName().c_str()).replaceCharacter (' ', '-');
 }
 
-void ProcessorWrapper::saveEditorSettings (const PropertyContainer& uiSettings,
-                                           const PropertyNameList& persistentProperties)
+void ProcessorWrapper::saveEditorSettings (const PropertyContainer& uiSettings, const PropertyNameList& persistentProperties)
 {
     if (processor == nullptr || settingsFile == nullptr)
         return;
 
-    runGuarded ("saving the editor settings", [&]
-                { saveSettingsElement (getSettingsKeyPrefix() + "-Settings", editorSettingsTag, uiSettings,
-                                       persistentProperties); });
+    runGuarded (
+        "saving the editor settings",
+        [&] { saveSettingsElement (getSettingsKeyPrefix() + "-Settings", editorSettingsTag, uiSettings, persistentProperties); });
 }
 
-void ProcessorWrapper::loadEditorSettings (PropertyContainer& uiSettings,
-                                           const PropertyNameList& persistentProperties)
+void ProcessorWrapper::loadEditorSettings (PropertyContainer& uiSettings, const PropertyNameList& persistentProperties)
 {
     if (processor == nullptr || settingsFile == nullptr)
         return;
 
-    runGuarded ("loading the editor settings", [&]
-                { loadSettingsElement (getSettingsKeyPrefix() + "-Settings", editorSettingsTag, uiSettings,
-                                       persistentProperties); });
+    runGuarded (
+        "loading the editor settings",
+        [&] { loadSettingsElement (getSettingsKeyPrefix() + "-Settings", editorSettingsTag, uiSettings, persistentProperties); });
 }
 
 void ProcessorWrapper::saveProcessorSettings()
@@ -238,8 +233,7 @@ PropertyNameList ProcessorWrapper::getStoredProcessorSettings() const
 namespace
 {
 /** The settings element of the listed properties that the container holds, in list order. */
-juce::XmlElement makeSettingsElement (const juce::String& tag, const PropertyContainer& container,
-                                      const PropertyNameList& names)
+juce::XmlElement makeSettingsElement (const juce::String& tag, const PropertyContainer& container, const PropertyNameList& names)
 {
     juce::XmlElement element (tag);
     for (const auto& [name, propertyId] : names)
@@ -249,8 +243,8 @@ juce::XmlElement makeSettingsElement (const juce::String& tag, const PropertyCon
         if (value == nullptr || ! juce::XmlElement::isValidXmlName (childName))
             continue;
 
-        element.createNewChildElement (childName)
-            ->setAttribute (valueAttribute, juce::String::fromUTF8 (value->toString().c_str()));
+        element.createNewChildElement (childName)->setAttribute (valueAttribute,
+                                                                 juce::String::fromUTF8 (value->toString().c_str()));
     }
     return element;
 }
@@ -258,8 +252,7 @@ juce::XmlElement makeSettingsElement (const juce::String& tag, const PropertyCon
 /** Parses each child whose tag is a listed name into the container's existing value (which keeps
     its type) and announces it. A child that fails is reported and skipped; children with other
     tags are ignored. */
-void applySettingsElement (const juce::XmlElement& element, PropertyContainer& container,
-                           const PropertyNameList& names)
+void applySettingsElement (const juce::XmlElement& element, PropertyContainer& container, const PropertyNameList& names)
 {
     for (const auto* child : element.getChildIterator())
     {
@@ -287,8 +280,7 @@ void applySettingsElement (const juce::XmlElement& element, PropertyContainer& c
 }
 } // namespace
 
-void ProcessorWrapper::saveSettingsElement (const juce::String& key, const juce::String& tag,
-                                            const PropertyContainer& container,
+void ProcessorWrapper::saveSettingsElement (const juce::String& key, const juce::String& tag, const PropertyContainer& container,
                                             const PropertyNameList& names)
 {
     const auto element = makeSettingsElement (tag, container, names);
@@ -303,8 +295,8 @@ void ProcessorWrapper::saveSettingsElement (const juce::String& key, const juce:
     settingsAtLoad[key] = text;
 }
 
-void ProcessorWrapper::loadSettingsElement (const juce::String& key, const juce::String& tag,
-                                            PropertyContainer& container, const PropertyNameList& names)
+void ProcessorWrapper::loadSettingsElement (const juce::String& key, const juce::String& tag, PropertyContainer& container,
+                                            const PropertyNameList& names)
 {
     if (const auto element = settingsFile->getXmlValue (key))
         applySettingsElement (*element, container, names);

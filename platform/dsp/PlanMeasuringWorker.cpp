@@ -3,10 +3,7 @@
 namespace kelm::platform
 {
 
-PlanMeasuringWorker::PlanMeasuringWorker (void (*measureOrder) (int order)) noexcept
-    : measure (measureOrder)
-{
-}
+PlanMeasuringWorker::PlanMeasuringWorker (void (*measureOrder) (int order)) noexcept : measure (measureOrder) {}
 
 PlanMeasuringWorker::~PlanMeasuringWorker()
 {

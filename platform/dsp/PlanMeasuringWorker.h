@@ -53,13 +53,13 @@ private:
     void run();
 
     void (*measure) (int order);
-    std::mutex queueLock;                  // guards the members below
-    std::condition_variable queueChanged;  // a request, a finished order, or stopping
-    Clock::time_point lastRequest;         // the last request or planner use
-    unsigned pendingOrders = 0;            // bit per order waiting to be measured
-    bool measuring = false;                // an order is being measured now
+    std::mutex queueLock;                 // guards the members below
+    std::condition_variable queueChanged; // a request, a finished order, or stopping
+    Clock::time_point lastRequest;        // the last request or planner use
+    unsigned pendingOrders = 0;           // bit per order waiting to be measured
+    bool measuring = false;               // an order is being measured now
     bool stopping = false;
-    std::thread thread;                    // started by the first request
+    std::thread thread; // started by the first request
 };
 
 } // namespace kelm::platform

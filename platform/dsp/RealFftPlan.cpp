@@ -39,8 +39,7 @@ constexpr unsigned estimatedPlanning = FFTW_ESTIMATE;
 // the sizes where the time goes. Measured on an x86-64 server core: 7 to 42 ms per order up to
 // 8192 points, 350 ms for 16384, 620 ms for 32768.
 constexpr unsigned measuredPlanning = FFTW_MEASURE | FFTW_NO_BUFFERING | FFTW_NO_INDIRECT_OP | FFTW_NO_RANK_SPLITS
-                                      | FFTW_NO_VRANK_SPLITS | FFTW_NO_NONTHREADED | FFTW_NO_SLOW
-                                      | FFTW_NO_FIXED_RADIX_LARGE_N;
+                                      | FFTW_NO_VRANK_SPLITS | FFTW_NO_NONTHREADED | FFTW_NO_SLOW | FFTW_NO_FIXED_RADIX_LARGE_N;
 constexpr int largestPrunedOrder = 13;
 
 std::atomic<bool> measuredPlanningOn { false };

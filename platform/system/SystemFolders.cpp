@@ -42,8 +42,8 @@ std::string getHomeFolder()
     std::vector<char> buffer (suggested > 0 ? static_cast<size_t> (suggested) : 16384);
     passwd entry {};
     passwd* result = nullptr;
-    if (getpwuid_r (getuid(), &entry, buffer.data(), buffer.size(), &result) == 0
-        && result != nullptr && isAbsolutePath (result->pw_dir != nullptr ? result->pw_dir : ""))
+    if (getpwuid_r (getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr
+        && isAbsolutePath (result->pw_dir != nullptr ? result->pw_dir : ""))
         return result->pw_dir;
 
     return "/tmp";

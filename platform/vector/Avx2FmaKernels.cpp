@@ -97,8 +97,8 @@ template <bool accumulate>
 /** dest[k .. k + 8 * vectors) = (accumulate ? dest[k] : 0) + the sliding dot products there:
     the even taps and the odd ones go to separate vector sums. */
 template <int vectors, bool accumulate>
-[[gnu::target ("avx2,fma")]] inline void computeSlidingGroup (const float* source, const float* taps, int tapCount,
-                                                              float* dest, int k) noexcept
+[[gnu::target ("avx2,fma")]] inline void computeSlidingGroup (const float* source, const float* taps, int tapCount, float* dest,
+                                                              int k) noexcept
 {
     const int pairedTaps = tapCount - tapCount % 2;
     __m256 evenSums[vectors];
@@ -163,20 +163,20 @@ template <bool accumulate>
     kernels::phase<Arithmetic> (source, dest, count);
 }
 
-[[gnu::target ("avx2,fma")]] void polarToCartesian (const float* magnitude, const float* phase,
-                                                    std::complex<float>* dest, int count) noexcept
+[[gnu::target ("avx2,fma")]] void polarToCartesian (const float* magnitude, const float* phase, std::complex<float>* dest,
+                                                    int count) noexcept
 {
     kernels::polarToCartesian<Arithmetic> (magnitude, phase, dest, count);
 }
 
-[[gnu::target ("avx2,fma")]] void slidingDotProducts (const float* source, const float* taps, int tapCount,
-                                                      float* dest, int count) noexcept
+[[gnu::target ("avx2,fma")]] void slidingDotProducts (const float* source, const float* taps, int tapCount, float* dest,
+                                                      int count) noexcept
 {
     computeSlidingDotProducts<false> (source, taps, tapCount, dest, count);
 }
 
-[[gnu::target ("avx2,fma")]] void addSlidingDotProducts (const float* source, const float* taps, int tapCount,
-                                                         float* dest, int count) noexcept
+[[gnu::target ("avx2,fma")]] void addSlidingDotProducts (const float* source, const float* taps, int tapCount, float* dest,
+                                                         int count) noexcept
 {
     computeSlidingDotProducts<true> (source, taps, tapCount, dest, count);
 }
@@ -200,15 +200,17 @@ template <int rows, bool accumulate>
     for (int t = 0; t < tapCount; ++t)
 #pragma GCC unroll 2
         for (int r = 0; r < rows; ++r)
-            sums[r] = _mm256_fmadd_ps (_mm256_maskload_ps (sources[r] + whole + t, mask), _mm256_broadcast_ss (taps[r] + t), sums[r]);
+            sums[r] = _mm256_fmadd_ps (_mm256_maskload_ps (sources[r] + whole + t, mask), _mm256_broadcast_ss (taps[r] + t),
+                                       sums[r]);
 #pragma GCC unroll 2
     for (int r = 0; r < rows; ++r)
         _mm256_maskstore_ps (dests[r] + whole, mask, sums[r]);
 }
 
 template <bool accumulate>
-[[gnu::target ("avx2,fma")]] inline void computeSlidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount,
-                                                                       float* const* dests, int rows, int count) noexcept
+[[gnu::target ("avx2,fma")]] inline void computeSlidingDotProductRows (const float* const* sources, const float* const* taps,
+                                                                       int tapCount, float* const* dests, int rows,
+                                                                       int count) noexcept
 {
     const int whole = count - count % 8;
     if (whole > 0)
@@ -241,8 +243,8 @@ template <bool accumulate>
     kernels::addSquaredMagnitudes<Arithmetic> (source, partial, rootScale, root, dest, count);
 }
 
-[[gnu::target ("avx2")]] void standardNormalPairs (const std::int32_t* radiusBits, const std::uint32_t* angleBits,
-                                                   float* first, float* second, int count) noexcept
+[[gnu::target ("avx2")]] void standardNormalPairs (const std::int32_t* radiusBits, const std::uint32_t* angleBits, float* first,
+                                                   float* second, int count) noexcept
 {
     kernels::standardNormalPairs<Arithmetic> (radiusBits, angleBits, first, second, count);
 }

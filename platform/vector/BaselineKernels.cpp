@@ -17,8 +17,8 @@ void addSlidingDotProducts (const float* source, const float* taps, int tapCount
     kernels::slidingDotProducts<Arithmetic> (source, taps, tapCount, dest, count, [dest] (int k) { return dest[k]; });
 }
 
-void slidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount, float* const* dests,
-                            int rows, int count, bool add) noexcept
+void slidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount, float* const* dests, int rows,
+                            int count, bool add) noexcept
 {
     for (int row = 0; row < rows; ++row)
         (add ? addSlidingDotProducts : slidingDotProducts) (sources[row], taps[row], tapCount, dests[row], count);

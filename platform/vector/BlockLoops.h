@@ -45,8 +45,14 @@ struct ComplexParts
 };
 
 /** The interleaved (real, imaginary) floats that every std::complex<float> array consists of. */
-inline const float* interleaved (const std::complex<float>* values) noexcept { return reinterpret_cast<const float*> (values); }
-inline float* interleaved (std::complex<float>* values) noexcept { return reinterpret_cast<float*> (values); }
+inline const float* interleaved (const std::complex<float>* values) noexcept
+{
+    return reinterpret_cast<const float*> (values);
+}
+inline float* interleaved (std::complex<float>* values) noexcept
+{
+    return reinterpret_cast<float*> (values);
+}
 
 /** dest[i] = elementOf (i) for i < count complex values. */
 template <typename ElementOf>

@@ -11,7 +11,8 @@ namespace kelm::platform
     the radius and 32 for the angle, in float and integer arithmetic alone: the same bits give the
     same numbers wherever it is compiled without fused multiply-add. Any thread; allocates
     nothing. */
-[[gnu::always_inline]] inline void standardNormalPair (std::int32_t radiusBits, std::uint32_t angleBits, float& first, float& second) noexcept
+[[gnu::always_inline]] inline void standardNormalPair (std::int32_t radiusBits, std::uint32_t angleBits, float& first,
+                                                       float& second) noexcept
 {
     // The radius: u in (0, 1), an odd multiple of 2^-24 (never 0, never 1).
     const float u = static_cast<float> (2 * radiusBits + 1) * 5.9604644775390625e-8f; // 2^-24

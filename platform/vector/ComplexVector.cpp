@@ -27,11 +27,10 @@ VectorStatus phase (const std::complex<float>* source, float* dest, int count) n
     return runVectorCall ([&] { getActiveKernels().phase (source, dest, count); }, count, source, dest);
 }
 
-VectorStatus polarToCartesian (const float* magnitude, const float* phase,
-                               std::complex<float>* dest, int count) noexcept
+VectorStatus polarToCartesian (const float* magnitude, const float* phase, std::complex<float>* dest, int count) noexcept
 {
-    return runVectorCall ([&] { getActiveKernels().polarToCartesian (magnitude, phase, dest, count); },
-                          count, magnitude, phase, dest);
+    return runVectorCall ([&] { getActiveKernels().polarToCartesian (magnitude, phase, dest, count); }, count, magnitude, phase,
+                          dest);
 }
 
 } // namespace kelm::platform

@@ -20,7 +20,6 @@ VectorStatus magnitude (const std::complex<float>* source, float* dest, int coun
 VectorStatus phase (const std::complex<float>* source, float* dest, int count) noexcept;
 
 /** dest[i] = magnitude[i] * (cos phase[i] + i sin phase[i]). */
-VectorStatus polarToCartesian (const float* magnitude, const float* phase,
-                               std::complex<float>* dest, int count) noexcept;
+VectorStatus polarToCartesian (const float* magnitude, const float* phase, std::complex<float>* dest, int count) noexcept;
 
 } // namespace kelm::platform

@@ -76,18 +76,20 @@ template <typename Arithmetic>
     const float* x = interleaved (a);
     const float* y = interleaved (b);
     const float* z = interleaved (accumulator);
-    writeComplexElements (accumulator, count, [=] (int i)
-    {
-        const ComplexParts p = complexProduct<Arithmetic> (x, y, i);
-        return ComplexParts { z[2 * i] + p.real, z[2 * i + 1] + p.imag };
-    });
+    writeComplexElements (accumulator, count,
+                          [=] (int i)
+                          {
+                              const ComplexParts p = complexProduct<Arithmetic> (x, y, i);
+                              return ComplexParts { z[2 * i] + p.real, z[2 * i + 1] + p.imag };
+                          });
 }
 
 /** The sum of a[i] * b[i] in blockWidth partial sums (see reduceElements). */
 template <typename Arithmetic>
 [[gnu::always_inline]] inline float dotProduct (const float* a, const float* b, int count) noexcept
 {
-    return reduceElements (count, 0.0f, [=] (int i) { return a[i] * b[i]; }, [] (float sum, float term) { return sum + term; });
+    return reduceElements (
+        count, 0.0f, [=] (int i) { return a[i] * b[i]; }, [] (float sum, float term) { return sum + term; });
 }
 
 template <typename Arithmetic>
@@ -98,24 +100,25 @@ template <typename Arithmetic>
 }
 
 template <typename Arithmetic>
-[[gnu::always_inline]] inline void polarToCartesian (const float* magnitude, const float* phase,
-                                                     std::complex<float>* dest, int count) noexcept
+[[gnu::always_inline]] inline void polarToCartesian (const float* magnitude, const float* phase, std::complex<float>* dest,
+                                                     int count) noexcept
 {
-    writeComplexElements (dest, count, [=] (int i)
-    {
-        float sine = 0.0f;
-        float cosine = 0.0f;
-        approximateSinCos (phase[i], sine, cosine);
-        return ComplexParts { magnitude[i] * cosine, magnitude[i] * sine };
-    });
+    writeComplexElements (dest, count,
+                          [=] (int i)
+                          {
+                              float sine = 0.0f;
+                              float cosine = 0.0f;
+                              approximateSinCos (phase[i], sine, cosine);
+                              return ComplexParts { magnitude[i] * cosine, magnitude[i] * sine };
+                          });
 }
 
 /** dest[i] = (partial ? partial[i] : 0) + |source[i]|^2, or with root the approximate square root
     of that times rootScale (SquaredMagnitudes.h). No product is added to anything, so every build
     gives the same bits (a build with FMA must not contract it: see the AVX2 table). */
 template <typename Arithmetic>
-[[gnu::always_inline]] inline void addSquaredMagnitudes (const std::complex<float>* source, const float* partial,
-                                                         float rootScale, bool root, float* dest, int count) noexcept
+[[gnu::always_inline]] inline void addSquaredMagnitudes (const std::complex<float>* source, const float* partial, float rootScale,
+                                                         bool root, float* dest, int count) noexcept
 {
     const float* z = interleaved (source);
     const auto power = [=] (int i) { return z[2 * i] * z[2 * i] + z[2 * i + 1] * z[2 * i + 1]; };

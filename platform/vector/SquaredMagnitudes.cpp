@@ -8,15 +8,15 @@ namespace kelm::platform
 
 VectorStatus addSquaredMagnitudes (const std::complex<float>* source, const float* partial, float* dest, int count) noexcept
 {
-    return runVectorCall ([&] { getActiveKernels().addSquaredMagnitudes (source, partial, 1.0f, false, dest, count); },
-                          count, source, dest);
+    return runVectorCall ([&] { getActiveKernels().addSquaredMagnitudes (source, partial, 1.0f, false, dest, count); }, count,
+                          source, dest);
 }
 
-VectorStatus addSquaredMagnitudesScaledRoot (const std::complex<float>* source, const float* partial, float scale,
-                                             float* dest, int count) noexcept
+VectorStatus addSquaredMagnitudesScaledRoot (const std::complex<float>* source, const float* partial, float scale, float* dest,
+                                             int count) noexcept
 {
-    return runVectorCall ([&] { getActiveKernels().addSquaredMagnitudes (source, partial, scale, true, dest, count); },
-                          count, source, dest);
+    return runVectorCall ([&] { getActiveKernels().addSquaredMagnitudes (source, partial, scale, true, dest, count); }, count,
+                          source, dest);
 }
 
 } // namespace kelm::platform

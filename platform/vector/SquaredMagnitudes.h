@@ -20,7 +20,7 @@ VectorStatus addSquaredMagnitudes (const std::complex<float>* source, const floa
 
 /** dest[i] = approximateSquareRoot ((partial[i] + |source[i]|^2) x scale), partial as above: the
     last row of a sum taken to its root. */
-VectorStatus addSquaredMagnitudesScaledRoot (const std::complex<float>* source, const float* partial, float scale,
-                                             float* dest, int count) noexcept;
+VectorStatus addSquaredMagnitudesScaledRoot (const std::complex<float>* source, const float* partial, float scale, float* dest,
+                                             int count) noexcept;
 
 } // namespace kelm::platform

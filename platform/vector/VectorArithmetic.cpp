@@ -27,8 +27,7 @@ VectorStatus multiply (const float* a, const float* b, float* dest, int count) n
 
 VectorStatus multiplyByConstant (const float* source, float factor, float* dest, int count) noexcept
 {
-    return runVectorCall ([&] { getActiveKernels().multiplyByConstant (source, factor, dest, count); },
-                          count, source, dest);
+    return runVectorCall ([&] { getActiveKernels().multiplyByConstant (source, factor, dest, count); }, count, source, dest);
 }
 
 VectorStatus divide (const float* divisor, const float* dividend, float* dest, int count) noexcept
@@ -36,23 +35,21 @@ VectorStatus divide (const float* divisor, const float* dividend, float* dest, i
     if (const auto status = checkVectorArguments (count, divisor, dividend, dest); status != VectorStatus::ok)
         return status;
     // Count zero divisors before dividing: dest may be the divisor array itself.
-    const int zeroDivisors = reduceElements (count, 0, [=] (int i) { return divisor[i] == 0.0f ? 1 : 0; },
-                                             [] (int sum, int zero) { return sum + zero; });
+    const int zeroDivisors = reduceElements (
+        count, 0, [=] (int i) { return divisor[i] == 0.0f ? 1 : 0; }, [] (int sum, int zero) { return sum + zero; });
     writeElements (dest, count, [=] (int i) { return dividend[i] / divisor[i]; });
     return zeroDivisors > 0 ? VectorStatus::divisionByZeroWarning : VectorStatus::ok;
 }
 
-VectorStatus multiply (const std::complex<float>* a, const std::complex<float>* b,
-                       std::complex<float>* dest, int count) noexcept
+VectorStatus multiply (const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* dest, int count) noexcept
 {
     return runVectorCall ([&] { getActiveKernels().complexMultiply (a, b, dest, count); }, count, a, b, dest);
 }
 
-VectorStatus addProduct (const std::complex<float>* a, const std::complex<float>* b,
-                         std::complex<float>* accumulator, int count) noexcept
+VectorStatus addProduct (const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* accumulator,
+                         int count) noexcept
 {
-    return runVectorCall ([&] { getActiveKernels().complexAddProduct (a, b, accumulator, count); },
-                          count, a, b, accumulator);
+    return runVectorCall ([&] { getActiveKernels().complexAddProduct (a, b, accumulator, count); }, count, a, b, accumulator);
 }
 
 } // namespace kelm::platform

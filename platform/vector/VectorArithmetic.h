@@ -29,11 +29,10 @@ VectorStatus multiplyByConstant (const float* source, float factor, float* dest,
 VectorStatus divide (const float* divisor, const float* dividend, float* dest, int count) noexcept;
 
 /** Complex dest[i] = a[i] * b[i]. */
-VectorStatus multiply (const std::complex<float>* a, const std::complex<float>* b,
-                       std::complex<float>* dest, int count) noexcept;
+VectorStatus multiply (const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* dest, int count) noexcept;
 
 /** Complex accumulator[i] += a[i] * b[i]. */
-VectorStatus addProduct (const std::complex<float>* a, const std::complex<float>* b,
-                         std::complex<float>* accumulator, int count) noexcept;
+VectorStatus addProduct (const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* accumulator,
+                         int count) noexcept;
 
 } // namespace kelm::platform

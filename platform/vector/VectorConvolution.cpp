@@ -10,20 +10,20 @@ VectorStatus slidingDotProducts (const float* source, const float* taps, int tap
 {
     if (tapCount <= 0)
         return VectorStatus::sizeError;
-    return runVectorCall ([&] { getActiveKernels().slidingDotProducts (source, taps, tapCount, dest, count); },
-                          count, source, taps, dest);
+    return runVectorCall ([&] { getActiveKernels().slidingDotProducts (source, taps, tapCount, dest, count); }, count, source,
+                          taps, dest);
 }
 
 VectorStatus addSlidingDotProducts (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept
 {
     if (tapCount <= 0)
         return VectorStatus::sizeError;
-    return runVectorCall ([&] { getActiveKernels().addSlidingDotProducts (source, taps, tapCount, dest, count); },
-                          count, source, taps, dest);
+    return runVectorCall ([&] { getActiveKernels().addSlidingDotProducts (source, taps, tapCount, dest, count); }, count, source,
+                          taps, dest);
 }
 
-VectorStatus slidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount,
-                                    float* const* dests, int rows, int count, bool add) noexcept
+VectorStatus slidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount, float* const* dests,
+                                    int rows, int count, bool add) noexcept
 {
     if (tapCount <= 0 || rows <= 0)
         return VectorStatus::sizeError;

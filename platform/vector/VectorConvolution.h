@@ -27,7 +27,7 @@ VectorStatus addSlidingDotProducts (const float* source, const float* taps, int 
     wait for the next (a result of a few-sample block is a chain of tapCount multiply-adds). Rows
     may share a source or taps; no destination row may overlap another row's arguments. A rows,
     count or tap count of 0 or less gives sizeError, a null array or row nullPointerError. */
-VectorStatus slidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount,
-                                    float* const* dests, int rows, int count, bool add) noexcept;
+VectorStatus slidingDotProductRows (const float* const* sources, const float* const* taps, int tapCount, float* const* dests,
+                                    int rows, int count, bool add) noexcept;
 
 } // namespace kelm::platform

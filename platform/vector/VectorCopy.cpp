@@ -29,18 +29,35 @@ VectorStatus convertElements (const Source* source, Dest* dest, int count) noexc
 }
 } // namespace
 
-VectorStatus zero (float* dest, int count) noexcept { return fill (0.0f, dest, count); }
-VectorStatus zero (double* dest, int count) noexcept { return fill (0.0, dest, count); }
-VectorStatus zero (std::complex<float>* dest, int count) noexcept { return fill (std::complex<float>(), dest, count); }
+VectorStatus zero (float* dest, int count) noexcept
+{
+    return fill (0.0f, dest, count);
+}
+VectorStatus zero (double* dest, int count) noexcept
+{
+    return fill (0.0, dest, count);
+}
+VectorStatus zero (std::complex<float>* dest, int count) noexcept
+{
+    return fill (std::complex<float>(), dest, count);
+}
 
-VectorStatus set (float value, float* dest, int count) noexcept { return fill (value, dest, count); }
-VectorStatus set (double value, double* dest, int count) noexcept { return fill (value, dest, count); }
-VectorStatus set (std::complex<float> value, std::complex<float>* dest, int count) noexcept { return fill (value, dest, count); }
+VectorStatus set (float value, float* dest, int count) noexcept
+{
+    return fill (value, dest, count);
+}
+VectorStatus set (double value, double* dest, int count) noexcept
+{
+    return fill (value, dest, count);
+}
+VectorStatus set (std::complex<float> value, std::complex<float>* dest, int count) noexcept
+{
+    return fill (value, dest, count);
+}
 
 VectorStatus moveBytes (const void* source, void* dest, int numBytes) noexcept
 {
-    return runVectorCall ([&] { std::memmove (dest, source, static_cast<std::size_t> (numBytes)); },
-                          numBytes, source, dest);
+    return runVectorCall ([&] { std::memmove (dest, source, static_cast<std::size_t> (numBytes)); }, numBytes, source, dest);
 }
 
 VectorStatus flip (const float* source, float* dest, int count) noexcept
@@ -70,7 +87,13 @@ VectorStatus sampleUp (const float* source, int sourceCount, float* dest, int fa
     return VectorStatus::ok;
 }
 
-VectorStatus convert (const float* source, double* dest, int count) noexcept { return convertElements (source, dest, count); }
-VectorStatus convert (const double* source, float* dest, int count) noexcept { return convertElements (source, dest, count); }
+VectorStatus convert (const float* source, double* dest, int count) noexcept
+{
+    return convertElements (source, dest, count);
+}
+VectorStatus convert (const double* source, float* dest, int count) noexcept
+{
+    return convertElements (source, dest, count);
+}
 
 } // namespace kelm::platform

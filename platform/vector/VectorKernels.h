@@ -24,10 +24,10 @@ struct VectorKernels
     void (*add) (const float* a, const float* b, float* dest, int count) noexcept;
     void (*multiply) (const float* a, const float* b, float* dest, int count) noexcept;
     void (*multiplyByConstant) (const float* source, float factor, float* dest, int count) noexcept;
-    void (*complexMultiply) (const std::complex<float>* a, const std::complex<float>* b,
-                             std::complex<float>* dest, int count) noexcept;
-    void (*complexAddProduct) (const std::complex<float>* a, const std::complex<float>* b,
-                               std::complex<float>* accumulator, int count) noexcept;
+    void (*complexMultiply) (const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* dest,
+                             int count) noexcept;
+    void (*complexAddProduct) (const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* accumulator,
+                               int count) noexcept;
     float (*dotProduct) (const float* a, const float* b, int count) noexcept;
     void (*phase) (const std::complex<float>* source, float* dest, int count) noexcept;
     void (*polarToCartesian) (const float* magnitude, const float* phase, std::complex<float>* dest, int count) noexcept;
@@ -35,15 +35,15 @@ struct VectorKernels
     void (*addSlidingDotProducts) (const float* source, const float* taps, int tapCount, float* dest, int count) noexcept;
     /** slidingDotProducts (add: addSlidingDotProducts) for every row r < rows, on sources[r],
         taps[r] and dests[r]: the same bits as the one-row loop row by row. */
-    void (*slidingDotProductRows) (const float* const* sources, const float* const* taps, int tapCount,
-                                   float* const* dests, int rows, int count, bool add) noexcept;
+    void (*slidingDotProductRows) (const float* const* sources, const float* const* taps, int tapCount, float* const* dests,
+                                   int rows, int count, bool add) noexcept;
     /** Sums of squared magnitudes (SquaredMagnitudes.h), with root: their scaled roots; the same
         bits in every build. */
     void (*addSquaredMagnitudes) (const std::complex<float>* source, const float* partial, float rootScale, bool root,
                                   float* dest, int count) noexcept;
     /** Box-Muller pairs (BoxMuller.h); the same bits in every build. */
-    void (*standardNormalPairs) (const std::int32_t* radiusBits, const std::uint32_t* angleBits, float* first,
-                                 float* second, int count) noexcept;
+    void (*standardNormalPairs) (const std::int32_t* radiusBits, const std::uint32_t* angleBits, float* first, float* second,
+                                 int count) noexcept;
 };
 
 /** The loops for the x86-64-v2 baseline; they run on any processor. Any thread. */

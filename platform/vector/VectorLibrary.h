@@ -8,7 +8,7 @@ namespace kelm::platform
     Callers test with isVectorError; only the framework turns errors into exceptions. */
 enum class VectorStatus : int
 {
-    divisionByZeroWarning = 6,  // a divisor was 0; the element holds the IEEE result
+    divisionByZeroWarning = 6, // a divisor was 0; the element holds the IEEE result
     ok = 0,
     badArgumentError = -5,      // an argument outside its documented range
     sizeError = -6,             // an element count of 0 or less
@@ -28,8 +28,14 @@ enum class VectorStatus : int
     thresholdError = -61,       // lower threshold level above the upper one
 };
 
-constexpr bool isVectorError (VectorStatus status) noexcept { return static_cast<int> (status) < 0; }
-constexpr bool isVectorWarning (VectorStatus status) noexcept { return static_cast<int> (status) > 0; }
+constexpr bool isVectorError (VectorStatus status) noexcept
+{
+    return static_cast<int> (status) < 0;
+}
+constexpr bool isVectorWarning (VectorStatus status) noexcept
+{
+    return static_cast<int> (status) > 0;
+}
 
 /** The text of a status, "name: description", as quoted in failure messages. Never null. */
 const char* getVectorStatusText (VectorStatus status) noexcept;

@@ -14,9 +14,9 @@ namespace
 template <typename Sum, typename T>
 Sum sumOfProducts (const T* a, const T* b, int count) noexcept
 {
-    return reduceElements (count, Sum (0),
-                           [=] (int i) { return static_cast<Sum> (a[i]) * static_cast<Sum> (b[i]); },
-                           [] (Sum sum, Sum term) { return sum + term; });
+    return reduceElements (
+        count, Sum (0), [=] (int i) { return static_cast<Sum> (a[i]) * static_cast<Sum> (b[i]); },
+        [] (Sum sum, Sum term) { return sum + term; });
 }
 } // namespace
 
@@ -24,7 +24,8 @@ VectorStatus minimum (const float* source, int count, float& result) noexcept
 {
     if (const auto status = checkVectorArguments (count, source); status != VectorStatus::ok)
         return status;
-    result = reduceElements (count, source[0], [=] (int i) { return source[i]; }, [] (float m, float x) { return x < m ? x : m; });
+    result = reduceElements (
+        count, source[0], [=] (int i) { return source[i]; }, [] (float m, float x) { return x < m ? x : m; });
     return VectorStatus::ok;
 }
 
@@ -32,7 +33,8 @@ VectorStatus maximum (const float* source, int count, float& result) noexcept
 {
     if (const auto status = checkVectorArguments (count, source); status != VectorStatus::ok)
         return status;
-    result = reduceElements (count, source[0], [=] (int i) { return source[i]; }, [] (float m, float x) { return x > m ? x : m; });
+    result = reduceElements (
+        count, source[0], [=] (int i) { return source[i]; }, [] (float m, float x) { return x > m ? x : m; });
     return VectorStatus::ok;
 }
 

@@ -22,18 +22,19 @@ VectorStatus thresholdLessThan (const float* source, float* dest, int count, flo
     return VectorStatus::ok;
 }
 
-VectorStatus thresholdLessGreater (const float* source, float* dest, int count,
-                                   float lowLevel, float lowValue, float highLevel, float highValue) noexcept
+VectorStatus thresholdLessGreater (const float* source, float* dest, int count, float lowLevel, float lowValue, float highLevel,
+                                   float highValue) noexcept
 {
     if (const auto status = checkVectorArguments (count, source, dest); status != VectorStatus::ok)
         return status;
     if (lowLevel > highLevel)
         return VectorStatus::thresholdError;
-    writeElements (dest, count, [=] (int i)
-    {
-        const float x = source[i];
-        return x < lowLevel ? lowValue : (x > highLevel ? highValue : x);
-    });
+    writeElements (dest, count,
+                   [=] (int i)
+                   {
+                       const float x = source[i];
+                       return x < lowLevel ? lowValue : (x > highLevel ? highValue : x);
+                   });
     return VectorStatus::ok;
 }
 

@@ -16,7 +16,7 @@ VectorStatus thresholdLessThan (const float* source, float* dest, int count, flo
 
 /** Both at once: below lowLevel becomes lowValue, above highLevel becomes highValue.
     lowLevel above highLevel gives thresholdError. */
-VectorStatus thresholdLessGreater (const float* source, float* dest, int count,
-                                   float lowLevel, float lowValue, float highLevel, float highValue) noexcept;
+VectorStatus thresholdLessGreater (const float* source, float* dest, int count, float lowLevel, float lowValue, float highLevel,
+                                   float highValue) noexcept;
 
 } // namespace kelm::platform

@@ -32,7 +32,10 @@ public:
     }
 
     void bandResetRequested (EqualizerCurveEditor*, int bandId) override { log.push_back ("reset " + std::to_string (bandId)); }
-    void selectedBandChanged (EqualizerCurveEditor*, int bandId) override { log.push_back ("selected " + std::to_string (bandId)); }
+    void selectedBandChanged (EqualizerCurveEditor*, int bandId) override
+    {
+        log.push_back ("selected " + std::to_string (bandId));
+    }
 
     void backgroundDoubleClicked (EqualizerCurveEditor*, float f, float g) override
     {
@@ -109,17 +112,21 @@ protected:
     }
 
     float offset() const { return 9.0f / static_cast<float> (width); }
-    float x (float f) const { return std::log10 (f / 20.0f) / 3.0f; }   // default range 20 Hz ... 20 kHz
-    float y (float db) const { return (db + 10.0f) / 20.0f; }            // default range -10 ... 10 dB
+    float x (float f) const { return std::log10 (f / 20.0f) / 3.0f; } // default range 20 Hz ... 20 kHz
+    float y (float db) const { return (db + 10.0f) / 20.0f; }         // default range -10 ... 10 dB
 
     juce::Point<int> pixel (float nx, float ny) const { return editor.toPixels ({ nx, ny }).roundToInt(); }
-    juce::Point<int> pixelOf (int id) const { const auto p = editor.getPoint (id); return pixel (p.x, p.y); }
+    juce::Point<int> pixelOf (int id) const
+    {
+        const auto p = editor.getPoint (id);
+        return pixel (p.x, p.y);
+    }
 
     juce::MouseEvent event (juce::Point<int> position, juce::ModifierKeys mods, juce::Point<int> down, int clicks = 1)
     {
         const auto time = juce::Time (eventTime += 100);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, time, down.toFloat(), time, clicks, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &editor, &editor, time, down.toFloat(), time, clicks, false);
     }
 
     void press (juce::Point<int> at, juce::ModifierKeys mods = {})
@@ -229,7 +236,7 @@ struct ExtraHandleCase
     bool fixedSlope;
     bool atTop;
     std::vector<int> present;
-    std::vector<float> expectedX;   // in the order of present
+    std::vector<float> expectedX; // in the order of present
     int slopeShape;
 };
 
@@ -238,10 +245,14 @@ TEST_F (EqualizerCurveEditorTest, SelectedBandShowsItsBandwidthAndSlopeHandles)
     // 1 kHz, bandwidth 2 octaves (edges at 500 Hz and 2 kHz), slope 12 dB/oct. (A = 2).
     const auto o = offset();
     const ExtraHandleCase cases[] = {
-        { "peak", EqualizerCurveEditor::peak, false, true, { 8192, 8193, 8194, 8195 },
-          { x (500.0f) - o, x (2000.0f) + o, x (250.0f) - o, x (4000.0f) + o }, 3 },
-        { "band stop, slope fixed", EqualizerCurveEditor::bandStop, true, true, { 8192, 8193 },
-          { x (500.0f) - o, x (2000.0f) + o }, 3 },
+        { "peak",
+          EqualizerCurveEditor::peak,
+          false,
+          true,
+          { 8192, 8193, 8194, 8195 },
+          { x (500.0f) - o, x (2000.0f) + o, x (250.0f) - o, x (4000.0f) + o },
+          3 },
+        { "band stop, slope fixed", EqualizerCurveEditor::bandStop, true, true, { 8192, 8193 }, { x (500.0f) - o, x (2000.0f) + o }, 3 },
         { "high shelf", EqualizerCurveEditor::highShelf, false, false, { 8194 }, { x (500.0f) - o }, 4 },
         { "high cut", EqualizerCurveEditor::highCut, false, true, { 8194 }, { x (500.0f) - o }, 3 },
         { "low cut", EqualizerCurveEditor::lowCut, false, false, { 8195 }, { x (2000.0f) + o }, 4 },
@@ -306,7 +317,7 @@ struct TotalCase
 {
     const char* name;
     std::vector<Band> bands;
-    std::vector<int> curvesShown;   // of 4097 ... 4100
+    std::vector<int> curvesShown; // of 4097 ... 4100
 };
 
 TEST_F (EqualizerCurveEditorTest, TotalCurvesAreTheProductOfTheBandResponses)
@@ -320,14 +331,17 @@ TEST_F (EqualizerCurveEditorTest, TotalCurvesAreTheProductOfTheBandResponses)
     bypassedPeak.bypassed = true;
 
     const TotalCase cases[] = {
-        { "all channels", { slopedShelf, widePeak, makeBand (EqualizerCurveEditor::highCut, 8000.0f), bypassedPeak,
-                            makeBand (EqualizerCurveEditor::none, 500.0f) },
+        { "all channels",
+          { slopedShelf, widePeak, makeBand (EqualizerCurveEditor::highCut, 8000.0f), bypassedPeak,
+            makeBand (EqualizerCurveEditor::none, 500.0f) },
           { 4100 } },
-        { "mid and side", { makeBand (EqualizerCurveEditor::peak, 500.0f, 6.0f, 1), makeBand (EqualizerCurveEditor::tilt, 2000.0f, 3.0f, 2),
-                            makeBand (EqualizerCurveEditor::bandStop, 4000.0f, 0.0f, 0) },
+        { "mid and side",
+          { makeBand (EqualizerCurveEditor::peak, 500.0f, 6.0f, 1), makeBand (EqualizerCurveEditor::tilt, 2000.0f, 3.0f, 2),
+            makeBand (EqualizerCurveEditor::bandStop, 4000.0f, 0.0f, 0) },
           { 4099, 4100 } },
-        { "left and right", { makeBand (EqualizerCurveEditor::highShelf, 3000.0f, -6.0f, 3), makeBand (EqualizerCurveEditor::lowCut, 80.0f, 0.0f, 4),
-                              makeBand (EqualizerCurveEditor::peak, 700.0f, 9.0f, 1) },
+        { "left and right",
+          { makeBand (EqualizerCurveEditor::highShelf, 3000.0f, -6.0f, 3),
+            makeBand (EqualizerCurveEditor::lowCut, 80.0f, 0.0f, 4), makeBand (EqualizerCurveEditor::peak, 700.0f, 9.0f, 1) },
           { 4097, 4098, 4100 } },
     };
 
@@ -424,7 +438,7 @@ TEST_F (EqualizerCurveEditorTest, DraggingABandHandleReportsTheEditAndStoresTheA
 
     ASSERT_FALSE (listener.changed.empty());
     const auto reported = listener.changed.back();
-    EXPECT_NEAR (reported.frequency, 200.0f, 200.0f * 0.02f);   // within a pixel
+    EXPECT_NEAR (reported.frequency, 200.0f, 200.0f * 0.02f); // within a pixel
     EXPECT_EQ (reported.gain, 3.0f);
 
     const auto stored = editor.getBand (2);
@@ -455,7 +469,7 @@ struct EdgeDragCase
 {
     const char* name;
     int handle;
-    float targetHz;                 // the band edge the handle is dragged to
+    float targetHz; // the band edge the handle is dragged to
     float expectedBandwidth;
     float expectedSlope;
 };
@@ -487,7 +501,7 @@ TEST_F (EqualizerCurveEditorTest, EdgeHandlesSetBandwidthAndSlope)
         point.x = x (c.targetHz) + (upper ? offset() : -offset());
         editor.pointMoved (c.handle, point);
 
-        ASSERT_EQ (listener.changed.size(), 2u);   // the edit, then storing it
+        ASSERT_EQ (listener.changed.size(), 2u); // the edit, then storing it
         const auto reported = listener.changed.front();
         const auto stored = editor.getBand (0);
         EXPECT_NEAR (reported.bandwidth, c.expectedBandwidth, 1.0e-3f);
@@ -529,7 +543,7 @@ struct WheelCase
     bool fixedSlope;
     juce::ModifierKeys mods;
     float dx, dy;
-    float gain, bandwidth, slope;   // expected afterwards, from gain 0, bandwidth 1, slope 12
+    float gain, bandwidth, slope; // expected afterwards, from gain 0, bandwidth 1, slope 12
 };
 
 TEST_F (EqualizerCurveEditorTest, MouseWheelEditsTheSelectedBand)
@@ -556,7 +570,7 @@ TEST_F (EqualizerCurveEditorTest, MouseWheelEditsTheSelectedBand)
 
         auto band = makeBand (EqualizerCurveEditor::peak, 1000.0f);
         band.fixedSlope = c.fixedSlope;
-        fresh.setBand (1, band);   // selected as a peak, then switched to the case's type
+        fresh.setBand (1, band); // selected as a peak, then switched to the case's type
         band.type = c.type;
         fresh.setBand (1, band);
         recorder.log.clear();
@@ -564,9 +578,9 @@ TEST_F (EqualizerCurveEditorTest, MouseWheelEditsTheSelectedBand)
         juce::MouseWheelDetails wheel {};
         wheel.deltaX = c.dx;
         wheel.deltaY = c.dy;
-        fresh.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 100.0f, 100.0f },
-                                                c.mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &fresh, &fresh, juce::Time(),
-                                                { 100.0f, 100.0f }, juce::Time(), 0, false),
+        fresh.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 100.0f, 100.0f }, c.mods,
+                                                1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &fresh, &fresh, juce::Time(), { 100.0f, 100.0f },
+                                                juce::Time(), 0, false),
                               wheel);
 
         const auto stored = fresh.getBand (1);
@@ -584,9 +598,8 @@ TEST_F (EqualizerCurveEditorTest, MouseWheelEditsTheSelectedBand)
 TEST_F (EqualizerCurveEditorTest, FrequencyTextNamesTheNearestNote)
 {
     const std::pair<float, const char*> cases[] = {
-        { 440.0f, "440.0 Hz (A4)" },  { 261.6f, "261.6 Hz (C4)" }, { 27.5f, "27.5 Hz (A0)" },
-        { 20.0f, "20.0 Hz" },         { 1000.0f, "1000.0 Hz (B5)" }, { 466.2f, "466.2 Hz (Bb4)" },
-        { 16744.0f, "16744.0 Hz (C10)" }, { 0.0f, "0.0 Hz" },
+        { 440.0f, "440.0 Hz (A4)" },   { 261.6f, "261.6 Hz (C4)" },  { 27.5f, "27.5 Hz (A0)" },        { 20.0f, "20.0 Hz" },
+        { 1000.0f, "1000.0 Hz (B5)" }, { 466.2f, "466.2 Hz (Bb4)" }, { 16744.0f, "16744.0 Hz (C10)" }, { 0.0f, "0.0 Hz" },
     };
 
     for (const auto& [frequency, text] : cases)
@@ -607,7 +620,7 @@ TEST_F (EqualizerCurveEditorTest, ReadoutFollowsTheHandleLastHit)
         { 0, "440.0 Hz (A4), -3.2 dB" },
         { 8193, "1.50 oct." },
         { 8194, "18.0 dB / oct." },
-        { 1, "4000.0 Hz (B7)" },   // pressing the high cut selects it; cut bands show no gain
+        { 1, "4000.0 Hz (B7)" }, // pressing the high cut selects it; cut bands show no gain
     };
 
     for (const auto& [id, text] : steps)

@@ -50,8 +50,8 @@ protected:
         const auto time = juce::Time (eventTime += 100);
         juce::MouseWheelDetails details {};
         details.deltaY = 1.0f;
-        knob.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f,
-                                               0.0f, 0.0f, 0.0f, &knob, &knob, time, at, time, 1, false),
+        knob.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f,
+                                               0.0f, 0.0f, &knob, &knob, time, at, time, 1, false),
                              details);
     }
 

@@ -102,8 +102,8 @@ protected:
     {
         const auto time = juce::Time (eventTime += 100);
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(),
-                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &target, &target, time, downPosition.toFloat(), time, 1, false);
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &target, &target, time, downPosition.toFloat(), time, 1, false);
     }
 
     static constexpr int blockSize = 512;
@@ -208,7 +208,8 @@ TEST_F (OmbrelBasicUITest, ImageButtonOpensTheUpgradePageAfterAnUndoSnapshotAndC
 
     EXPECT_EQ (editor->openedPages, std::vector<juce::String> { OmbrelBasicUI::getUpgradePageAddress() });
     // One maker's address, which the header's logo opens too.
-    EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(), juce::String (ui::ProcessorHeaderComponent::makerWebAddress) + "ombrel-dizez-2");
+    EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(),
+               juce::String (ui::ProcessorHeaderComponent::makerWebAddress) + "ombrel-dizez-2");
     EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(), "https://kelm-digital.example/ombrel-dizez-2");
     EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
     EXPECT_TRUE (log.entries.empty());
@@ -295,10 +296,12 @@ TEST_F (OmbrelBasicUITest, ProcessorChangesReachTheControlsOnTheMessageThread)
     auto editor = makeEditor();
     test::deliverMessages (*editor);
 
-    std::thread host ([this] {
-        processor->setParameterValue (programIndex, static_cast<float> (Program::room), nullptr, true);
-        processor->setParameterValue (mixIndex, 25.0f, nullptr, true);
-    });
+    std::thread host (
+        [this]
+        {
+            processor->setParameterValue (programIndex, static_cast<float> (Program::room), nullptr, true);
+            processor->setParameterValue (mixIndex, 25.0f, nullptr, true);
+        });
     host.join();
 
     EXPECT_EQ (toggledPrograms (*editor), (std::vector<bool> { false, false, true, false }));
@@ -363,8 +366,7 @@ TEST_F (OmbrelBasicUITest, TextsAndThePageAddressPassTheTranslation)
     auto editor = makeEditor();
 
     EXPECT_EQ (editor->getProgramButton (static_cast<int> (Program::hall)).getButtonText(), "Saal");
-    EXPECT_EQ (editor->getProgramButton (static_cast<int> (Program::room)).getTooltip(),
-               "Klicken Sie fuer einen Raumhall");
+    EXPECT_EQ (editor->getProgramButton (static_cast<int> (Program::room)).getTooltip(), "Klicken Sie fuer einen Raumhall");
     EXPECT_EQ (editor->getLevelAxis().getTitle(), "Ausgangspegel (dB)");
 
     juce::Label* mixLabel = nullptr;
@@ -390,8 +392,7 @@ TEST_F (OmbrelBasicUITest, UpgradeImageIsShownAfterTheReferenceDate)
     // Today lies after it: the built editor shows the blue upgrade disc and its tooltip.
     auto editor = makeEditor();
     auto& button = editor->getImageButton();
-    EXPECT_EQ (button.getTooltip(),
-               "Click here to learn more about the full version of Ombrel 2 and how to upgrade");
+    EXPECT_EQ (button.getTooltip(), "Click here to learn more about the full version of Ombrel 2 and how to upgrade");
     const auto image = button.getNormalImage();
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), 192);

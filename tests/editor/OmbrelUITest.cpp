@@ -77,17 +77,23 @@ public:
     std::vector<Entry> entries;
 
 private:
-    void record (const std::string& event, int index)
-    {
-        entries.push_back ({ event, index, processor.getNumUndoStates() });
-    }
+    void record (const std::string& event, int index) { entries.push_back ({ event, index, processor.getNumUndoStates() }); }
 
     OmbrelProcessor& processor;
 };
 
-float percentToDb (float percent) { return 20.0f * std::log10 (percent / 100.0f); }
-float dbToPercent (float db) { return 100.0f * std::pow (10.0f, db / 20.0f); }
-float slopePercentToDb (float percent) { return -20.0f * std::log10 (1.0f - percent / 100.0f); }
+float percentToDb (float percent)
+{
+    return 20.0f * std::log10 (percent / 100.0f);
+}
+float dbToPercent (float db)
+{
+    return 100.0f * std::pow (10.0f, db / 20.0f);
+}
+float slopePercentToDb (float percent)
+{
+    return -20.0f * std::log10 (1.0f - percent / 100.0f);
+}
 
 class OmbrelUITest : public ::testing::Test
 {
@@ -131,17 +137,15 @@ protected:
     }
 
     juce::MouseEvent event (juce::Component& target, juce::Point<int> position, juce::Point<int> down,
-                            juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                            int clicks = 1)
+                            juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), int clicks = 1)
     {
         const auto time = juce::Time (eventTime += 100);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, down.toFloat(), time, clicks, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &target, &target, time, down.toFloat(), time, clicks, false);
     }
 
     /** A release of the left button at position. */
-    juce::MouseEvent releaseEvent (juce::Component& target, juce::Point<int> position, juce::Point<int> down,
-                                   int clicks = 1)
+    juce::MouseEvent releaseEvent (juce::Component& target, juce::Point<int> position, juce::Point<int> down, int clicks = 1)
     {
         return event (target, position, down, {}, clicks);
     }
@@ -201,8 +205,8 @@ TEST_F (OmbrelUITest, EveryEngineParameterHasANamedControlOrAnEqualiserBand)
     EXPECT_TRUE (ui.isResizable());
 
     std::vector<int> bandParameters;
-    for (const EqualizerCurveEditor* curve : { static_cast<EqualizerCurveEditor*> (&ui.getReverbTimeEditor()),
-                                               &ui.getEqualizerEditor() })
+    for (const EqualizerCurveEditor* curve :
+         { static_cast<EqualizerCurveEditor*> (&ui.getReverbTimeEditor()), &ui.getEqualizerEditor() })
         for (int band = 0; band < 5; ++band)
             for (const int index : ui.getBandParameters (curve, band))
                 bandParameters.push_back (index);
@@ -243,8 +247,8 @@ TEST_F (OmbrelUITest, FreshEditorShowsVividHallWithTheEnginesDefaults)
     EXPECT_TRUE (child<juce::Slider> ("Bloom").isVisible());
     EXPECT_FALSE (child<juce::Slider> ("Modulation Rate").isVisible());
     EXPECT_FALSE (child<juce::Slider> ("Modulation Depth").isVisible());
-    for (const char* name : { "Decay Low Cut Enable", "Decay Low Shelf Enable", "Decay Peak Enable",
-                              "Decay High Shelf Enable", "Decay High Cut Enable" })
+    for (const char* name : { "Decay Low Cut Enable", "Decay Low Shelf Enable", "Decay Peak Enable", "Decay High Shelf Enable",
+                              "Decay High Cut Enable" })
         EXPECT_TRUE (child<juce::Button> (name).isEnabled()) << name;
 
     // "Dry Mute" starts on, so the dry switch (on means sounding) is off.
@@ -254,8 +258,8 @@ TEST_F (OmbrelUITest, FreshEditorShowsVividHallWithTheEnginesDefaults)
     EXPECT_EQ (child<juce::ComboBox> ("EarlyReflectionsType").getNumItems(), 15);
 
     // Only the high cut bands are on, and each is its editor's selected band.
-    for (EqualizerCurveEditor* curve : { static_cast<EqualizerCurveEditor*> (&editor->getReverbTimeEditor()),
-                                         &editor->getEqualizerEditor() })
+    for (EqualizerCurveEditor* curve :
+         { static_cast<EqualizerCurveEditor*> (&editor->getReverbTimeEditor()), &editor->getEqualizerEditor() })
     {
         for (int band = 0; band < 4; ++band)
             EXPECT_EQ (curve->getBand (band).type, EqualizerCurveEditor::none) << band;
@@ -282,8 +286,7 @@ TEST_F (OmbrelUITest, ControlsSetTheirParameterInAGestureAfterAnUndoSnapshot)
         { "reverb switch turned off mutes", [this] { click ("Reverb Mute"); }, P::reverbMute, 1.0f },
         { "freeze (shows off) switches on", [this] { click ("Freeze"); }, P::freeze, 1.0f },
         { "output peak switch", [this] { click ("EQ Peak Enable"); }, P::eqPeakEnable, 1.0f },
-        { "lit output high cut switches off", [this] { click ("EQ High Cut Enable"); },
-          P::eqHighCutEnable, 0.0f },
+        { "lit output high cut switches off", [this] { click ("EQ High Cut Enable"); }, P::eqHighCutEnable, 0.0f },
         { "early reflections chooser",
           [this] { child<juce::ComboBox> ("EarlyReflectionsType").setSelectedId (6, juce::sendNotificationSync); },
           P::earlyReflectionsType, 5.0f },

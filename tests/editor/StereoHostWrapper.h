@@ -15,8 +15,7 @@ inline std::unique_ptr<ProcessorWrapper> makeStereoHostWrapper (std::shared_ptr<
     const auto buses = ProcessorWrapper::BusesProperties()
                            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-    return std::make_unique<ProcessorWrapper> (std::move (processor), "Ombrel Test", "Ombrel Test", 0x4F4D4232,
-                                               "2.2.1", buses);
+    return std::make_unique<ProcessorWrapper> (std::move (processor), "Ombrel Test", "Ombrel Test", 0x4F4D4232, "2.2.1", buses);
 }
 
 } // namespace kelm::test

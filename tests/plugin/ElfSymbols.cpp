@@ -16,8 +16,7 @@ namespace
 class FileReader
 {
 public:
-    explicit FileReader (const std::filesystem::path& path)
-        : name (path.string()), stream (path, std::ios::binary)
+    explicit FileReader (const std::filesystem::path& path) : name (path.string()), stream (path, std::ios::binary)
     {
         if (! stream)
             throw std::runtime_error ("cannot open " + name);
@@ -58,9 +57,8 @@ bool isOffered (const Elf64_Sym& symbol)
 {
     const auto binding = ELF64_ST_BIND (symbol.st_info);
     const auto visibility = ELF64_ST_VISIBILITY (symbol.st_other);
-    return symbol.st_shndx != SHN_UNDEF
-        && (binding == STB_GLOBAL || binding == STB_WEAK || binding == STB_GNU_UNIQUE)
-        && (visibility == STV_DEFAULT || visibility == STV_PROTECTED);
+    return symbol.st_shndx != SHN_UNDEF && (binding == STB_GLOBAL || binding == STB_WEAK || binding == STB_GNU_UNIQUE)
+           && (visibility == STV_DEFAULT || visibility == STV_PROTECTED);
 }
 
 bool isImported (const Elf64_Sym& symbol)

@@ -16,8 +16,7 @@ namespace
 TEST (FftwNeighbourTest, ModulesRunBesideAnotherFftwPlanner)
 {
     const HostSession session;
-    const auto run = session.run ({ "100", vst3Module().path.string(), vst2Module().path.string() },
-                                  KELM_FFTW_NEIGHBOUR_HOST_PATH);
+    const auto run = session.run ({ "100", vst3Module().path.string(), vst2Module().path.string() }, KELM_FFTW_NEIGHBOUR_HOST_PATH);
 
     EXPECT_EQ (run.exitCode, 0) << run.errors;
     EXPECT_THAT (run.output, ::testing::StartsWith ("100 cycles, ")) << run.errors;

@@ -16,8 +16,8 @@ namespace kelm::test
 /** One of the built plug-in modules. */
 struct PluginModule
 {
-    std::string label;           // "VST3" or "VST2", also the test-name suffix
-    std::filesystem::path path;  // the .vst3 bundle or the VST2 .so
+    std::string label;          // "VST3" or "VST2", also the test-name suffix
+    std::filesystem::path path; // the .vst3 bundle or the VST2 .so
     bool isVst3 = false;
 };
 
@@ -35,7 +35,7 @@ std::filesystem::path hostToolPath();
 /** What one run of the host printed, and how it ended. */
 struct HostRun
 {
-    int exitCode = -1;   // the host's exit status; -1 when it did not exit normally (a crash)
+    int exitCode = -1; // the host's exit status; -1 when it did not exit normally (a crash)
     std::string output;
     std::string errors;
 };
@@ -84,8 +84,7 @@ public:
     void writeUserPreset (const std::string& name) const;
 
     /** Runs the host (or a copy of it) with these arguments and waits for it. */
-    HostRun run (const std::vector<std::string>& arguments,
-                 const std::filesystem::path& hostExecutable = hostToolPath()) const;
+    HostRun run (const std::vector<std::string>& arguments, const std::filesystem::path& hostExecutable = hostToolPath()) const;
 
     /** A copy of the host under another file name (not a link: the host's own path is read
         through /proc/self/exe, which resolves links). */

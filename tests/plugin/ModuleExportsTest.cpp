@@ -56,8 +56,8 @@ TEST_P (ModuleExportsTest, ExportsOnlyItsFormatsEntryPoints)
     const auto extras = namesMissingFrom (expected, exported);
 
     EXPECT_TRUE (missing.empty()) << "entry points not exported:" << firstNames (missing);
-    EXPECT_TRUE (extras.empty()) << extras.size() << " symbols exported beyond the entry points, among them:"
-                                 << firstNames (extras);
+    EXPECT_TRUE (extras.empty()) << extras.size()
+                                 << " symbols exported beyond the entry points, among them:" << firstNames (extras);
 }
 
 /** Names that mention FFTW, whatever the precision or the spelling of its library's file. */

@@ -23,8 +23,9 @@ protected:
         blocks of the sizes listed in blockSizesFile, or of maximumBlockSize alone. */
     AudioData renderBurst (const std::string& blockSizesFile = {}) const
     {
-        std::vector<std::string> arguments { "--block", std::to_string (maximumBlockSize), "--in",
-                                             session.file ("burst.wav").string(), "--tail", "1.5" };
+        std::vector<std::string> arguments { "--block", std::to_string (maximumBlockSize),
+                                             "--in",    session.file ("burst.wav").string(),
+                                             "--tail",  "1.5" };
         if (! blockSizesFile.empty())
         {
             arguments.push_back ("--block-sizes");

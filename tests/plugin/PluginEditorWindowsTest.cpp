@@ -62,10 +62,7 @@ struct EditorScenario
 class PluginEditorWindowsTest : public PluginModuleTest
 {
 protected:
-    HostRun runEditor (const std::vector<std::string>& steps) const
-    {
-        return run (steps, KELM_EDITOR_HOST_PATH);
-    }
+    HostRun runEditor (const std::vector<std::string>& steps) const { return run (steps, KELM_EDITOR_HOST_PATH); }
 
     PrivateDisplay display;
 };
@@ -120,8 +117,8 @@ TEST_P (PluginEditorWindowsTest, HelpItemOpensTheInstalledHelpPage)
 
     const auto record = session.file ("opened");
     const auto opener = session.file ("opener");
-    std::ofstream (opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << ".tmp'\n/bin/mv '"
-                           << record.string() << ".tmp' '" << record.string() << "'\n";
+    std::ofstream (opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << ".tmp'\n/bin/mv '" << record.string()
+                           << ".tmp' '" << record.string() << "'\n";
     std::filesystem::permissions (opener, std::filesystem::perms::owner_all);
     HostRun result;
     {
@@ -156,8 +153,7 @@ TEST (PluginHelpPageTest, ShippedHelpPageIsSelfContained)
     EXPECT_THAT (page, ::testing::HasSubstr ("<meta charset=\"utf-8\">"));
     for (const char* outside : { "<script", "<link", "<img", "<iframe", "@import", "src=", "url(", "http:", "https:" })
         EXPECT_EQ (page.find (outside), std::string::npos) << outside;
-    for (const char* topic : { "Plate", "Room", "Hall", "Lush hall", "Mix", "Undo", "A/B", "copies", "Preferences",
-                               "meter" })
+    for (const char* topic : { "Plate", "Room", "Hall", "Lush hall", "Mix", "Undo", "A/B", "copies", "Preferences", "meter" })
         EXPECT_NE (page.find (topic), std::string::npos) << topic;
 }
 

@@ -88,22 +88,21 @@ TEST_F (PluginIdentityTest, Vst2ModuleReportsTheProduct)
 TEST_F (PluginIdentityTest, Vst2ModuleWantsChannelCountNotificationsOnly)
 {
     const std::vector<std::pair<std::string, std::string>> answers {
-        { "wantsChannelCountNotifications", "1" },
-        { "wantsChannelCountNotification", "0" },   // one character short
-        { "wantsChannelCountNotificationsX", "0" },
-        { "WantsChannelCountNotifications", "0" },  // compared byte for byte
+        { "wantsChannelCountNotifications", "1" },  { "wantsChannelCountNotification", "0" },  // one character short
+        { "wantsChannelCountNotificationsX", "0" }, { "WantsChannelCountNotifications", "0" }, // compared byte for byte
         { "somethingTheHostMadeUp", "0" },
     };
 
     std::vector<std::string> queries;
     for (const auto& [text, answer] : answers)
         queries.insert (queries.end(), { "--can-do", text });
-    const auto result = session.run ([&]
-                                     {
-                                         std::vector<std::string> command { vst2Module().path.string() };
-                                         command.insert (command.end(), queries.begin(), queries.end());
-                                         return command;
-                                     }());
+    const auto result = session.run (
+        [&]
+        {
+            std::vector<std::string> command { vst2Module().path.string() };
+            command.insert (command.end(), queries.begin(), queries.end());
+            return command;
+        }());
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     const auto replies = parseInfo (result.output);

@@ -45,8 +45,8 @@ TEST_P (PluginLongBlockTest, RenderAsThoughTheHostHadSplitThem)
         auto splitArguments = playBurst;
         splitArguments.insert (splitArguments.end(), { "--block", std::to_string (blocks.preparedBlock) });
         auto longArguments = playBurst;
-        longArguments.insert (longArguments.end(), { "--prepared-block", std::to_string (blocks.preparedBlock),
-                                                     "--block", std::to_string (blocks.block) });
+        longArguments.insert (longArguments.end(), { "--prepared-block", std::to_string (blocks.preparedBlock), "--block",
+                                                     std::to_string (blocks.block) });
 
         const auto split = render (splitArguments);
         const auto longBlocks = render (longArguments);
@@ -59,9 +59,10 @@ TEST_P (PluginLongBlockTest, RenderAsThoughTheHostHadSplitThem)
         float largestDifference = 0.0f;
         for (int channel = 0; channel < 2; ++channel)
             for (int frame = 0; frame < split.getNumFrames(); ++frame)
-                largestDifference = std::max (largestDifference,
-                                              std::abs (longBlocks.channels[static_cast<std::size_t> (channel)][static_cast<std::size_t> (frame)]
-                                                        - split.channels[static_cast<std::size_t> (channel)][static_cast<std::size_t> (frame)]));
+                largestDifference = std::max (
+                    largestDifference,
+                    std::abs (longBlocks.channels[static_cast<std::size_t> (channel)][static_cast<std::size_t> (frame)]
+                              - split.channels[static_cast<std::size_t> (channel)][static_cast<std::size_t> (frame)]));
         // Transforms of other sizes round differently; anything else differs by far more.
         EXPECT_LT (largestDifference, 1.0e-6f);
     }

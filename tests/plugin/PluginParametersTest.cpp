@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 
-
 namespace kelm::test
 {
 namespace
@@ -121,8 +120,7 @@ TEST_P (PluginParametersTest, MixValuesBeyondTheScaleShowWhatIsApplied)
         { "-1", "0.0 %" }, { "10", "100.0 %" }, { "-inf", "0.0 %" }, { "inf", "100.0 %" }, { "nan", "40.0 %" },
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ (findParameter (listParameters ({ "--set", "Mix=0.4", "--set-unchecked", "Mix=" + value }), "Mix").currentText,
-                   text)
+        EXPECT_EQ (findParameter (listParameters ({ "--set", "Mix=0.4", "--set-unchecked", "Mix=" + value }), "Mix").currentText, text)
             << "value " << value;
 }
 

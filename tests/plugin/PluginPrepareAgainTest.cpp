@@ -59,7 +59,8 @@ TEST_P (PluginPrepareAgainTest, ANewRateTakesEffectWithoutARelease)
         const std::vector<std::string> impulse { "--signal", "impulse", "--length", "2", "--block", std::to_string (firstBlock) };
 
         auto freshArguments = impulse;
-        freshArguments.insert (freshArguments.end(), { "--rate", std::to_string (rate), "--prepared-block", std::to_string (block) });
+        freshArguments.insert (freshArguments.end(),
+                               { "--rate", std::to_string (rate), "--prepared-block", std::to_string (block) });
         const auto fresh = render (freshArguments);
 
         auto againArguments = impulse;

@@ -80,8 +80,10 @@ TEST_P (PluginRenderStartTest, TheSameRenderInTwoProcessesIsTheSameBitForBit)
 {
     // Music long enough for the tail's noise to carry most of the output.
     writeWavFile (session.file ("music.wav"), makeNoise (2, sampleRate / 10, sampleRate / 2, 0.5f, sampleRate));
-    const std::vector<std::string> arguments { "--set-text", "Program=Lush hall", "--set", "Mix=0.5", "--reset",
-                                               "--in", session.file ("music.wav").string(), "--tail", "0.6" };
+    const std::vector<std::string> arguments {
+        "--set-text", "Program=Lush hall", "--set", "Mix=0.5", "--reset", "--in", session.file ("music.wav").string(), "--tail",
+        "0.6"
+    };
 
     const auto first = render (arguments);
     const auto second = render (arguments);

@@ -17,8 +17,8 @@ TEST_P (PluginRenderTest, AnImpulseLeavesATailThatEndsInExactSilence)
 {
     // "Room" reverberates for 0.8 s and its low shelf 117 % as long; the engine's silence gate
     // closes after four times the slowest band's decay, plus a second, of silent input (4.75 s).
-    const auto output = render ({ "--set-text", "Program=Room", "--signal", "impulse", "--length", "0.1",
-                                  "--tail", "5", "--rate", std::to_string (sampleRate) });
+    const auto output = render ({ "--set-text", "Program=Room", "--signal", "impulse", "--length", "0.1", "--tail", "5", "--rate",
+                                  std::to_string (sampleRate) });
     ASSERT_EQ (output.getNumChannels(), 2);
     ASSERT_EQ (output.getNumFrames(), 51 * sampleRate / 10);
     ASSERT_TRUE (isFinite (output));
@@ -50,8 +50,8 @@ TEST_P (PluginRenderTest, MixZeroReturnsTheInputUnchanged)
             writeWavFile (session.file ("noise.wav"), input);
             const auto layout = std::to_string (channels) + ":" + std::to_string (channels);
 
-            const auto output = render ({ "--layout", layout, "--set-text", "Program=" + program, "--set", "Mix=0",
-                                          "--in", session.file ("noise.wav").string() });
+            const auto output = render ({ "--layout", layout, "--set-text", "Program=" + program, "--set", "Mix=0", "--in",
+                                          session.file ("noise.wav").string() });
             ASSERT_EQ (output.getNumChannels(), channels);
             ASSERT_EQ (output.getNumFrames(), input.getNumFrames());
             EXPECT_TRUE (isFinite (output));
@@ -73,8 +73,8 @@ TEST_P (PluginRenderTest, FullMixIsReverberationOnly)
     writeWavFile (session.file ("burst.wav"), input);
 
     const auto wet = render ({ "--set-text", "Program=Room", "--in", session.file ("burst.wav").string(), "--tail", "0.5" });
-    const auto dry = render ({ "--set-text", "Program=Room", "--set", "Mix=0", "--in", session.file ("burst.wav").string(),
-                               "--tail", "0.5" });
+    const auto dry = render (
+        { "--set-text", "Program=Room", "--set", "Mix=0", "--in", session.file ("burst.wav").string(), "--tail", "0.5" });
 
     const int onset = sampleRate / 2;
     const int burstEnd = onset + sampleRate / 50;

@@ -78,8 +78,8 @@ Bytes slice (const Bytes& bytes, std::size_t begin, std::size_t end)
     sizes follow the new chunk. */
 Bytes withChunk (const Bytes& vst3State, std::size_t oldChunkSize, const Bytes& chunk)
 {
-    auto state = concat ({ slice (vst3State, 0, vst3ChunkOffset), chunk,
-                           slice (vst3State, vst3ChunkOffset + oldChunkSize, vst3State.size()) });
+    auto state = concat (
+        { slice (vst3State, 0, vst3ChunkOffset), chunk, slice (vst3State, vst3ChunkOffset + oldChunkSize, vst3State.size()) });
     const auto dataSize = static_cast<std::uint32_t> (state.size() - vst3ChunkOffset);
     putBigEndian (state, bankByteSizeOffset, static_cast<std::uint32_t> (bankHeaderSize - 8) + dataSize);
     putBigEndian (state, bankChunkSizeOffset, dataSize);
@@ -101,8 +101,7 @@ Bytes saveState (const HostSession& session, const PluginModule& module, const s
 }
 
 /** "Program" and "Mix" of a new instance of the module given the state. */
-std::pair<std::string, std::string> restoredSettings (const HostSession& session, const PluginModule& module,
-                                                      const Bytes& state)
+std::pair<std::string, std::string> restoredSettings (const HostSession& session, const PluginModule& module, const Bytes& state)
 {
     session.writeBytes ("restore.bin", state);
     const auto result = session.run ({ module.path.string(), "--state-in", session.file ("restore.bin").string(), "--list" });
@@ -130,8 +129,8 @@ void expectWorksAfter (const HostSession& session, const PluginModule& module, c
 {
     session.writeBytes ("restore.bin", state);
     const auto output = session.file ("after-state.wav");
-    const auto result = session.run ({ module.path.string(), "--state-in", session.file ("restore.bin").string(),
-                                       "--signal", "burst", "--length", "0.2", "--out", output.string() });
+    const auto result = session.run ({ module.path.string(), "--state-in", session.file ("restore.bin").string(), "--signal",
+                                       "burst", "--length", "0.2", "--out", output.string() });
     ASSERT_EQ (result.exitCode, 0) << what << ": " << result.errors;
 
     const auto audio = readWavFile (output);
@@ -179,7 +178,7 @@ TEST_P (PluginStateTest, ARestoredStateGivesTheSameSettingsAndSound)
     // A second of silence first, so that the engine has taken up every change before the burst.
     const int onset = sampleRate;
     writeWavFile (session.file ("burst.wav"), makeNoise (2, onset, sampleRate / 50, 0.5f, sampleRate));
-    const std::vector<std::string> playBurst { "--in", session.file ("burst.wav").string(), "--tail", "0.6",
+    const std::vector<std::string> playBurst { "--in",        session.file ("burst.wav").string(), "--tail", "0.6",
                                                "--state-out", session.file ("state.bin").string() };
 
     auto setAndSave = roomAtQuarterMix;
@@ -274,11 +273,11 @@ TEST_F (PluginStateFormatsTest, TheVst3StateCarriesTheVst2Chunk)
     const auto vst3State = saveState (session, vst3Module(), roomAtQuarterMix);
     ASSERT_GT (vst3State.size(), vst3ChunkOffset + vst2Chunk.size());
 
-    EXPECT_EQ (bigEndianAt (vst3State, 0), 0x56737457u);                   // "VstW"
-    EXPECT_EQ (bigEndianAt (vst3State, vstwHeaderSize), 0x43636E4Bu);      // "CcnK"
-    EXPECT_EQ (bigEndianAt (vst3State, vstwHeaderSize + 8), 0x46424368u);  // "FBCh": opaque chunk
-    EXPECT_EQ (bigEndianAt (vst3State, vstwHeaderSize + 16), 0x4F4D4232u); // the VST2 id, "OMB2"
-    EXPECT_EQ (bigEndianAt (vst3State, vstwHeaderSize + 20), 0x020201u);   // version 2.2.1
+    EXPECT_EQ (bigEndianAt (vst3State, 0), 0x56737457u);                                          // "VstW"
+    EXPECT_EQ (bigEndianAt (vst3State, vstwHeaderSize), 0x43636E4Bu);                             // "CcnK"
+    EXPECT_EQ (bigEndianAt (vst3State, vstwHeaderSize + 8), 0x46424368u);                         // "FBCh": opaque chunk
+    EXPECT_EQ (bigEndianAt (vst3State, vstwHeaderSize + 16), 0x4F4D4232u);                        // the VST2 id, "OMB2"
+    EXPECT_EQ (bigEndianAt (vst3State, vstwHeaderSize + 20), 0x020201u);                          // version 2.2.1
     EXPECT_EQ (bigEndianAt (vst3State, bankChunkSizeOffset), vst3State.size() - vst3ChunkOffset); // with JUCE's trailer
     EXPECT_EQ (slice (vst3State, vst3ChunkOffset, vst3ChunkOffset + vst2Chunk.size()), vst2Chunk);
 }
@@ -289,13 +288,15 @@ TEST_F (PluginStateFormatsTest, TheChunkHoldsHeaderAndBothValues)
     ASSERT_GE (chunk.size(), 44u);
 
     const auto expectedStart = concat ({
-        { 0x4D, 0x4C, 0x45, 0x4B },                          // magic, "MLEK" on disk
-        { 0x32, 0x42, 0x4D, 0x4F },                          // plug-in code "OMB2"
-        { 0x01, 0x02, 0x02, 0x00 },                          // version 2.2.1
-        littleEndian (2),                                    // parameter count
-        littleEndian (0), littleEndianFloat (1.0f),          // "Program": Room
-        littleEndian (1), littleEndianFloat (25.0f),         // "Mix": 25 %
-        { 0x3F, 0x47, 0x43, 0x09, 0x4A, 0xAF, 0x04, 0x87 },  // program-name tag
+        { 0x4D, 0x4C, 0x45, 0x4B }, // magic, "MLEK" on disk
+        { 0x32, 0x42, 0x4D, 0x4F }, // plug-in code "OMB2"
+        { 0x01, 0x02, 0x02, 0x00 }, // version 2.2.1
+        littleEndian (2),           // parameter count
+        littleEndian (0),
+        littleEndianFloat (1.0f), // "Program": Room
+        littleEndian (1),
+        littleEndianFloat (25.0f),                          // "Mix": 25 %
+        { 0x3F, 0x47, 0x43, 0x09, 0x4A, 0xAF, 0x04, 0x87 }, // program-name tag
     });
     EXPECT_EQ (slice (chunk, 0, 40), expectedStart);
 

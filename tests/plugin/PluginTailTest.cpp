@@ -46,8 +46,8 @@ TEST_F (PluginTailTest, Vst3OutputIsExactSilenceOnceTheReportedTailHasPassed)
 
         const auto output = session.file (program + ".wav");
         const auto rendered = session.run ({ vst3Module().path.string(), "--set-text", "Program=" + program, "--in",
-                                             session.file ("burst.wav").string(), "--tail",
-                                             std::to_string (tailSeconds + 0.5), "--out", output.string() });
+                                             session.file ("burst.wav").string(), "--tail", std::to_string (tailSeconds + 0.5),
+                                             "--out", output.string() });
         ASSERT_EQ (rendered.exitCode, 0) << rendered.errors;
         const auto audio = readWavFile (output);
         ASSERT_TRUE (isFinite (audio));
@@ -79,8 +79,8 @@ TEST_F (PluginTailTest, Vst3ProgramChangeWhileRenderingAsksNoRestartAndTheNewTai
 
     // The change comes while the burst still rings. A request, which the plug-in would send from
     // its message thread within a few of its timer turns, is watched for a second after that.
-    const auto run = session.run ({ vst3Module().path.string(), "--signal", "burst", "--length", "0.5",
-                                    "--set-at", "0.25", "Program=Room", "--vst3-restarts", "1", "--info-at-end" });
+    const auto run = session.run ({ vst3Module().path.string(), "--signal", "burst", "--length", "0.5", "--set-at", "0.25",
+                                    "Program=Room", "--vst3-restarts", "1", "--info-at-end" });
     ASSERT_EQ (run.exitCode, 0) << run.errors;
 
     std::istringstream lines (run.output);
@@ -89,8 +89,7 @@ TEST_F (PluginTailTest, Vst3ProgramChangeWhileRenderingAsksNoRestartAndTheNewTai
     {
         if (line.rfind (restartKey, 0) == 0)
         {
-            EXPECT_EQ (std::stoi (line.substr (restartKey.size())) & (reloadComponent | ioChanged | latencyChanged), 0)
-                << line;
+            EXPECT_EQ (std::stoi (line.substr (restartKey.size())) & (reloadComponent | ioChanged | latencyChanged), 0) << line;
         }
     }
 

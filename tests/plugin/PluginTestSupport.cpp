@@ -5,8 +5,7 @@
 namespace kelm::test
 {
 
-HostRun PluginModuleTest::run (const std::vector<std::string>& arguments,
-                               const std::filesystem::path& hostExecutable) const
+HostRun PluginModuleTest::run (const std::vector<std::string>& arguments, const std::filesystem::path& hostExecutable) const
 {
     std::vector<std::string> command { module().path.string() };
     command.insert (command.end(), arguments.begin(), arguments.end());

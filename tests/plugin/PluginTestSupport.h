@@ -21,8 +21,7 @@ protected:
     const PluginModule& module() const { return GetParam(); }
 
     /** The host on this test's module with these arguments. */
-    HostRun run (const std::vector<std::string>& arguments,
-                 const std::filesystem::path& hostExecutable = hostToolPath()) const;
+    HostRun run (const std::vector<std::string>& arguments, const std::filesystem::path& hostExecutable = hostToolPath()) const;
 
     /** run, failing the test unless the host exits with 0. */
     HostRun runOk (const std::vector<std::string>& arguments) const;

@@ -29,8 +29,8 @@ struct Vst3Parameter
 
 void PrintTo (const Vst3Parameter& parameter, std::ostream* stream)
 {
-    *stream << "{ " << parameter.id << ", \"" << parameter.title << "\", " << parameter.stepCount << ", \""
-            << parameter.flags << "\" }";
+    *stream << "{ " << parameter.id << ", \"" << parameter.title << "\", " << parameter.stepCount << ", \"" << parameter.flags
+            << "\" }";
 }
 
 std::vector<Vst3Parameter> parseVst3Parameters (const std::string& output)
@@ -111,8 +111,8 @@ TEST_F (PluginVst3ParametersTest, PresetsInTheLibraryAddNoParameterAndMoveNoId)
 
 TEST_F (PluginVst3ParametersTest, AVst2StateInTheVst3ModuleKeepsEachValueUnderItsNumber)
 {
-    const auto vst2 = listed (vst2Module(), { "--set-text", "Program=Room", "--set", "Mix=0.25",
-                                              "--state-out", session.file ("vst2.bin").string() });
+    const auto vst2 = listed (
+        vst2Module(), { "--set-text", "Program=Room", "--set", "Mix=0.25", "--state-out", session.file ("vst2.bin").string() });
     const std::vector<std::string> restore { "--state-in", session.file ("vst2.bin").string() };
     const auto vst3 = listed (vst3Module(), restore);
     const auto ids = vst3Parameters (restore);
@@ -120,7 +120,8 @@ TEST_F (PluginVst3ParametersTest, AVst2StateInTheVst3ModuleKeepsEachValueUnderIt
 
     for (const auto& parameter : vst2)
     {
-        const auto vst3Index = std::find_if (ids.begin(), ids.end(), [&] (const auto& p) { return p.id == (unsigned long) parameter.index; })
+        const auto vst3Index = std::find_if (ids.begin(), ids.end(),
+                                             [&] (const auto& p) { return p.id == (unsigned long) parameter.index; })
                                - ids.begin();
         ASSERT_LT (vst3Index, (std::ptrdiff_t) ids.size()) << "no VST3 parameter with the id " << parameter.index;
 

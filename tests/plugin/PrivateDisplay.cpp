@@ -32,8 +32,8 @@ PrivateDisplay::PrivateDisplay()
         throw std::runtime_error (systemError ("pipe"));
 
     // The server writes the display number it picked to the descriptor, then a newline.
-    std::vector<std::string> command { "Xvfb", "-displayfd", std::to_string (pipeEnds[1]), "-screen", "0",
-                                       "1280x1024x24", "-nolisten", "tcp" };
+    std::vector<std::string> command { "Xvfb",      "-displayfd", std::to_string (pipeEnds[1]), "-screen", "0", "1280x1024x24",
+                                       "-nolisten", "tcp" };
     std::vector<char*> argv;
     for (auto& argument : command)
         argv.push_back (argument.data());
@@ -74,7 +74,6 @@ PrivateDisplay::~PrivateDisplay()
     ::kill (server, SIGTERM);
     while (::waitpid (server, nullptr, 0) < 0 && errno == EINTR)
         continue;
-
 }
 
 } // namespace kelm::test

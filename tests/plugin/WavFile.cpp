@@ -94,8 +94,8 @@ AudioData readWavFile (const std::filesystem::path& file)
             for (std::size_t frame = 0; frame < frames; ++frame)
                 for (int channel = 0; channel < numChannels; ++channel)
                 {
-                    const auto sampleOffset = body + 4 * (frame * static_cast<std::size_t> (numChannels)
-                                                          + static_cast<std::size_t> (channel));
+                    const auto sampleOffset =
+                        body + 4 * (frame * static_cast<std::size_t> (numChannels) + static_cast<std::size_t> (channel));
                     const auto bits = readUint32 (bytes, sampleOffset);
                     float sample = 0.0f;
                     std::memcpy (&sample, &bits, sizeof (sample));
@@ -175,7 +175,8 @@ int lastNonZeroFrame (const AudioData& audio)
 
 bool isFinite (const AudioData& audio)
 {
-    return std::all_of (audio.channels.begin(), audio.channels.end(), [] (const std::vector<float>& channel)
+    return std::all_of (audio.channels.begin(), audio.channels.end(),
+                        [] (const std::vector<float>& channel)
                         { return std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }); });
 }
 

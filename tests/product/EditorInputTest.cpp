@@ -38,8 +38,8 @@ protected:
     EditorInputTest()
     {
         ignoreDisplayErrors();
-        audio::OmbrelBasicProcessor::setEditorFactory (
-            [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new editor::OmbrelBasicUI (&processor); });
+        audio::OmbrelBasicProcessor::setEditorFactory ([] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI*
+                                                       { return new editor::OmbrelBasicUI (&processor); });
         plugin.reset (createPluginFilter());
         shell.reset (plugin->createEditor());
         if (dynamic_cast<ProcessorEditorWrapper*> (shell.get()) == nullptr)
@@ -80,17 +80,16 @@ protected:
     {
         auto* peer = target.getPeer();
         ASSERT_NE (peer, nullptr) << target.getName();
-        const auto position = peer->getComponent()
-                                   .getLocalPoint (&target, at.value_or (target.getLocalBounds().getCentre()))
-                                   .toFloat();
+        const auto position =
+            peer->getComponent().getLocalPoint (&target, at.value_or (target.getLocalBounds().getCentre())).toFloat();
         // The pointer gets there first, as it does on the screen.
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 1.0f,
-                                0.0f, nextEventTime());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 1.0f, 0.0f,
+                                nextEventTime());
         peer->toFront (true);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, nextEventTime());
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 1.0f,
-                                0.0f, nextEventTime());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 1.0f, 0.0f,
+                                nextEventTime());
         deliverMessages();
     }
 
@@ -102,8 +101,8 @@ protected:
         juce::MouseWheelDetails notch {};
         notch.deltaY = -50.0f / 256.0f;
         const auto position = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 1.0f,
-                                0.0f, nextEventTime());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 1.0f, 0.0f,
+                                nextEventTime());
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, nextEventTime(), notch);
         deliverMessages();
     }
@@ -141,12 +140,12 @@ protected:
 
     juce::int64 nextEventTime() { return eventTime += 1000; }
 
-
     float mix() const { return ui().getProcessor()->getParameterValue (OmbrelBasicProcessor::mixParameterIndex); }
 
     Program program() const
     {
-        return static_cast<Program> (static_cast<int> (ui().getProcessor()->getParameterValue (OmbrelBasicProcessor::programParameterIndex)));
+        return static_cast<Program> (
+            static_cast<int> (ui().getProcessor()->getParameterValue (OmbrelBasicProcessor::programParameterIndex)));
     }
 
     juce::ScopedJuceInitialiser_GUI gui;

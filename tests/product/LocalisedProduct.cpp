@@ -71,9 +71,10 @@ LocalisedProduct::LocalisedProduct (const std::string& languageCode)
     {
         juce::PropertiesFile::Options options;
         options.millisecondsBeforeSaving = -1;
-        juce::PropertiesFile settings (ProcessorWrapper::getSettingsFileLocation (
-                                           OmbrelBasicWrapper::settingsName, juce::String (OmbrelBasicWrapper::versionText).getIntValue()),
-                                       options);
+        juce::PropertiesFile settings (
+            ProcessorWrapper::getSettingsFileLocation (OmbrelBasicWrapper::settingsName,
+                                                       juce::String (OmbrelBasicWrapper::versionText).getIntValue()),
+            options);
         settings.setValue ("UI-Language", juce::String (languageCode));
         if (! settings.save())
             throw std::runtime_error ("LocalisedProduct: cannot write the settings file");
@@ -82,8 +83,8 @@ LocalisedProduct::LocalisedProduct (const std::string& languageCode)
     instance.reset (createPluginFilter());
 
     // In place of the module's own factory, which another test of this program may have removed.
-    audio::OmbrelBasicProcessor::setEditorFactory (
-        [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new EditorWithoutNotice (&processor); });
+    audio::OmbrelBasicProcessor::setEditorFactory ([] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI*
+                                                   { return new EditorWithoutNotice (&processor); });
 
     shell.reset (instance->createEditor());
     if (dynamic_cast<ProcessorEditorWrapper*> (shell.get()) == nullptr

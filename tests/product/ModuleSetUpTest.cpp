@@ -94,9 +94,7 @@ TEST (ModuleSetUpDeathTest, UnloadDeletesAThemeThatInstancesLeftBehind)
                 if (sharedLookAndFeel() == nullptr || EditorToolkit::get() == nullptr)
                     std::exit (1);
             }
-            std::exit (sharedLookAndFeel() == nullptr && sharedLookAndFeelUsers() == 0 && EditorToolkit::get() == nullptr
-                           ? 0
-                           : 2);
+            std::exit (sharedLookAndFeel() == nullptr && sharedLookAndFeelUsers() == 0 && EditorToolkit::get() == nullptr ? 0 : 2);
         },
         ::testing::ExitedWithCode (0), "");
 }

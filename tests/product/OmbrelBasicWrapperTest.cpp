@@ -294,8 +294,8 @@ TEST_F (OmbrelBasicWrapperTest, OffersTheGenericEditorUntilTheProcessorHasOne)
 TEST_F (OmbrelBasicWrapperTest, AProcessorThatCannotBeMadeGivesAnInertInstance)
 {
     testing::internal::CaptureStderr();
-    const auto wrapper = OmbrelBasicWrapper::createInstance (
-        []() -> std::shared_ptr<audio::OmbrelBasicProcessor> { throw std::runtime_error ("IPP exception: no memory"); });
+    const auto wrapper = OmbrelBasicWrapper::createInstance ([]() -> std::shared_ptr<audio::OmbrelBasicProcessor>
+                                                             { throw std::runtime_error ("IPP exception: no memory"); });
     const auto errors = testing::internal::GetCapturedStderr();
 
     ASSERT_NE (wrapper, nullptr);
@@ -303,8 +303,8 @@ TEST_F (OmbrelBasicWrapperTest, AProcessorThatCannotBeMadeGivesAnInertInstance)
     EXPECT_EQ (wrapper->getName(), "Kelm Digital Ombrel Dizez 2");
     EXPECT_TRUE (wrapper->getParameters().isEmpty());
     EXPECT_FALSE (wrapper->hasEditor());
-    EXPECT_FALSE (wrapper->checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::stereo(),
-                                                                  juce::AudioChannelSet::stereo())));
+    EXPECT_FALSE (
+        wrapper->checkBusesLayoutSupported (makeLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
 
     // The host's calls still find an instance that does nothing harmful.
     wrapper->prepareToPlay (48000.0, 64);

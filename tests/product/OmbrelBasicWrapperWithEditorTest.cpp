@@ -39,8 +39,8 @@ protected:
     {
         // As a host makes it: the first instance also sets up the module. The product editor's
         // factory again, as the module installs it: other tests of this run replace it.
-        audio::OmbrelBasicProcessor::setEditorFactory (
-            [] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI* { return new editor::OmbrelBasicUI (&processor); });
+        audio::OmbrelBasicProcessor::setEditorFactory ([] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI*
+                                                       { return new editor::OmbrelBasicUI (&processor); });
         wrapper.reset (dynamic_cast<OmbrelBasicWrapper*> (createPluginFilter()));
         if (wrapper == nullptr)
             throw std::runtime_error ("the plug-in is not the product");
@@ -91,41 +91,42 @@ protected:
         std::int64_t allocations = -1;
         float finalMix = 0.0f;
 
-        std::thread renderer ([&]
-                              {
-                                  juce::AudioBuffer<float> buffer (2, blockSize);
-                                  juce::MidiBuffer midi;
-                                  const auto renderBlock = [&] (int block)
-                                  {
-                                      finalMix = static_cast<float> ((block * 37) % 100) / 100.0f;
-                                      mix->setValue (finalMix); // host automation arrives here
-                                      for (int channel = 0; channel < 2; ++channel)
-                                          for (int index = 0; index < blockSize; ++index)
-                                              buffer.setSample (channel, index, (index % 64) < 32 ? 0.5f : -0.5f);
-                                      wrapper->processBlock (buffer, midi);
-                                  };
+        std::thread renderer (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                juce::MidiBuffer midi;
+                const auto renderBlock = [&] (int block)
+                {
+                    finalMix = static_cast<float> ((block * 37) % 100) / 100.0f;
+                    mix->setValue (finalMix); // host automation arrives here
+                    for (int channel = 0; channel < 2; ++channel)
+                        for (int index = 0; index < blockSize; ++index)
+                            buffer.setSample (channel, index, (index % 64) < 32 ? 0.5f : -0.5f);
+                    wrapper->processBlock (buffer, midi);
+                };
 
-                                  // The engine applies the program's settings on its worker
-                                  // meanwhile, and installs them in a later block: each block
-                                  // comes once the worker has finished what the one before posted.
-                                  auto& engine = dynamic_cast<audio::OmbrelBasicProcessor&> (*wrapper->getProcessor()).getEngine();
-                                  for (int block = 0; block < warmUpBlocks; ++block)
-                                  {
-                                      renderBlock (block);
-                                      engine.waitForRebuild();
-                                  }
+                // The engine applies the program's settings on its worker
+                // meanwhile, and installs them in a later block: each block
+                // comes once the worker has finished what the one before posted.
+                auto& engine = dynamic_cast<audio::OmbrelBasicProcessor&> (*wrapper->getProcessor()).getEngine();
+                for (int block = 0; block < warmUpBlocks; ++block)
+                {
+                    renderBlock (block);
+                    engine.waitForRebuild();
+                }
 
-                                  const AllocationGuard guard;
-                                  for (int block = 0; block < measuredBlocks; ++block)
-                                  {
-                                      renderBlock (warmUpBlocks + block);
-                                      // About real time, so that the meter's timer runs many times.
-                                      if (block % 8 == 0)
-                                          std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                                  }
-                                  allocations = guard.getThreadAllocationCount();
-                                  done = true;
-                              });
+                const AllocationGuard guard;
+                for (int block = 0; block < measuredBlocks; ++block)
+                {
+                    renderBlock (warmUpBlocks + block);
+                    // About real time, so that the meter's timer runs many times.
+                    if (block % 8 == 0)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+                allocations = guard.getThreadAllocationCount();
+                done = true;
+            });
 
         while (! done)
             if (deliverQueuedMessages() == 0)

@@ -187,10 +187,12 @@ TEST_F (TranslationCoverageTest, JapaneseAndChineseUseFullWidthEllipsisAndColon)
 TEST_F (TranslationCoverageTest, FrenchAndItalianElideBeforeTheProductsNames)
 {
     const std::vector<std::pair<const char*, std::regex>> rules {
-        { "fr", std::regex ("(^|[^[:alpha:]])(de|le|la|que|ne|se|ce|je|me|te|jusque|lorsque|puisque)\\s+Ombrel",
-                            std::regex::icase) },
-        { "it", std::regex ("(^|[^[:alpha:]])(lo|la|una|dello|della|allo|alla|dallo|dalla|nello|nella|sullo|sulla|quello|quella|questo|questa)\\s+Ombrel",
-                            std::regex::icase) },
+        { "fr",
+          std::regex ("(^|[^[:alpha:]])(de|le|la|que|ne|se|ce|je|me|te|jusque|lorsque|puisque)\\s+Ombrel", std::regex::icase) },
+        { "it",
+          std::regex (
+              "(^|[^[:alpha:]])(lo|la|una|dello|della|allo|alla|dallo|dalla|nello|nella|sullo|sulla|quello|quella|questo|questa)\\s+Ombrel",
+              std::regex::icase) },
     };
     for (const auto& [code, mustElide] : rules)
     {

@@ -94,8 +94,8 @@ void collectShownTexts (juce::Component& component, std::vector<ShownText>& show
     else if (auto* button = dynamic_cast<juce::TextButton*> (&component); button != nullptr && ! drawsPicture)
     {
         const auto font = lookAndFeel.getTextButtonFont (*button, button->getHeight());
-        shown.push_back ({ where, button->getButtonText(), font, buttonTextWidth (*button, font),
-                           static_cast<float> (button->getHeight()) });
+        shown.push_back (
+            { where, button->getButtonText(), font, buttonTextWidth (*button, font), static_cast<float> (button->getHeight()) });
     }
     else if (auto* box = dynamic_cast<juce::ComboBox*> (&component))
     {
@@ -162,8 +162,8 @@ void expectEveryTextFits (const std::vector<ShownText>& shown)
         EXPECT_LE (width, item.roomWidth + 0.5f)
             << item.where << ": \"" << item.text << "\" is " << width << " px wide in " << item.roomWidth << " px";
         EXPECT_LE (item.font.getHeight(), item.roomHeight + 0.5f)
-            << item.where << ": \"" << item.text << "\" is " << item.font.getHeight() << " px high in "
-            << item.roomHeight << " px";
+            << item.where << ": \"" << item.text << "\" is " << item.font.getHeight() << " px high in " << item.roomHeight
+            << " px";
         EXPECT_EQ (charactersWithoutGlyph (item), juce::String()) << item.where << ": \"" << item.text << "\"";
     }
 }
@@ -267,8 +267,8 @@ TEST (TranslationFitTest, EveryTextFitsInEveryLanguage)
         const auto menuFont = editor.getLookAndFeel().getPopupMenuFont();
         for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
             if (! item.getItem().isSeparator)
-                shown.push_back ({ "display menu", item.getItem().text, menuFont, std::numeric_limits<float>::max(),
-                                   menuFont.getHeight() });
+                shown.push_back (
+                    { "display menu", item.getItem().text, menuFont, std::numeric_limits<float>::max(), menuFont.getHeight() });
         saveWindowScreenshots (editor, juce::String (code));
 
         ASSERT_GT (shown.size(), 20u); // the walk reached the editor's controls

@@ -6,7 +6,7 @@
 // The C library's own lock, under the older name it still exports, which the replacement below
 // forwards to.
 extern "C" int libraryMutexLock (pthread_mutex_t* mutex);
-__asm__ (".symver libraryMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver libraryMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
 
 namespace
 {
@@ -20,7 +20,7 @@ thread_local std::int64_t waitingLockCalls = 0;
 // The sanitizers intercept the same function (ThreadSanitizer to follow the locks; under
 // AddressSanitizer the replacement breaks the runtime's start-up): there, nothing is counted
 // (isAvailable says so) and the plain build's runs do the counting.
-#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
+#if ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     if (activeCounters == 0)
@@ -40,9 +40,7 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 namespace kelm::test
 {
 
-BlockingLockCounter::BlockingLockCounter() noexcept
-    : locksAtStart (lockCalls),
-      waitsAtStart (waitingLockCalls)
+BlockingLockCounter::BlockingLockCounter() noexcept : locksAtStart (lockCalls), waitsAtStart (waitingLockCalls)
 {
     ++activeCounters;
 }
@@ -54,7 +52,7 @@ BlockingLockCounter::~BlockingLockCounter()
 
 bool BlockingLockCounter::isAvailable() noexcept
 {
-#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     return false;
 #else
     return true;

@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 
 FakeOpener::FakeOpener()
 {
-    folder = fs::temp_directory_path() / ("kelm-opener-" + std::to_string (::getpid()) + "-"
-                                          + std::to_string (std::chrono::steady_clock::now().time_since_epoch().count()));
+    folder = fs::temp_directory_path()
+             / ("kelm-opener-" + std::to_string (::getpid()) + "-"
+                + std::to_string (std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories (folder);
 
     const auto script = folder / "fake-opener";

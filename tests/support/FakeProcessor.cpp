@@ -18,8 +18,7 @@ FakeProcessor::FakeProcessor()
     gain.setup ("Gain", "dB", -70.0f, 12.0f, 0.0f, 1, audio::ProcessorParameter::linearScale);
     enabled.setup ("Enabled", "", true);
     mode.setChoices ("Mode", "", { "Alpha", "Beta", "Gamma" }, FakeMode::beta);
-    frequency.setup ("Frequency", "Hz", 20.0f, 20000.0f, 1000.0f, 0,
-                     audio::ProcessorParameter::logarithmicScale);
+    frequency.setup ("Frequency", "Hz", 20.0f, 20000.0f, 1000.0f, 0, audio::ProcessorParameter::logarithmicScale);
     amount.setup ("Amount", "%", 0.0f, 100.0f, 50.0f, 2, audio::ProcessorParameter::linearScale);
 
     addParameter (gainIndex, &gain);
@@ -49,8 +48,7 @@ void FakeProcessor::reset()
     ++resetCount;
 }
 
-void FakeProcessor::processBuses (const std::vector<audio::Signal32>& inputs,
-                                  std::vector<audio::Signal32>& outputs, bool bypassed)
+void FakeProcessor::processBuses (const std::vector<audio::Signal32>& inputs, std::vector<audio::Signal32>& outputs, bool bypassed)
 {
     ++processCount;
     lastBlockBypassed = bypassed;

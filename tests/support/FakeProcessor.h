@@ -59,8 +59,7 @@ public:
     void setLatency (const audio::LatencyInfo& newLatency) { latency = newLatency; }
 
     void reset() override;
-    void processBuses (const std::vector<audio::Signal32>& inputs,
-                       std::vector<audio::Signal32>& outputs, bool bypassed) override;
+    void processBuses (const std::vector<audio::Signal32>& inputs, std::vector<audio::Signal32>& outputs, bool bypassed) override;
 
     int getResetCount() const noexcept { return resetCount.load(); }
     int getProcessCount() const noexcept { return processCount.load(); }

@@ -13,9 +13,7 @@
 namespace kelm::test
 {
 
-PipeFile::PipeFile (std::filesystem::path pipePath, std::string text)
-    : path (std::move (pipePath)),
-      content (std::move (text))
+PipeFile::PipeFile (std::filesystem::path pipePath, std::string text) : path (std::move (pipePath)), content (std::move (text))
 {
     std::filesystem::create_directories (path.parent_path());
     if (::mkfifo (path.c_str(), 0600) != 0)

@@ -5,8 +5,7 @@
 namespace kelm::test
 {
 
-RecordingHostListener::RecordingHostListener (juce::AudioProcessor& processorToWatch)
-    : processor (processorToWatch)
+RecordingHostListener::RecordingHostListener (juce::AudioProcessor& processorToWatch) : processor (processorToWatch)
 {
     processor.addListener (this);
 }
@@ -73,8 +72,7 @@ std::vector<std::string> RecordingHostListener::findFaults() const
                 break;
             case Kind::value:
                 if (! isOpen)
-                    faults.push_back (name + ": value " + juce::String (event.value, 4).toStdString()
-                                      + " outside a gesture");
+                    faults.push_back (name + ": value " + juce::String (event.value, 4).toStdString() + " outside a gesture");
                 break;
         }
     }

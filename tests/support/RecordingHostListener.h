@@ -29,8 +29,8 @@ public:
     struct Event
     {
         Kind kind;
-        int parameter;   ///< the host's parameter index
-        float value;     ///< normalised; 0 for begin and end
+        int parameter; ///< the host's parameter index
+        float value;   ///< normalised; 0 for begin and end
     };
 
     /** Starts listening to the processor, which must outlive this listener. */

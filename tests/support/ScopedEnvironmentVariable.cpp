@@ -5,8 +5,7 @@
 namespace kelm::test
 {
 
-ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variable, const char* value)
-    : name (variable)
+ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variable, const char* value) : name (variable)
 {
     if (const char* old = std::getenv (variable))
         saved = std::string (old);

@@ -56,10 +56,7 @@ public:
         events.push_back (std::string ("state") + (processor.isSmoothUpdate() ? "" : " (not smooth)"));
     }
 
-    int count (const std::string& event) const
-    {
-        return static_cast<int> (std::count (events.begin(), events.end(), event));
-    }
+    int count (const std::string& event) const { return static_cast<int> (std::count (events.begin(), events.end(), event)); }
 
     std::vector<std::string> events;
 

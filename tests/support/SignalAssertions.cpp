@@ -126,8 +126,8 @@ audio::Signal32 concatenate (const std::vector<audio::Signal32>& blocks)
         {
             const int kind = std::fpclassify (row[n]);
             if (kind == FP_NAN || kind == FP_INFINITE || kind == FP_SUBNORMAL)
-                return ::testing::AssertionFailure() << "channel " << c << " sample " << n << " is " << row[n]
-                                                     << (kind == FP_SUBNORMAL ? " (subnormal)" : "");
+                return ::testing::AssertionFailure()
+                       << "channel " << c << " sample " << n << " is " << row[n] << (kind == FP_SUBNORMAL ? " (subnormal)" : "");
         }
     }
     return ::testing::AssertionSuccess();
@@ -144,8 +144,8 @@ audio::Signal32 concatenate (const std::vector<audio::Signal32>& blocks)
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult matchesWithin (const audio::Signal32& actual, const audio::Signal32& expected,
-                                          float relativeTolerance, float minimumPeak)
+::testing::AssertionResult matchesWithin (const audio::Signal32& actual, const audio::Signal32& expected, float relativeTolerance,
+                                          float minimumPeak)
 {
     if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
         return ::testing::AssertionFailure() << "the shapes differ";

@@ -30,8 +30,8 @@ audio::Signal32 concatenate (const std::vector<audio::Signal32>& blocks);
 /** Success when actual has expected's channels and samples and no sample of it differs from
     expected's by more than relativeTolerance times expected's peak, which must exceed
     minimumPeak (a silent reference proves nothing); otherwise the largest difference and where. */
-::testing::AssertionResult matchesWithin (const audio::Signal32& actual, const audio::Signal32& expected,
-                                          float relativeTolerance, float minimumPeak);
+::testing::AssertionResult matchesWithin (const audio::Signal32& actual, const audio::Signal32& expected, float relativeTolerance,
+                                          float minimumPeak);
 
 /** The largest absolute sample (0 for no samples). */
 double peakLevel (const std::vector<float>& samples);

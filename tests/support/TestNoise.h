@@ -28,10 +28,7 @@ public:
     }
 
     /** One sample of Gaussian noise with mean 0 and the given standard deviation. */
-    float gaussian (float deviation)
-    {
-        return normal (generator, std::normal_distribution<float>::param_type (0.0f, deviation));
-    }
+    float gaussian (float deviation) { return normal (generator, std::normal_distribution<float>::param_type (0.0f, deviation)); }
 
     /** Fills count samples with uniform noise in [-amplitude, amplitude). */
     template <typename Sample>

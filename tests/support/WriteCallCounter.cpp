@@ -28,17 +28,14 @@ std::int64_t readThreadWriteCalls() noexcept
 }
 } // namespace
 
-WriteCallCounter::WriteCallCounter() noexcept
-    : writesAtStart (readThreadWriteCalls())
-{
-}
+WriteCallCounter::WriteCallCounter() noexcept : writesAtStart (readThreadWriteCalls()) {}
 
 bool WriteCallCounter::isAvailable() noexcept
 {
     // The sanitizers' runtimes write of their own on the thread (AddressSanitizer tests whether
     // memory is readable by writing it into a pipe, when a thread throws): there, nothing is
     // counted, and the plain build's runs do the counting.
-#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     return false;
 #else
     return readThreadWriteCalls() >= 0;

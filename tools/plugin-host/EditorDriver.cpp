@@ -54,10 +54,7 @@ struct EditorDriver::Impl
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-EditorDriver::EditorDriver (PluginHost& host)
-    : impl (std::make_unique<Impl> (host))
-{
-}
+EditorDriver::EditorDriver (PluginHost& host) : impl (std::make_unique<Impl> (host)) {}
 
 EditorDriver::~EditorDriver()
 {

@@ -107,5 +107,7 @@ int main (int argc, char** argv)
     XDisplayInput::prepareProcess();
 
     return runTool ("kelm-editor-host", "(kelm-editor-host --help lists the steps)",
-                    [&] { return run (args[0], { args.begin() + 1, args.end() }); });
+                    [&] {
+                        return run (args[0], { args.begin() + 1, args.end() });
+                    });
 }

@@ -11,7 +11,7 @@ namespace Vst2
 {
 struct AEffect;
 #include <pluginterfaces/vst2.x/aeffectx.h>
-}
+} // namespace Vst2
 
 #include <cstdlib>
 #include <stdexcept>
@@ -42,10 +42,7 @@ std::runtime_error failure (const juce::String& text)
 struct NativeInterfaces : juce::ExtensionsVisitor
 {
     void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-    void visitVSTClient (const VSTClient& client) override
-    {
-        effect = reinterpret_cast<Vst2::AEffect*> (client.getAEffectPtr());
-    }
+    void visitVSTClient (const VSTClient& client) override { effect = reinterpret_cast<Vst2::AEffect*> (client.getAEffectPtr()); }
 
     Steinberg::Vst::IComponent* component = nullptr;
     Vst2::AEffect* effect = nullptr;
@@ -53,16 +50,15 @@ struct NativeInterfaces : juce::ExtensionsVisitor
 
 juce::AudioChannelSet channelSetFor (int numChannels)
 {
-    return numChannels == 0 ? juce::AudioChannelSet::disabled()
-                            : juce::AudioChannelSet::canonicalChannelSet (numChannels);
+    return numChannels == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (numChannels);
 }
 
 Vst2::VstSpeakerArrangement vst2ArrangementFor (int numChannels)
 {
     Vst2::VstSpeakerArrangement arrangement {};
     arrangement.type = numChannels == 0   ? Vst2::kSpeakerArrEmpty
-                     : numChannels == 1   ? Vst2::kSpeakerArrMono
-                     : numChannels == 2   ? Vst2::kSpeakerArrStereo
+                       : numChannels == 1 ? Vst2::kSpeakerArrMono
+                       : numChannels == 2 ? Vst2::kSpeakerArrStereo
                                           : Vst2::kSpeakerArrUserDefined;
     arrangement.numChannels = numChannels;
     return arrangement;
@@ -116,11 +112,11 @@ struct PluginHost::Impl
     juce::ScopedJuceInitialiser_GUI juceInitialiser; // first in, last out
     juce::AudioPluginFormatManager formats;
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    Vst2::AEffect* effect = nullptr;                   // the VST2 plug-in's interface, else null
-    Steinberg::Vst::IComponent* component = nullptr;   // the VST3 plug-in's component, else null
+    Vst2::AEffect* effect = nullptr;                 // the VST2 plug-in's interface, else null
+    Steinberg::Vst::IComponent* component = nullptr; // the VST3 plug-in's component, else null
     juce::MidiBuffer noMidi;
     juce::String moduleName;
-    std::filesystem::path modulePath;                  // as found, absolute
+    std::filesystem::path modulePath; // as found, absolute
     int preparedBlockSize = 0;
 };
 
@@ -215,10 +211,7 @@ ParameterInfo PluginHost::Impl::describe (juce::AudioProcessorParameter& paramet
 }
 
 //==============================================================================
-PluginHost::PluginHost (const std::string& modulePath)
-    : impl (std::make_unique<Impl> (modulePath))
-{
-}
+PluginHost::PluginHost (const std::string& modulePath) : impl (std::make_unique<Impl> (modulePath)) {}
 
 PluginHost::~PluginHost() = default;
 
@@ -315,8 +308,8 @@ void PluginHost::setParameterText (const std::string& name, const std::string& t
     if (auto* effect = impl->effect)
     {
         // JUCE's VST2 parameters parse only numbers; the plug-in itself reads its texts.
-        const auto handled = effect->dispatcher (effect, Vst2::effString2Parameter, parameter.getParameterIndex(),
-                                                 0, const_cast<char*> (text.c_str()), 0.0f);
+        const auto handled = effect->dispatcher (effect, Vst2::effString2Parameter, parameter.getParameterIndex(), 0,
+                                                 const_cast<char*> (text.c_str()), 0.0f);
         if (handled == 0)
             throw failure (impl->moduleName + ": the plug-in does not take the text \"" + text + "\" for " + name);
 
@@ -466,8 +459,7 @@ void PluginHost::setState (const std::vector<std::uint8_t>& state)
     // Give the bytes to JUCE's VST3 host in its own form: it sets the component's state and
     // passes it to the edit controller, as hosts do.
     juce::XmlElement hostState ("VST3PluginState");
-    hostState.createNewChildElement ("IComponent")
-        ->addTextElement (juce::MemoryBlock (state.data(), state.size()).toBase64Encoding());
+    hostState.createNewChildElement ("IComponent")->addTextElement (juce::MemoryBlock (state.data(), state.size()).toBase64Encoding());
 
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (hostState, block);

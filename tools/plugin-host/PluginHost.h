@@ -18,13 +18,13 @@ class Vst3RestartWatch;
 /** What the loaded plug-in says about itself. */
 struct PluginInfo
 {
-    std::string format;           // "VST3" or "VST"
-    std::string name;             // VST2: JUCE names the plug-in after its file
+    std::string format; // "VST3" or "VST"
+    std::string name;   // VST2: JUCE names the plug-in after its file
     std::string vendor;
     std::string version;
-    std::string category;         // the format's category text ("Fx|Reverb" for VST3)
-    int juceUniqueId = 0;         // JUCE's id of the plug-in (from the VST3 class id, the VST2 id)
-    int numInputChannels = 0;     // of the current layout
+    std::string category;     // the format's category text ("Fx|Reverb" for VST3)
+    int juceUniqueId = 0;     // JUCE's id of the plug-in (from the VST3 class id, the VST2 id)
+    int numInputChannels = 0; // of the current layout
     int numOutputChannels = 0;
     bool acceptsMidi = false;
     bool producesMidi = false;
@@ -36,9 +36,9 @@ struct PluginInfo
     std::string vst2ProductString;
     std::string vst2VendorString;
     int vst2UniqueId = 0;
-    int vst2Version = 0;          // the AEffect's version field
-    int vst2VendorVersion = 0;    // the answer to the vendor-version query
-    int vst2Category = 0;         // the answer to the category query
+    int vst2Version = 0;            // the AEffect's version field
+    int vst2VendorVersion = 0;      // the answer to the vendor-version query
+    int vst2Category = 0;           // the answer to the category query
     bool vst2NoSoundInStop = false; // the flag that lets hosts stop processing it once the
                                     // transport stops (VST2 has no tail a host can ask for)
 
@@ -51,24 +51,24 @@ struct ParameterInfo
 {
     int index = 0;
     std::string name;
-    std::string label;                      // the unit text
-    std::string currentText;                // the plug-in's text for the current value
-    float value = 0.0f;                     // normalised, 0 to 1
-    float defaultValue = 0.0f;              // normalised (VST2 does not say: JUCE gives 0)
-    int numSteps = 0;                       // 0 when the format does not say (VST2)
+    std::string label;         // the unit text
+    std::string currentText;   // the plug-in's text for the current value
+    float value = 0.0f;        // normalised, 0 to 1
+    float defaultValue = 0.0f; // normalised (VST2 does not say: JUCE gives 0)
+    int numSteps = 0;          // 0 when the format does not say (VST2)
     bool isDiscrete = false;
-    std::vector<std::string> stepTexts;     // the text of each step, for discrete parameters of up
-                                            // to 64 steps whose format gives texts by value (VST3)
+    std::vector<std::string> stepTexts; // the text of each step, for discrete parameters of up
+                                        // to 64 steps whose format gives texts by value (VST3)
 };
 
 /** One parameter as a VST3 plug-in's edit controller describes it to hosts. */
 struct Vst3ParameterInfo
 {
-    std::uint32_t id = 0;       // the id hosts store in their projects' automation
+    std::uint32_t id = 0; // the id hosts store in their projects' automation
     std::string title;
-    int stepCount = 0;          // 0 for a continuous parameter
+    int stepCount = 0; // 0 for a continuous parameter
     bool canAutomate = false;
-    bool isList = false;        // hosts may offer the steps' names as a menu
+    bool isList = false; // hosts may offer the steps' names as a menu
     bool isBypass = false;
     bool isProgramChange = false;
     bool isReadOnly = false;

@@ -44,8 +44,7 @@ Held<Interface> queryInterface (FUnknown& object)
     copy). */
 struct LoadedModule
 {
-    explicit LoadedModule (const std::filesystem::path& binary)
-        : handle (dlopen (binary.c_str(), RTLD_NOW | RTLD_NOLOAD))
+    explicit LoadedModule (const std::filesystem::path& binary) : handle (dlopen (binary.c_str(), RTLD_NOW | RTLD_NOLOAD))
     {
         if (handle == nullptr)
             throw std::runtime_error (binary.string() + " is not loaded");
@@ -76,7 +75,7 @@ public:
     {
         const auto binary = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
         const LoadedModule module (binary);
-        const auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*)()> (dlsym (module.handle, "GetPluginFactory"));
+        const auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (dlsym (module.handle, "GetPluginFactory"));
 
         if (getFactory == nullptr)
             throw std::runtime_error (binary.string() + " has no VST3 factory");
@@ -196,8 +195,7 @@ std::vector<Vst3ParameterInfo> readVst3Parameters (Vst::IComponent& component, c
 //==============================================================================
 struct Vst3RestartWatch::Impl
 {
-    Impl (Vst::IComponent& component, const std::filesystem::path& bundle)
-        : controller (component, bundle)
+    Impl (Vst::IComponent& component, const std::filesystem::path& bundle) : controller (component, bundle)
     {
         controller.get().setComponentHandler (&recorder);
     }

@@ -21,8 +21,7 @@ namespace kelm::pluginhost
     a host connects the controller it made; the instance itself is not changed. Call it on the
     thread that made the instance. Throws std::runtime_error when the module or its controller
     cannot be reached. */
-std::vector<Vst3ParameterInfo> readVst3Parameters (Steinberg::Vst::IComponent& component,
-                                                   const std::filesystem::path& bundle);
+std::vector<Vst3ParameterInfo> readVst3Parameters (Steinberg::Vst::IComponent& component, const std::filesystem::path& bundle);
 
 /** The restart requests (IComponentHandler::restartComponent flags) that a loaded VST3
     plug-in's edit controller sends its host, seen through a second controller connected to

@@ -84,11 +84,16 @@ void addSine (std::vector<float>& samples, double sampleRate)
 //==============================================================================
 TestSignal testSignalFromName (const std::string& name)
 {
-    if (name == "impulse") return TestSignal::impulse;
-    if (name == "burst")   return TestSignal::burst;
-    if (name == "pluck")   return TestSignal::pluck;
-    if (name == "sine")    return TestSignal::sine;
-    if (name == "silence") return TestSignal::silence;
+    if (name == "impulse")
+        return TestSignal::impulse;
+    if (name == "burst")
+        return TestSignal::burst;
+    if (name == "pluck")
+        return TestSignal::pluck;
+    if (name == "sine")
+        return TestSignal::sine;
+    if (name == "silence")
+        return TestSignal::silence;
 
     throw std::invalid_argument ("no test signal \"" + name + "\"; there are impulse, burst, pluck, sine, silence");
 }
@@ -102,10 +107,13 @@ AudioClip makeTestSignal (TestSignal signal, double sampleRate, int numChannels,
 
     switch (signal)
     {
-        case TestSignal::impulse: if (! samples.empty()) samples[0] = 1.0f; break;
-        case TestSignal::burst:   addBurst (samples, sampleRate); break;
-        case TestSignal::pluck:   addPlucks (samples, sampleRate); break;
-        case TestSignal::sine:    addSine (samples, sampleRate); break;
+        case TestSignal::impulse:
+            if (! samples.empty())
+                samples[0] = 1.0f;
+            break;
+        case TestSignal::burst: addBurst (samples, sampleRate); break;
+        case TestSignal::pluck: addPlucks (samples, sampleRate); break;
+        case TestSignal::sine: addSine (samples, sampleRate); break;
         case TestSignal::silence: break;
     }
 
@@ -126,8 +134,7 @@ AudioClip readAudioFile (const std::string& path)
     const auto numSamples = (int) reader->lengthInSamples;
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, numSamples);
 
-    if (reader->lengthInSamples > std::numeric_limits<int>::max()
-        || ! reader->read (&buffer, 0, numSamples, 0, true, true))
+    if (reader->lengthInSamples > std::numeric_limits<int>::max() || ! reader->read (&buffer, 0, numSamples, 0, true, true))
         throw std::runtime_error ("cannot read audio from " + file.getFullPathName().toStdString());
 
     AudioClip clip { reader->sampleRate, {} };
@@ -198,7 +205,8 @@ AudioClip renderClip (PluginHost& host, const AudioClip& input, const std::vecto
     for (auto& channel : block)
         blockChannels.push_back (channel.data());
 
-    AudioClip output { input.sampleRate, std::vector<std::vector<float>> ((size_t) numOutputs, std::vector<float> ((size_t) totalLength)) };
+    AudioClip output { input.sampleRate,
+                       std::vector<std::vector<float>> ((size_t) numOutputs, std::vector<float> ((size_t) totalLength)) };
 
     size_t nextSize = 0;
 

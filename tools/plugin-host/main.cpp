@@ -100,8 +100,13 @@ struct Options
     std::optional<std::string> blockSizesFile;
     std::vector<Preparation> preparationsAgain;
     std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
-    std::vector<std::pair<std::string, std::string>> settings;     // NAME, VALUE
-    enum class SettingKind { value, text, unchecked };
+    std::vector<std::pair<std::string, std::string>> settings; // NAME, VALUE
+    enum class SettingKind
+    {
+        value,
+        text,
+        unchecked
+    };
     std::vector<SettingKind> settingKinds;
     std::vector<TimedSetting> timedSettings;
     bool info = false, infoAtEnd = false, list = false, help = false, vst3Parameters = false;
@@ -175,26 +180,46 @@ Options parseOptions (int argc, char** argv)
             return args[++i];
         };
 
-        if (arg == "--help" || arg == "-h")       options.help = true;
-        else if (arg == "--info")                 options.info = true;
-        else if (arg == "--info-at-end")          options.infoAtEnd = true;
-        else if (arg == "--list")                 options.list = true;
-        else if (arg == "--vst3-parameters")      options.vst3Parameters = true;
-        else if (arg == "--reset")                options.reset = true;
-        else if (arg == "--rate")                 options.sampleRate = parseNumber (value(), arg);
-        else if (arg == "--block")                options.blockSize = parseCount (value(), arg);
-        else if (arg == "--prepared-block")       options.preparedBlockSize = parseCount (value(), arg);
-        else if (arg == "--block-sizes")          options.blockSizesFile = value();
-        else if (arg == "--prepare-again")        options.preparationsAgain.push_back (parsePreparation (value(), arg));
-        else if (arg == "--state-in")             options.stateIn = value();
-        else if (arg == "--state-out")            options.stateOut = value();
-        else if (arg == "--in")                   options.inputFile = value();
-        else if (arg == "--out")                  options.outputFile = value();
-        else if (arg == "--signal")               options.signal = value();
-        else if (arg == "--length")               options.lengthSeconds = parseNumber (value(), arg);
-        else if (arg == "--tail")                 options.tailSeconds = parseNumber (value(), arg);
-        else if (arg == "--can-do")               options.canDo.push_back (value());
-        else if (arg == "--vst3-restarts")        options.restartWatchSeconds = parseNumber (value(), arg);
+        if (arg == "--help" || arg == "-h")
+            options.help = true;
+        else if (arg == "--info")
+            options.info = true;
+        else if (arg == "--info-at-end")
+            options.infoAtEnd = true;
+        else if (arg == "--list")
+            options.list = true;
+        else if (arg == "--vst3-parameters")
+            options.vst3Parameters = true;
+        else if (arg == "--reset")
+            options.reset = true;
+        else if (arg == "--rate")
+            options.sampleRate = parseNumber (value(), arg);
+        else if (arg == "--block")
+            options.blockSize = parseCount (value(), arg);
+        else if (arg == "--prepared-block")
+            options.preparedBlockSize = parseCount (value(), arg);
+        else if (arg == "--block-sizes")
+            options.blockSizesFile = value();
+        else if (arg == "--prepare-again")
+            options.preparationsAgain.push_back (parsePreparation (value(), arg));
+        else if (arg == "--state-in")
+            options.stateIn = value();
+        else if (arg == "--state-out")
+            options.stateOut = value();
+        else if (arg == "--in")
+            options.inputFile = value();
+        else if (arg == "--out")
+            options.outputFile = value();
+        else if (arg == "--signal")
+            options.signal = value();
+        else if (arg == "--length")
+            options.lengthSeconds = parseNumber (value(), arg);
+        else if (arg == "--tail")
+            options.tailSeconds = parseNumber (value(), arg);
+        else if (arg == "--can-do")
+            options.canDo.push_back (value());
+        else if (arg == "--vst3-restarts")
+            options.restartWatchSeconds = parseNumber (value(), arg);
         else if (arg == "--set" || arg == "--set-text" || arg == "--set-unchecked")
         {
             options.settings.push_back (parseAssignment (value(), arg));
@@ -362,8 +387,8 @@ void printParameters (const std::vector<ParameterInfo>& parameters)
             stepTexts += (stepTexts.empty() ? "" : "|") + text;
 
         std::cout << parameter.index << '\t' << parameter.name << '\t' << parameter.currentText << '\t'
-                  << formatNumber (parameter.value) << '\t' << formatNumber (parameter.defaultValue) << '\t'
-                  << parameter.numSteps << '\t' << parameter.label << '\t' << stepTexts << '\n';
+                  << formatNumber (parameter.value) << '\t' << formatNumber (parameter.defaultValue) << '\t' << parameter.numSteps
+                  << '\t' << parameter.label << '\t' << stepTexts << '\n';
     }
 }
 
@@ -396,8 +421,8 @@ int run (const Options& options)
     const auto renderingRate = preparationsAgain.empty() ? options.sampleRate : preparationsAgain.back().sampleRate;
 
     if (input && renderingRate && *renderingRate != input->sampleRate)
-        throw std::runtime_error (*options.inputFile + " is at " + formatNumber (input->sampleRate)
-                                  + " Hz, the rendering at " + formatNumber (*renderingRate) + " Hz: convert the file");
+        throw std::runtime_error (*options.inputFile + " is at " + formatNumber (input->sampleRate) + " Hz, the rendering at "
+                                  + formatNumber (*renderingRate) + " Hz: convert the file");
 
     const auto firstRate = input && preparationsAgain.empty() ? input->sampleRate : options.sampleRate.value_or (48000.0);
 
@@ -405,8 +430,8 @@ int run (const Options& options)
 
     if (options.layout && ! host.setChannelLayout (options.layout->first, options.layout->second))
     {
-        std::cerr << "kelm-plugin-host: the plug-in refuses " << options.layout->first << " input and "
-                  << options.layout->second << " output channels\n";
+        std::cerr << "kelm-plugin-host: the plug-in refuses " << options.layout->first << " input and " << options.layout->second
+                  << " output channels\n";
         return exitLayoutRefused;
     }
 
@@ -423,9 +448,11 @@ int run (const Options& options)
 
         switch (options.settingKinds[i])
         {
-            case Options::SettingKind::text:      host.setParameterText (name, value); break;
-            case Options::SettingKind::unchecked: host.setParameterValueUnchecked (name, (float) parseNumber (value, "--set-unchecked")); break;
-            case Options::SettingKind::value:     host.setParameter (name, value); break;
+            case Options::SettingKind::text: host.setParameterText (name, value); break;
+            case Options::SettingKind::unchecked:
+                host.setParameterValueUnchecked (name, (float) parseNumber (value, "--set-unchecked"));
+                break;
+            case Options::SettingKind::value: host.setParameter (name, value); break;
         }
     }
 
@@ -454,9 +481,8 @@ int run (const Options& options)
     if (options.wantsRender())
     {
         const auto source = input ? *input
-                                  : makeTestSignal (testSignalFromName (options.signal.value_or ("impulse")),
-                                                    sampleRate, std::max (1, host.getNumInputChannels()),
-                                                    options.lengthSeconds);
+                                  : makeTestSignal (testSignalFromName (options.signal.value_or ("impulse")), sampleRate,
+                                                    std::max (1, host.getNumInputChannels()), options.lengthSeconds);
         const auto output = renderClip (host, source, renderedBlockSizes (options), options.tailSeconds, options.timedSettings);
 
         if (options.outputFile)
@@ -483,7 +509,8 @@ int run (const Options& options)
 
 int main (int argc, char** argv)
 {
-    return runTool ("kelm-plugin-host", "(kelm-plugin-host --help lists the options)", [&]
+    return runTool ("kelm-plugin-host", "(kelm-plugin-host --help lists the options)",
+                    [&]
                     {
                         const auto options = parseOptions (argc, argv);
                         if (options.help)

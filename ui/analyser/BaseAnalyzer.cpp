@@ -87,10 +87,7 @@ RingSpan ringSpan (std::int64_t position, int count, int capacity) noexcept
 } // namespace
 
 //==================================================================================================
-DockableComponent::DockableComponent (const juce::String& componentName)
-    : juce::Component (componentName)
-{
-}
+DockableComponent::DockableComponent (const juce::String& componentName) : juce::Component (componentName) {}
 
 //==================================================================================================
 BaseAnalyzer::BaseAnalyzer()
@@ -395,8 +392,8 @@ void BaseAnalyzer::showSettingsDialog()
         return;
     }
 
-    settingsDialog = PropertyEditor::showDialog (juce::translate ("Analyzer Settings"), &settings,
-                                                 getSettingsRepresentations(), this,
+    settingsDialog = PropertyEditor::showDialog (juce::translate ("Analyzer Settings"), &settings, getSettingsRepresentations(),
+                                                 this,
                                                  [self = juce::Component::SafePointer<BaseAnalyzer> (this)] (int result)
                                                  {
                                                      if (self != nullptr)

@@ -213,7 +213,7 @@ private:
 
     void applySettingsLocked();
 
-    kelm::audio::Signal32 ring;  // prepared channels x ringCapacity samples
+    kelm::audio::Signal32 ring; // prepared channels x ringCapacity samples
     int ringCapacity = 0;
     std::atomic<bool> ringInUse { false };
     kelm::audio::Signal32 chunk; // the timer's work signal, made at prepare
@@ -225,7 +225,7 @@ private:
     std::atomic<std::int64_t> writtenSamples { 0 };
     std::atomic<std::int64_t> readSamples { 0 };
     std::atomic<std::int64_t> droppedBefore { 0 };
-    std::atomic<std::int64_t> soundEnd { 0 }; // written count after the last block that was not silent
+    std::atomic<std::int64_t> soundEnd { 0 };        // written count after the last block that was not silent
     std::atomic<std::int64_t> overflowSamples { 0 }; // one second at the prepared rate
     std::atomic<std::int64_t> overflows { 0 };
     std::atomic<std::int64_t> droppedBlocks { 0 };

@@ -74,8 +74,7 @@ juce::Rectangle<int> barLine (juce::Rectangle<int> bar, bool vertical, float pos
 /** Opaque, and each component 1/1.2 of the way less from white. */
 juce::Colour brightenedBarColour (juce::Colour background)
 {
-    const auto brighten = [] (juce::uint8 component)
-    { return static_cast<juce::uint8> (255.0 - (255.0 - component) / 1.2); };
+    const auto brighten = [] (juce::uint8 component) { return static_cast<juce::uint8> (255.0 - (255.0 - component) / 1.2); };
     return juce::Colour (brighten (background.getRed()), brighten (background.getGreen()), brighten (background.getBlue()));
 }
 
@@ -93,8 +92,7 @@ void LevelMeter::LayoutRefresh::handleAsyncUpdate()
 }
 
 //==================================================================================================
-LevelMeter::LevelMeter()
-    : scale (std::make_unique<Axis>())
+LevelMeter::LevelMeter() : scale (std::make_unique<Axis>())
 {
     title = "Level Meter";
     setName (juce::translate ("Level Meter"));
@@ -106,9 +104,9 @@ LevelMeter::LevelMeter()
     settings.setValue (dropRateSetting, defaultDropRate, false);
     settings.setValue (thresholdSetting, -20.0f, false);
     settings.setValue (lowLevelScaleSetting, 4, false);
-    persistentProperties = { { "METERSCALE-ID", meterScaleSetting },   { "MEASUREMENT-MODE", measurementModeSetting },
-                             { "PEAKHOLDTIME", peakHoldTimeSetting },  { "DROPRATE", dropRateSetting },
-                             { "MIDLEVEL", thresholdSetting },         { "LOWLEVELSCALE", lowLevelScaleSetting } };
+    persistentProperties = { { "METERSCALE-ID", meterScaleSetting },  { "MEASUREMENT-MODE", measurementModeSetting },
+                             { "PEAKHOLDTIME", peakHoldTimeSetting }, { "DROPRATE", dropRateSetting },
+                             { "MIDLEVEL", thresholdSetting },        { "LOWLEVELSCALE", lowLevelScaleSetting } };
 
     addAndMakeVisible (*scale);
 
@@ -136,10 +134,10 @@ void LevelMeter::setScale (LevelMeterMode newMode, float newThreshold, float new
     switch (newMode)
     {
         case digitalFullScale: place (0.0f, -14.0f, -10.0f); break;
-        case kSystem20:        place (20.0f, 0.0f, 4.0f); break;
-        case kSystem14:        place (14.0f, 0.0f, 4.0f); break;
-        case kSystem12:        place (12.0f, 0.0f, 4.0f); break;
-        case invertedScale:    place (0.0f, newMinimum, newMinimum); break;
+        case kSystem20: place (20.0f, 0.0f, 4.0f); break;
+        case kSystem14: place (14.0f, 0.0f, 4.0f); break;
+        case kSystem12: place (12.0f, 0.0f, 4.0f); break;
+        case invertedScale: place (0.0f, newMinimum, newMinimum); break;
         default: return;
     }
 
@@ -357,8 +355,8 @@ BaseAnalyzer::Representations LevelMeter::getSettingsRepresentations()
 
     return {
         std::make_shared<MultipleChoiceRepresentation<LevelMeterMode>> (meterScaleSetting, kelm::translate ("Meter scales"), scales),
-        std::make_shared<MultipleChoiceRepresentation<MeasurementMode>> (measurementModeSetting, kelm::translate ("Measurement mode"),
-                                                                         measurements),
+        std::make_shared<MultipleChoiceRepresentation<MeasurementMode>> (measurementModeSetting,
+                                                                         kelm::translate ("Measurement mode"), measurements),
         std::make_shared<TextEditorRepresentation> (peakHoldTimeSetting, kelm::translate ("Peak hold time (s)"),
                                                     Suggestions { "3", "5", "10", "30", "60" }),
         std::make_shared<TextEditorRepresentation> (dropRateSetting, kelm::translate ("Level drop rate (dB/s)"),
@@ -552,7 +550,8 @@ void LevelMeter::paintBar (juce::Graphics& g, int channel) const
     }
 
     const float heldDecibels = decibelsOf (heldPeaks[index]) + meterScale.top;
-    const bool atOrAboveZero = static_cast<double> (heldPeaks[index]) >= kelm::decibelsToGain (-static_cast<double> (meterScale.top));
+    const bool atOrAboveZero = static_cast<double> (heldPeaks[index])
+                               >= kelm::decibelsToGain (-static_cast<double> (meterScale.top));
     g.setColour (atOrAboveZero ? overloadColour : juce::Colours::white);
     g.setFont (juce::Font());
     g.drawText (formatDecibels (heldDecibels), parts.values[index],

@@ -42,16 +42,16 @@ public:
     enum LevelMeterMode : std::int32_t
     {
         digitalFullScale = 0, ///< "Digital full-scale": top 0 dB, marks at -14 and -10
-        kSystem20        = 1, ///< "K-20 (K-System large theater)": top +20, marks at 0 and +4
-        kSystem14        = 2, ///< "K-14 (K-System home theater)": top +14, marks at 0 and +4
-        kSystem12        = 3, ///< "K-12 (K-System broadcast)": top +12, marks at 0 and +4
-        invertedScale    = 4  ///< no choice offers it: follows falling levels at once, never rests
+        kSystem20 = 1,        ///< "K-20 (K-System large theater)": top +20, marks at 0 and +4
+        kSystem14 = 2,        ///< "K-14 (K-System home theater)": top +14, marks at 0 and +4
+        kSystem12 = 3,        ///< "K-12 (K-System broadcast)": top +12, marks at 0 and +4
+        invertedScale = 4     ///< no choice offers it: follows falling levels at once, never rests
     };
 
     enum MeasurementMode : std::int32_t
     {
         samplePeak = 0, ///< "Sample peak"
-        truePeak   = 1  ///< "True peak": measured four times oversampled
+        truePeak = 1    ///< "True peak": measured four times oversampled
     };
 
     /** The ids of the settings. */

@@ -43,8 +43,7 @@ MeterLayout::Parts MeterLayout::layOut (int width, int height, int speakers) con
         for (std::size_t index = 0; index < count; ++index)
         {
             const juce::Rectangle<int> bar (scaleSize + margin + (int) index * column, margin + markDepth,
-                                            std::max (1, column - margin),
-                                            height - 2 * markDepth - 2 * margin - textSize);
+                                            std::max (1, column - margin), height - 2 * markDepth - 2 * margin - textSize);
             parts.bars[index] = bar;
             parts.overloads[index] = { bar.getX(), margin, bar.getWidth(), overloadDepth };
             parts.values[index] = { bar.getX() - 3, bar.getBottom(), std::max (0, bar.getWidth() + 6), textSize };

@@ -31,11 +31,11 @@ struct MeterLayout
     Parts layOut (int width, int height, int speakers) const;
 
     bool vertical = true;
-    int margin = 1;     // around the bars
-    int scaleSize = 0;  // the scale's depth across the bars
-    int markDepth = 0;  // room for the overload fields
-    int textSize = 0;   // room for the value texts
-    int gap = 1;        // between horizontal bars
+    int margin = 1;    // around the bars
+    int scaleSize = 0; // the scale's depth across the bars
+    int markDepth = 0; // room for the overload fields
+    int textSize = 0;  // room for the value texts
+    int gap = 1;       // between horizontal bars
     bool hasLabel = false;
 };
 

@@ -80,8 +80,7 @@ HeaderUiElement::HeaderUiElement (PropertyEditor& ownerEditor, kelm::PropertyCon
     : BasePropertyUiElement (ownerEditor, editedContainer, std::move (representationToShow))
 {
     if (label != nullptr)
-        label->setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 16.0f, juce::Font::bold)
-                            .withPointHeight (16.0f));
+        label->setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 16.0f, juce::Font::bold).withPointHeight (16.0f));
 }
 
 //==================================================================================================

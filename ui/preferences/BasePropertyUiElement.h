@@ -14,7 +14,7 @@ class ButtonRepresentation;
 class MultipleChoiceBase;
 class PropertyContainer;
 class TextEditorRepresentation;
-}
+} // namespace kelm
 
 namespace kelm::ui
 {
@@ -106,7 +106,7 @@ public:
 private:
     juce::String getShownText() const;
 
-    std::unique_ptr<juce::ComboBox> comboBox;   // with suggestions
+    std::unique_ptr<juce::ComboBox> comboBox;     // with suggestions
     std::unique_ptr<juce::TextEditor> textEditor; // without
 };
 

@@ -103,8 +103,7 @@ void PropertyEditor::addProperty (std::shared_ptr<BasePropertyRepresentation> re
         case BasePropertyRepresentation::headerKind:
             element = std::make_shared<HeaderUiElement> (*this, container, std::move (representation));
             break;
-        default:
-            return;
+        default: return;
     }
 
     if (auto* editor = element->getEditorComponent())
@@ -211,9 +210,7 @@ void PropertyEditor::close (int result)
 {
     switch (mode)
     {
-        case panelMode:
-            setVisible (false);
-            break;
+        case panelMode: setVisible (false); break;
 
         case dialogMode:
         {
@@ -226,8 +223,7 @@ void PropertyEditor::close (int result)
             break;
         }
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -243,8 +239,8 @@ std::unique_ptr<PropertyEditor> PropertyEditor::createDialog (const juce::String
         dialog->addListener (listener);
 
     if (representations.empty())
-        dialog->addProperty (std::make_shared<kelm::HeaderRepresentation> (
-            juce::translate ("No properties to edit... :(").toStdString()));
+        dialog->addProperty (
+            std::make_shared<kelm::HeaderRepresentation> (juce::translate ("No properties to edit... :(").toStdString()));
     else
         dialog->addProperties (representations);
 

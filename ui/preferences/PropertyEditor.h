@@ -53,9 +53,9 @@ public:
 
     enum Mode
     {
-        panelMode  = 0, ///< a page inside an editor: OK and Cancel hide it
+        panelMode = 0,  ///< a page inside an editor: OK and Cancel hide it
         dialogMode = 1, ///< a dialog window: OK and Cancel close it with a result
-        plainMode  = 2  ///< no background, no room for the buttons in the automatic size
+        plainMode = 2   ///< no background, no room for the buttons in the automatic size
     };
 
     /** Results reported when a dialog closes. */
@@ -121,10 +121,9 @@ public:
         once: the result arrives through onClose, and the dialog deletes itself after it has
         closed. The returned pointer lets an owner that goes away first delete the dialog (the
         container and listener it points to go with the owner). */
-    static juce::Component::SafePointer<PropertyEditor> showDialog (const juce::String& title,
-                                                                    kelm::PropertyContainer* container,
-                                                                    const Representations& representations,
-                                                                    Listener* listener, ResultCallback onClose);
+    static juce::Component::SafePointer<PropertyEditor> showDialog (const juce::String& title, kelm::PropertyContainer* container,
+                                                                    const Representations& representations, Listener* listener,
+                                                                    ResultCallback onClose);
 
     //==============================================================================
     void paint (juce::Graphics& g) override;

@@ -12,8 +12,7 @@ BaseTheme::~BaseTheme()
     // either case the framework's weak reference to this theme still empties itself below.
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread()
-        && &juce::LookAndFeel::getDefaultLookAndFeel() == this)
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread() && &juce::LookAndFeel::getDefaultLookAndFeel() == this)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
@@ -53,8 +52,7 @@ void BaseTheme::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const
         {
             colour = juce::Colour (0xffcd5c5c);
             symbol = '!';
-            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(),
-                              area.getBottom());
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
             icon = icon.createPathWithRoundedCorners (3.0f);
         }
         else
@@ -85,8 +83,7 @@ void BaseTheme::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const
     g.drawRect (alert.getLocalBounds());
 }
 
-BaseTheme::ButtonBody BaseTheme::makeButtonBody (const juce::Button& button, bool highlighted, bool down,
-                                                 float cornerSize)
+BaseTheme::ButtonBody BaseTheme::makeButtonBody (const juce::Button& button, bool highlighted, bool down, float cornerSize)
 {
     const auto thickness = ! button.isEnabled() ? 0.4f : (down || highlighted ? 1.2f : 0.7f);
     const auto half = thickness / 2.0f;

@@ -22,25 +22,25 @@ public:
     /** The theme's own colour ids, in the framework's colour-id scheme. */
     enum ColourIds
     {
-        foregroundColourId              = 0x2001000, ///< text and symbols
-        outlineColourId                 = 0x2001001, ///< outlines and glyphs on light fills
-        highlightColourId               = 0x2001002, ///< accent: switched-on, active and pressed states
-        backgroundColourId              = 0x2001003, ///< panel background (editor, header bar)
-        meterBackgroundColourId         = 0x2001004,
-        meterPeakColourId               = 0x2001005,
-        meterOverloadColourId           = 0x2001006,
-        meterLevelColourId              = 0x2001007,
+        foregroundColourId = 0x2001000, ///< text and symbols
+        outlineColourId = 0x2001001,    ///< outlines and glyphs on light fills
+        highlightColourId = 0x2001002,  ///< accent: switched-on, active and pressed states
+        backgroundColourId = 0x2001003, ///< panel background (editor, header bar)
+        meterBackgroundColourId = 0x2001004,
+        meterPeakColourId = 0x2001005,
+        meterOverloadColourId = 0x2001006,
+        meterLevelColourId = 0x2001007,
 
-        axisLineColourId                = 0x2001100,
-        axisTextColourId                = 0x2001101,
+        axisLineColourId = 0x2001100,
+        axisTextColourId = 0x2001101,
 
-        curveEditorBackgroundColourId   = 0x2001300,
-        curveEditorOutlineColourId      = 0x2001301,
-        curveEditorGridColourId         = 0x2001302,
-        curveEditorPointColourId        = 0x2001303,
+        curveEditorBackgroundColourId = 0x2001300,
+        curveEditorOutlineColourId = 0x2001301,
+        curveEditorGridColourId = 0x2001302,
+        curveEditorPointColourId = 0x2001303,
 
-        equalizerCurveColourId          = 0x2001400, ///< summed equaliser response
-        equalizerFillColourId           = 0x2001401  ///< fill under the summed response
+        equalizerCurveColourId = 0x2001400, ///< summed equaliser response
+        equalizerFillColourId = 0x2001401   ///< fill under the summed response
     };
 
     BaseTheme() = default;
@@ -55,9 +55,8 @@ public:
 
     /** Draws the editor header bar. titleRight is the x where the title area ends; subtitle may
         be empty; a fully transparent accent means "no accent". */
-    virtual void drawHeader (juce::Graphics& g, int width, int height, int titleRight,
-                             const juce::String& title, const juce::String& subtitle,
-                             const juce::Colour& accent) = 0;
+    virtual void drawHeader (juce::Graphics& g, int width, int height, int titleRight, const juce::String& title,
+                             const juce::String& subtitle, const juce::Colour& accent) = 0;
 
     /** Colour of the inner shadows that some components draw; fully transparent means none. */
     virtual juce::Colour getShadowColour();

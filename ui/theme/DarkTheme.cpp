@@ -37,14 +37,14 @@ DarkTheme::~DarkTheme() = default;
 void DarkTheme::setPalette()
 {
     // The eight base colours go first: every other colour below is read back from them.
-    setColour (foregroundColourId,      juce::Colour (0xffc3c6cc));
-    setColour (outlineColourId,         juce::Colour (0xff000000));
-    setColour (highlightColourId,       juce::Colour (0xffeeac18));
-    setColour (backgroundColourId,      juce::Colour (0xff454954));
+    setColour (foregroundColourId, juce::Colour (0xffc3c6cc));
+    setColour (outlineColourId, juce::Colour (0xff000000));
+    setColour (highlightColourId, juce::Colour (0xffeeac18));
+    setColour (backgroundColourId, juce::Colour (0xff454954));
     setColour (meterBackgroundColourId, juce::Colour (0xff16161c));
-    setColour (meterPeakColourId,       juce::Colour (0xffffde6f));
-    setColour (meterOverloadColourId,   juce::Colour (0xffcd5c5c));
-    setColour (meterLevelColourId,      juce::Colour (0xff40d040));
+    setColour (meterPeakColourId, juce::Colour (0xffffde6f));
+    setColour (meterOverloadColourId, juce::Colour (0xffcd5c5c));
+    setColour (meterLevelColourId, juce::Colour (0xff40d040));
 
     const auto foreground = findColour (foregroundColourId);
     const auto highlight = findColour (highlightColourId);
@@ -140,21 +140,19 @@ void DarkTheme::drawBackground (juce::Graphics& g, int width, int height)
 
     // The gradient starts half-way down, so the upper half is uniform.
     g.setGradientFill (juce::ColourGradient (background.withMultipliedBrightness (0.75f), 0.0f, (float) height / 2.0f,
-                                             background.withMultipliedBrightness (0.5f), 0.0f, (float) height,
-                                             false));
+                                             background.withMultipliedBrightness (0.5f), 0.0f, (float) height, false));
     g.fillRect (0, 0, width, height);
 }
 
-void DarkTheme::drawHeader (juce::Graphics& g, int width, int height, int titleRight,
-                            const juce::String& title, const juce::String& subtitle,
-                            const juce::Colour& accent)
+void DarkTheme::drawHeader (juce::Graphics& g, int width, int height, int titleRight, const juce::String& title,
+                            const juce::String& subtitle, const juce::Colour& accent)
 {
     const auto background = findColour (backgroundColourId);
     const auto white = juce::Colours::white;
     const auto h = (float) height;
 
-    g.setGradientFill (juce::ColourGradient (background, 288.0f, 0.0f,
-                                             background.withMultipliedBrightness (0.6f), 288.0f, h, false));
+    g.setGradientFill (
+        juce::ColourGradient (background, 288.0f, 0.0f, background.withMultipliedBrightness (0.6f), 288.0f, h, false));
     g.fillRect ((int) tagBodyWidth, 0, width - (int) tagBodyWidth, height - 1);
 
     g.setGradientFill (juce::ColourGradient (white, 64.0f, 0.0f, white.withBrightness (0.8f), 64.0f, h, false));
@@ -198,8 +196,7 @@ void DarkTheme::drawHeader (juce::Graphics& g, int width, int height, int titleR
 
         g.setColour (juce::Colour (subtitleArgb));
         g.setFont (juce::Font (17.0f * scaleFactor));
-        g.drawText (subtitle, titleLeft + indent, 2, subtitleWidth - indent, height - 6,
-                    juce::Justification::bottomLeft, true);
+        g.drawText (subtitle, titleLeft + indent, 2, subtitleWidth - indent, height - 6, juce::Justification::bottomLeft, true);
 
         if (accent.getAlpha() != 0)
             g.setColour (accent);

@@ -25,9 +25,8 @@ public:
     //==============================================================================
     // Theme operations
     void drawBackground (juce::Graphics& g, int width, int height) override;
-    void drawHeader (juce::Graphics& g, int width, int height, int titleRight,
-                     const juce::String& title, const juce::String& subtitle,
-                     const juce::Colour& accent) override;
+    void drawHeader (juce::Graphics& g, int width, int height, int titleRight, const juce::String& title,
+                     const juce::String& subtitle, const juce::Colour& accent) override;
     juce::Colour getShadowColour() override;
     float getTitleTextWidth (const juce::String& text) override;
     float getScaleFactor() override;
@@ -45,26 +44,23 @@ public:
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
-    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
-                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
-                      bool ticked, bool isEnabled,
-                      bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+    void drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
+                      bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     // Sliders
     int getSliderThumbRadius (juce::Slider& slider) override;
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
-    void drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height,
-                                     float sliderPos, float minSliderPos, float maxSliderPos,
-                                     juce::Slider::SliderStyle style, juce::Slider& slider) override;
-    void drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height,
-                                float sliderPos, float minSliderPos, float maxSliderPos,
-                                juce::Slider::SliderStyle style, juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider& slider) override;
+    void drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                                     float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
+    void drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                                float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
 
     // Combo boxes
-    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
-                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox& box) override;
 
     // Popup menus and menu bars
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
@@ -74,18 +70,16 @@ public:
     juce::Font getMenuBarFont (juce::MenuBarComponent& menuBar, int itemIndex, const juce::String& itemText) override;
     int getDefaultMenuBarHeight() override;
     void drawMenuBarItem (juce::Graphics& g, int width, int height, int itemIndex, const juce::String& itemText,
-                          bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar,
-                          juce::MenuBarComponent& menuBar) override;
+                          bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, juce::MenuBarComponent& menuBar) override;
 
     // Scrollbars
     bool areScrollbarButtonsVisible() override;
     int getDefaultScrollbarWidth() override;
-    void drawScrollbarButton (juce::Graphics& g, juce::ScrollBar& scrollbar, int width, int height,
-                              int buttonDirection, bool isScrollbarVertical,
-                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawScrollbarButton (juce::Graphics& g, juce::ScrollBar& scrollbar, int width, int height, int buttonDirection,
+                              bool isScrollbarVertical, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollbar, int x, int y, int width, int height,
-                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
-                        bool isMouseOver, bool isMouseDown) override;
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                        bool isMouseDown) override;
 
     // Labels and group boxes
     juce::Font getLabelFont (juce::Label& label) override;
@@ -94,17 +88,15 @@ public:
 
     // Tables, toolbars, progress bars
     void drawTableHeaderBackground (juce::Graphics& g, juce::TableHeaderComponent& header) override;
-    void drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header,
-                                const juce::String& columnName, int columnId, int width, int height,
-                                bool isMouseOver, bool isMouseDown, int columnFlags) override;
+    void drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header, const juce::String& columnName,
+                                int columnId, int width, int height, bool isMouseOver, bool isMouseDown, int columnFlags) override;
     void paintToolbarBackground (juce::Graphics& g, int width, int height, juce::Toolbar& toolbar) override;
-    void drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
-                          double progress, const juce::String& textToShow) override;
+    void drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                          const juce::String& textToShow) override;
 
     // Windows
-    void drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
-                                     int titleSpaceX, int titleSpaceW, const juce::Image* icon,
-                                     bool drawTitleTextOnLeft) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
 
     /** Flat icon buttons for close (4), minimise (1) and maximise (2); null for other types.
         The caller owns the button. */
@@ -113,10 +105,10 @@ public:
 private:
     void setPalette();
 
-    float baseFontSize = 14.0f;  ///< toggle and group-box fonts derive from it
-    float scaleFactor = 1.0f;    ///< multiplies every font height the theme chooses
-    juce::Font titleFont;        ///< header titles
-    juce::Path tagPath;          ///< label tag at the left end of the header bar
+    float baseFontSize = 14.0f; ///< toggle and group-box fonts derive from it
+    float scaleFactor = 1.0f;   ///< multiplies every font height the theme chooses
+    juce::Font titleFont;       ///< header titles
+    juce::Path tagPath;         ///< label tag at the left end of the header bar
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DarkTheme)
 };

@@ -19,8 +19,7 @@ namespace
 juce::ColourGradient shadedFill (juce::Colour c, float y1, float y2)
 {
     const auto k = juce::jmin (1.0f + y2 / 160.0f, 1.2f);
-    return juce::ColourGradient (c.withMultipliedBrightness (k), 0.0f, y1,
-                                 c.withMultipliedBrightness (1.0f / k), 0.0f, y2, false);
+    return juce::ColourGradient (c.withMultipliedBrightness (k), 0.0f, y1, c.withMultipliedBrightness (1.0f / k), 0.0f, y2, false);
 }
 
 /** Focused widgets look more saturated, the others slightly washed out. */
@@ -49,7 +48,7 @@ juce::Font iconFontOfHeight (float height)
 bool isHorizontalStyle (juce::Slider::SliderStyle style)
 {
     return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
-        || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
+           || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
 }
 
 constexpr float cornerSize = 3.0f;
@@ -79,8 +78,8 @@ void DarkTheme::drawButtonBackground (juce::Graphics& g, juce::Button& button, c
     if (button.hasKeyboardFocus (false))
     {
         // The focus ring sits one pixel inside the edges.
-        shape.applyTransform (juce::AffineTransform::scale ((width - 2.0f) / width, (height - 2.0f) / height,
-                                                            width / 2.0f, height / 2.0f));
+        shape.applyTransform (
+            juce::AffineTransform::scale ((width - 2.0f) / width, (height - 2.0f) / height, width / 2.0f, height / 2.0f));
         g.setColour (juce::Colour (0xa0eeac18));
         g.strokePath (shape, juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
@@ -91,8 +90,8 @@ juce::Font DarkTheme::getTextButtonFont (juce::TextButton&, int buttonHeight)
     return juce::Font (juce::jmin ((float) buttonHeight * 0.6f * scaleFactor, 15.0f * scaleFactor));
 }
 
-void DarkTheme::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
-                                  bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+void DarkTheme::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                                  bool shouldDrawButtonAsDown)
 {
     const auto height = (float) button.getHeight();
     const auto fontSize = juce::jmin (height * 0.75f, baseFontSize * scaleFactor);
@@ -102,16 +101,16 @@ void DarkTheme::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
 
     if (button.getButtonText().isNotEmpty())
     {
-        drawTickBox (g, button, boxArea.getX(), boxArea.getY(), boxSize, boxSize, button.getToggleState(),
-                     enabled, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        drawTickBox (g, button, boxArea.getX(), boxArea.getY(), boxSize, boxSize, button.getToggleState(), enabled,
+                     shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
     }
     else
     {
         // Without text the toggle is a power switch.
         auto colour = button.getToggleState() ? findColour (highlightColourId)
                                               : findColour (foregroundColourId).withMultipliedBrightness (0.5f);
-        colour = contrastedForState (saturationTinted (colour, button.hasKeyboardFocus (true)),
-                                     shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        colour = contrastedForState (saturationTinted (colour, button.hasKeyboardFocus (true)), shouldDrawButtonAsHighlighted,
+                                     shouldDrawButtonAsDown);
 
         g.setColour (enabled ? colour : colour.withMultipliedAlpha (0.5f));
         g.setFont (iconFontOfHeight (15.0f));
@@ -126,13 +125,11 @@ void DarkTheme::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
     const auto textWidth = button.getWidth() - (int) boxSize - 9;
 
     if (textWidth > 0)
-        g.drawFittedText (button.getButtonText(), textX, 0, textWidth, button.getHeight(),
-                          juce::Justification::centredLeft, 10);
+        g.drawFittedText (button.getButtonText(), textX, 0, textWidth, button.getHeight(), juce::Justification::centredLeft, 10);
 }
 
-void DarkTheme::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
-                             bool ticked, bool isEnabled,
-                             bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+void DarkTheme::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
+                             bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     const auto size = w * 0.9f;
     const auto boxArea = juce::Rectangle<float> (x, y + (h - size) / 2.0f, size, size);
@@ -140,8 +137,7 @@ void DarkTheme::drawTickBox (juce::Graphics& g, juce::Component& component, floa
     const auto isRound = toggle != nullptr && toggle->getRadioGroupId() > 0;
     const auto focused = component.hasKeyboardFocus (true);
 
-    const auto thickness = ! isEnabled ? 0.4f
-                                       : (focused || shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted ? 1.2f : 0.7f);
+    const auto thickness = ! isEnabled ? 0.4f : (focused || shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted ? 1.2f : 0.7f);
 
     auto tickColour = contrastedForState (saturationTinted (findColour (juce::Slider::rotarySliderFillColourId), focused),
                                           shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
@@ -182,8 +178,8 @@ int DarkTheme::getSliderThumbRadius (juce::Slider& slider)
     return juce::jmin (slider.getWidth() / 2, juce::jmin (slider.getHeight() / 2, 12)) + 2;
 }
 
-void DarkTheme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                  float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+void DarkTheme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                                  float rotaryEndAngle, juce::Slider& slider)
 {
     const auto radius = (float) (juce::jmin (width / 2, height / 2) - 2);
 
@@ -242,24 +238,22 @@ void DarkTheme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
     g.fillPath (pointer, juce::AffineTransform::rotation (angle).translated (centreX, centreY));
 }
 
-void DarkTheme::drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height,
-                                            float sliderPos, float, float,
+void DarkTheme::drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float,
                                             juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     const auto trackSize = getSliderThumbRadius (slider);
     const auto enabled = slider.isEnabled();
     const auto over = enabled && slider.isMouseOverOrDragging();
-    const auto valueColour = enabled
-        ? slider.findColour (juce::Slider::rotarySliderFillColourId).withAlpha (over ? 1.0f : 0.7f)
-        : juce::Colour (0x4cffffff);
+    const auto valueColour = enabled ? slider.findColour (juce::Slider::rotarySliderFillColourId).withAlpha (over ? 1.0f : 0.7f)
+                                     : juce::Colour (0x4cffffff);
     const auto shadowTop = juce::Colour (0x40000000);
     const auto shadowBottom = juce::Colour (0x26000000);
 
     if (isHorizontalStyle (style))
     {
         const auto top = y + height / 2 - trackSize / 2;
-        g.setGradientFill (juce::ColourGradient (shadowTop, 0.0f, (float) top,
-                                                 shadowBottom, 0.0f, (float) (top + trackSize / 2), false));
+        g.setGradientFill (
+            juce::ColourGradient (shadowTop, 0.0f, (float) top, shadowBottom, 0.0f, (float) (top + trackSize / 2), false));
         g.fillRect (x - 3, top, width + 6, trackSize);
 
         // The value runs from the left end up to the thumb.
@@ -269,28 +263,26 @@ void DarkTheme::drawLinearSliderBackground (juce::Graphics& g, int x, int y, int
     else
     {
         const auto left = x + width / 2 - trackSize / 2;
-        g.setGradientFill (juce::ColourGradient (shadowTop, (float) left, 0.0f,
-                                                 shadowBottom, (float) (left + trackSize / 2), 0.0f, false));
+        g.setGradientFill (
+            juce::ColourGradient (shadowTop, (float) left, 0.0f, shadowBottom, (float) (left + trackSize / 2), 0.0f, false));
         g.fillRect (left, y - 3, trackSize, height + 6);
 
         // The value runs from the thumb down to the bottom end.
         g.setColour (valueColour);
-        g.fillRect (juce::Rectangle<float> ((float) (left + 3), sliderPos, (float) (trackSize - 6),
-                                            (float) (y + height) - sliderPos));
+        g.fillRect (
+            juce::Rectangle<float> ((float) (left + 3), sliderPos, (float) (trackSize - 6), (float) (y + height) - sliderPos));
     }
 }
 
-void DarkTheme::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height,
-                                       float sliderPos, float minSliderPos, float maxSliderPos,
-                                       juce::Slider::SliderStyle style, juce::Slider& slider)
+void DarkTheme::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                                       float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     const auto thumbRadius = (float) (getSliderThumbRadius (slider) - 6);
     const auto enabled = slider.isEnabled();
 
     auto knobColour = saturationTinted (slider.findColour (juce::Slider::thumbColourId),
                                         enabled && slider.hasKeyboardFocus (false));
-    knobColour = contrastedForState (knobColour, enabled && slider.isMouseOverOrDragging(),
-                                     enabled && slider.isMouseButtonDown());
+    knobColour = contrastedForState (knobColour, enabled && slider.isMouseOverOrDragging(), enabled && slider.isMouseButtonDown());
 
     if (style == juce::Slider::LinearVertical || style == juce::Slider::LinearHorizontal)
     {
@@ -304,13 +296,13 @@ void DarkTheme::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int widt
 
         if (style == juce::Slider::LinearVertical)
         {
-            g.setGradientFill (shadedFill (knobColour, (float) (int) (sliderPos - thumbRadius),
-                                           (float) (int) (sliderPos + thumbRadius)));
+            g.setGradientFill (
+                shadedFill (knobColour, (float) (int) (sliderPos - thumbRadius), (float) (int) (sliderPos + thumbRadius)));
             g.fillPath (thumb, juce::AffineTransform::translation ((float) (x + width / 2), sliderPos));
 
             g.setColour (centreLineColour);
-            g.fillRect (juce::Rectangle<float> ((float) x + ((float) width - thumbRadius) / 2.0f,
-                                                (float) (int) sliderPos, thumbRadius, 1.0f));
+            g.fillRect (juce::Rectangle<float> ((float) x + ((float) width - thumbRadius) / 2.0f, (float) (int) sliderPos,
+                                                thumbRadius, 1.0f));
         }
         else
         {
@@ -319,8 +311,8 @@ void DarkTheme::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int widt
                                    .translated (sliderPos, (float) (y + height / 2)));
 
             g.setColour (centreLineColour);
-            g.fillRect (juce::Rectangle<float> ((float) (int) sliderPos, (float) y + ((float) height - thumbRadius) / 2.0f,
-                                                1.0f, thumbRadius));
+            g.fillRect (juce::Rectangle<float> ((float) (int) sliderPos, (float) y + ((float) height - thumbRadius) / 2.0f, 1.0f,
+                                                thumbRadius));
         }
         return;
     }
@@ -338,26 +330,26 @@ void DarkTheme::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int widt
     if (style == juce::Slider::TwoValueVertical || style == juce::Slider::ThreeValueVertical)
     {
         const auto sr = juce::jmin (thumbRadius, fw * 0.4f);
-        drawGlassPointer (g, juce::jmax (0.0f, fx + fw * 0.5f - diameter), minSliderPos - thumbRadius,
-                          diameter, knobColour, outlineThickness, 1);
-        drawGlassPointer (g, juce::jmin (fx + fw - diameter, fx + fw * 0.5f), maxSliderPos - sr,
-                          diameter, knobColour, outlineThickness, 3);
+        drawGlassPointer (g, juce::jmax (0.0f, fx + fw * 0.5f - diameter), minSliderPos - thumbRadius, diameter, knobColour,
+                          outlineThickness, 1);
+        drawGlassPointer (g, juce::jmin (fx + fw - diameter, fx + fw * 0.5f), maxSliderPos - sr, diameter, knobColour,
+                          outlineThickness, 3);
     }
     else if (style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal)
     {
         const auto sr = juce::jmin (thumbRadius, fh * 0.4f);
-        drawGlassPointer (g, minSliderPos - sr, juce::jmax (0.0f, fy + fh * 0.5f - diameter),
-                          diameter, knobColour, outlineThickness, 2);
-        drawGlassPointer (g, maxSliderPos - thumbRadius, juce::jmin (fy + fh - diameter, fy + fh * 0.5f),
-                          diameter, knobColour, outlineThickness, 4);
+        drawGlassPointer (g, minSliderPos - sr, juce::jmax (0.0f, fy + fh * 0.5f - diameter), diameter, knobColour,
+                          outlineThickness, 2);
+        drawGlassPointer (g, maxSliderPos - thumbRadius, juce::jmin (fy + fh - diameter, fy + fh * 0.5f), diameter, knobColour,
+                          outlineThickness, 4);
     }
 }
 
 //==============================================================================
 // Combo boxes
 
-void DarkTheme::drawComboBox (juce::Graphics& g, int width, int height, bool,
-                              int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+void DarkTheme::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY, int buttonW, int buttonH,
+                              juce::ComboBox& box)
 {
     g.setGradientFill (shadedFill (box.findColour (juce::ComboBox::backgroundColourId), 0.0f, (float) height));
     g.fillRect (0, 0, width, height);
@@ -447,8 +439,7 @@ int DarkTheme::getDefaultScrollbarWidth()
     return 20;
 }
 
-void DarkTheme::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar&, int width, int height,
-                                     int buttonDirection, bool,
+void DarkTheme::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar&, int width, int height, int buttonDirection, bool,
                                      bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     const auto thickness = shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted ? 1.2f : 0.7f;
@@ -456,12 +447,11 @@ void DarkTheme::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar&, int wi
                                             shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     g.setGradientFill (shadedFill (colour, (float) (int) (thickness / 2.0f), (float) (int) ((float) height - thickness)));
-    g.fillRect (juce::Rectangle<float> (thickness / 2.0f, thickness / 2.0f,
-                                        (float) width - thickness, (float) height - thickness));
+    g.fillRect (juce::Rectangle<float> (thickness / 2.0f, thickness / 2.0f, (float) width - thickness, (float) height - thickness));
 
     // Directions: 0 up, 1 right, 2 down, 3 left.
-    constexpr juce::juce_wchar arrows[] = { IconGlyph::caret_up, IconGlyph::caret_right,
-                                            IconGlyph::caret_down, IconGlyph::caret_left };
+    constexpr juce::juce_wchar arrows[] = { IconGlyph::caret_up, IconGlyph::caret_right, IconGlyph::caret_down,
+                                            IconGlyph::caret_left };
     if (buttonDirection < 0 || buttonDirection > 3)
         return;
 
@@ -471,8 +461,7 @@ void DarkTheme::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar&, int wi
 }
 
 void DarkTheme::drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollbar, int x, int y, int width, int height,
-                               bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
-                               bool isMouseOver, bool isMouseDown)
+                               bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown)
 {
     g.setColour (scrollbar.findColour (juce::ScrollBar::backgroundColourId, true));
     g.fillRect (x, y, width, height);
@@ -550,9 +539,8 @@ void DarkTheme::drawTableHeaderBackground (juce::Graphics& g, juce::TableHeaderC
         g.fillRect (header.getColumnPosition (i).removeFromRight (1));
 }
 
-void DarkTheme::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent&,
-                                       const juce::String& columnName, int, int width, int height,
-                                       bool isMouseOver, bool isMouseDown, int columnFlags)
+void DarkTheme::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent&, const juce::String& columnName, int,
+                                       int width, int height, bool isMouseOver, bool isMouseDown, int columnFlags)
 {
     if (isMouseDown)
         g.fillAll (findColour (highlightColourId));
@@ -569,8 +557,7 @@ void DarkTheme::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderCompo
         sortArrow.addTriangle (0.0f, 0.0f, 0.5f, forwards ? -0.8f : 0.8f, 1.0f, 0.0f);
 
         g.setColour (juce::Colour (0x99000000));
-        g.fillPath (sortArrow, sortArrow.getTransformToScaleToFit (area.removeFromRight (height / 2).reduced (2).toFloat(),
-                                                                   true));
+        g.fillPath (sortArrow, sortArrow.getTransformToScaleToFit (area.removeFromRight (height / 2).reduced (2).toFloat(), true));
     }
 
     g.setColour (isMouseDown ? juce::Colours::black : juce::Colours::white);
@@ -583,15 +570,13 @@ void DarkTheme::paintToolbarBackground (juce::Graphics& g, int width, int height
     const auto base = toolbar.findColour (juce::Toolbar::backgroundColourId);
     const auto vertical = toolbar.isVertical();
 
-    g.setGradientFill (juce::ColourGradient (base.withMultipliedBrightness (0.9f), 0.0f, 0.0f,
-                                             base.withMultipliedBrightness (1.1f),
-                                             vertical ? (float) (width - 1) : 0.0f,
-                                             vertical ? 0.0f : (float) (height - 1), false));
+    g.setGradientFill (juce::ColourGradient (base.withMultipliedBrightness (0.9f), 0.0f, 0.0f, base.withMultipliedBrightness (1.1f),
+                                             vertical ? (float) (width - 1) : 0.0f, vertical ? 0.0f : (float) (height - 1), false));
     g.fillAll();
 }
 
-void DarkTheme::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
-                                 double progress, const juce::String& textToShow)
+void DarkTheme::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                                 const juce::String& textToShow)
 {
     const auto background = bar.findColour (juce::ProgressBar::backgroundColourId);
     const auto foreground = bar.findColour (juce::ProgressBar::foregroundColourId);
@@ -636,9 +621,8 @@ void DarkTheme::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int 
 //==============================================================================
 // Windows
 
-void DarkTheme::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
-                                            int titleSpaceX, int titleSpaceW, const juce::Image* icon,
-                                            bool drawTitleTextOnLeft)
+void DarkTheme::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int titleSpaceX,
+                                            int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft)
 {
     g.fillAll (window.findColour (juce::ResizableWindow::backgroundColourId));
 
@@ -679,9 +663,18 @@ juce::Button* DarkTheme::createDocumentWindowButton (int buttonType)
 
     switch (buttonType)
     {
-        case juce::DocumentWindow::closeButton:     name = "close";    glyph = IconGlyph::remove;      break;
-        case juce::DocumentWindow::minimiseButton:  name = "minimize"; glyph = IconGlyph::minus;       break;
-        case juce::DocumentWindow::maximiseButton:  name = "maximize"; glyph = IconGlyph::check_empty; break;
+        case juce::DocumentWindow::closeButton:
+            name = "close";
+            glyph = IconGlyph::remove;
+            break;
+        case juce::DocumentWindow::minimiseButton:
+            name = "minimize";
+            glyph = IconGlyph::minus;
+            break;
+        case juce::DocumentWindow::maximiseButton:
+            name = "maximize";
+            glyph = IconGlyph::check_empty;
+            break;
         default: return nullptr;
     }
 

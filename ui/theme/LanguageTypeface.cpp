@@ -85,8 +85,7 @@ public:
 
     juce::EdgeTable* getEdgeTableForGlyph (int glyph, const juce::AffineTransform& transform, float fontHeight) override
     {
-        return faceFor (isLanguageScript (static_cast<juce::juce_wchar> (glyph)))
-            .getEdgeTableForGlyph (glyph, transform, fontHeight);
+        return faceFor (isLanguageScript (static_cast<juce::juce_wchar> (glyph))).getEdgeTableForGlyph (glyph, transform, fontHeight);
     }
 
 private:

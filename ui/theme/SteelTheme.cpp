@@ -34,10 +34,8 @@ juce::Colour buttonColour (juce::Colour base, bool focused, bool highlighted, bo
 SteelTheme::SteelTheme()
     : titleFont (juce::Font::getDefaultSansSerifFontName(), "Bold", 24.0f),
       // The image cache keys the decoded tile by the data's address, so every about box shares it.
-      backgroundTile (juce::ImageCache::getFromMemory (UiResources::steel_texture_jpg,
-                                                       UiResources::steel_texture_jpgSize)),
-      headerDrawing (juce::Drawable::createFromImageData (UiResources::header_waves_svg,
-                                                          (size_t) UiResources::header_waves_svgSize))
+      backgroundTile (juce::ImageCache::getFromMemory (UiResources::steel_texture_jpg, UiResources::steel_texture_jpgSize)),
+      headerDrawing (juce::Drawable::createFromImageData (UiResources::header_waves_svg, (size_t) UiResources::header_waves_svgSize))
 {
     setPalette();
 }
@@ -52,14 +50,14 @@ void SteelTheme::setPalette()
     const juce::Colour sandyBrown (0xfff4a460);
     const juce::Colour paleGold (0xffffda73);
 
-    setColour (foregroundColourId,      juce::Colour (0xffc3c6cc));
-    setColour (outlineColourId,         black);
-    setColour (highlightColourId,       juce::Colour (0xffeeac18));
-    setColour (backgroundColourId,      white);
+    setColour (foregroundColourId, juce::Colour (0xffc3c6cc));
+    setColour (outlineColourId, black);
+    setColour (highlightColourId, juce::Colour (0xffeeac18));
+    setColour (backgroundColourId, white);
     setColour (meterBackgroundColourId, juce::Colour (0xff16161c));
-    setColour (meterPeakColourId,       juce::Colour (0xffffde6f));
-    setColour (meterOverloadColourId,   juce::Colour (0xffcd5c5c));
-    setColour (meterLevelColourId,      juce::Colour (0xff40d040));
+    setColour (meterPeakColourId, juce::Colour (0xffffde6f));
+    setColour (meterOverloadColourId, juce::Colour (0xffcd5c5c));
+    setColour (meterLevelColourId, juce::Colour (0xff40d040));
 
     setColour (juce::Label::textColourId, black);
     setColour (juce::Slider::thumbColourId, chocolate);
@@ -98,9 +96,8 @@ void SteelTheme::drawBackground (juce::Graphics& g, int width, int height)
     g.fillRect (0, 0, width, height);
 }
 
-void SteelTheme::drawHeader (juce::Graphics& g, int width, int height, int /*titleRight*/,
-                             const juce::String& title, const juce::String& /*subtitle*/,
-                             const juce::Colour& /*accent*/)
+void SteelTheme::drawHeader (juce::Graphics& g, int width, int height, int /*titleRight*/, const juce::String& title,
+                             const juce::String& /*subtitle*/, const juce::Colour& /*accent*/)
 {
     g.setColour (juce::Colours::white);
     g.fillRect (0, 0, width, height);
@@ -147,8 +144,8 @@ void SteelTheme::drawButtonBackground (juce::Graphics& g, juce::Button& button, 
     if (s < 1.0f)
         return;
 
-    const auto c = buttonColour (backgroundColour, button.hasKeyboardFocus (true),
-                                 shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown,
+    const auto c = buttonColour (backgroundColour, button.hasKeyboardFocus (true), shouldDrawButtonAsHighlighted,
+                                 shouldDrawButtonAsDown,
                                  button.isEnabled()); // false also when a parent is disabled
     const auto c30 = c.withMultipliedAlpha (0.3f);
     const juce::Colour lightOutline (lightOutlineArgb);

@@ -25,9 +25,8 @@ public:
     void drawBackground (juce::Graphics& g, int width, int height) override;
 
     /** White bar, the wave motif and the title; subtitle, title limit and accent are not used. */
-    void drawHeader (juce::Graphics& g, int width, int height, int titleRight,
-                     const juce::String& title, const juce::String& subtitle,
-                     const juce::Colour& accent) override;
+    void drawHeader (juce::Graphics& g, int width, int height, int titleRight, const juce::String& title,
+                     const juce::String& subtitle, const juce::Colour& accent) override;
     float getTitleTextWidth (const juce::String& text) override;
     float getCurveThickness() override;
     void getCurveColours (juce::Colour base, juce::Colour& stroke, juce::Colour& fill) override;

@@ -25,8 +25,7 @@ juce::Font displayFont (const juce::String& style, float height)
 }
 
 /** A read-only black label on the card; its editor (never opened) would be transparent. */
-void setUpLabel (juce::Label& label, const juce::Font& font, juce::Justification justification,
-                 juce::Rectangle<int> bounds)
+void setUpLabel (juce::Label& label, const juce::Font& font, juce::Justification justification, juce::Rectangle<int> bounds)
 {
     label.setFont (font);
     label.setJustificationType (justification);
@@ -54,25 +53,21 @@ AboutDialog::AboutDialog()
     const auto sansSerif = juce::Font::getDefaultSansSerifFontName();
 
     versionLabel.setText (juce::translate ("Version") + " " + productVersion, juce::dontSendNotification);
-    setUpLabel (versionLabel, juce::Font (sansSerif, "Regular", 15.0f), juce::Justification::centredLeft,
-                { 16, 112, 368, 24 });
+    setUpLabel (versionLabel, juce::Font (sansSerif, "Regular", 15.0f), juce::Justification::centredLeft, { 16, 112, 368, 24 });
     addAndMakeVisible (versionLabel);
 
-    copyrightLabel.setText (juce::translate ("Copyright") + " " + juce::String (juce::CharPointer_UTF8 ("\xc2\xa9"))
-                                + " " + juce::translate (makerName),
+    copyrightLabel.setText (juce::translate ("Copyright") + " " + juce::String (juce::CharPointer_UTF8 ("\xc2\xa9")) + " "
+                                + juce::translate (makerName),
                             juce::dontSendNotification);
-    setUpLabel (copyrightLabel, juce::Font (sansSerif, "Regular", 13.0f), juce::Justification::centredLeft,
-                { 16, 136, 368, 20 });
+    setUpLabel (copyrightLabel, juce::Font (sansSerif, "Regular", 13.0f), juce::Justification::centredLeft, { 16, 136, 368, 20 });
     addAndMakeVisible (copyrightLabel);
 
     makerLabel.setText (juce::translate (makerName), juce::dontSendNotification);
-    setUpLabel (makerLabel, displayFont ("Bold", 26.0f), juce::Justification::bottomLeft,
-                { 16, 32, 368, 32 });
+    setUpLabel (makerLabel, displayFont ("Bold", 26.0f), juce::Justification::bottomLeft, { 16, 32, 368, 32 });
     addAndMakeVisible (makerLabel);
 
     nameLabel.setText (juce::translate ("#NAME"), juce::dontSendNotification);
-    setUpLabel (nameLabel, displayFont ("Regular", 48.0f), juce::Justification::centredLeft,
-                { 13, 64, 371, 48 });
+    setUpLabel (nameLabel, displayFont ("Regular", 48.0f), juce::Justification::centredLeft, { 13, 64, 371, 48 });
     addAndMakeVisible (nameLabel);
 
     setLookAndFeel (&steelTheme);
@@ -96,8 +91,7 @@ void AboutDialog::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::white);
 
     if (logo != nullptr)
-        logo->drawWithin (g, juce::Rectangle<float> (48.0f, 20.0f, 352.0f, 100.0f),
-                          juce::RectanglePlacement::stretchToFit, 1.0f);
+        logo->drawWithin (g, juce::Rectangle<float> (48.0f, 20.0f, 352.0f, 100.0f), juce::RectanglePlacement::stretchToFit, 1.0f);
 }
 
 void AboutDialog::buttonClicked (juce::Button* button)

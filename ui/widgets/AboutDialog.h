@@ -17,8 +17,7 @@ namespace kelm::ui
     deletes it no later than itself.
 
     Every text passes juce::translate when the box is built. Message thread only. */
-class AboutDialog : public juce::Component,
-                    public juce::Button::Listener
+class AboutDialog : public juce::Component, public juce::Button::Listener
 {
 public:
     /** Builds the card at 400 x 240 without moving it. The product name shows the translation of

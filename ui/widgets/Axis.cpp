@@ -297,18 +297,15 @@ void Axis::drawTick (juce::Graphics& g, const Tick& tick) const
             line = { e, 0.0f, e, tickLength };
             labelAt = { e - w / 2.0f, tickLength };
             break;
-        default:
-            return;
+        default: return;
     }
 
     g.setColour (findColour (BaseTheme::axisLineColourId));
     g.drawLine (line, 0.5f);
 
     g.setColour (findColour (BaseTheme::axisTextColourId));
-    g.drawText (tick.label,
-                static_cast<int> (labelAt.x), static_cast<int> (labelAt.y),
-                static_cast<int> (w), static_cast<int> (labelHeight),
-                juce::Justification::centredLeft, false);
+    g.drawText (tick.label, static_cast<int> (labelAt.x), static_cast<int> (labelAt.y), static_cast<int> (w),
+                static_cast<int> (labelHeight), juce::Justification::centredLeft, false);
 }
 
 void Axis::drawTitle (juce::Graphics& g) const
@@ -326,8 +323,8 @@ void Axis::drawTitle (juce::Graphics& g) const
     {
         case verticalRight:
             // Reads upwards, centred on the height, baseline labelHeight in from the left edge.
-            g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi)
-                                .translated (labelHeight, height / 2.0f));
+            g.addTransform (
+                juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (labelHeight, height / 2.0f));
             g.drawSingleLineText (title, 0, 0, juce::Justification::horizontallyCentred);
             break;
         case horizontalBottom:
@@ -343,8 +340,7 @@ void Axis::drawTitle (juce::Graphics& g) const
             g.drawSingleLineText (title, static_cast<int> (width / 2.0f), static_cast<int> (height - labelHeight),
                                   juce::Justification::horizontallyCentred);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

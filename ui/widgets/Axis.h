@@ -36,10 +36,10 @@ public:
     /** Which edge carries the ticks. */
     enum Placement
     {
-        verticalRight   = 0, ///< ticks on the right edge, labels to their left, title along the left edge
+        verticalRight = 0,    ///< ticks on the right edge, labels to their left, title along the left edge
         horizontalBottom = 1, ///< ticks on the bottom edge, labels above them, title at the top
-        verticalLeft    = 2, ///< ticks on the left edge, labels to their right, title along the right edge
-        horizontalTop   = 3  ///< ticks on the top edge, labels below them, title at the bottom
+        verticalLeft = 2,     ///< ticks on the left edge, labels to their right, title along the right edge
+        horizontalTop = 3     ///< ticks on the top edge, labels below them, title at the bottom
     };
 
     Axis();

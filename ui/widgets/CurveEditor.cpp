@@ -8,8 +8,8 @@ namespace kelm::ui
 {
 namespace
 {
-constexpr float normalisedLimit = 2.0f;     // points and curves are drawn up to -2 and 2
-constexpr int dragThresholdPixels = 3;      // a press becomes a drag beyond this distance
+constexpr float normalisedLimit = 2.0f; // points and curves are drawn up to -2 and 2
+constexpr int dragThresholdPixels = 3;  // a press becomes a drag beyond this distance
 constexpr float valueTextHeight = 13.0f;
 constexpr int shadowDepth = 6;
 
@@ -22,15 +22,9 @@ juce::Path markerPath (int shape)
 
     switch (shape)
     {
-        case CurveEditor::ControlPoint::circle:
-            path.addEllipse (-0.5f, -0.5f, 1.0f, 1.0f);
-            break;
-        case CurveEditor::ControlPoint::square:
-            path.addRectangle (-0.5f, -0.5f, 1.0f, 1.0f);
-            break;
-        case CurveEditor::ControlPoint::triangle:
-            path.addTriangle (-0.5f, -0.25f, 0.0f, 0.25f, 0.5f, -0.25f);
-            break;
+        case CurveEditor::ControlPoint::circle: path.addEllipse (-0.5f, -0.5f, 1.0f, 1.0f); break;
+        case CurveEditor::ControlPoint::square: path.addRectangle (-0.5f, -0.5f, 1.0f, 1.0f); break;
+        case CurveEditor::ControlPoint::triangle: path.addTriangle (-0.5f, -0.25f, 0.0f, 0.25f, 0.5f, -0.25f); break;
         case CurveEditor::ControlPoint::tShape:
             path.startNewSubPath (-0.5f, -0.25f);
             path.lineTo (0.5f, -0.25f);
@@ -42,8 +36,7 @@ juce::Path markerPath (int shape)
             path.lineTo (-0.5f, -0.05f);
             path.closeSubPath();
             break;
-        default:
-            break;
+        default: break;
     }
 
     return path;
@@ -51,8 +44,8 @@ juce::Path markerPath (int shape)
 } // namespace
 
 //==============================================================================
-Curve::Curve (const juce::Array<juce::Point<float>>& newPoints, juce::Colour newLineColour,
-              juce::Colour newFillColour, float newThickness)
+Curve::Curve (const juce::Array<juce::Point<float>>& newPoints, juce::Colour newLineColour, juce::Colour newFillColour,
+              float newThickness)
     : points (newPoints),
       fillColour (newFillColour),
       lineColour (newLineColour),
@@ -224,8 +217,8 @@ int CurveEditor::hitTestPoint (juce::Point<int> position) const
 
         if (cx - s <= position.x && position.x < cx + s && cy - s <= position.y && position.y < cy + s)
         {
-            const auto distance = static_cast<int> (position.toFloat().getDistanceFrom ({ static_cast<float> (cx),
-                                                                                          static_cast<float> (cy) }));
+            const auto distance = static_cast<int> (
+                position.toFloat().getDistanceFrom ({ static_cast<float> (cx), static_cast<float> (cy) }));
 
             // Strictly nearer only: on a tie the point met first stays.
             if (! found || distance < hitDistance)
@@ -389,14 +382,9 @@ void CurveEditor::mouseDrag (const juce::MouseEvent& event)
 
             break;
         }
-        case draggingPoint:
-            dragPoint (event);
-            break;
-        case rubberBanding:
-            updateRubberBand (event.getPosition());
-            break;
-        default:
-            break;
+        case draggingPoint: dragPoint (event); break;
+        case rubberBanding: updateRubberBand (event.getPosition()); break;
+        default: break;
     }
 }
 
@@ -671,8 +659,7 @@ void CurveEditor::paintCurve (juce::Graphics& g, const Curve& curve) const
     if (! curve.lineColour.isTransparent())
     {
         g.setColour (curve.lineColour);
-        g.strokePath (line, juce::PathStrokeType (curve.thickness, juce::PathStrokeType::mitered,
-                                                  juce::PathStrokeType::butt));
+        g.strokePath (line, juce::PathStrokeType (curve.thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
     if (! curve.fillColour.isTransparent())
@@ -717,10 +704,10 @@ void CurveEditor::paintPoint (juce::Graphics& g, int id, const ControlPoint& poi
     if (! marker.isEmpty())
     {
         auto path = marker;
-        path.applyTransform (juce::AffineTransform::rotation (static_cast<float> (point.rotation)
-                                                             * juce::MathConstants<float>::halfPi)
-                                 .scaled (point.size)
-                                 .translated (centre));
+        path.applyTransform (
+            juce::AffineTransform::rotation (static_cast<float> (point.rotation) * juce::MathConstants<float>::halfPi)
+                .scaled (point.size)
+                .translated (centre));
 
         if (point.selected)
         {
@@ -737,8 +724,7 @@ void CurveEditor::paintPoint (juce::Graphics& g, int id, const ControlPoint& poi
         g.setColour (findColour (BaseTheme::curveEditorPointColourId));
         g.setFont (juce::Font (point.size));
         g.drawText (point.label,
-                    juce::Rectangle<float> (centre.x - point.size / 2.0f, centre.y - point.size / 2.0f,
-                                            point.size, point.size),
+                    juce::Rectangle<float> (centre.x - point.size / 2.0f, centre.y - point.size / 2.0f, point.size, point.size),
                     juce::Justification::centred, false);
     }
 }

@@ -17,8 +17,7 @@ class Curve
 {
 public:
     Curve() = default;
-    Curve (const juce::Array<juce::Point<float>>& points, juce::Colour lineColour, juce::Colour fillColour,
-           float thickness);
+    Curve (const juce::Array<juce::Point<float>>& points, juce::Colour lineColour, juce::Colour fillColour, float thickness);
     virtual ~Curve() = default;
 
     Curve (const Curve&) = default;
@@ -26,11 +25,11 @@ public:
     Curve (Curve&&) = default;
     Curve& operator= (Curve&&) = default;
 
-    juce::Array<juce::Point<float>> points;   ///< normalised, in drawing order
-    juce::Colour fillColour { 0x00000000 };   ///< fully transparent: no fill
-    juce::Colour lineColour { 0xff000000 };   ///< fully transparent: no line
+    juce::Array<juce::Point<float>> points; ///< normalised, in drawing order
+    juce::Colour fillColour { 0x00000000 }; ///< fully transparent: no fill
+    juce::Colour lineColour { 0xff000000 }; ///< fully transparent: no line
     float thickness = 1.5f;
-    float fillLevel = 0.0f;                   ///< normalised y to which the area under the line is filled
+    float fillLevel = 0.0f; ///< normalised y to which the area under the line is filled
 };
 
 /** Shows curves and draggable control points in a normalised plane: x and y from 0 to 1 fill
@@ -55,7 +54,7 @@ public:
             circle = 1,
             square = 2,
             triangle = 3,
-            tShape = 4   ///< other values draw no marker
+            tShape = 4 ///< other values draw no marker
         };
 
         enum Guides
@@ -64,13 +63,13 @@ public:
             verticalGuide = 16   ///< a line across the whole height at the point's x
         };
 
-        float x = 0.0f, y = 0.0f;                 ///< normalised position
-        float size = 0.0f;                        ///< marker size in pixels; the hit square reaches this far to each side
+        float x = 0.0f, y = 0.0f; ///< normalised position
+        float size = 0.0f;        ///< marker size in pixels; the hit square reaches this far to each side
         int shape = circle;
-        int rotation = 2;                         ///< quarter turns, clockwise on the screen
-        juce::Colour colour { 0xff000000 };       ///< marker and guide lines
-        int guides = 0;                           ///< bit set of Guides
-        juce::String label;                       ///< drawn in the marker
+        int rotation = 2;                   ///< quarter turns, clockwise on the screen
+        juce::Colour colour { 0xff000000 }; ///< marker and guide lines
+        int guides = 0;                     ///< bit set of Guides
+        juce::String label;                 ///< drawn in the marker
         bool selected = false;
         bool selectable = false;
     };
@@ -230,7 +229,7 @@ private:
     bool selectionEnabled = false;
     bool crosshairEnabled = false;
     juce::Array<Listener*> listeners;
-    std::map<int, Curve> curves;        // guarded by curveLock
+    std::map<int, Curve> curves; // guarded by curveLock
     juce::CriticalSection curveLock;
     float marginX = 0.0f, marginY = 0.0f;
     std::map<int, ControlPoint> points; // iterated in id order

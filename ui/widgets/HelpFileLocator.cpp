@@ -44,8 +44,7 @@ juce::File HelpFileLocator::getHelpFile (kelm::audio::BaseAudioProcessor& proces
 
     const auto processorName = fromUtf8 (processor.getName());
     constexpr int productNameId = kelm::audio::BaseAudioProcessor::productNamePropertyId;
-    auto productName = processor.holdsType<std::string> (productNameId) ? fromUtf8 (processor.get (productNameId))
-                                                                        : juce::String();
+    auto productName = processor.holdsType<std::string> (productNameId) ? fromUtf8 (processor.get (productNameId)) : juce::String();
     if (productName.isEmpty())
         productName = processorName;
 

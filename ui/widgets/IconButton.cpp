@@ -71,12 +71,10 @@ int IconButton::getIconWidthForIconHeight (int iconHeight)
 }
 
 //==============================================================================
-void IconButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
-                              bool shouldDrawButtonAsDown)
+void IconButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     if (iconStyle != flatStyle)
-        getLookAndFeel().drawButtonBackground (g, *this,
-                                               findColour (getToggleState() ? buttonOnColourId : buttonColourId),
+        getLookAndFeel().drawButtonBackground (g, *this, findColour (getToggleState() ? buttonOnColourId : buttonColourId),
                                                shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     // Ties to even, as the rest of the drawing code rounds.

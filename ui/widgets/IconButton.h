@@ -40,14 +40,13 @@ public:
     int getIconWidth (int height);
 
     //==============================================================================
-    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
-                      bool shouldDrawButtonAsDown) override;
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
     enum IconStyle
     {
         normalStyle = 1, ///< the look-and-feel's button background under the icon
-        flatStyle   = 4  ///< no background
+        flatStyle = 4    ///< no background
     };
 
     int getIconWidthForIconHeight (int iconHeight);

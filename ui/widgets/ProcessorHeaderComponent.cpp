@@ -66,13 +66,9 @@ juce::String fromUtf8 (const std::string& text)
 } // namespace
 
 //==============================================================================
-void ProcessorHeaderComponent::Listener::displayMenuItemChosen (int)
-{
-}
+void ProcessorHeaderComponent::Listener::displayMenuItemChosen (int) {}
 
-void ProcessorHeaderComponent::Listener::aboutRequested (bool&)
-{
-}
+void ProcessorHeaderComponent::Listener::aboutRequested (bool&) {}
 
 //==============================================================================
 ProcessorHeaderComponent::ProcessorHeaderComponent()
@@ -195,8 +191,9 @@ void ProcessorHeaderComponent::setPresetNavigationVisible (bool visible, int gap
 {
     presetNavigationVisible = visible;
     titleGap = gap;
-    for (auto* button : { static_cast<juce::Component*> (previousPresetButton.get()), static_cast<juce::Component*> (nextPresetButton.get()),
-                          static_cast<juce::Component*> (searchPresetButton.get()), static_cast<juce::Component*> (currentPresetButton.get()) })
+    for (auto* button :
+         { static_cast<juce::Component*> (previousPresetButton.get()), static_cast<juce::Component*> (nextPresetButton.get()),
+           static_cast<juce::Component*> (searchPresetButton.get()), static_cast<juce::Component*> (currentPresetButton.get()) })
         button->setVisible (visible);
 }
 
@@ -232,9 +229,7 @@ void ProcessorHeaderComponent::setCustomMenuItem (int itemId, const MenuItem& it
     customMenuItems.set (itemId, item);
 }
 
-void ProcessorHeaderComponent::updateControls()
-{
-}
+void ProcessorHeaderComponent::updateControls() {}
 
 void ProcessorHeaderComponent::displayMenuItemChosen (int itemId)
 {
@@ -284,7 +279,8 @@ void ProcessorHeaderComponent::paint (juce::Graphics& g)
     const auto centre = static_cast<float> (width) * 0.5f;
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x32000000), centre, static_cast<float> (barHeight),
-                                             juce::Colour (0x00000000), centre, static_cast<float> (barHeight + shadowHeight), false));
+                                             juce::Colour (0x00000000), centre, static_cast<float> (barHeight + shadowHeight),
+                                             false));
     g.fillRect (0, barHeight, width, shadowHeight);
 
     auto* theme = dynamic_cast<BaseTheme*> (&getLookAndFeel());
@@ -560,7 +556,7 @@ void ProcessorHeaderComponent::FocusReturn::componentBeingDeleted (juce::Compone
 void ProcessorHeaderComponent::FocusReturn::giveBack()
 {
     auto* target = focusedBefore != nullptr && focusedBefore->isShowing() ? focusedBefore.getComponent()
-                                                                           : editorComponent.getComponent();
+                                                                          : editorComponent.getComponent();
     if (target == nullptr || ! target->isShowing())
         return;
     // The editor's own window first, then the component in it.
@@ -583,8 +579,7 @@ void ProcessorHeaderComponent::fillAboutDialogOptions (juce::DialogWindow::Launc
     options.resizable = false;
 }
 
-juce::File ProcessorHeaderComponent::getHelpFile (kelm::audio::BaseAudioProcessor& helpProcessor,
-                                                  const std::string& languageCode)
+juce::File ProcessorHeaderComponent::getHelpFile (kelm::audio::BaseAudioProcessor& helpProcessor, const std::string& languageCode)
 {
     return HelpFileLocator::getHelpFile (helpProcessor, languageCode);
 }
@@ -685,8 +680,8 @@ void ProcessorHeaderComponent::paintListBoxItem (int rowNumber, juce::Graphics& 
 
     g.setColour (rowIsSelected ? juce::Colours::black : juce::Colours::white);
     g.setFont (juce::Font());
-    g.drawText (presetSearch.getResultName (rowNumber), 4, 0, std::max (0, width - 8),
-                std::max (0, height), juce::Justification::centredLeft, true);
+    g.drawText (presetSearch.getResultName (rowNumber), 4, 0, std::max (0, width - 8), std::max (0, height),
+                juce::Justification::centredLeft, true);
 }
 
 void ProcessorHeaderComponent::listBoxItemClicked (int row, const juce::MouseEvent&)

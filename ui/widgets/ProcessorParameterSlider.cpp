@@ -6,18 +6,14 @@
 namespace kelm::ui
 {
 
-ProcessorParameterSlider::ProcessorParameterSlider (const juce::String& name)
-    : juce::Slider (name)
-{
-}
+ProcessorParameterSlider::ProcessorParameterSlider (const juce::String& name) : juce::Slider (name) {}
 
 ProcessorParameterSlider::~ProcessorParameterSlider()
 {
     endOpenGesture();
 }
 
-void ProcessorParameterSlider::attachToParameter (kelm::audio::BaseAudioProcessor* newProcessor,
-                                                  int newParameterIndex)
+void ProcessorParameterSlider::attachToParameter (kelm::audio::BaseAudioProcessor* newProcessor, int newParameterIndex)
 {
     kelm::audio::ParameterInfo info;
 
@@ -167,8 +163,7 @@ void ProcessorParameterSlider::mouseDrag (const juce::MouseEvent& event)
         return;
 
     const auto position = event.getPosition();
-    const auto movement = isDraggedHorizontally() ? position.x - lastMousePosition.x
-                                                  : lastMousePosition.y - position.y;
+    const auto movement = isDraggedHorizontally() ? position.x - lastMousePosition.x : lastMousePosition.y - position.y;
 
     // The framework snaps to the step grid, so small movements only count once they reach half a step.
     setValue (getValue() + movement * step * fineDragStepsPerPixel, juce::sendNotificationSync);
@@ -245,10 +240,8 @@ bool ProcessorParameterSlider::isDraggedHorizontally() const noexcept
         case LinearBar:
         case RotaryHorizontalDrag:
         case TwoValueHorizontal:
-        case ThreeValueHorizontal:
-            return true;
-        default:
-            return false;
+        case ThreeValueHorizontal: return true;
+        default: return false;
     }
 }
 

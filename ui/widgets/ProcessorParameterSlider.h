@@ -98,10 +98,10 @@ private:
     juce::Point<int> lastMousePosition;
     double lastAdjustTime = 0.0;
     bool fineWheelActive = false;
-    bool gestureOpen = false;   ///< this slider opened the parameter's gesture and holds it
-    bool editStarted = false;   ///< onEditStart ran for the open drag, or for the press held without one
+    bool gestureOpen = false;      ///< this slider opened the parameter's gesture and holds it
+    bool editStarted = false;      ///< onEditStart ran for the open drag, or for the press held without one
     bool pressWithoutDrag = false; ///< a press the framework made no drag of is held
-    int dragDepth = 0;          ///< drag starts not yet ended
+    int dragDepth = 0;             ///< drag starts not yet ended
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorParameterSlider)
 };

@@ -46,8 +46,8 @@ int main (int argc, char** argv)
         const double renderedCpu = kelm::bench::threadCpuSeconds();
 
         const auto seconds = [] (Clock::duration duration) { return std::chrono::duration<double> (duration).count(); };
-        std::printf ("%.6f %.6f %.6f %.6f %.6f %.6f\n", seconds (created - start), seconds (prepared - created), seconds (rendered - prepared),
-                     createdCpu - startCpu, preparedCpu - createdCpu, renderedCpu - preparedCpu);
+        std::printf ("%.6f %.6f %.6f %.6f %.6f %.6f\n", seconds (created - start), seconds (prepared - created),
+                     seconds (rendered - prepared), createdCpu - startCpu, preparedCpu - createdCpu, renderedCpu - preparedCpu);
         return 0;
     }
     catch (const std::exception& error)

@@ -98,8 +98,8 @@ constexpr int longestDelay = 6000;
 // Delays set at sample times (at the first block that starts there or later): shorter and longer
 // by little and by much, to and from 0, lengthening beyond twice the queue, fades across the
 // tone's re-anchoring, and changes that land while the last one's crossfade is still going.
-const std::map<int, int> changes { { 0, 1000 }, { 3000, 997 },  { 5000, 3100 }, { 6000, 2900 }, { 6500, 6000 },
-                                   { 7000, 1 }, { 7400, 0 },     { 7500, 2 },    { 7600, 700 },  { 9000, 5999 },
+const std::map<int, int> changes { { 0, 1000 },   { 3000, 997 },   { 5000, 3100 },  { 6000, 2900 }, { 6500, 6000 },
+                                   { 7000, 1 },   { 7400, 0 },     { 7500, 2 },     { 7600, 700 },  { 9000, 5999 },
                                    { 12000, 40 }, { 13000, 4500 }, { 13200, 4400 }, { 13300, 4800 } };
 constexpr int totalSamples = 20000;
 

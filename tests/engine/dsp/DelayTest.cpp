@@ -58,8 +58,14 @@ std::vector<std::vector<float>> runDelay (int numChannels, int numSamples, int b
 }
 
 /** The raised-cosine fades of the crossfade: a fade of 1 sample holds its start value. */
-double fadeOut (int n, int length) { return length < 2 ? 1.0 : 0.5 + 0.5 * std::cos (pi * n / length); }
-double fadeIn (int n, int length) { return 1.0 - fadeOut (n, length); }
+double fadeOut (int n, int length)
+{
+    return length < 2 ? 1.0 : 0.5 + 0.5 * std::cos (pi * n / length);
+}
+double fadeIn (int n, int length)
+{
+    return 1.0 - fadeOut (n, length);
+}
 
 //==============================================================================
 struct ImpulseCase
@@ -237,7 +243,7 @@ class DelaySmoothChangeTest : public DelayChangeTest
 };
 
 const ChangeCase smoothChanges[] {
-    { 400, 100, 64 }, { 1000, 10, 32 }, { 150, 149, 1 }, // shorter
+    { 400, 100, 64 }, { 1000, 10, 32 }, { 150, 149, 1 },                                       // shorter
     { 100, 400, 64 }, { 100, 150, 64 }, { 10, 1000, 512 }, { 64, 65, 1 }, { 300, 2000, 4096 }, // longer
 };
 const ChangeCase oneSampleChanges[] { { 5, 1, 4 }, { 1, 5, 4 } };
@@ -268,10 +274,11 @@ TEST_P (DelayChangeTest, TheChangeCrossfadesFromTheOldPositionToTheNewOne)
                 {
                     const int shift = to - from;
                     expected = (p < from ? fadeOut (p, fadeLength) * x (c, t - from) : 0.0)
-                             + (p >= shift ? fadeIn (p - shift, fadeLength) * x (c, t - to) : 0.0);
+                               + (p >= shift ? fadeIn (p - shift, fadeLength) * x (c, t - to) : 0.0);
                 }
             }
-            ASSERT_NEAR (output[static_cast<std::size_t> (c)][static_cast<std::size_t> (t)], expected, 2.0e-3 * (1.0 + std::abs (expected)))
+            ASSERT_NEAR (output[static_cast<std::size_t> (c)][static_cast<std::size_t> (t)], expected,
+                         2.0e-3 * (1.0 + std::abs (expected)))
                 << "channel " << c << ", " << p << " samples after the change";
         }
 }

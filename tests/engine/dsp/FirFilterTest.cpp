@@ -78,7 +78,8 @@ Samples rowAsSamples (const Signal32& signal, int channel)
 Samples convolve (const Samples& input, const Samples& response)
 {
     Samples rounded (input.size());
-    std::transform (input.begin(), input.end(), rounded.begin(), [] (double x) { return static_cast<double> (static_cast<float> (x)); });
+    std::transform (input.begin(), input.end(), rounded.begin(),
+                    [] (double x) { return static_cast<double> (static_cast<float> (x)); });
     Samples output (input.size(), 0.0);
     const std::size_t length = input.size();
     for (std::size_t k = 0; k < response.size() && k < length; ++k)
@@ -216,9 +217,12 @@ protected:
 
         // Long enough for the whole response plus two of the longest blocks.
         const int streamLength = responseLength + 2 * longestBlock + 1000;
-        Reference reference { test::makeNoiseRows (numChannels, streamLength, 1.0, 11), makeResponse (numChannels, responseLength, 23), {} };
+        Reference reference { test::makeNoiseRows (numChannels, streamLength, 1.0, 11),
+                              makeResponse (numChannels, responseLength, 23),
+                              {} };
         for (int c = 0; c < numChannels; ++c)
-            reference.output.push_back (convolve (reference.input[static_cast<std::size_t> (c)], reference.response[static_cast<std::size_t> (c)]));
+            reference.output.push_back (
+                convolve (reference.input[static_cast<std::size_t> (c)], reference.response[static_cast<std::size_t> (c)]));
         return references.emplace (responseLength, std::move (reference)).first->second;
     }
 };
@@ -302,12 +306,13 @@ TEST_P (FirFilterLayoutTest, SplitsTheResponseIntoDoublingPartitions)
 
 INSTANTIATE_TEST_SUITE_P (
     Lengths, FirFilterLayoutTest,
-    ::testing::Values (LayoutCase { 100, false, {}, 128 },
-                       LayoutCase { 129, false, { 2 }, 129 },
-                       LayoutCase { 700, false, { 128, 256, 256 }, 700 },
-                       LayoutCase { 1000, false, { 128, 256, 512 }, 1000 },
+    ::testing::Values (LayoutCase { 100, false, {}, 128 }, LayoutCase { 129, false, { 2 }, 129 },
+                       LayoutCase { 700, false, { 128, 256, 256 }, 700 }, LayoutCase { 1000, false, { 128, 256, 512 }, 1000 },
                        // Up to the largest size the partitions double, then they repeat it.
-                       LayoutCase { 48000, false, { 128, 256, 512, 1024, 2048, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096 }, 48000 },
+                       LayoutCase { 48000,
+                                    false,
+                                    { 128, 256, 512, 1024, 2048, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096 },
+                                    48000 },
                        LayoutCase { 20000, true, { 128, 256, 512, 1024, 2048, 1024, 4096, 4096, 4096, 4096 }, 20000 }),
     describeLayout);
 
@@ -331,8 +336,8 @@ TEST (FirFilterLayout, TheBlockSizeNeverRearrangesThePartitions)
     std::vector<const FirFilter::Partition*> objects;
     for (const auto& partition : filter.getPartitions())
         objects.push_back (partition.get());
-    EXPECT_EQ (layout, (std::vector<std::pair<int, Segments>> { { 128, { { 128, 128 } } }, { 256, { { 256, 256 } } },
-                                                                  { 512, { { 512, 512 } } } }));
+    EXPECT_EQ (layout, (std::vector<std::pair<int, Segments>> {
+                           { 128, { { 128, 128 } } }, { 256, { { 256, 256 } } }, { 512, { { 512, 512 } } } }));
 
     for (const int blockSize : { 512, 100, 1024, 128, 1, 4096 })
     {
@@ -375,7 +380,8 @@ class FirFilterDelayTest : public ::testing::TestWithParam<DelayCase>
 
 std::string describeDelay (const ::testing::TestParamInfo<DelayCase>& info)
 {
-    return "delay" + std::to_string (info.param.delay) + "_" + blockName (info.param.blockSize) + (info.param.denser ? "_denser" : "_default");
+    return "delay" + std::to_string (info.param.delay) + "_" + blockName (info.param.blockSize)
+           + (info.param.denser ? "_denser" : "_default");
 }
 
 TEST_P (FirFilterDelayTest, ImpulseAtTapKDelaysByKSamples)
@@ -399,16 +405,17 @@ TEST_P (FirFilterDelayTest, ImpulseAtTapKDelaysByKSamples)
     expectMatches (outputs[0][0], expected, 0, 1.0e-5, "delay " + std::to_string (param.delay));
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Delays, FirFilterDelayTest,
-    ::testing::Values (DelayCase { 0, 64, false }, DelayCase { 5, 1, false }, DelayCase { 127, 100, false },
-                       DelayCase { 128, 64, false }, DelayCase { 129, 512, false }, DelayCase { 1000, 128, false },
-                       DelayCase { 4095, 4096, false }, DelayCase { 8191, 8192, false },
-                       // With blocks of 8192 the denser layout's partition at offset 5120 reaches
-                       // past the head: taps 8192 to 9215 belong to it.
-                       DelayCase { 8192, 8192, true }, DelayCase { 8700, 8192, true }, DelayCase { 9215, 8192, true },
-                       DelayCase { 9216, 8192, true }, DelayCase { 16384, 16384, true }, DelayCase { 5000, randomBlocks, true }),
-    describeDelay);
+INSTANTIATE_TEST_SUITE_P (Delays, FirFilterDelayTest,
+                          ::testing::Values (DelayCase { 0, 64, false }, DelayCase { 5, 1, false }, DelayCase { 127, 100, false },
+                                             DelayCase { 128, 64, false }, DelayCase { 129, 512, false },
+                                             DelayCase { 1000, 128, false }, DelayCase { 4095, 4096, false },
+                                             DelayCase { 8191, 8192, false },
+                                             // With blocks of 8192 the denser layout's partition at offset 5120 reaches
+                                             // past the head: taps 8192 to 9215 belong to it.
+                                             DelayCase { 8192, 8192, true }, DelayCase { 8700, 8192, true },
+                                             DelayCase { 9215, 8192, true }, DelayCase { 9216, 8192, true },
+                                             DelayCase { 16384, 16384, true }, DelayCase { 5000, randomBlocks, true }),
+                          describeDelay);
 
 //==============================================================================
 // Several responses, and the summed form.
@@ -446,8 +453,8 @@ class FirFilterSummedTest : public ::testing::TestWithParam<SummedCase>
 std::string describeSummed (const ::testing::TestParamInfo<SummedCase>& info)
 {
     const auto& c = info.param;
-    return std::to_string (c.numChannels) + "in" + std::to_string (c.numOutputs) + "out_taps" + std::to_string (c.responseLength) + "_"
-         + blockName (c.blockSize) + (c.prepared ? "_prepared" : "");
+    return std::to_string (c.numChannels) + "in" + std::to_string (c.numOutputs) + "out_taps" + std::to_string (c.responseLength)
+           + "_" + blockName (c.blockSize) + (c.prepared ? "_prepared" : "");
 }
 
 TEST_P (FirFilterSummedTest, OutputJIsTheSumOverChannelsOfTheirConvolutions)
@@ -484,11 +491,12 @@ TEST_P (FirFilterSummedTest, OutputJIsTheSumOverChannelsOfTheirConvolutions)
 }
 
 INSTANTIATE_TEST_SUITE_P (Shapes, FirFilterSummedTest,
-                          ::testing::Values (SummedCase { 2, 2, 100, 64 }, SummedCase { 2, 2, 5000, 64 }, SummedCase { 2, 2, 5000, 100 },
-                                             SummedCase { 2, 2, 5000, 512 }, SummedCase { 2, 2, 5000, randomBlocks },
-                                             SummedCase { 3, 2, 2000, 256 }, SummedCase { 1, 4, 2000, 100 },
-                                             SummedCase { 2, 2, 5000, 512, true }, SummedCase { 2, 2, 5000, randomBlocks, true },
-                                             SummedCase { 3, 2, 2000, 256, true }, SummedCase { 1, 4, 2000, 100, true }),
+                          ::testing::Values (SummedCase { 2, 2, 100, 64 }, SummedCase { 2, 2, 5000, 64 },
+                                             SummedCase { 2, 2, 5000, 100 }, SummedCase { 2, 2, 5000, 512 },
+                                             SummedCase { 2, 2, 5000, randomBlocks }, SummedCase { 3, 2, 2000, 256 },
+                                             SummedCase { 1, 4, 2000, 100 }, SummedCase { 2, 2, 5000, 512, true },
+                                             SummedCase { 2, 2, 5000, randomBlocks, true }, SummedCase { 3, 2, 2000, 256, true },
+                                             SummedCase { 1, 4, 2000, 100, true }),
                           describeSummed);
 
 //==============================================================================
@@ -512,7 +520,7 @@ std::string describeReload (const ::testing::TestParamInfo<ReloadCase>& info)
 {
     const auto& c = info.param;
     return "taps" + std::to_string (c.firstLength) + "to" + std::to_string (c.secondLength) + "_" + blockName (c.blockSize)
-         + (c.denser ? "_denser" : "_default") + (c.preparedLength > 0 ? "_prepared" + std::to_string (c.preparedLength) : "");
+           + (c.denser ? "_denser" : "_default") + (c.preparedLength > 0 ? "_prepared" + std::to_string (c.preparedLength) : "");
 }
 
 TEST_P (FirFilterReloadTest, NewResponseAppliesToTheWholeHistoryFromTheNextBlock)
@@ -575,7 +583,8 @@ TEST (FirFilterSpreading, APartitionWithRoomBeforeItsFrameIsDueSpreadsItOverTheB
     {
         const Signal32 result = filter.processSummed (toSignal (input, start, blockSize));
         for (std::size_t j = 0; j < 2; ++j)
-            outputs[j].insert (outputs[j].end(), result.getReadPointer (static_cast<int> (j)), result.getReadPointer (static_cast<int> (j)) + blockSize);
+            outputs[j].insert (outputs[j].end(), result.getReadPointer (static_cast<int> (j)),
+                               result.getReadPointer (static_cast<int> (j)) + blockSize);
         for (const auto& partition : filter.getPartitions())
         {
             const int size = partition->getSize();
@@ -724,7 +733,8 @@ TEST (FirFilterPrime, FramesComputedAheadLeaveTheNextBlockOnlyItsOwnAndKeepTheOu
     const Signal32 response = toSignal (makeResponse (numChannels, length, 97));
     const Signal32 primedInput = toSignal (input, 0, length);
 
-    for (const AheadCase& test : { AheadCase { 64, true }, AheadCase { 64, false }, AheadCase { 256, true }, AheadCase { 100, false } })
+    for (const AheadCase& test :
+         { AheadCase { 64, true }, AheadCase { 64, false }, AheadCase { 256, true }, AheadCase { 100, false } })
     {
         const std::string name = std::to_string (test.blockSize) + (test.summed ? " summed" : " per channel");
         auto makeFilter = [&]
@@ -764,7 +774,8 @@ TEST (FirFilterPrime, FramesComputedAheadLeaveTheNextBlockOnlyItsOwnAndKeepTheOu
                 for (int i = 0; i < test.blockSize; ++i)
                 {
                     largestSample = std::max (largestSample, std::abs (fromPlain.getReadPointer (c)[i]));
-                    largestDifference = std::max (largestDifference, std::abs (fromAhead.getReadPointer (c)[i] - fromPlain.getReadPointer (c)[i]));
+                    largestDifference = std::max (largestDifference,
+                                                  std::abs (fromAhead.getReadPointer (c)[i] - fromPlain.getReadPointer (c)[i]));
                 }
         }
         EXPECT_GT (largestSample, 0.1f) << name;
@@ -807,7 +818,8 @@ TEST (FirFilterPrime, AdvancedBlocksLeaveTheStreamWhereProcessedOnesDo)
             const Signal32 fromProcessed = run (processed, start);
             for (int c = 0; c < fromAdvanced.getNumChannels(); ++c)
                 for (int i = 0; i < test.blockSize; ++i)
-                    ASSERT_EQ (fromAdvanced.getReadPointer (c)[i], fromProcessed.getReadPointer (c)[i]) << name << " at " << start + i;
+                    ASSERT_EQ (fromAdvanced.getReadPointer (c)[i], fromProcessed.getReadPointer (c)[i])
+                        << name << " at " << start + i;
         }
     }
 }

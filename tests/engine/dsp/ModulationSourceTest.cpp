@@ -54,7 +54,8 @@ double correlation (const std::vector<float>& x, const std::vector<float>& y)
     return sxy / std::sqrt (sxx * syy);
 }
 
-ModulationSource makeNoiseSource (int numChannels, float frequency, float amplitude, float offset = 0.0f, float phase = 0.0f, float spread = 0.0f)
+ModulationSource makeNoiseSource (int numChannels, float frequency, float amplitude, float offset = 0.0f, float phase = 0.0f,
+                                  float spread = 0.0f)
 {
     ModulationSource source;
     source.setFormat (numChannels, sampleRate);
@@ -249,7 +250,8 @@ TEST (ModulationSourceTest, FourChannelsOfASquareStartAQuarterCycleApart)
 {
     ModulationSource source;
     source.setFormat (4, sampleRate);
-    source.setWaveform (ModulationSource::square, 0.0f, static_cast<float> (sampleRate / 8.0), 1.0f, static_cast<float> (pi / 8.0), 0.0f);
+    source.setWaveform (ModulationSource::square, 0.0f, static_cast<float> (sampleRate / 8.0), 1.0f,
+                        static_cast<float> (pi / 8.0), 0.0f);
     const Signal32 output = source.generate (8);
     const std::vector<float> expected[] {
         { 1, 1, 1, 1, -1, -1, -1, -1 },

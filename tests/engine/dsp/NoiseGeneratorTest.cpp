@@ -126,9 +126,8 @@ TEST_P (NoiseCorrelationTest, EveryPairOfRowsCorrelatesAtTheSetCorrelation)
 }
 
 INSTANTIATE_TEST_SUITE_P (Correlations, NoiseCorrelationTest,
-                          ::testing::Values (CorrelationCase { 2, 0.0f }, CorrelationCase { 2, 0.5f },
-                                             CorrelationCase { 3, 0.25f }, CorrelationCase { 4, 0.8f },
-                                             CorrelationCase { 3, 0.95f }));
+                          ::testing::Values (CorrelationCase { 2, 0.0f }, CorrelationCase { 2, 0.5f }, CorrelationCase { 3, 0.25f },
+                                             CorrelationCase { 4, 0.8f }, CorrelationCase { 3, 0.95f }));
 
 TEST (NoiseGeneratorTest, CorrelationOneGivesIdenticalRows)
 {

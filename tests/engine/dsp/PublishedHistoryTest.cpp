@@ -39,8 +39,8 @@ public:
     {
         const auto expected = static_cast<float> (first + i);
         if (signal.getReadPointer (0)[i] != expected || signal.getReadPointer (1)[i] != -expected)
-            return ::testing::AssertionFailure() << "sample " << i << " is " << signal.getReadPointer (0)[i]
-                                                 << ", position " << expected << " expected";
+            return ::testing::AssertionFailure()
+                   << "sample " << i << " is " << signal.getReadPointer (0)[i] << ", position " << expected << " expected";
     }
     return ::testing::AssertionSuccess();
 }
@@ -108,18 +108,19 @@ TEST (PublishedHistoryTest, SnapshotsWhileTheRendererWritesAreWholeAndTheRendere
     CountingStream stream;
     std::atomic<bool> done { false };
 
-    std::thread reader ([&]
-    {
-        Signal32 copy;
-        std::int64_t previous = 0;
-        while (! done.load())
+    std::thread reader (
+        [&]
         {
-            const std::int64_t end = history.snapshot (3000, copy);
-            ASSERT_GE (end, previous);
-            ASSERT_TRUE (holdsPositions (copy, end - copy.getNumSamples()));
-            previous = end;
-        }
-    });
+            Signal32 copy;
+            std::int64_t previous = 0;
+            while (! done.load())
+            {
+                const std::int64_t end = history.snapshot (3000, copy);
+                ASSERT_GE (end, previous);
+                ASSERT_TRUE (holdsPositions (copy, end - copy.getNumSamples()));
+                previous = end;
+            }
+        });
     for (int block = 0; block < 20000; ++block)
         history.write (stream.next (64 + block % 7));
     done.store (true);
@@ -138,15 +139,14 @@ TEST (PublishedHistoryTest, FeedingTheRecordedBlocksTakesAFewACallAndRestartsFro
     struct Case
     {
         const char* name;
-        int clearAfter;          // samples written before a clear (-1: no clear)
-        std::int64_t fedUpTo;    // where the filter's own input ends
+        int clearAfter;       // samples written before a clear (-1: no clear)
+        std::int64_t fedUpTo; // where the filter's own input ends
         bool restarts;
-        std::int64_t firstFed;   // the first position fed
+        std::int64_t firstFed; // the first position fed
     };
     // 3000 samples are written in blocks of 100 into a history of 2000; the filter starts 250
     // samples from the history's start at the most.
-    for (const Case& test : { Case { "held", -1, 2300, false, 2300 },
-                              Case { "older than held", -1, 500, true, 2750 },
+    for (const Case& test : { Case { "held", -1, 2300, false, 2300 }, Case { "older than held", -1, 500, true, 2750 },
                               Case { "cleared since", 2800, 2300, true, 2800 } })
     {
         PublishedHistory history;
@@ -166,14 +166,15 @@ TEST (PublishedHistoryTest, FeedingTheRecordedBlocksTakesAFewACallAndRestartsFro
         int calls = 0;
         for (bool caughtUp = false; ! caughtUp; ++calls)
         {
-            caughtUp = feedRecordedSince (history, position, 250, 64, 3, work,
-                                          [&] (const Signal32& block)
-                                          {
-                                              EXPECT_LE (block.getNumSamples(), 64);
-                                              EXPECT_TRUE (holdsPositions (block, position)) << test.name;
-                                              fedStarts.push_back (position);
-                                          },
-                                          [&] { ++restarts; });
+            caughtUp = feedRecordedSince (
+                history, position, 250, 64, 3, work,
+                [&] (const Signal32& block)
+                {
+                    EXPECT_LE (block.getNumSamples(), 64);
+                    EXPECT_TRUE (holdsPositions (block, position)) << test.name;
+                    fedStarts.push_back (position);
+                },
+                [&] { ++restarts; });
             ASSERT_LE (fedStarts.size(), static_cast<std::size_t> (3 * (calls + 1))) << test.name << ": at most three a call";
         }
         EXPECT_EQ (restarts, test.restarts ? 1 : 0) << test.name;

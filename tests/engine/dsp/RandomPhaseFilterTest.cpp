@@ -72,7 +72,8 @@ protected:
     /** The largest normalised cross-correlation of two channels over lags within +-maxLag. */
     static double peakCrossCorrelation (const Signal32& signal, int a, int b, int maxLag)
     {
-        const double norm = std::sqrt (energy (signal, a, 0, signal.getNumSamples()) * energy (signal, b, 0, signal.getNumSamples()));
+        const double norm = std::sqrt (energy (signal, a, 0, signal.getNumSamples())
+                                       * energy (signal, b, 0, signal.getNumSamples()));
         double largest = 0.0;
         const int length = signal.getNumSamples();
         for (int lag = -maxLag; lag <= maxLag; ++lag)

@@ -25,14 +25,13 @@ using Settings = std::vector<std::pair<int, float>>;
 using Channels = std::vector<std::vector<float>>;
 
 /** A converter from inputRate to outputRate with the given parameter values, prepared. */
-std::unique_ptr<SampleRateConversion> makeConverter (double inputRate, double outputRate,
-                                                     const Settings& settings = {}, int channels = 1)
+std::unique_ptr<SampleRateConversion> makeConverter (double inputRate, double outputRate, const Settings& settings = {},
+                                                     int channels = 1)
 {
     auto converter = std::make_unique<SampleRateConversion>();
     for (const auto& [index, value] : settings)
         converter->setParameterValue (index, value, nullptr, false);
-    EXPECT_TRUE (converter->prepare (SpeakerConfiguration (channels, inputRate),
-                                     SpeakerConfiguration (channels, outputRate)));
+    EXPECT_TRUE (converter->prepare (SpeakerConfiguration (channels, inputRate), SpeakerConfiguration (channels, outputRate)));
     return converter;
 }
 
@@ -117,7 +116,14 @@ TEST (SampleRateConversionTest, NameAndParameterTable)
     SampleRateConversion converter;
     EXPECT_EQ (converter.getName(), "ReSample");
 
-    struct Row { int index; const char* name; const char* unit; float minimum, maximum, defaultValue; int decimals; };
+    struct Row
+    {
+        int index;
+        const char* name;
+        const char* unit;
+        float minimum, maximum, defaultValue;
+        int decimals;
+    };
     const Row rows[] = {
         { SampleRateConversion::pitchScaleIndex, "PitchScale", "%", 0.0f, 1000.0f, 100.0f, 2 },
         { SampleRateConversion::filterLengthIndex, "FilterLength", "ms", 0.1f, 100.0f, 1.5f, 2 },
@@ -157,7 +163,12 @@ TEST (SampleRateConversionTest, PrepareRejectsDifferentSpeakerCounts)
 
 TEST (SampleRateConversionTest, PrepareRejectsInvalidSettings)
 {
-    struct Case { const char* what; Settings settings; double inputRate, outputRate; };
+    struct Case
+    {
+        const char* what;
+        Settings settings;
+        double inputRate, outputRate;
+    };
     const Case cases[] = {
         { "zero pitch scale", { { SampleRateConversion::pitchScaleIndex, 0.0f } }, 48000.0, 48000.0 },
         { "pitch scale below the range", { { SampleRateConversion::pitchScaleIndex, -5.0f } }, 48000.0, 48000.0 },
@@ -198,15 +209,22 @@ TEST (SampleRateConversionTest, PowersOfTwoAreValidUpSamplingFactors)
 //==============================================================================
 TEST (SampleRateConversionTest, LatencyFollowsTheDesign)
 {
-    struct Case { double inputRate, outputRate; Settings settings; int numTaps; int blockLatency; double rateRatio; };
+    struct Case
+    {
+        double inputRate, outputRate;
+        Settings settings;
+        int numTaps;
+        int blockLatency;
+        double rateRatio;
+    };
     const Case cases[] = {
         { 48000.0, 48000.0, {}, 72, 37, 1.0 },
         { 44100.0, 48000.0, {}, 66, 34, 48000.0 / 44100.0 }, // 66.15 taps round to 66
         { 48000.0, 192000.0, {}, 72, 37, 4.0 },
         { 48000.0, 48000.0, { { SampleRateConversion::pitchScaleIndex, 200.0f } }, 72, 37, 0.5 },
-        { 48000.0, 48000.0, { { SampleRateConversion::filterLengthIndex, 0.1f } }, 5, 3, 1.0 },     // 4.8 taps
-        { 10000.0, 10000.0, { { SampleRateConversion::filterLengthIndex, 0.25f } }, 2, 2, 1.0 },    // 2.5: ties to even
-        { 10000.0, 10000.0, { { SampleRateConversion::filterLengthIndex, 0.75f } }, 8, 5, 1.0 },    // 7.5: ties to even
+        { 48000.0, 48000.0, { { SampleRateConversion::filterLengthIndex, 0.1f } }, 5, 3, 1.0 },  // 4.8 taps
+        { 10000.0, 10000.0, { { SampleRateConversion::filterLengthIndex, 0.25f } }, 2, 2, 1.0 }, // 2.5: ties to even
+        { 10000.0, 10000.0, { { SampleRateConversion::filterLengthIndex, 0.75f } }, 8, 5, 1.0 }, // 7.5: ties to even
         { 48000.0, 96000.0, { { SampleRateConversion::filterLengthIndex, 10.0f } }, 480, 241, 2.0 },
     };
     for (const auto& c : cases)
@@ -230,7 +248,7 @@ TEST (SampleRateConversionTest, OutputCountsPerBlock)
         double inputRate, outputRate;
         Settings settings;
         int blockSize;
-        int firstCount;  // (blockSize + taps / 2 - taps - 1) / step
+        int firstCount; // (blockSize + taps / 2 - taps - 1) / step
         int secondCount;
     };
     const Case cases[] = {
@@ -260,19 +278,27 @@ TEST (SampleRateConversionTest, OutputKeepsPaceWithInputOverManyBlocks)
     // After T input samples, K outputs of step s: the queue holds back taps / 2 + 1 samples
     // (the latency) and less than one step of a fractional position, so
     // (T - latency) / s - 1 < K < (T - latency + 1) / s, whatever the block sizes.
-    struct Case { const char* what; double inputRate, outputRate; Settings settings; };
+    struct Case
+    {
+        const char* what;
+        double inputRate, outputRate;
+        Settings settings;
+    };
     const Case cases[] = {
         { "44.1k to 48k", 44100.0, 48000.0, {} },
         { "48k to 44.1k", 48000.0, 44100.0, {} },
         { "x4 oversampling", 48000.0, 192000.0, { { SampleRateConversion::upSamplingFactorIndex, 4.0f } } },
-        { "pitch scale 123.45 with interpolation", 48000.0, 48000.0,
+        { "pitch scale 123.45 with interpolation",
+          48000.0,
+          48000.0,
           { { SampleRateConversion::pitchScaleIndex, 123.45f }, { SampleRateConversion::linearInterpolationIndex, 1.0f } } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         auto converter = makeConverter (c.inputRate, c.outputRate, c.settings);
-        const double step = c.inputRate / c.outputRate * converter->getParameterValue (SampleRateConversion::pitchScaleIndex) / 100.0;
+        const double step = c.inputRate / c.outputRate * converter->getParameterValue (SampleRateConversion::pitchScaleIndex)
+                            / 100.0;
         const int latency = converter->getLatency().blockLatency;
 
         std::mt19937 random (7);
@@ -299,13 +325,24 @@ TEST (SampleRateConversionTest, IdentityPhaseReturnsTheInputExactly)
 {
     // At full band, phase 0 is a pure delay: every factor-th output sample is an input sample,
     // bit for bit, and the stream trails the input by the reported latency.
-    struct Case { const char* what; double inputRate, outputRate; Settings settings; int factor; int blockSize; };
+    struct Case
+    {
+        const char* what;
+        double inputRate, outputRate;
+        Settings settings;
+        int factor;
+        int blockSize;
+    };
     const Case cases[] = {
         { "x4 oversampling as the level meter", 48000.0, 192000.0, { { SampleRateConversion::upSamplingFactorIndex, 4.0f } }, 4, 64 },
         { "x4 oversampling, blocks of 100", 48000.0, 192000.0, { { SampleRateConversion::upSamplingFactorIndex, 4.0f } }, 4, 100 },
         { "48k to 96k, 64 phases", 48000.0, 96000.0, {}, 2, 256 },
-        { "x4 with interpolation", 48000.0, 192000.0,
-          { { SampleRateConversion::upSamplingFactorIndex, 4.0f }, { SampleRateConversion::linearInterpolationIndex, 1.0f } }, 4, 128 },
+        { "x4 with interpolation",
+          48000.0,
+          192000.0,
+          { { SampleRateConversion::upSamplingFactorIndex, 4.0f }, { SampleRateConversion::linearInterpolationIndex, 1.0f } },
+          4,
+          128 },
         { "pitch scale 25", 48000.0, 48000.0, { { SampleRateConversion::pitchScaleIndex, 25.0f } }, 4, 128 },
     };
     for (const auto& c : cases)
@@ -331,8 +368,9 @@ TEST (SampleRateConversionTest, CutOffBelowFullBandFiltersEveryPhase)
     // at half band the filter removes it.
     const Channels input = makeSine (4096, 0.45, 1.0f);
     auto fullBand = makeConverter (48000.0, 192000.0, { { SampleRateConversion::upSamplingFactorIndex, 4.0f } });
-    auto halfBand = makeConverter (48000.0, 192000.0, { { SampleRateConversion::upSamplingFactorIndex, 4.0f },
-                                                        { SampleRateConversion::cutOffScalingIndex, 50.0f } });
+    auto halfBand = makeConverter (
+        48000.0, 192000.0,
+        { { SampleRateConversion::upSamplingFactorIndex, 4.0f }, { SampleRateConversion::cutOffScalingIndex, 50.0f } });
     const Stream full = runStream (*fullBand, input, 512);
     const Stream half = runStream (*halfBand, input, 512);
     EXPECT_NEAR (fitSine (full.output[0], 400, 0.45 / 4.0).amplitude, 1.0, 0.02);
@@ -356,7 +394,12 @@ TEST (SampleRateConversionTest, BypassPassesTheQueueThroughAtAnyRatio)
 {
     // Bypassed, every ratio passes the input one for one like equal rates: the output never asks
     // for more than is queued, and the queue does not grow when the rate goes down.
-    struct Case { const char* what; double inputRate, outputRate; Settings settings; };
+    struct Case
+    {
+        const char* what;
+        double inputRate, outputRate;
+        Settings settings;
+    };
     const Case cases[] = {
         { "x4 oversampling", 48000.0, 192000.0, { { SampleRateConversion::upSamplingFactorIndex, 4.0f } } },
         { "pitch scale 25", 48000.0, 48000.0, { { SampleRateConversion::pitchScaleIndex, 25.0f } } },
@@ -405,7 +448,8 @@ TEST (SampleRateConversionTest, SineKeepsFrequencyAndAmplitude)
     {
         SCOPED_TRACE (c.what);
         auto converter = makeConverter (c.inputRate, c.outputRate, c.settings);
-        const double step = c.inputRate / c.outputRate * converter->getParameterValue (SampleRateConversion::pitchScaleIndex) / 100.0;
+        const double step = c.inputRate / c.outputRate * converter->getParameterValue (SampleRateConversion::pitchScaleIndex)
+                            / 100.0;
         const float amplitude = 0.5f;
         const Stream stream = runStream (*converter, makeSine (16384, c.frequencyHz / c.inputRate, amplitude), 512);
         ASSERT_GT (stream.output[0].size(), 4000u);
@@ -438,7 +482,12 @@ TEST (SampleRateConversionTest, PitchScaleChangeTakesEffectAtTheNextBlock)
 
 TEST (SampleRateConversionTest, InvalidChangesWhileRunningAreIgnored)
 {
-    struct Case { const char* what; int index; float value; };
+    struct Case
+    {
+        const char* what;
+        int index;
+        float value;
+    };
     const Case cases[] = {
         { "zero pitch scale", SampleRateConversion::pitchScaleIndex, 0.0f },
         { "up-sampling factor 3", SampleRateConversion::upSamplingFactorIndex, 3.0f },
@@ -496,7 +545,8 @@ TEST (SampleRateConversionTest, LinearInterpolationChangesTheOutputWithoutRedesi
     const std::size_t switchedAt = static_cast<std::size_t> (std::accumulate (first.counts.begin(), first.counts.begin() + 8, 0));
     for (std::size_t n = 0; n < switchedAt; ++n)
         ASSERT_EQ (mixed[n], first.output[0][n]) << n;
-    const std::vector<float> steppedTail (first.output[0].begin() + static_cast<std::ptrdiff_t> (switchedAt), first.output[0].end());
+    const std::vector<float> steppedTail (first.output[0].begin() + static_cast<std::ptrdiff_t> (switchedAt),
+                                          first.output[0].end());
     const std::vector<float> interpolatedTail (mixed.begin() + static_cast<std::ptrdiff_t> (switchedAt), mixed.end());
     const double cyclesPerSample = 1000.0 / 48000.0;
     EXPECT_LT (fitSine (interpolatedTail, 0, cyclesPerSample).residualRms,
@@ -527,11 +577,20 @@ TEST (SampleRateConversionTest, EmptyInputGivesEmptyOutput)
 
 TEST (SampleRateConversionTest, SteadyStateProcessAllocatesNothing)
 {
-    struct Case { const char* what; double inputRate, outputRate; Settings settings; bool bypassed; };
+    struct Case
+    {
+        const char* what;
+        double inputRate, outputRate;
+        Settings settings;
+        bool bypassed;
+    };
     const Case cases[] = {
         { "44.1k to 48k", 44100.0, 48000.0, {}, false },
-        { "x4 oversampling, interpolated", 48000.0, 192000.0,
-          { { SampleRateConversion::upSamplingFactorIndex, 4.0f }, { SampleRateConversion::linearInterpolationIndex, 1.0f } }, false },
+        { "x4 oversampling, interpolated",
+          48000.0,
+          192000.0,
+          { { SampleRateConversion::upSamplingFactorIndex, 4.0f }, { SampleRateConversion::linearInterpolationIndex, 1.0f } },
+          false },
         { "equal rates", 48000.0, 48000.0, {}, false },
         { "bypassed", 48000.0, 96000.0, {}, true },
     };

@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P (
         DesignPoint { "high shelf 5 kHz x2", designHighShelf (5000.0, 2.0, sampleRate), 5000.0, std::sqrt (2.0) },
         DesignPoint { "high shelf 8 kHz x0.5", designHighShelf (8000.0, 0.5, sampleRate), nyquist, 0.5 },
         DesignPoint { "high shelf 8 kHz x0.5", designHighShelf (8000.0, 0.5, sampleRate), 8000.0, std::sqrt (0.5) },
-        DesignPoint { "high shelf 40 kHz x3, designed at 21.6 kHz", designHighShelf (40000.0, 3.0, sampleRate), 21600.0, std::sqrt (3.0) }));
+        DesignPoint { "high shelf 40 kHz x3, designed at 21.6 kHz", designHighShelf (40000.0, 3.0, sampleRate), 21600.0,
+                      std::sqrt (3.0) }));
 
 TEST (FilterDesignTest, NothingIsDesignedAboveFortyFiveHundredthsOfTheSampleRate)
 {

@@ -50,61 +50,77 @@ TEST_P (FilterResponsesTest, MagnitudesAtTheStatedPoints)
         EXPECT_NEAR (values[i], c.expected[i], c.tolerance) << "at " << c.frequencies[i] << " Hz";
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Bands, FilterResponsesTest,
-    ::testing::Values (
-        // Cuts: Butterworth at cornerDb 0 (1 / sqrt(x^n + 1)); squared magnitude g / 2 at the cutoff.
-        ResponseCase { "low cut 1 kHz order 2",
-                       [] (const auto& f) { return lowCutResponse (f, 1000.0f, 2.0f, 0.0f); },
-                       { 1000.0f, 2000.0f, 500.0f, 0.0f, -10.0f },
-                       { sqrtHalf, 1.0f / std::sqrt (1.0f + 1.0f / 16.0f), 1.0f / std::sqrt (17.0f), 0.0f, 0.0f } },
-        ResponseCase { "low cut 1 kHz order 2, corner +3 dB",
-                       [] (const auto& f) { return lowCutResponse (f, 1000.0f, 2.0f, 3.0f); },
-                       { 1000.0f }, { std::sqrt (std::pow (10.0f, 6.0f / 20.0f) / 2.0f) } },
-        ResponseCase { "high cut 1 kHz order 2",
-                       [] (const auto& f) { return highCutResponse (f, 1000.0f, 2.0f, 0.0f); },
-                       { 0.0f, 1000.0f, 2000.0f }, { 1.0f, sqrtHalf, 1.0f / std::sqrt (17.0f) } },
-        ResponseCase { "high cut 1 kHz order 4, corner -6 dB",
-                       [] (const auto& f) { return highCutResponse (f, 1000.0f, 4.0f, -6.0f); },
-                       { 1000.0f, 0.0f }, { std::sqrt (std::pow (10.0f, -12.0f / 20.0f) / 2.0f), 1.0f } },
-        // Shelves: the gain on their side, 1 on the other; 1 + e / sqrt 2 at the shelf frequency.
-        ResponseCase { "high shelf +6 dB at 1 kHz order 1",
-                       [] (const auto& f) { return highShelfResponse (f, 6.0f, 1000.0f, 1.0f, 0.0f); },
-                       { 1.0e7f, 1000.0f, 0.0f, 1.0f },
-                       { sixDb, 1.0f + (sixDb - 1.0f) * sqrtHalf, 1.0f, 1.0f }, 2.0e-3f },
-        ResponseCase { "high shelf -6 dB at 1 kHz order 1",
-                       [] (const auto& f) { return highShelfResponse (f, -6.0f, 1000.0f, 1.0f, 0.0f); },
-                       { 1.0e7f, 1000.0f, 0.0f }, { 1.0f / sixDb, 1.0f / (1.0f + (sixDb - 1.0f) * sqrtHalf), 1.0f }, 2.0e-4f },
-        ResponseCase { "high shelf +6 dB at 1 kHz order 2, corner +3 dB",
-                       [] (const auto& f) { return highShelfResponse (f, 6.0f, 1000.0f, 2.0f, 3.0f); },
-                       { 1000.0f }, { 1.0f + (std::pow (10.0f, 9.0f / 20.0f) - 1.0f) * sqrtHalf } },
-        ResponseCase { "low shelf +6 dB at 1 kHz order 1",
-                       [] (const auto& f) { return lowShelfResponse (f, 6.0f, 1000.0f, 1.0f, 0.0f); },
-                       { 0.0f, 1000.0f, 1.0e7f }, { sixDb, 1.0f + (sixDb - 1.0f) * sqrtHalf, 1.0f }, 2.0e-4f },
-        ResponseCase { "low shelf 0 dB is flat",
-                       [] (const auto& f) { return lowShelfResponse (f, 0.0f, 1000.0f, 2.0f, 0.0f); },
-                       { 0.0f, 1000.0f, 20000.0f }, { 1.0f, 1.0f, 1.0f } },
-        // Bells and bands: 1 octave wide means the band-pass is at -3 dB half an octave either side.
-        ResponseCase { "peak -12 dB at 1 kHz, 1 octave, order 2",
-                       [] (const auto& f) { return peakResponse (f, -12.0f, 1000.0f, 1.0f, 2.0f); },
-                       { 1000.0f, 0.0f }, { std::pow (10.0f, -12.0f / 20.0f), 1.0f } },
-        ResponseCase { "peak +6 dB at 2 kHz, 2 octaves, order 2",
-                       [] (const auto& f) { return peakResponse (f, 6.0f, 2000.0f, 2.0f, 2.0f); },
-                       { 2000.0f, 0.0f }, { sixDb, 1.0f } },
-        ResponseCase { "peak 0 dB is flat",
-                       [] (const auto& f) { return peakResponse (f, 0.0f, 1000.0f, 1.0f, 2.0f); },
-                       { 0.0f, 500.0f, 1000.0f, 3000.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } },
-        ResponseCase { "band pass 1 kHz, 1 octave, order 2",
-                       [] (const auto& f) { return bandPassResponse (f, 1000.0f, 1.0f, 2.0f); },
-                       { 1000.0f, 1000.0f * std::sqrt (2.0f), 1000.0f / std::sqrt (2.0f), 0.0f },
-                       { 1.0f, sqrtHalf, sqrtHalf, 0.0f } },
-        ResponseCase { "band stop 1 kHz, 1 octave, order 2",
-                       [] (const auto& f) { return bandStopResponse (f, 1000.0f, 1.0f, 2.0f); },
-                       { 1000.0f, 1000.0f * std::sqrt (2.0f), 0.0f }, { 0.0f, 1.0f - sqrtHalf, 1.0f } },
-        // Tilt: +gain far below, -gain far above, unity at the frequency.
-        ResponseCase { "tilt +6 dB at 1 kHz order 1",
-                       [] (const auto& f) { return tiltResponse (f, 6.0f, 1000.0f, 1.0f); },
-                       { 0.0f, 1000.0f, 1.0e7f }, { sixDb, 1.0f, 1.0f / sixDb }, 2.0e-4f }));
+INSTANTIATE_TEST_SUITE_P (Bands, FilterResponsesTest,
+                          ::testing::Values (
+                              // Cuts: Butterworth at cornerDb 0 (1 / sqrt(x^n + 1)); squared magnitude g / 2 at the cutoff.
+                              ResponseCase {
+                                  "low cut 1 kHz order 2",
+                                  [] (const auto& f) { return lowCutResponse (f, 1000.0f, 2.0f, 0.0f); },
+                                  { 1000.0f, 2000.0f, 500.0f, 0.0f, -10.0f },
+                                  { sqrtHalf, 1.0f / std::sqrt (1.0f + 1.0f / 16.0f), 1.0f / std::sqrt (17.0f), 0.0f, 0.0f } },
+                              ResponseCase { "low cut 1 kHz order 2, corner +3 dB",
+                                             [] (const auto& f) { return lowCutResponse (f, 1000.0f, 2.0f, 3.0f); },
+                                             { 1000.0f },
+                                             { std::sqrt (std::pow (10.0f, 6.0f / 20.0f) / 2.0f) } },
+                              ResponseCase { "high cut 1 kHz order 2",
+                                             [] (const auto& f) { return highCutResponse (f, 1000.0f, 2.0f, 0.0f); },
+                                             { 0.0f, 1000.0f, 2000.0f },
+                                             { 1.0f, sqrtHalf, 1.0f / std::sqrt (17.0f) } },
+                              ResponseCase { "high cut 1 kHz order 4, corner -6 dB",
+                                             [] (const auto& f) { return highCutResponse (f, 1000.0f, 4.0f, -6.0f); },
+                                             { 1000.0f, 0.0f },
+                                             { std::sqrt (std::pow (10.0f, -12.0f / 20.0f) / 2.0f), 1.0f } },
+                              // Shelves: the gain on their side, 1 on the other; 1 + e / sqrt 2 at the shelf frequency.
+                              ResponseCase { "high shelf +6 dB at 1 kHz order 1",
+                                             [] (const auto& f) { return highShelfResponse (f, 6.0f, 1000.0f, 1.0f, 0.0f); },
+                                             { 1.0e7f, 1000.0f, 0.0f, 1.0f },
+                                             { sixDb, 1.0f + (sixDb - 1.0f) * sqrtHalf, 1.0f, 1.0f },
+                                             2.0e-3f },
+                              ResponseCase { "high shelf -6 dB at 1 kHz order 1",
+                                             [] (const auto& f) { return highShelfResponse (f, -6.0f, 1000.0f, 1.0f, 0.0f); },
+                                             { 1.0e7f, 1000.0f, 0.0f },
+                                             { 1.0f / sixDb, 1.0f / (1.0f + (sixDb - 1.0f) * sqrtHalf), 1.0f },
+                                             2.0e-4f },
+                              ResponseCase { "high shelf +6 dB at 1 kHz order 2, corner +3 dB",
+                                             [] (const auto& f) { return highShelfResponse (f, 6.0f, 1000.0f, 2.0f, 3.0f); },
+                                             { 1000.0f },
+                                             { 1.0f + (std::pow (10.0f, 9.0f / 20.0f) - 1.0f) * sqrtHalf } },
+                              ResponseCase { "low shelf +6 dB at 1 kHz order 1",
+                                             [] (const auto& f) { return lowShelfResponse (f, 6.0f, 1000.0f, 1.0f, 0.0f); },
+                                             { 0.0f, 1000.0f, 1.0e7f },
+                                             { sixDb, 1.0f + (sixDb - 1.0f) * sqrtHalf, 1.0f },
+                                             2.0e-4f },
+                              ResponseCase { "low shelf 0 dB is flat",
+                                             [] (const auto& f) { return lowShelfResponse (f, 0.0f, 1000.0f, 2.0f, 0.0f); },
+                                             { 0.0f, 1000.0f, 20000.0f },
+                                             { 1.0f, 1.0f, 1.0f } },
+                              // Bells and bands: 1 octave wide means the band-pass is at -3 dB half an octave either side.
+                              ResponseCase { "peak -12 dB at 1 kHz, 1 octave, order 2",
+                                             [] (const auto& f) { return peakResponse (f, -12.0f, 1000.0f, 1.0f, 2.0f); },
+                                             { 1000.0f, 0.0f },
+                                             { std::pow (10.0f, -12.0f / 20.0f), 1.0f } },
+                              ResponseCase { "peak +6 dB at 2 kHz, 2 octaves, order 2",
+                                             [] (const auto& f) { return peakResponse (f, 6.0f, 2000.0f, 2.0f, 2.0f); },
+                                             { 2000.0f, 0.0f },
+                                             { sixDb, 1.0f } },
+                              ResponseCase { "peak 0 dB is flat",
+                                             [] (const auto& f) { return peakResponse (f, 0.0f, 1000.0f, 1.0f, 2.0f); },
+                                             { 0.0f, 500.0f, 1000.0f, 3000.0f },
+                                             { 1.0f, 1.0f, 1.0f, 1.0f } },
+                              ResponseCase { "band pass 1 kHz, 1 octave, order 2",
+                                             [] (const auto& f) { return bandPassResponse (f, 1000.0f, 1.0f, 2.0f); },
+                                             { 1000.0f, 1000.0f * std::sqrt (2.0f), 1000.0f / std::sqrt (2.0f), 0.0f },
+                                             { 1.0f, sqrtHalf, sqrtHalf, 0.0f } },
+                              ResponseCase { "band stop 1 kHz, 1 octave, order 2",
+                                             [] (const auto& f) { return bandStopResponse (f, 1000.0f, 1.0f, 2.0f); },
+                                             { 1000.0f, 1000.0f * std::sqrt (2.0f), 0.0f },
+                                             { 0.0f, 1.0f - sqrtHalf, 1.0f } },
+                              // Tilt: +gain far below, -gain far above, unity at the frequency.
+                              ResponseCase { "tilt +6 dB at 1 kHz order 1",
+                                             [] (const auto& f) { return tiltResponse (f, 6.0f, 1000.0f, 1.0f); },
+                                             { 0.0f, 1000.0f, 1.0e7f },
+                                             { sixDb, 1.0f, 1.0f / sixDb },
+                                             2.0e-4f }));
 
 TEST (FilterResponsesTest, AnEmptyFrequencyListGivesAnEmptyCurve)
 {
@@ -121,9 +137,9 @@ TEST (FilterResponsesTest, ZeroOrNegativeBandwidthGivesFiniteMagnitudes)
     for (const float width : { 0.0f, -0.25f })
     {
         SCOPED_TRACE (width);
-        for (const auto& curve : { peakResponse (frequencies, 6.0f, 1000.0f, width, 2.5f),
-                                   bandPassResponse (frequencies, 1000.0f, width, 2.5f),
-                                   bandStopResponse (frequencies, 1000.0f, width, 2.5f) })
+        for (const auto& curve :
+             { peakResponse (frequencies, 6.0f, 1000.0f, width, 2.5f), bandPassResponse (frequencies, 1000.0f, width, 2.5f),
+               bandStopResponse (frequencies, 1000.0f, width, 2.5f) })
             for (const float magnitude : rowOf (curve, 0))
                 EXPECT_TRUE (std::isfinite (magnitude)) << magnitude;
     }
@@ -137,7 +153,13 @@ TEST (FilterResponsesTest, ShelfCornersAtOrBelowMinusTheGainGiveTheLowestCorner)
     const std::vector<float> frequencies { 0.0f, 10.0f, 500.0f, 1000.0f, 2000.0f, 1.0e5f };
     using Shelf = Signal32 (*) (const std::vector<float>&, float, float, float, float);
 
-    struct Case { const char* name; Shelf shelf; float gainDb; float cornerDb; };
+    struct Case
+    {
+        const char* name;
+        Shelf shelf;
+        float gainDb;
+        float cornerDb;
+    };
     const Case cases[] = {
         { "high shelf +6 dB, corner -6 dB", highShelfResponse, 6.0f, -6.0f },
         { "high shelf +6 dB, corner -12 dB", highShelfResponse, 6.0f, -12.0f },
@@ -172,7 +194,12 @@ TEST (FilterResponsesTest, RangeFormsWriteExactlyTheWholeCurvesBinsInTheirRange)
         frequencies.push_back (static_cast<float> (i) * 23.987f); // from 0 Hz, as the bins start
     using Range = std::function<void (BinRange, Signal32&)>;
     using Whole = std::function<Signal32()>;
-    struct Case { const char* name; Range range; Whole whole; };
+    struct Case
+    {
+        const char* name;
+        Range range;
+        Whole whole;
+    };
     const Case cases[] = {
         { "low cut", [&] (BinRange b, Signal32& r) { lowCutResponse (frequencies, b, 310.0f, 2.3f, -1.5f, r); },
           [&] { return lowCutResponse (frequencies, 310.0f, 2.3f, -1.5f); } },

@@ -62,7 +62,8 @@ const std::vector<SignalCase>& signalCases()
         { "impulse at the end", [] (int n, int size, test::TestNoise&) { return n == size - 1 ? 1.0f : 0.0f; } },
         // A quarter of the way round per sample: its energy sits in bin N / 4, where the two halves
         // of the spectrum meet.
-        { "quarter turn", [] (int n, int, test::TestNoise&) { return static_cast<float> (std::cos (0.5 * 3.141592653589793 * n + 0.3)); } },
+        { "quarter turn",
+          [] (int n, int, test::TestNoise&) { return static_cast<float> (std::cos (0.5 * 3.141592653589793 * n + 0.3)); } },
     };
     return cases;
 }
@@ -164,7 +165,8 @@ TEST (HalvedRealFftTest, InverseEqualsTheWholeTransformForEverySizeSplitAndSpect
                 const Signal32 expected = whole.inverse (spectrum);
                 Signal32 actual (1, size);
                 inverseInSteps (halved, spectrum, actual);
-                EXPECT_LE (relativeDifference (actual.getReadPointer (0), expected.getReadPointer (0), size), levels * roundingTolerance (size))
+                EXPECT_LE (relativeDifference (actual.getReadPointer (0), expected.getReadPointer (0), size),
+                           levels * roundingTolerance (size))
                     << "size " << size << ", levels " << levels << ", " << name;
             }
         }
@@ -220,11 +222,13 @@ TEST (HalvedRealFftTest, OnlyTheFirstStepReadsTheCallersInputAndOnlyTheLastWrite
         for (int step = 0; step < last; ++step)
         {
             split.inverseStep (step, scribbledSpectrum.getReadPointer (0), output.getWritePointer (0));
-            std::fill (scribbledSpectrum.getWritePointer (0), scribbledSpectrum.getWritePointer (0) + size / 2 + 1, Complex (3.0f, 1.0f));
+            std::fill (scribbledSpectrum.getWritePointer (0), scribbledSpectrum.getWritePointer (0) + size / 2 + 1,
+                       Complex (3.0f, 1.0f));
             ASSERT_EQ (output.getReadPointer (0)[1], -3.0f) << "levels " << levels << ", step " << step;
         }
         split.inverseStep (last, scribbledSpectrum.getReadPointer (0), output.getWritePointer (0));
-        EXPECT_LE (relativeDifference (output.getReadPointer (0), expectedSignal.getReadPointer (0), size), levels * roundingTolerance (size))
+        EXPECT_LE (relativeDifference (output.getReadPointer (0), expectedSignal.getReadPointer (0), size),
+                   levels * roundingTolerance (size))
             << "levels " << levels;
     }
 }
@@ -254,9 +258,9 @@ TEST (HalvedRealFftTest, SizesThatCannotBeSplitThrowAndLeaveTheObjectReleased)
         int size;
         int levels;
     };
-    for (const auto& [size, levels] : { SplitCase { 0, 1 }, SplitCase { 1, 1 }, SplitCase { 2, 1 }, SplitCase { 6, 1 },
-                                        SplitCase { 1000, 1 }, SplitCase { -8, 1 }, SplitCase { 4, 2 }, SplitCase { 8, 3 },
-                                        SplitCase { 64, 0 } })
+    for (const auto& [size, levels] :
+         { SplitCase { 0, 1 }, SplitCase { 1, 1 }, SplitCase { 2, 1 }, SplitCase { 6, 1 }, SplitCase { 1000, 1 },
+           SplitCase { -8, 1 }, SplitCase { 4, 2 }, SplitCase { 8, 3 }, SplitCase { 64, 0 } })
     {
         HalvedRealFft split;
         split.setSize (16, 2);

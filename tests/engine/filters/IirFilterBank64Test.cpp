@@ -92,13 +92,13 @@ TEST_P (IirFilterBank64ReferenceTest, EveryChannelMatchesTheDifferenceEquationAc
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Designs, IirFilterBank64ReferenceTest,
-    ::testing::Values (FilterCase { "low pass 5 Hz", designLowPass (5.0, sampleRate, 0.7071067811865) },
-                       FilterCase { "low pass 8 kHz q 3", designLowPass (8000.0, sampleRate, 3.0) },
-                       FilterCase { "low shelf 300 Hz x0.3", designLowShelf (300.0, 0.3, sampleRate) },
-                       FilterCase { "first order with a0 = 4", IirCoefficients { { 1.0, 1.0 }, { 4.0, -3.0 } } },
-                       FilterCase { "gain only", IirCoefficients { { 3.0 }, { 2.0 } } }));
+INSTANTIATE_TEST_SUITE_P (Designs, IirFilterBank64ReferenceTest,
+                          ::testing::Values (FilterCase { "low pass 5 Hz", designLowPass (5.0, sampleRate, 0.7071067811865) },
+                                             FilterCase { "low pass 8 kHz q 3", designLowPass (8000.0, sampleRate, 3.0) },
+                                             FilterCase { "low shelf 300 Hz x0.3", designLowShelf (300.0, 0.3, sampleRate) },
+                                             FilterCase { "first order with a0 = 4",
+                                                          IirCoefficients { { 1.0, 1.0 }, { 4.0, -3.0 } } },
+                                             FilterCase { "gain only", IirCoefficients { { 3.0 }, { 2.0 } } }));
 
 //==============================================================================
 /** Runs 4000 samples of a constant 1 through the bank in two blocks, calling change between. */

@@ -31,12 +31,9 @@ IirCoefficients lowShelf (double frequency, double gainDb)
     const double alpha = std::sin (w0) / 2.0 * std::sqrt (2.0);
     const double twoRootAAlpha = 2.0 * std::sqrt (a) * alpha;
     return {
-        { a * ((a + 1) - (a - 1) * cosW0 + twoRootAAlpha),
-          2 * a * ((a - 1) - (a + 1) * cosW0),
+        { a * ((a + 1) - (a - 1) * cosW0 + twoRootAAlpha), 2 * a * ((a - 1) - (a + 1) * cosW0),
           a * ((a + 1) - (a - 1) * cosW0 - twoRootAAlpha) },
-        { (a + 1) + (a - 1) * cosW0 + twoRootAAlpha,
-          -2 * ((a - 1) + (a + 1) * cosW0),
-          (a + 1) + (a - 1) * cosW0 - twoRootAAlpha },
+        { (a + 1) + (a - 1) * cosW0 + twoRootAAlpha, -2 * ((a - 1) + (a + 1) * cosW0), (a + 1) + (a - 1) * cosW0 - twoRootAAlpha },
     };
 }
 

@@ -103,12 +103,15 @@ TEST (RealFftTest, InverseOverwritingTheInputGivesTheSameSignalAndLeavesCopiesAl
 
     // A copy shares the spectrum's buffer: the transform must not work in the shared rows.
     ComplexSignal32 scratch = spectrum;
-    const std::vector<std::complex<float>> before (spectrum.getReadPointer (1), spectrum.getReadPointer (1) + spectrum.getNumSamples());
+    const std::vector<std::complex<float>> before (spectrum.getReadPointer (1),
+                                                   spectrum.getReadPointer (1) + spectrum.getNumSamples());
     Signal32 output (2, 256);
     fft.inverseOverwritingInput (scratch, output);
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (rowOf (output, c), rowOf (expected, c)) << c;
-    EXPECT_EQ (std::vector<std::complex<float>> (spectrum.getReadPointer (1), spectrum.getReadPointer (1) + spectrum.getNumSamples()), before);
+    EXPECT_EQ (
+        std::vector<std::complex<float>> (spectrum.getReadPointer (1), spectrum.getReadPointer (1) + spectrum.getNumSamples()),
+        before);
 
     Signal32 shortOutput (2, 255);
     expectVectorException ([&] { fft.inverseOverwritingInput (scratch, shortOutput); }, "IPP exception: ippStsSizeErr");

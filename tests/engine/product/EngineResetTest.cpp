@@ -145,7 +145,8 @@ TEST (EngineResetTest, BypassingAndSwitchingAlgorithmsAllocateNothingAndCostNoBu
             SCOPED_TRACE ("parameter " + std::to_string (index) + " at " + std::to_string (value));
             target.setParameterValue (index, value, nullptr, true);
             // The change is applied (and the engine's resting reverb reset) on a counted block.
-            for (int block = 0; block < 4 * static_cast<int> (Reverberation::updateIntervalSeconds * sampleRate) / blockSize; ++block)
+            for (int block = 0; block < 4 * static_cast<int> (Reverberation::updateIntervalSeconds * sampleRate) / blockSize;
+                 ++block)
             {
                 const test::AllocationGuard guard;
                 meter.renderCounted (render);

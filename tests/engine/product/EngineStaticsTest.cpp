@@ -29,14 +29,15 @@ TEST (EngineStaticsTest, InitialisationFlushesDenormalsOnTheLoadingThreadAndMeas
             platform::VectorStatus status = platform::VectorStatus::notInitialisedError;
             bool flushedBefore = true;
             bool flushedAfter = false;
-            std::thread loader ([&]
-            {
-                // A new thread inherits its creator's mode: start from flushing off.
-                _mm_setcsr (_mm_getcsr() & ~(flushToZeroBit | denormalsAreZeroBit));
-                flushedBefore = platform::areDenormalsFlushed();
-                status = initialiseEngineStatics();
-                flushedAfter = platform::areDenormalsFlushed();
-            });
+            std::thread loader (
+                [&]
+                {
+                    // A new thread inherits its creator's mode: start from flushing off.
+                    _mm_setcsr (_mm_getcsr() & ~(flushToZeroBit | denormalsAreZeroBit));
+                    flushedBefore = platform::areDenormalsFlushed();
+                    status = initialiseEngineStatics();
+                    flushedAfter = platform::areDenormalsFlushed();
+                });
             loader.join();
 
             if (platform::isVectorError (status))

@@ -128,7 +128,8 @@ TEST (HostBlockSizesTest, BlocksOfEverySizeAllocateAndLockNothingOnTheRenderingT
             {
                 const int change = block / blocksPerChange;
                 if (testCase.product)
-                    rig.processor().setParameterValue (programIndex, static_cast<float> (change % factoryProgramCount), nullptr, true);
+                    rig.processor().setParameterValue (programIndex, static_cast<float> (change % factoryProgramCount), nullptr,
+                                                       true);
                 else
                     rig.engine().setParameterValue (P::algorithm, static_cast<float> ((testCase.algorithmOrProgram + change) % 2),
                                                     nullptr, true);
@@ -166,7 +167,8 @@ TEST (HostBlockSizesTest, AnAlgorithmSwitchLandsAtTheNextParameterApplication)
     {
         const int target = (round + 1) % 2;
         SCOPED_TRACE ("round " + std::to_string (round) + ", to algorithm " + std::to_string (target));
-        BaseLateReverb* const wanted = target == 0 ? static_cast<BaseLateReverb*> (&engine.getVividHall()) : &engine.getLegacyHall();
+        BaseLateReverb* const wanted = target == 0 ? static_cast<BaseLateReverb*> (&engine.getVividHall())
+                                                   : &engine.getLegacyHall();
         engine.setParameterValue (P::algorithm, static_cast<float> (target), nullptr, true);
 
         double countedSeconds = 0.0;
@@ -198,12 +200,9 @@ TEST (HostBlockSizesTest, BlocksOfEverySizeRenderWhatOneFixedSizeRenders)
     // reflections, either late reverb, modulation, Dispersion and whatever the update worker
     // rebuilds on the way.
     const RandomSizesCase cases[] {
-        { "full processor, Vivid Hall", false, 0 },
-        { "full processor, Legacy Hall", false, 1 },
-        { "product processor, program 0", true, 0 },
-        { "product processor, program 1", true, 1 },
-        { "product processor, program 2", true, 2 },
-        { "product processor, program 3", true, 3 },
+        { "full processor, Vivid Hall", false, 0 },  { "full processor, Legacy Hall", false, 1 },
+        { "product processor, program 0", true, 0 }, { "product processor, program 1", true, 1 },
+        { "product processor, program 2", true, 2 }, { "product processor, program 3", true, 3 },
     };
     constexpr int length = static_cast<int> (2.5 * sampleRate);
     const Signal32 input = test::makeNoise (2, length, 0.5f, 17u);

@@ -279,19 +279,20 @@ TEST_F (OmbrelBasicProcessorTest, AProgramChangeOnTheRenderingThreadNeverWaitsFo
     test::TestGate changed;
     test::TestGate released;
     std::int64_t lockCalls = -1;
-    std::thread audio ([&]
-    {
-        processor->process (input, false);
+    std::thread audio (
+        [&]
         {
-            const test::BlockingLockCounter locks;
-            setProgram (Program::plate);
-            setProgram (Program::room); // kept in place of the one before
-            lockCalls = locks.getLockCount();
-        }
-        changed.open();
-        released.waitFor();
-        processor->process (input, false);
-    });
+            processor->process (input, false);
+            {
+                const test::BlockingLockCounter locks;
+                setProgram (Program::plate);
+                setProgram (Program::room); // kept in place of the one before
+                lockCalls = locks.getLockCount();
+            }
+            changed.open();
+            released.waitFor();
+            processor->process (input, false);
+        });
 
     const bool returned = changed.waitFor();
     EXPECT_TRUE (returned) << "the program change waited for the worker";
@@ -513,7 +514,12 @@ TEST_F (OmbrelBasicProcessorTest, EditorComesFromTheInstalledFactory)
     char token = 0;
     auto* const editor = reinterpret_cast<ProcessorUI*> (&token);
     OmbrelBasicProcessor* asked = nullptr;
-    OmbrelBasicProcessor::setEditorFactory ([&] (OmbrelBasicProcessor& p) { asked = &p; return editor; });
+    OmbrelBasicProcessor::setEditorFactory (
+        [&] (OmbrelBasicProcessor& p)
+        {
+            asked = &p;
+            return editor;
+        });
 
     EXPECT_EQ (processor->createEditor(), editor);
     EXPECT_EQ (asked, processor.get());

@@ -29,29 +29,29 @@ namespace P = EngineParameter;
 std::map<int, float> legacyValues()
 {
     return {
-        { 0, -6.0f },     // Dry Level
-        { 1, -4.0f },     // Reverb Level
-        { 2, 3.5f },      // Reverb Time
-        { 3, 80.0f },     // Decay Low Shelf Time
-        { 4, 250.0f },    // Decay Low Shelf Frequency
-        { 5, 10000.0f },  // Decay High Shelf Frequency / 0.7
-        { 6, 20.0f },     // Pre-Delay
-        { 7, 60.0f },     // Room Size
-        { 8, 120.0f },    // Stereo Spread
-        { 9, 2.5f },      // Modulation Rate
-        { 10, 30.0f },    // Modulation Depth
-        { 11, 3.0f },     // ER Boost
-        { 12, 5.0f },     // EarlyReflectionsType
-        { 13, 80.0f },    // EQ Low Cut Frequency
-        { 14, 18.0f },    // EQ Low Cut Slope
-        { 15, 300.0f },   // EQ Low Shelf Frequency
-        { 16, -4.5f },    // EQ Low Shelf Gain
-        { 17, 9.0f },     // EQ Low Shelf Slope
-        { 18, 6000.0f },  // EQ High Shelf Frequency
-        { 19, 2.5f },     // EQ High Shelf Gain
-        { 20, 15.0f },    // EQ High Shelf Slope
-        { 21, 9000.0f },  // EQ High Cut Frequency
-        { 22, 30.0f },    // EQ High Cut Slope
+        { 0, -6.0f },    // Dry Level
+        { 1, -4.0f },    // Reverb Level
+        { 2, 3.5f },     // Reverb Time
+        { 3, 80.0f },    // Decay Low Shelf Time
+        { 4, 250.0f },   // Decay Low Shelf Frequency
+        { 5, 10000.0f }, // Decay High Shelf Frequency / 0.7
+        { 6, 20.0f },    // Pre-Delay
+        { 7, 60.0f },    // Room Size
+        { 8, 120.0f },   // Stereo Spread
+        { 9, 2.5f },     // Modulation Rate
+        { 10, 30.0f },   // Modulation Depth
+        { 11, 3.0f },    // ER Boost
+        { 12, 5.0f },    // EarlyReflectionsType
+        { 13, 80.0f },   // EQ Low Cut Frequency
+        { 14, 18.0f },   // EQ Low Cut Slope
+        { 15, 300.0f },  // EQ Low Shelf Frequency
+        { 16, -4.5f },   // EQ Low Shelf Gain
+        { 17, 9.0f },    // EQ Low Shelf Slope
+        { 18, 6000.0f }, // EQ High Shelf Frequency
+        { 19, 2.5f },    // EQ High Shelf Gain
+        { 20, 15.0f },   // EQ High Shelf Slope
+        { 21, 9000.0f }, // EQ High Cut Frequency
+        { 22, 30.0f },   // EQ High Cut Slope
     };
 }
 

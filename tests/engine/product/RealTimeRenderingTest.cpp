@@ -62,7 +62,6 @@ struct Rig : test::ProcessorRig
     void render() { processor().process (input, false); }
 
     Signal32 input = test::makeNoise (2, blockSize, 0.5f, 5u);
-
 };
 
 /** The value of block `block` of an automation pass over [minimum, maximum]: a sweep up, then
@@ -163,9 +162,7 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchRightAfterPrepareAllocatesNothing)
         SCOPED_TRACE (first == 1 ? "to Legacy Hall, then Vivid Hall" : "Vivid Hall, then to Legacy Hall");
         OmbrelProcessor engine;
         const auto reverbOf = [&engine] (int algorithm) -> BaseLateReverb*
-        {
-            return algorithm == 0 ? static_cast<BaseLateReverb*> (&engine.getVividHall()) : &engine.getLegacyHall();
-        };
+        { return algorithm == 0 ? static_cast<BaseLateReverb*> (&engine.getVividHall()) : &engine.getLegacyHall(); };
         engine.setParameterValue (P::algorithm, static_cast<float> (first), nullptr, false);
         engine.setMaximumBlockSize (hostBlock);
         ASSERT_TRUE (engine.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
@@ -217,21 +214,23 @@ TEST (RealTimeRenderingTest, AnAlgorithmSwitchWhileTheOtherReverbsOutputFilterIs
     }
 
     std::atomic<bool> stop { false };
-    std::thread rebuilder ([&]
-    {
-        while (! stop.load())
+    std::thread rebuilder (
+        [&]
         {
-            engine.getLegacyHall().buildPendingState();
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
-    });
+            while (! stop.load())
+            {
+                engine.getLegacyHall().buildPendingState();
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        });
 
     std::int64_t allocations = 0;
     int switchesToLegacyHall = 0;
     for (int round = 0; round < 6; ++round)
     {
         const int target = (round + 1) % 2;
-        BaseLateReverb* const wanted = target == 0 ? static_cast<BaseLateReverb*> (&engine.getVividHall()) : &engine.getLegacyHall();
+        BaseLateReverb* const wanted = target == 0 ? static_cast<BaseLateReverb*> (&engine.getVividHall())
+                                                   : &engine.getLegacyHall();
         engine.setParameterValue (P::algorithm, static_cast<float> (target), nullptr, true);
         for (int block = 0; block < 2000 && &engine.getActiveLateReverb() != wanted; ++block)
         {
@@ -310,23 +309,24 @@ TEST (RealTimeRenderingTest, TheRenderingThreadNeverWaitsWhileAnotherThreadResto
 
         std::atomic<bool> stop { false };
         std::atomic<int> rounds { 0 };
-        std::thread message ([&]
-        {
-            std::minstd_rand generator (9u);
-            while (! stop.load())
+        std::thread message (
+            [&]
             {
-                state->setPosition (0);
-                processor.readState (state);
-                for (int i = 0; i < 8; ++i)
+                std::minstd_rand generator (9u);
+                while (! stop.load())
                 {
-                    const int index = static_cast<int> (generator() % static_cast<unsigned> (processor.getNumParameters()));
-                    float minimum = 0.0f, maximum = 0.0f;
-                    processor.getParameterRange (index, minimum, maximum);
-                    processor.setParameterValue (index, generator() % 2 == 0 ? minimum : maximum, nullptr, true);
+                    state->setPosition (0);
+                    processor.readState (state);
+                    for (int i = 0; i < 8; ++i)
+                    {
+                        const int index = static_cast<int> (generator() % static_cast<unsigned> (processor.getNumParameters()));
+                        float minimum = 0.0f, maximum = 0.0f;
+                        processor.getParameterRange (index, minimum, maximum);
+                        processor.setParameterValue (index, generator() % 2 == 0 ? minimum : maximum, nullptr, true);
+                    }
+                    rounds.fetch_add (1);
                 }
-                rounds.fetch_add (1);
-            }
-        });
+            });
 
         std::int64_t locks = 0;
         std::int64_t waits = 0;
@@ -345,7 +345,6 @@ TEST (RealTimeRenderingTest, TheRenderingThreadNeverWaitsWhileAnotherThreadResto
         EXPECT_EQ (locks, 0);
     }
 }
-
 
 /** The values (indices 4 to 55) that processor holds, with those it lacks as NaN. */
 std::vector<float> heldValues (BaseAudioProcessor& processor)
@@ -387,7 +386,8 @@ TEST (RealTimeRenderingTest, ProgramsAndPresetsLoadedOnAnotherThreadAreRenderedW
         for (int index = P::erBoost; index < P::registeredCount; ++index)
             values.push_back (engine.getParameterValue (index));
         programs.push_back (values);
-        documents.push_back (ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (getFactoryProgramDocument (program).c_str())));
+        documents.push_back (
+            ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (getFactoryProgramDocument (program).c_str())));
         ASSERT_NE (documents.back(), nullptr);
     }
     for (int block = 0; block < 40; ++block)
@@ -395,18 +395,19 @@ TEST (RealTimeRenderingTest, ProgramsAndPresetsLoadedOnAnotherThreadAreRenderedW
 
     std::atomic<bool> stop { false };
     std::atomic<int> loads { 0 };
-    std::thread loader ([&]
-    {
-        for (int round = 0; ! stop.load(); ++round)
+    std::thread loader (
+        [&]
         {
-            const int program = round % factoryProgramCount;
-            if (round % 2 == 0)
-                product.setParameterValue (programIndex, static_cast<float> (program), nullptr, true);
-            else
-                engine.applyPresetXml (*documents[static_cast<std::size_t> ((program + 1) % factoryProgramCount)]);
-            loads.fetch_add (1);
-        }
-    });
+            for (int round = 0; ! stop.load(); ++round)
+            {
+                const int program = round % factoryProgramCount;
+                if (round % 2 == 0)
+                    product.setParameterValue (programIndex, static_cast<float> (program), nullptr, true);
+                else
+                    engine.applyPresetXml (*documents[static_cast<std::size_t> ((program + 1) % factoryProgramCount)]);
+                loads.fetch_add (1);
+            }
+        });
 
     int mixedBlocks = 0;
     int block = 0;
@@ -416,9 +417,7 @@ TEST (RealTimeRenderingTest, ProgramsAndPresetsLoadedOnAnotherThreadAreRenderedW
         const auto lateValues = heldValues (engine.getActiveLateReverb());
         const auto earlyValues = heldValues (*engine.getEarlyReflections());
         const auto isProgram = [&] (const std::vector<float>& held)
-        {
-            return std::any_of (programs.begin(), programs.end(), [&] (const auto& program) { return matches (held, program); });
-        };
+        { return std::any_of (programs.begin(), programs.end(), [&] (const auto& program) { return matches (held, program); }); };
         if (! isProgram (lateValues) || ! isProgram (earlyValues))
             ++mixedBlocks;
     }

@@ -44,20 +44,35 @@ std::vector<StartCase> startCases()
 {
     std::vector<StartCase> cases;
     for (int program = 0; program < factoryProgramCount; ++program)
-        cases.push_back ({ "program " + std::to_string (program), true,
+        cases.push_back ({ "program " + std::to_string (program),
+                           true,
                            { { programIndex, static_cast<float> (program) }, { mixIndex, 60.0f } } });
     // Everything the engine builds or derives from a value, away from its defaults at once.
-    cases.push_back ({ "full processor, Legacy Hall", false,
-                       { { P::algorithm, 1.0f }, { P::dispersion, 40.0f }, { P::preDelay, 20.0f },
-                         { P::roomSize, 80.0f }, { P::reverbTime, 3.5f },
-                         { P::earlyReflectionsType, 4.0f }, { P::eqFirst + P::highCutEnableOffset, 1.0f },
-                         { P::eqFirst + P::highCutFrequencyOffset, 3000.0f }, { P::reverbLevel, -6.0f },
-                         { P::dryMute, 0.0f }, { P::dryLevel, -10.0f } } });
-    cases.push_back ({ "full processor, Vivid Hall", false,
-                       { { P::dispersion, 70.0f }, { P::preDelay, 35.0f }, { P::swirl, 60.0f }, { P::bloom, 20.0f },
-                         { P::reverbTime, 1.2f }, { P::decayFirst + P::highShelfEnableOffset, 1.0f },
-                         { P::eqFirst + P::lowCutEnableOffset, 1.0f }, { P::eqFirst + P::lowCutFrequencyOffset, 300.0f },
-                         { P::stereoSpread, 50.0f }, { P::dryMute, 0.0f } } });
+    cases.push_back ({ "full processor, Legacy Hall",
+                       false,
+                       { { P::algorithm, 1.0f },
+                         { P::dispersion, 40.0f },
+                         { P::preDelay, 20.0f },
+                         { P::roomSize, 80.0f },
+                         { P::reverbTime, 3.5f },
+                         { P::earlyReflectionsType, 4.0f },
+                         { P::eqFirst + P::highCutEnableOffset, 1.0f },
+                         { P::eqFirst + P::highCutFrequencyOffset, 3000.0f },
+                         { P::reverbLevel, -6.0f },
+                         { P::dryMute, 0.0f },
+                         { P::dryLevel, -10.0f } } });
+    cases.push_back ({ "full processor, Vivid Hall",
+                       false,
+                       { { P::dispersion, 70.0f },
+                         { P::preDelay, 35.0f },
+                         { P::swirl, 60.0f },
+                         { P::bloom, 20.0f },
+                         { P::reverbTime, 1.2f },
+                         { P::decayFirst + P::highShelfEnableOffset, 1.0f },
+                         { P::eqFirst + P::lowCutEnableOffset, 1.0f },
+                         { P::eqFirst + P::lowCutFrequencyOffset, 300.0f },
+                         { P::stereoSpread, 50.0f },
+                         { P::dryMute, 0.0f } } });
     return cases;
 }
 

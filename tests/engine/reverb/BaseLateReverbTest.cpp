@@ -92,7 +92,8 @@ TEST_F (BaseLateReverbTest, EqualiserMultipliesOutputAndInputBands)
     set (P::eqPeakGain, -12.0f);
 
     // At the peaks' centre both bells give exactly their gain.
-    EXPECT_NEAR (magnitudeAt (1000.0f), std::pow (10.0, -6.0 / 20.0) * lowCut (1000.0, 100.0, 2.0) * highCut (1000.0, 3500.0, 2.0), 1.0e-5);
+    EXPECT_NEAR (magnitudeAt (1000.0f),
+                 std::pow (10.0, -6.0 / 20.0) * lowCut (1000.0, 100.0, 2.0) * highCut (1000.0, 3500.0, 2.0), 1.0e-5);
 
     set (P::eqHighCutEnable, 0.0f);
     set (P::inEqPeakEnable, 0.0f);
@@ -124,9 +125,9 @@ TEST_F (BaseLateReverbTest, DecayBandTimesScaleTheDecayTime)
     set (P::decayHighShelfTime, 50.0f);
     set (P::decayHighShelfSlope, 99.0f);
 
-    EXPECT_NEAR (decayTimeAt (25.0f), 6.0f, 0.01f);     // doubled far below the low shelf
-    EXPECT_NEAR (decayTimeAt (1000.0f), 3.0f, 0.01f);   // unchanged between the shelves
-    EXPECT_NEAR (decayTimeAt (20000.0f), 1.5f, 0.01f);  // halved far above the high shelf
+    EXPECT_NEAR (decayTimeAt (25.0f), 6.0f, 0.01f);    // doubled far below the low shelf
+    EXPECT_NEAR (decayTimeAt (1000.0f), 3.0f, 0.01f);  // unchanged between the shelves
+    EXPECT_NEAR (decayTimeAt (20000.0f), 1.5f, 0.01f); // halved far above the high shelf
 
     const auto factors = reverb.getDecayTimeFactors ({ 25.0f, 1000.0f, 20000.0f });
     EXPECT_NEAR (factors.getReadPointer (0)[0], 2.0f, 0.005f);
@@ -153,7 +154,12 @@ TEST_F (BaseLateReverbTest, CurvesComputedInSlicesEqualTheWholeCurves)
 
     using Sliced = void (BaseLateReverb::*) (const std::vector<float>&, BinRange, Signal32&, Signal32&) const;
     using Whole = Signal32 (BaseLateReverb::*) (const std::vector<float>&) const;
-    struct Case { const char* name; Sliced sliced; Whole whole; };
+    struct Case
+    {
+        const char* name;
+        Sliced sliced;
+        Whole whole;
+    };
     const Case cases[] = {
         { "equaliser", &BaseLateReverb::getEqMagnitude, &BaseLateReverb::getEqMagnitude },
         { "decay time", &BaseLateReverb::getDecayTimeCurve, &BaseLateReverb::getDecayTimeCurve },

@@ -43,21 +43,149 @@ struct PatternData
 const std::vector<PatternData>& patternTable()
 {
     static const std::vector<PatternData> table {
-        { { { 0, 18, 1, 1 }, { 3, 12, -0.9, 1 }, { 6, 15, 0.9, 1.5 }, { 9, 9, -0.9, 1.5 }, { 12, 6, 0.9, 2 }, { 15, 0, -0.9, 2 }, { 18, 2, 0.9, 2.5 }, { 21, -4, -0.9, 2.5 }, { 24, 0, 0.9, 2.5 }, { 27, -6, -0.9, 2.5 } }, false },
-        { { { 0, 0, 1, 1 }, { 3, 6, -0.8, 1 }, { 6, 15, 0.9, 2 }, { 9, 9, -0.9, 2 }, { 12, 9, 0.9, 2 }, { 15, 3, -0.9, 2 }, { 18, 6, 0.9, 2 }, { 21, 0, -0.9, 2 }, { 24, 3, 0.9, 2 }, { 27, -3, -0.9, 2 } }, false },
-        { { { 0, -6, 1, 1 }, { 3, -12, -0.8, 1 }, { 6, 6, 0.9, 1.5 }, { 9, 0, -0.8, 1.5 }, { 12, 12, 0.9, 2 }, { 15, 6, -0.9, 2 }, { 18, 6, 0.9, 2 }, { 21, 0, -0.9, 2 }, { 24, 0, 0.9, 2 }, { 27, -6, -0.9, 2 } }, false },
-        { { { 0, -9, 1, 1 }, { 3, -15, -0.8, 1 }, { 6, -3, 0.9, 1.5 }, { 9, -9, -0.8, 1.5 }, { 12, 3, 0.9, 2 }, { 15, -3, -0.9, 2 }, { 18, 9, 0.9, 2 }, { 21, 3, -0.9, 2 }, { 24, 12, 0.9, 2 }, { 27, 6, -0.9, 2 }, { 30, 6, -0.9, 2 }, { 33, 0, -0.9, 2 } }, false },
-        { { { 0, 21, 1, 1 }, { 3, 15, -0.9, 1 }, { 6, 18, 0.9, 1.5 }, { 9, 12, -0.9, 1.5 }, { 12, 6, 0.8, 2 }, { 15, 0, -0.8, 2 }, { 18, 0, 0.7, 2 }, { 21, -6, -0.7, 2 }, { 24, -3, 0.6, 2 }, { 27, -9, -0.6, 2 } }, false },
-        { { { 0, 18, 0, 2 }, { 3, 15, 0, 4 }, { 6, 3, 0, 8 }, { 9, 0, 0, 8 }, { 12, -6, 0, 8 }, { 15, -6, 0, 8 }, { 18, -6, 0, 8 }, { 21, -6, 0, 8 }, { 24, -6, 0, 8 }, { 27, -6, 0, 8 }, { 30, -6, 0, 8 } }, false },
-        { { { 0, 18, 1, 2 }, { 3, 15, -1, 4 }, { 6, 3, 1, 8 }, { 9, 0, -1, 8 }, { 12, -6, 1, 8 }, { 15, -6, -1, 8 }, { 18, -6, 1, 8 }, { 21, -6, -1, 8 }, { 24, -6, 1, 8 }, { 27, -6, -1, 8 }, { 30, -6, 1, 8 } }, false },
-        { { { 3, 15, 0.8, 1 }, { 4.8, 6, -0.9, 1.2 }, { 7.1, 4, 0.8, 2 }, { 12.2, 6, -0.8, 2 }, { 17.7, 13, 0.2, 2.5 }, { 24, 3, -0.8, 3 }, { 30, 5, -0.7, 3 }, { 42, 8, 0.4, 4 } }, false },
-        { { { 2.5, -15, 1, 2.5 }, { 5, 3, 1, 2.5 }, { 7.5, -18, -1, 2.5 }, { 10, 0, -1, 2.5 }, { 12.5, -6, 1, 2.5 }, { 15, 12, 1, 2.5 }, { 17.5, -15, -1, 2.5 }, { 20, 3, -1, 2.5 }, { 22.5, -15, 1, 2.5 }, { 25, 3, 1, 2.5 }, { 27.5, -18, -1, 2.5 }, { 30, 0, -1, 2.5 } }, false },
-        { { { 2.5, -15, 1, 2.5 }, { 5, 3, 1, 2.5 }, { 7.5, -18, -1, 2.5 }, { 10, 0, -1, 2.5 }, { 12.5, -6, 1, 2.5 }, { 15, 12, 1, 2.5 }, { 17.5, -9, -1, 2.5 }, { 20, 9, -1, 2.5 }, { 22.5, -9, 1, 2.5 }, { 25, 9, 1, 2.5 }, { 27.5, -12, -1, 2.5 }, { 30, 6, -1, 2.5 }, { 32.5, -15, 1, 2.5 }, { 35, 3, 1, 2.5 }, { 37.5, -15, -1, 2.5 }, { 40, 3, -1, 2.5 }, { 42.5, -15, 1, 2.5 }, { 45, -3, 1, 2.5 }, { 47.5, -12, -1, 2.5 }, { 50, -6, -1, 2.5 } }, false },
-        { { { 3, 12, 1, 2 }, { 6, 6, -1, 2.1 }, { 9, 8, 1, 2.2 }, { 12, 3, -1, 2.3 }, { 15, 6, 1, 2.4 }, { 18, 0, -1, 2.5 }, { 21, 3, 1, 2.6 }, { 24, -3, -1, 2.7 }, { 27, 0, 1, 2.8 }, { 30, -6, -1, 2.9 }, { 33, -3, 1, 3 }, { 36, -9, -1, 3.1 } }, false },
+        { { { 0, 18, 1, 1 },
+            { 3, 12, -0.9, 1 },
+            { 6, 15, 0.9, 1.5 },
+            { 9, 9, -0.9, 1.5 },
+            { 12, 6, 0.9, 2 },
+            { 15, 0, -0.9, 2 },
+            { 18, 2, 0.9, 2.5 },
+            { 21, -4, -0.9, 2.5 },
+            { 24, 0, 0.9, 2.5 },
+            { 27, -6, -0.9, 2.5 } },
+          false },
+        { { { 0, 0, 1, 1 },
+            { 3, 6, -0.8, 1 },
+            { 6, 15, 0.9, 2 },
+            { 9, 9, -0.9, 2 },
+            { 12, 9, 0.9, 2 },
+            { 15, 3, -0.9, 2 },
+            { 18, 6, 0.9, 2 },
+            { 21, 0, -0.9, 2 },
+            { 24, 3, 0.9, 2 },
+            { 27, -3, -0.9, 2 } },
+          false },
+        { { { 0, -6, 1, 1 },
+            { 3, -12, -0.8, 1 },
+            { 6, 6, 0.9, 1.5 },
+            { 9, 0, -0.8, 1.5 },
+            { 12, 12, 0.9, 2 },
+            { 15, 6, -0.9, 2 },
+            { 18, 6, 0.9, 2 },
+            { 21, 0, -0.9, 2 },
+            { 24, 0, 0.9, 2 },
+            { 27, -6, -0.9, 2 } },
+          false },
+        { { { 0, -9, 1, 1 },
+            { 3, -15, -0.8, 1 },
+            { 6, -3, 0.9, 1.5 },
+            { 9, -9, -0.8, 1.5 },
+            { 12, 3, 0.9, 2 },
+            { 15, -3, -0.9, 2 },
+            { 18, 9, 0.9, 2 },
+            { 21, 3, -0.9, 2 },
+            { 24, 12, 0.9, 2 },
+            { 27, 6, -0.9, 2 },
+            { 30, 6, -0.9, 2 },
+            { 33, 0, -0.9, 2 } },
+          false },
+        { { { 0, 21, 1, 1 },
+            { 3, 15, -0.9, 1 },
+            { 6, 18, 0.9, 1.5 },
+            { 9, 12, -0.9, 1.5 },
+            { 12, 6, 0.8, 2 },
+            { 15, 0, -0.8, 2 },
+            { 18, 0, 0.7, 2 },
+            { 21, -6, -0.7, 2 },
+            { 24, -3, 0.6, 2 },
+            { 27, -9, -0.6, 2 } },
+          false },
+        { { { 0, 18, 0, 2 },
+            { 3, 15, 0, 4 },
+            { 6, 3, 0, 8 },
+            { 9, 0, 0, 8 },
+            { 12, -6, 0, 8 },
+            { 15, -6, 0, 8 },
+            { 18, -6, 0, 8 },
+            { 21, -6, 0, 8 },
+            { 24, -6, 0, 8 },
+            { 27, -6, 0, 8 },
+            { 30, -6, 0, 8 } },
+          false },
+        { { { 0, 18, 1, 2 },
+            { 3, 15, -1, 4 },
+            { 6, 3, 1, 8 },
+            { 9, 0, -1, 8 },
+            { 12, -6, 1, 8 },
+            { 15, -6, -1, 8 },
+            { 18, -6, 1, 8 },
+            { 21, -6, -1, 8 },
+            { 24, -6, 1, 8 },
+            { 27, -6, -1, 8 },
+            { 30, -6, 1, 8 } },
+          false },
+        { { { 3, 15, 0.8, 1 },
+            { 4.8, 6, -0.9, 1.2 },
+            { 7.1, 4, 0.8, 2 },
+            { 12.2, 6, -0.8, 2 },
+            { 17.7, 13, 0.2, 2.5 },
+            { 24, 3, -0.8, 3 },
+            { 30, 5, -0.7, 3 },
+            { 42, 8, 0.4, 4 } },
+          false },
+        { { { 2.5, -15, 1, 2.5 },
+            { 5, 3, 1, 2.5 },
+            { 7.5, -18, -1, 2.5 },
+            { 10, 0, -1, 2.5 },
+            { 12.5, -6, 1, 2.5 },
+            { 15, 12, 1, 2.5 },
+            { 17.5, -15, -1, 2.5 },
+            { 20, 3, -1, 2.5 },
+            { 22.5, -15, 1, 2.5 },
+            { 25, 3, 1, 2.5 },
+            { 27.5, -18, -1, 2.5 },
+            { 30, 0, -1, 2.5 } },
+          false },
+        { { { 2.5, -15, 1, 2.5 },   { 5, 3, 1, 2.5 },      { 7.5, -18, -1, 2.5 }, { 10, 0, -1, 2.5 },     { 12.5, -6, 1, 2.5 },
+            { 15, 12, 1, 2.5 },     { 17.5, -9, -1, 2.5 }, { 20, 9, -1, 2.5 },    { 22.5, -9, 1, 2.5 },   { 25, 9, 1, 2.5 },
+            { 27.5, -12, -1, 2.5 }, { 30, 6, -1, 2.5 },    { 32.5, -15, 1, 2.5 }, { 35, 3, 1, 2.5 },      { 37.5, -15, -1, 2.5 },
+            { 40, 3, -1, 2.5 },     { 42.5, -15, 1, 2.5 }, { 45, -3, 1, 2.5 },    { 47.5, -12, -1, 2.5 }, { 50, -6, -1, 2.5 } },
+          false },
+        { { { 3, 12, 1, 2 },
+            { 6, 6, -1, 2.1 },
+            { 9, 8, 1, 2.2 },
+            { 12, 3, -1, 2.3 },
+            { 15, 6, 1, 2.4 },
+            { 18, 0, -1, 2.5 },
+            { 21, 3, 1, 2.6 },
+            { 24, -3, -1, 2.7 },
+            { 27, 0, 1, 2.8 },
+            { 30, -6, -1, 2.9 },
+            { 33, -3, 1, 3 },
+            { 36, -9, -1, 3.1 } },
+          false },
         { { { 3, 12, 1, 2 }, { 6, 6, -1, 2 }, { 9, 3, 1, 2 }, { 12, -3, -1, 2 }, { 15, -3, 1, 2 }, { 18, -9, -1, 2 } }, true },
         { { { 3, 0, 1, 2 }, { 6, 0, -1, 2 }, { 9, 12, 1, 2 }, { 12, 0, -1, 2 }, { 15, -6, 1, 2 }, { 18, -6, -1, 2 } }, true },
-        { { { 3, 0, 1, 2 }, { 6, 0, -1, 2 }, { 9, 9, 1, 2 }, { 12, 6, -1, 2 }, { 15, 2, 1, 2 }, { 18, 0, -1, 2 }, { 21, -4, 1, 2 }, { 24, -10, -1, 2 } }, true },
-        { { { 3, -12, 1, 2 }, { 6, -12, -1, 2 }, { 9, -6, 1, 2 }, { 12, -6, -1, 2 }, { 15, 0, 1, 2 }, { 18, 0, -1, 2 }, { 21, 6, 1, 2 }, { 24, 6, -1, 2 }, { 27, 12, 1, 2 }, { 30, 12, -1, 2 } }, true },
+        { { { 3, 0, 1, 2 },
+            { 6, 0, -1, 2 },
+            { 9, 9, 1, 2 },
+            { 12, 6, -1, 2 },
+            { 15, 2, 1, 2 },
+            { 18, 0, -1, 2 },
+            { 21, -4, 1, 2 },
+            { 24, -10, -1, 2 } },
+          true },
+        { { { 3, -12, 1, 2 },
+            { 6, -12, -1, 2 },
+            { 9, -6, 1, 2 },
+            { 12, -6, -1, 2 },
+            { 15, 0, 1, 2 },
+            { 18, 0, -1, 2 },
+            { 21, 6, 1, 2 },
+            { 24, 6, -1, 2 },
+            { 27, 12, 1, 2 },
+            { 30, 12, -1, 2 } },
+          true },
     };
     return table;
 }
@@ -117,8 +245,8 @@ double energy (const std::vector<float>& samples, int start, int end)
 /** The amplitude envelope that the reflections of one path lay over their noise, sample by
     sample, in double precision: per record the burst's window times its amplitude. */
 std::vector<double> expectedEnvelope (const PatternData& pattern, double roomSizePercent, int numInputs,
-                                      const SpeakerDescription::Position& in, const SpeakerDescription::Position& out,
-                                      int length, double gain = 1.0, double reverbTimeSeconds = 2.0)
+                                      const SpeakerDescription::Position& in, const SpeakerDescription::Position& out, int length,
+                                      double gain = 1.0, double reverbTimeSeconds = 2.0)
 {
     const double pi = 3.14159265358979323846;
     const double b = roomSizePercent / 100.0 * 4.0 + 1.0;
@@ -135,7 +263,8 @@ std::vector<double> expectedEnvelope (const PatternData& pattern, double roomSiz
     const double distance = std::max (frontBack, std::abs (static_cast<double> (out.x) - in.x));
 
     std::vector<double> envelope (static_cast<std::size_t> (length), 0.0);
-    const auto add = [&] (int n, double value) {
+    const auto add = [&] (int n, double value)
+    {
         if (n >= 0 && n < length)
             envelope[static_cast<std::size_t> (n)] += value;
     };
@@ -197,7 +326,10 @@ public:
     }
 };
 
-SpeakerConfiguration layout (int channels) { return SpeakerConfiguration (channels, sampleRate); }
+SpeakerConfiguration layout (int channels)
+{
+    return SpeakerConfiguration (channels, sampleRate);
+}
 
 void setValue (BaseAudioProcessor& processor, int index, float value)
 {
@@ -244,7 +376,8 @@ Signal32 renderImpulse (EarlyReflections& reflections, int numInputs, const std:
     for (int c = 0; c < signal.getNumChannels(); ++c)
         for (int n = 0; n < signal.getNumSamples(); ++n)
             if (! std::isfinite (signal.getReadPointer (c)[n]))
-                return ::testing::AssertionFailure() << "channel " << c << " sample " << n << " is " << signal.getReadPointer (c)[n];
+                return ::testing::AssertionFailure()
+                       << "channel " << c << " sample " << n << " is " << signal.getReadPointer (c)[n];
     return ::testing::AssertionSuccess();
 }
 
@@ -310,7 +443,8 @@ std::vector<ArrivalCase> allPatternsAndSizes()
 
 INSTANTIATE_TEST_SUITE_P (AllPatterns, EarlyReflectionsArrivalTest, ::testing::ValuesIn (allPatternsAndSizes()),
                           [] (const ::testing::TestParamInfo<ArrivalCase>& info) {
-                              return "Type" + std::to_string (info.param.type) + "Room" + std::to_string (static_cast<int> (info.param.roomSize));
+                              return "Type" + std::to_string (info.param.type) + "Room"
+                                     + std::to_string (static_cast<int> (info.param.roomSize));
                           });
 
 // A mono input on a 5.1 output: the centre hears it at its own position (D = 0), left and right
@@ -350,10 +484,9 @@ TEST (EarlyReflectionsTest, MonoInputOnSurroundOutputFollowsPositions)
         {
             SCOPED_TRACE ("energy of output " + std::to_string (out));
             const auto samples = test::channelSamples (response, out);
-            const auto envelope = expectedEnvelope (patternTable()[static_cast<std::size_t> (type)], roomSize, 1,
-                                                    mono.getSpeakerDescription (0).getPosition(),
-                                                    surround.getSpeakerDescription (out).getPosition(),
-                                                    static_cast<int> (samples.size()));
+            const auto envelope = expectedEnvelope (
+                patternTable()[static_cast<std::size_t> (type)], roomSize, 1, mono.getSpeakerDescription (0).getPosition(),
+                surround.getSpeakerDescription (out).getPosition(), static_cast<int> (samples.size()));
             const int end = static_cast<int> (samples.size());
             const double ratio = energy (samples, 0, end) / expectedEnergy (envelope, variance, 0, end);
             // Within 3 dB: a burst holds only a few dozen independent samples of the low-passed
@@ -397,7 +530,8 @@ TEST_P (EarlyReflectionsBoostTest, ScalesFirstReflectionAndFadesTowardsTheLast)
 
     const double gain = std::pow (10.0, boostDb / 20.0);
     const double fadeBase = 1.0 / std::max (gain, 0.063);
-    const auto ratio = [&] (int start, int end) { return std::sqrt (energy (measured, start, end) / energy (reference, start, end)); };
+    const auto ratio = [&] (int start, int end)
+    { return std::sqrt (energy (measured, start, end) / energy (reference, start, end)); };
 
     const int firstStart = static_cast<int> (3.0 * 0.001 * sampleRate);
     const int secondStart = static_cast<int> (4.8 * 0.001 * sampleRate);
@@ -450,7 +584,8 @@ TEST_P (EarlyReflectionsEarliestTest, EverySpeakerKeepsItsEarliestReflection)
         SCOPED_TRACE ("output " + std::to_string (out));
         double expected = 0.0;
         for (int k = 0; k < inputs; ++k)
-            expected += expectedEnergy (expectedEnvelope (patternTable()[0], 0.0, inputs, inputLayout.getSpeakerDescription (k).getPosition(),
+            expected += expectedEnergy (expectedEnvelope (patternTable()[0], 0.0, inputs,
+                                                          inputLayout.getSpeakerDescription (k).getPosition(),
                                                           outputLayout.getSpeakerDescription (out).getPosition(), region),
                                         variance, 0, region);
         ASSERT_GT (expected, 0.0);
@@ -523,7 +658,8 @@ TEST (EarlyReflectionsTest, SplitAndWholeBlocksGiveTheSameOutput)
         for (int n = 0; n < once.getNumSamples(); ++n)
         {
             peak = std::max (peak, static_cast<double> (std::abs (once.getReadPointer (c)[n])));
-            difference = std::max (difference, static_cast<double> (std::abs (once.getReadPointer (c)[n] - pieces.getReadPointer (c)[n])));
+            difference = std::max (difference,
+                                   static_cast<double> (std::abs (once.getReadPointer (c)[n] - pieces.getReadPointer (c)[n])));
         }
     ASSERT_GT (peak, 0.0);
     EXPECT_LT (difference, peak * 1.0e-5);

@@ -137,8 +137,7 @@ protected:
     void prepare (int numInputs, int numOutputs, int maximumBlock = defaultBlock)
     {
         reverb.setMaximumBlockSize (maximumBlock);
-        ASSERT_TRUE (reverb.prepare (SpeakerConfiguration (numInputs, sampleRate),
-                                     SpeakerConfiguration (numOutputs, sampleRate)));
+        ASSERT_TRUE (reverb.prepare (SpeakerConfiguration (numInputs, sampleRate), SpeakerConfiguration (numOutputs, sampleRate)));
     }
 
     void set (int index, float value) { reverb.setParameterValue (index, value, nullptr, false); }
@@ -154,8 +153,7 @@ protected:
 
     /** Renders numSamples of output from input (silence after its end) in blocks of the given
         sizes, cycling through them. */
-    Channels render (const Channels& input, int numSamples, std::vector<int> blockSizes = { defaultBlock },
-                     bool bypassed = false)
+    Channels render (const Channels& input, int numSamples, std::vector<int> blockSizes = { defaultBlock }, bool bypassed = false)
     {
         Channels output;
         int position = 0;
@@ -173,7 +171,7 @@ protected:
                 output.resize (static_cast<std::size_t> (result.getNumChannels()));
             for (int c = 0; c < result.getNumChannels(); ++c)
                 output[static_cast<std::size_t> (c)].insert (output[static_cast<std::size_t> (c)].end(),
-                                                              result.getReadPointer (c), result.getReadPointer (c) + blockSize);
+                                                             result.getReadPointer (c), result.getReadPointer (c) + blockSize);
             position += blockSize;
         }
         return output;
@@ -361,13 +359,15 @@ TEST_P (FdnReverbShelfTest, ShelfBandDecaysInItsShareOfTheReverbTime)
     EXPECT_NEAR (lowShelf ? bandDecay (4000.0, 8000.0) : bandDecay (50.0, 100.0), reverbTime, 0.1 * reverbTime);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Shelves, FdnReverbShelfTest,
-    ::testing::Values (
-        ShelfCase { P::decayLowShelfEnable, P::decayLowShelfFrequency, 600.0f, P::decayLowShelfTime, 200.0f, 40.0, 120.0 },
-        ShelfCase { P::decayLowShelfEnable, P::decayLowShelfFrequency, 600.0f, P::decayLowShelfTime, 50.0f, 40.0, 120.0 },
-        ShelfCase { P::decayHighShelfEnable, P::decayHighShelfFrequency, 1500.0f, P::decayHighShelfTime, 50.0f, 8000.0, 16000.0 },
-        ShelfCase { P::decayHighShelfEnable, P::decayHighShelfFrequency, 1500.0f, P::decayHighShelfTime, 200.0f, 8000.0, 16000.0 }));
+INSTANTIATE_TEST_SUITE_P (Shelves, FdnReverbShelfTest,
+                          ::testing::Values (ShelfCase { P::decayLowShelfEnable, P::decayLowShelfFrequency, 600.0f,
+                                                         P::decayLowShelfTime, 200.0f, 40.0, 120.0 },
+                                             ShelfCase { P::decayLowShelfEnable, P::decayLowShelfFrequency, 600.0f,
+                                                         P::decayLowShelfTime, 50.0f, 40.0, 120.0 },
+                                             ShelfCase { P::decayHighShelfEnable, P::decayHighShelfFrequency, 1500.0f,
+                                                         P::decayHighShelfTime, 50.0f, 8000.0, 16000.0 },
+                                             ShelfCase { P::decayHighShelfEnable, P::decayHighShelfFrequency, 1500.0f,
+                                                         P::decayHighShelfTime, 200.0f, 8000.0, 16000.0 }));
 
 TEST_F (FdnReverbTest, ShelfSettingsDoNothingWhileTheShelfIsOff)
 {
@@ -521,8 +521,8 @@ protected:
             const Signal32 result = target.process (piece, false);
             output.resize (static_cast<std::size_t> (result.getNumChannels()));
             for (int c = 0; c < result.getNumChannels(); ++c)
-                output[static_cast<std::size_t> (c)].insert (output[static_cast<std::size_t> (c)].end(), result.getReadPointer (c),
-                                                             result.getReadPointer (c) + count);
+                output[static_cast<std::size_t> (c)].insert (output[static_cast<std::size_t> (c)].end(),
+                                                             result.getReadPointer (c), result.getReadPointer (c) + count);
         }
         return output;
     }
@@ -685,7 +685,12 @@ TEST_P (FdnReverbRestartTest, ANewOutputFilterBuiltWhileBlocksRenderTakesOverWit
         renderBlock (false);
     setHighCut (reverb, 8000.0f);
     std::atomic<bool> built { false };
-    std::thread builder ([&] { reverb.buildPendingState(); built.store (true); });
+    std::thread builder (
+        [&]
+        {
+            reverb.buildPendingState();
+            built.store (true);
+        });
     while (! built.load())
         renderBlock (false);
     builder.join();

@@ -61,7 +61,8 @@ protected:
     static std::vector<double> measuredDelays (const std::vector<float>& output, int spacing)
     {
         std::vector<double> delays;
-        for (std::size_t start = 0; start + static_cast<std::size_t> (spacing) <= output.size(); start += static_cast<std::size_t> (spacing))
+        for (std::size_t start = 0; start + static_cast<std::size_t> (spacing) <= output.size();
+             start += static_cast<std::size_t> (spacing))
         {
             double weighted = 0.0, sum = 0.0;
             for (int n = 0; n < spacing; ++n)
@@ -286,7 +287,11 @@ TEST (ModulatedDelayPreparedTest, SetUpsAndBlocksUpToThePreparedSizesAllocateNot
     ModulatedDelay stage;
     stage.prepare (2, sampleRate, maximumBlock, ModulatedDelay::excursionSecondsFor (0.1f, 100.0f));
 
-    const struct { float rateHz; float depthPercent; } setUps[] {
+    const struct
+    {
+        float rateHz;
+        float depthPercent;
+    } setUps[] {
         { 1.0f, 0.0f }, { 5.0f, 10.0f }, { 0.1f, 100.0f }, { 2.5f, 50.0f }, { 0.1f, 0.0f }, { 0.3f, 80.0f },
     };
     const int blockSizes[] { 256, 1, 100, 128, 37, 64, 256 };

@@ -254,14 +254,17 @@ TEST_P (RandomReverbDecayBandTest, ShortensTheHighsAsTheDecayCurveSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Bands, RandomReverbDecayBandTest,
-    ::testing::Values (
-        DecayBandCase { "HighShelf", P::decayHighShelfEnable,
-                        { { P::decayHighShelfFrequency, 2800.0f }, { P::decayHighShelfTime, 50.0f }, { P::decayHighShelfSlope, 99.0f } } },
-        DecayBandCase { "HighCut", P::decayHighCutEnable,
-                        { { P::decayHighCutFrequency, 4000.0f }, { P::decayHighCutSlope, 75.0f } } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Bands, RandomReverbDecayBandTest,
+                          ::testing::Values (DecayBandCase { "HighShelf",
+                                                             P::decayHighShelfEnable,
+                                                             { { P::decayHighShelfFrequency, 2800.0f },
+                                                               { P::decayHighShelfTime, 50.0f },
+                                                               { P::decayHighShelfSlope, 99.0f } } },
+                                             DecayBandCase {
+                                                 "HighCut",
+                                                 P::decayHighCutEnable,
+                                                 { { P::decayHighCutFrequency, 4000.0f }, { P::decayHighCutSlope, 75.0f } } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 TEST_F (RandomReverbTest, FreezeHoldsTheLevelAndIgnoresTheInput)
@@ -385,8 +388,8 @@ TEST_F (RandomReverbTest, ExtremeSettingsGiveOnlyNormalNumbers)
     // swirl directions, full spread; then a long silence in which the tail dies out completely.
     for (const int first : { P::decayFirst, P::eqFirst, P::inEqFirst })
     {
-        for (const int enable : { P::lowCutEnableOffset, P::lowShelfEnableOffset, P::peakEnableOffset,
-                                  P::highShelfEnableOffset, P::highCutEnableOffset })
+        for (const int enable : { P::lowCutEnableOffset, P::lowShelfEnableOffset, P::peakEnableOffset, P::highShelfEnableOffset,
+                                  P::highCutEnableOffset })
             set (first + enable, 1.0f);
         set (first + P::lowCutFrequencyOffset, 20000.0f);
         set (first + P::lowCutSlopeOffset, 99.0f);
@@ -736,8 +739,8 @@ TEST_F (RandomReverbTest, SteadyStateProcessingAllocatesNothing)
 TEST_F (RandomReverbTest, NewSwirlKernelsAllocateNothing)
 {
     // A new "Swirl" on the same side of 0 replaces a kernel on the audio thread.
-    for (const auto& [start, changes] : { std::pair { 30.0f, std::vector { 100.0f, 5.0f } },
-                                          std::pair { -30.0f, std::vector { -100.0f, -5.0f } } })
+    for (const auto& [start, changes] :
+         { std::pair { 30.0f, std::vector { 100.0f, 5.0f } }, std::pair { -30.0f, std::vector { -100.0f, -5.0f } } })
     {
         set (P::swirl, start);
         prepare (2, 2);
@@ -836,11 +839,12 @@ TEST_P (RandomReverbSpreadUpdateTest, DecayBandChangeArrivesWithinAnUpdate)
 {
     const Signal32 before = renderChangingAt (input, -1, [] {});
     const int changeAt = seconds (0.45) / GetParam() * GetParam();
-    const Signal32 changed = renderChangingAt (input, changeAt, [this]
-    {
-        set (P::decayPeakEnable, 1.0f);
-        set (P::decayPeakTime, 40.0f);
-    });
+    const Signal32 changed = renderChangingAt (input, changeAt,
+                                               [this]
+                                               {
+                                                   set (P::decayPeakEnable, 1.0f);
+                                                   set (P::decayPeakTime, 40.0f);
+                                               });
     set (P::decayPeakEnable, 0.0f);
 
     const int arrival = firstDifference (changed, before);
@@ -979,8 +983,8 @@ TEST_F (RandomReverbTest, ResetDoesNoTransformAndTheBlocksAfterItNoMoreThanStead
         int outputs;
         int blockSize;
     };
-    for (const auto& [rate, outputs, blockSize] : { ResetCase { sampleRate, 2, 64 }, ResetCase { 96000.0, 2, 128 },
-                                                    ResetCase { sampleRate, 4, 32 } })
+    for (const auto& [rate, outputs, blockSize] :
+         { ResetCase { sampleRate, 2, 64 }, ResetCase { 96000.0, 2, 128 }, ResetCase { sampleRate, 4, 32 } })
     {
         SCOPED_TRACE (std::to_string (rate) + " Hz, " + std::to_string (outputs) + " outputs, block " + std::to_string (blockSize));
         set (P::stereoSpread, 140.0f);

@@ -22,10 +22,7 @@ constexpr double sampleRate = 48000.0;
 class MeasuredEngine
 {
 public:
-    explicit MeasuredEngine (int blockSize)
-        : blockSize (blockSize)
-    {
-    }
+    explicit MeasuredEngine (int blockSize) : blockSize (blockSize) {}
 
     void set (int index, float value) { engine.setParameterValue (index, value, nullptr, false); }
 
@@ -47,8 +44,9 @@ public:
         early reflections carry its onset, with nothing left for the update worker. */
     void expectValuesTaken (ReverbAlgorithm algorithm)
     {
-        BaseLateReverb* const chosen = algorithm == ReverbAlgorithm::legacyHall ? static_cast<BaseLateReverb*> (&engine.getLegacyHall())
-                                                                                 : &engine.getVividHall();
+        BaseLateReverb* const chosen = algorithm == ReverbAlgorithm::legacyHall
+                                           ? static_cast<BaseLateReverb*> (&engine.getLegacyHall())
+                                           : &engine.getVividHall();
         EXPECT_EQ (&engine.getActiveLateReverb(), chosen);
         EXPECT_EQ (engine.getEarlyReflections()->getLateReverb(), chosen);
         EXPECT_FALSE (engine.isRebuildPending());
@@ -175,7 +173,8 @@ TEST (ReverberationMeasuredTest, TheImpulseResponseDecaysAtTheReverbTimeWithOnly
 
     for (const auto& decay : cases)
     {
-        SCOPED_TRACE (testing::Message() << "algorithm " << static_cast<int> (decay.algorithm) << ", reverb time " << decay.reverbTimeSeconds);
+        SCOPED_TRACE (testing::Message() << "algorithm " << static_cast<int> (decay.algorithm) << ", reverb time "
+                                         << decay.reverbTimeSeconds);
         MeasuredEngine fixture (blockSize);
         fixture.set (P::reverbTime, decay.reverbTimeSeconds);
         fixture.set (P::algorithm, static_cast<float> (decay.algorithm));

@@ -69,7 +69,8 @@ public:
 
     bool prepare (int numInputs, int numOutputs, int maximumBlockSize)
     {
-        return prepare (SpeakerConfiguration (numInputs, sampleRate), SpeakerConfiguration (numOutputs, sampleRate), maximumBlockSize);
+        return prepare (SpeakerConfiguration (numInputs, sampleRate), SpeakerConfiguration (numOutputs, sampleRate),
+                        maximumBlockSize);
     }
 
     /** The signal rendered block by block, each output copied out. */
@@ -318,7 +319,8 @@ TEST (ReverberationTest, RoutesTheDrySignalOntoTheOutputLayout)
             {
                 float expected = 0.0f;
                 for (int in = 0; in < routing.numInputs; ++in)
-                    expected += routing.weights[static_cast<std::size_t> (out)][static_cast<std::size_t> (in)] * input.getReadPointer (in)[i];
+                    expected += routing.weights[static_cast<std::size_t> (out)][static_cast<std::size_t> (in)]
+                                * input.getReadPointer (in)[i];
                 ASSERT_NEAR (output.getReadPointer (out)[i], expected, 1.0e-6f) << "output " << out << " sample " << i;
             }
         }
@@ -341,7 +343,8 @@ TEST (ReverberationTest, NoStereoSpreadMakesEveryFullRangeOutputTheSame)
         const std::vector<int> fullRange = numOutputs == 2 ? std::vector<int> { 0, 1 } : std::vector<int> { 0, 1, 2, 4, 5 };
         for (const int channel : fullRange)
             for (int i = 0; i < output.getNumSamples(); ++i)
-                ASSERT_EQ (output.getReadPointer (channel)[i], output.getReadPointer (0)[i]) << "channel " << channel << " sample " << i;
+                ASSERT_EQ (output.getReadPointer (channel)[i], output.getReadPointer (0)[i])
+                    << "channel " << channel << " sample " << i;
     }
 }
 
@@ -477,8 +480,8 @@ TEST (ReverberationTest, LatencyModesCutTheStreamIntoHalfChunksOnThePool)
 /** Renders blocks, each after the update worker has finished what the one before posted (as a
     worker that keeps up with real time would have), until the current early reflections are
     another object than before; returns the number of blocks it took, or -1. */
-int renderUntilSwapped (EngineFixture& fixture, const std::shared_ptr<EarlyReflections>& before,
-                        const Signal32& input, int& position, int blockSize, std::vector<Signal32>& output)
+int renderUntilSwapped (EngineFixture& fixture, const std::shared_ptr<EarlyReflections>& before, const Signal32& input,
+                        int& position, int blockSize, std::vector<Signal32>& output)
 {
     for (int block = 0; block < 400; ++block)
     {
@@ -561,7 +564,8 @@ TEST (ReverberationTest, ARoomSizeChangeRebuildsTheEarlyReflectionsAndCrossfades
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)
             {
-                largestError = std::max (largestError, std::abs (static_cast<double> (output[block].getReadPointer (channel)[i]) - expected.getReadPointer (channel)[i]));
+                largestError = std::max (largestError, std::abs (static_cast<double> (output[block].getReadPointer (channel)[i])
+                                                                 - expected.getReadPointer (channel)[i]));
                 largestLevel = std::max (largestLevel, std::abs (static_cast<double> (expected.getReadPointer (channel)[i])));
             }
     }
@@ -732,7 +736,8 @@ TEST (ReverberationTest, ANewDispersionResponseTakesOverFromTheWetHistoryAfterOn
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < a.getNumSamples(); ++i)
             {
-                largest = std::max (largest, std::abs (static_cast<double> (a.getReadPointer (channel)[i]) - b.getReadPointer (channel)[i]));
+                largest = std::max (
+                    largest, std::abs (static_cast<double> (a.getReadPointer (channel)[i]) - b.getReadPointer (channel)[i]));
                 level = std::max (level, std::abs (static_cast<double> (a.getReadPointer (channel)[i])));
             }
         return largest > 1.0e-4 * std::max (level, 1.0e-3);
@@ -790,29 +795,30 @@ TEST (ReverberationTest, WritersAddedAndRemovedOnAnotherThreadWhileRenderingEach
 
     std::atomic<bool> done { false };
     std::atomic<bool> anyCalledAfterRemoval { false };
-    std::thread editor ([&]
-    {
-        for (int round = 0; round < 200; ++round)
+    std::thread editor (
+        [&]
         {
-            std::vector<std::unique_ptr<CountingWriter>> meters;
-            for (int i = 0; i < 4; ++i)
+            for (int round = 0; round < 200; ++round)
             {
-                meters.push_back (std::make_unique<CountingWriter>());
-                fixture.engine.addAudioWriter (meters.back().get());
+                std::vector<std::unique_ptr<CountingWriter>> meters;
+                for (int i = 0; i < 4; ++i)
+                {
+                    meters.push_back (std::make_unique<CountingWriter>());
+                    fixture.engine.addAudioWriter (meters.back().get());
+                }
+                std::this_thread::yield();
+                for (auto& meter : meters)
+                {
+                    fixture.engine.removeAudioWriter (meter.get());
+                    meter->removed.store (true);
+                }
+                for (auto& meter : meters)
+                    if (meter->calledAfterRemoval.load())
+                        anyCalledAfterRemoval.store (true);
+                // The meters are destroyed here: a later call would reach freed memory.
             }
-            std::this_thread::yield();
-            for (auto& meter : meters)
-            {
-                fixture.engine.removeAudioWriter (meter.get());
-                meter->removed.store (true);
-            }
-            for (auto& meter : meters)
-                if (meter->calledAfterRemoval.load())
-                    anyCalledAfterRemoval.store (true);
-            // The meters are destroyed here: a later call would reach freed memory.
-        }
-        done.store (true);
-    });
+            done.store (true);
+        });
 
     const Signal32 input = makeNoise (2, blockSize, 0.5f, 8u);
     int rendered = 0;
@@ -859,13 +865,14 @@ TEST (ReverberationTest, APrepareOnAnotherThreadWaitsForTheBlockBeingRenderedAnd
     HoldingWriter writer;
     fixture.engine.addAudioWriter (&writer);
 
-    std::thread host ([&]
-    {
-        if (! writer.entered.waitFor())
-            return;
-        fixture.engine.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (6, sampleRate));
-        writer.prepareReturned.open();
-    });
+    std::thread host (
+        [&]
+        {
+            if (! writer.entered.waitFor())
+                return;
+            fixture.engine.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (6, sampleRate));
+            writer.prepareReturned.open();
+        });
     const Signal32 input = makeNoise (2, blockSize, 0.5f, 12u);
     const Signal32 output = EngineFixture::copyOf (fixture.engine.process (input, false));
     host.join();

@@ -26,10 +26,7 @@ struct SteadyCase
 class NoiseInput
 {
 public:
-    NoiseInput (int numChannels, int numSamples)
-        : signal (numChannels, numSamples), noise (3u)
-    {
-    }
+    NoiseInput (int numChannels, int numSamples) : signal (numChannels, numSamples), noise (3u) {}
 
     const Signal32& next()
     {
@@ -46,14 +43,24 @@ TEST (SteadyStateAllocationTest, ThePreparedEngineAllocatesNothingOnTheAudioThre
 {
     const std::vector<SteadyCase> cases {
         { "Vivid Hall, 64", 64, { { P::roomSize, 55.0f } } },
-        { "Vivid Hall, 512, everything on", 512,
-          { { P::roomSize, 70.0f }, { P::dryMute, 0.0f }, { P::preDelay, 100.0f }, { P::stereoSpread, 50.0f },
+        { "Vivid Hall, 512, everything on",
+          512,
+          { { P::roomSize, 70.0f },
+            { P::dryMute, 0.0f },
+            { P::preDelay, 100.0f },
+            { P::stereoSpread, 50.0f },
             { P::dispersion, 50.0f } } },
-        { "Legacy Hall, 64, modulated", 64,
+        { "Legacy Hall, 64, modulated",
+          64,
           { { P::algorithm, 1.0f }, { P::modulationDepth, 50.0f }, { P::dryMute, 0.0f }, { P::preDelay, 20.0f } } },
-        { "Legacy Hall, 512, everything on", 512,
-          { { P::algorithm, 1.0f }, { P::modulationDepth, 100.0f }, { P::dryMute, 0.0f }, { P::preDelay, 100.0f },
-            { P::stereoSpread, 0.0f }, { P::dispersion, 100.0f } } },
+        { "Legacy Hall, 512, everything on",
+          512,
+          { { P::algorithm, 1.0f },
+            { P::modulationDepth, 100.0f },
+            { P::dryMute, 0.0f },
+            { P::preDelay, 100.0f },
+            { P::stereoSpread, 0.0f },
+            { P::dispersion, 100.0f } } },
     };
 
     for (const auto& steady : cases)

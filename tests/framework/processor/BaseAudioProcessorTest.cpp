@@ -38,7 +38,15 @@ enum class Shape
 class SmallProcessor : public BaseAudioProcessor
 {
 public:
-    enum { levelIndex, fineIndex, stepsIndex, gainIndex, toggleIndex, shapeIndex };
+    enum
+    {
+        levelIndex,
+        fineIndex,
+        stepsIndex,
+        gainIndex,
+        toggleIndex,
+        shapeIndex
+    };
 
     SmallProcessor()
     {
@@ -238,17 +246,17 @@ TEST_P (ChangeThreshold, AppliesOnlyChangesAboveHalfAUnitOfTheLastShownDecimal)
 
 INSTANTIATE_TEST_SUITE_P (
     BaseAudioProcessorTest, ChangeThreshold,
-    ::testing::Values (
-        ThresholdCase { "twoDecimalsBelowHalfAHundredth", SmallProcessor::fineIndex, 1.0f, 1.004f, false, 1.0f },
-        ThresholdCase { "twoDecimalsAboveHalfAHundredth", SmallProcessor::fineIndex, 1.0f, 1.006f, true, 1.006f },
-        ThresholdCase { "twoDecimalsDownwards", SmallProcessor::fineIndex, 1.0f, 0.994f, true, 0.994f },
-        ThresholdCase { "oneDecimalBelowHalfATenth", SmallProcessor::levelIndex, 40.0f, 40.04f, false, 40.0f },
-        ThresholdCase { "oneDecimalAboveHalfATenth", SmallProcessor::levelIndex, 40.0f, 40.06f, true, 40.06f },
-        ThresholdCase { "zeroDecimalsExactlyHalfIsNotAbove", SmallProcessor::stepsIndex, 2.0f, 2.5f, false, 2.0f },
-        ThresholdCase { "zeroDecimalsAboveHalfRounds", SmallProcessor::stepsIndex, 2.0f, 2.6f, true, 3.0f },
-        ThresholdCase { "nanIsNeverApplied", SmallProcessor::fineIndex, 1.0f, std::numeric_limits<float>::quiet_NaN(), false, 1.0f },
-        ThresholdCase { "boolNeedsMoreThanHalf", SmallProcessor::toggleIndex, 0.0f, 0.5f, false, 0.0f },
-        ThresholdCase { "boolAboveHalfSwitchesOn", SmallProcessor::toggleIndex, 0.0f, 0.6f, true, 1.0f }),
+    ::testing::Values (ThresholdCase { "twoDecimalsBelowHalfAHundredth", SmallProcessor::fineIndex, 1.0f, 1.004f, false, 1.0f },
+                       ThresholdCase { "twoDecimalsAboveHalfAHundredth", SmallProcessor::fineIndex, 1.0f, 1.006f, true, 1.006f },
+                       ThresholdCase { "twoDecimalsDownwards", SmallProcessor::fineIndex, 1.0f, 0.994f, true, 0.994f },
+                       ThresholdCase { "oneDecimalBelowHalfATenth", SmallProcessor::levelIndex, 40.0f, 40.04f, false, 40.0f },
+                       ThresholdCase { "oneDecimalAboveHalfATenth", SmallProcessor::levelIndex, 40.0f, 40.06f, true, 40.06f },
+                       ThresholdCase { "zeroDecimalsExactlyHalfIsNotAbove", SmallProcessor::stepsIndex, 2.0f, 2.5f, false, 2.0f },
+                       ThresholdCase { "zeroDecimalsAboveHalfRounds", SmallProcessor::stepsIndex, 2.0f, 2.6f, true, 3.0f },
+                       ThresholdCase { "nanIsNeverApplied", SmallProcessor::fineIndex, 1.0f,
+                                       std::numeric_limits<float>::quiet_NaN(), false, 1.0f },
+                       ThresholdCase { "boolNeedsMoreThanHalf", SmallProcessor::toggleIndex, 0.0f, 0.5f, false, 0.0f },
+                       ThresholdCase { "boolAboveHalfSwitchesOn", SmallProcessor::toggleIndex, 0.0f, 0.6f, true, 1.0f }),
     [] (const auto& info) { return std::string (info.param.label); });
 
 //==============================================================================
@@ -283,22 +291,20 @@ TEST_P (StoreByType, ClampsAndRoundsByTypeWhileListenersHearTheRequestedValue)
     processor.removeListener (&listener);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    BaseAudioProcessorTest, StoreByType,
-    ::testing::Values (
-        StoreCase { "floatBelowMinimum", SmallProcessor::gainIndex, -100.0f, -70.0f },
-        StoreCase { "floatAboveMaximum", SmallProcessor::gainIndex, 20.0f, 12.0f },
-        StoreCase { "floatInside", SmallProcessor::gainIndex, 3.25f, 3.25f },
-        StoreCase { "intHalfRoundsToEven", SmallProcessor::stepsIndex, 0.5f, 0.0f },
-        StoreCase { "intRoundsToFourThenClamps", SmallProcessor::stepsIndex, 3.5f, 3.0f },
-        StoreCase { "intAboveMaximum", SmallProcessor::stepsIndex, 9.0f, 3.0f },
-        StoreCase { "intBelowMinimum", SmallProcessor::stepsIndex, -4.0f, 0.0f },
-        StoreCase { "enumHalfRoundsToEven", SmallProcessor::shapeIndex, 0.5f, 0.0f },
-        StoreCase { "enumRoundsUp", SmallProcessor::shapeIndex, 0.6f, 1.0f },
-        StoreCase { "enumAboveMaximum", SmallProcessor::shapeIndex, 7.0f, 3.0f },
-        StoreCase { "boolSeven", SmallProcessor::toggleIndex, 7.0f, 1.0f },
-        StoreCase { "boolPointSix", SmallProcessor::toggleIndex, 0.6f, 1.0f }),
-    [] (const auto& info) { return std::string (info.param.label); });
+INSTANTIATE_TEST_SUITE_P (BaseAudioProcessorTest, StoreByType,
+                          ::testing::Values (StoreCase { "floatBelowMinimum", SmallProcessor::gainIndex, -100.0f, -70.0f },
+                                             StoreCase { "floatAboveMaximum", SmallProcessor::gainIndex, 20.0f, 12.0f },
+                                             StoreCase { "floatInside", SmallProcessor::gainIndex, 3.25f, 3.25f },
+                                             StoreCase { "intHalfRoundsToEven", SmallProcessor::stepsIndex, 0.5f, 0.0f },
+                                             StoreCase { "intRoundsToFourThenClamps", SmallProcessor::stepsIndex, 3.5f, 3.0f },
+                                             StoreCase { "intAboveMaximum", SmallProcessor::stepsIndex, 9.0f, 3.0f },
+                                             StoreCase { "intBelowMinimum", SmallProcessor::stepsIndex, -4.0f, 0.0f },
+                                             StoreCase { "enumHalfRoundsToEven", SmallProcessor::shapeIndex, 0.5f, 0.0f },
+                                             StoreCase { "enumRoundsUp", SmallProcessor::shapeIndex, 0.6f, 1.0f },
+                                             StoreCase { "enumAboveMaximum", SmallProcessor::shapeIndex, 7.0f, 3.0f },
+                                             StoreCase { "boolSeven", SmallProcessor::toggleIndex, 7.0f, 1.0f },
+                                             StoreCase { "boolPointSix", SmallProcessor::toggleIndex, 0.6f, 1.0f }),
+                          [] (const auto& info) { return std::string (info.param.label); });
 
 TEST (BaseAudioProcessorTest, WithoutNotifyTheValueChangesSilently)
 {
@@ -345,17 +351,15 @@ TEST_P (ValueText, IsTheParameterTextForTheValue)
 
 INSTANTIATE_TEST_SUITE_P (
     BaseAudioProcessorTest, ValueText,
-    ::testing::Values (
-        TextCase { "oneDecimalWithUnit", SmallProcessor::levelIndex, 37.34f, "37.3 %" },
-        TextCase { "twoDecimalsWithoutUnitKeepsTheBlank", SmallProcessor::fineIndex, -2.5f, "-2.50 " },
-        TextCase { "zeroDecimalsWithoutUnit", SmallProcessor::stepsIndex, 2.0f, "2 " },
-        TextCase { "decibels", SmallProcessor::gainIndex, -6.02f, "-6.0 dB" },
-        TextCase { "boolOn", SmallProcessor::toggleIndex, 1.0f, "On" },
-        TextCase { "boolOff", SmallProcessor::toggleIndex, 0.0f, "Off" },
-        TextCase { "choice", SmallProcessor::shapeIndex, 1.6f, "Saw" },
-        TextCase { "choiceOutsideTheList", SmallProcessor::shapeIndex, 4.0f, "Invalid" },
-        TextCase { "indexOutsideTheTable", 6, 1.0f, "" },
-        TextCase { "negativeIndex", -1, 1.0f, "" }),
+    ::testing::Values (TextCase { "oneDecimalWithUnit", SmallProcessor::levelIndex, 37.34f, "37.3 %" },
+                       TextCase { "twoDecimalsWithoutUnitKeepsTheBlank", SmallProcessor::fineIndex, -2.5f, "-2.50 " },
+                       TextCase { "zeroDecimalsWithoutUnit", SmallProcessor::stepsIndex, 2.0f, "2 " },
+                       TextCase { "decibels", SmallProcessor::gainIndex, -6.02f, "-6.0 dB" },
+                       TextCase { "boolOn", SmallProcessor::toggleIndex, 1.0f, "On" },
+                       TextCase { "boolOff", SmallProcessor::toggleIndex, 0.0f, "Off" },
+                       TextCase { "choice", SmallProcessor::shapeIndex, 1.6f, "Saw" },
+                       TextCase { "choiceOutsideTheList", SmallProcessor::shapeIndex, 4.0f, "Invalid" },
+                       TextCase { "indexOutsideTheTable", 6, 1.0f, "" }, TextCase { "negativeIndex", -1, 1.0f, "" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
 TEST (BaseAudioProcessorTest, ParameterInfoDescribesTheParameterOrAMissingOne)
@@ -450,8 +454,9 @@ TEST (BaseAudioProcessorTest, AnIndexBeyondTheEndLeavesHoles)
 
     auto stream = std::make_shared<files::MemoryStream>();
     ASSERT_TRUE (processor.writeState (stream));
-    EXPECT_EQ (contentOf (*stream), valueBlock ({ { 0, 0.0f }, { 1, 0.0f }, { 2, 0.0f }, { 3, 0.0f },
-                                                  { 4, 0.0f }, { 5, 0.0f }, { 6, 0.0f }, { 7, 4.0f } }));
+    EXPECT_EQ (
+        contentOf (*stream),
+        valueBlock ({ { 0, 0.0f }, { 1, 0.0f }, { 2, 0.0f }, { 3, 0.0f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 0.0f }, { 7, 4.0f } }));
     processor.removeListener (&listener);
 }
 
@@ -635,16 +640,17 @@ TEST (BaseAudioProcessorTest, ListenersComeAndGoOnAnotherThreadWhileValuesAreSet
     std::atomic<bool> started { false };
     std::atomic<bool> stop { false };
 
-    std::thread setter ([&]
-    {
-        float value = 0.0f;
-        while (! stop.load())
+    std::thread setter (
+        [&]
         {
-            value = value > 90.0f ? 0.0f : value + 1.0f;
-            processor.setParameterValue (SmallProcessor::levelIndex, value, nullptr, true);
-            started.store (true);
-        }
-    });
+            float value = 0.0f;
+            while (! stop.load())
+            {
+                value = value > 90.0f ? 0.0f : value + 1.0f;
+                processor.setParameterValue (SmallProcessor::levelIndex, value, nullptr, true);
+                started.store (true);
+            }
+        });
 
     while (! started.load())
         std::this_thread::yield();
@@ -1040,11 +1046,12 @@ TEST (BaseAudioProcessorTest, ABatchKeepsTheReaderOutUntilTheLastOneClosesAndNev
     EXPECT_FALSE (processor.tryBeginParameterApplication());
     EXPECT_FALSE (processor.tryBeginParameterBatch());
     std::atomic<bool> opened { false };
-    std::thread writer ([&]
-    {
-        const BaseAudioProcessor::ParameterBatch batch (processor);
-        opened.store (true);
-    });
+    std::thread writer (
+        [&]
+        {
+            const BaseAudioProcessor::ParameterBatch batch (processor);
+            opened.store (true);
+        });
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     EXPECT_FALSE (opened.load());
     processor.endParameterApplication();

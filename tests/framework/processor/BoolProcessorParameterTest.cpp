@@ -30,9 +30,10 @@ TEST (BoolProcessorParameterTest, SetupGivesAnOffOnSwitch)
 
 TEST (BoolProcessorParameterTest, ChoiceNamesAreTranslatedAtSetup)
 {
-    setTranslationHook ([] (const std::string& text) {
-        return text == "On" ? std::string ("Ein") : text == "Off" ? std::string ("Aus") : text;
-    });
+    setTranslationHook ([] (const std::string& text)
+                        { return text == "On"    ? std::string ("Ein")
+                                 : text == "Off" ? std::string ("Aus")
+                                                 : text; });
     BoolProcessorParameter parameter;
     parameter.setup ("Dry Mute", "", false);
     setTranslationHook ({});

@@ -28,7 +28,9 @@ struct TextCase
     std::string text;
 };
 
-class GuidText : public ::testing::TestWithParam<TextCase> {};
+class GuidText : public ::testing::TestWithParam<TextCase>
+{
+};
 
 TEST_P (GuidText, PadsEveryFieldToItsFullWidthInLowerCase)
 {
@@ -44,17 +46,15 @@ TEST_P (GuidText, ParsesBackToTheSameRecord)
 
 INSTANTIATE_TEST_SUITE_P (
     Records, GuidText,
-    ::testing::Values (
-        TextCase { sample, sampleText },
-        TextCase { Guid (0xdeadbeef, 0xffff, 0xabcd, { 0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88 }),
-                   "deadbeef-ffff-abcd-ffeeddccbbaa9988" },
-        TextCase { Guid (1, 2, 3, { 0, 0, 0, 0, 0, 0, 0, 4 }), "00000001-0002-0003-0000000000000004" }));
+    ::testing::Values (TextCase { sample, sampleText },
+                       TextCase { Guid (0xdeadbeef, 0xffff, 0xabcd, { 0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88 }),
+                                  "deadbeef-ffff-abcd-ffeeddccbbaa9988" },
+                       TextCase { Guid (1, 2, 3, { 0, 0, 0, 0, 0, 0, 0, 4 }), "00000001-0002-0003-0000000000000004" }));
 
 TEST (Guid, ParsingIgnoresDashPlacementAndCase)
 {
-    for (const auto* text : { "0000001f0abc00050500ff100ab07e01",
-                              "0000001F-0ABC-0005-0500FF100AB07E01",
-                              "-00-00001f0abc-00050500ff100ab07e01--" })
+    for (const auto* text :
+         { "0000001f0abc00050500ff100ab07e01", "0000001F-0ABC-0005-0500FF100AB07E01", "-00-00001f0abc-00050500ff100ab07e01--" })
         EXPECT_EQ (Guid::fromString (text), sample) << text;
 }
 
@@ -80,7 +80,9 @@ struct MalformedCase
     bool positionError; // std::out_of_range "invalid string position", else invalid_argument
 };
 
-class MalformedGuidText : public ::testing::TestWithParam<MalformedCase> {};
+class MalformedGuidText : public ::testing::TestWithParam<MalformedCase>
+{
+};
 
 TEST_P (MalformedGuidText, IsRejected)
 {
@@ -103,18 +105,16 @@ TEST_P (MalformedGuidText, IsRejected)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Texts, MalformedGuidText,
-    ::testing::Values (
-        MalformedCase { "empty", "", false },
-        MalformedCase { "onlyDashes", std::string (40, '-'), false },
-        MalformedCase { "tenDigits", "0123456789", true },             // third field starts at 12
-        MalformedCase { "fifteenDigits", "0123456789abcde", true },    // data4 starts at 16
-        MalformedCase { "sixteenDigits", "0123456789abcdef", false },  // data4 starts at the end
-        MalformedCase { "nonHexField", "12345678-zzzz-0005-0500ff100ab07e01", false },
-        MalformedCase { "signedField", "+2345678-0abc-0005-0500ff100ab07e01", false },
-        MalformedCase { "blankByte", "12345678-0abc-0005-05  ff100ab07e01", false }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Texts, MalformedGuidText,
+                          ::testing::Values (MalformedCase { "empty", "", false },
+                                             MalformedCase { "onlyDashes", std::string (40, '-'), false },
+                                             MalformedCase { "tenDigits", "0123456789", true }, // third field starts at 12
+                                             MalformedCase { "fifteenDigits", "0123456789abcde", true }, // data4 starts at 16
+                                             MalformedCase { "sixteenDigits", "0123456789abcdef", false }, // data4 starts at the end
+                                             MalformedCase { "nonHexField", "12345678-zzzz-0005-0500ff100ab07e01", false },
+                                             MalformedCase { "signedField", "+2345678-0abc-0005-0500ff100ab07e01", false },
+                                             MalformedCase { "blankByte", "12345678-0abc-0005-05  ff100ab07e01", false }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (Guid, RecordsDifferingInAnyFieldAreDistinct)
 {

@@ -65,10 +65,19 @@ TEST (TypedProcessorParameterTest, FloatValuesAreClamped)
     TypedProcessorParameter<float> parameter;
     parameter.setup ("Dry Level", "dB", -70.0f, 12.0f, 0.0f, 1, 0);
 
-    struct Case { float requested; float stored; };
+    struct Case
+    {
+        float requested;
+        float stored;
+    };
     const Case cases[] = {
-        { -100.0f, -70.0f }, { 20.0f, 12.0f }, { 3.25f, 3.25f }, { -70.0f, -70.0f }, { 12.0f, 12.0f },
-        { -std::numeric_limits<float>::infinity(), -70.0f }, { std::numeric_limits<float>::infinity(), 12.0f },
+        { -100.0f, -70.0f },
+        { 20.0f, 12.0f },
+        { 3.25f, 3.25f },
+        { -70.0f, -70.0f },
+        { 12.0f, 12.0f },
+        { -std::numeric_limits<float>::infinity(), -70.0f },
+        { std::numeric_limits<float>::infinity(), 12.0f },
     };
     for (const auto& c : cases)
     {
@@ -88,12 +97,16 @@ TEST (TypedProcessorParameterTest, IntegerAndEnumerationValuesRoundHalfToEvenThe
     TypedProcessorParameter<Shape> shape;
     shape.setChoices ("Shape", "", shapeNames, Shape::triangle);
 
-    struct Case { float requested; int integerStored; Shape shapeStored; };
+    struct Case
+    {
+        float requested;
+        int integerStored;
+        Shape shapeStored;
+    };
     const Case cases[] = {
-        { 2.5f, 2, Shape::saw }, { 3.5f, 4, Shape::sine }, { 1.5f, 2, Shape::saw },
-        { 0.5f, 0, Shape::square }, { 2.49f, 2, Shape::saw }, { 2.51f, 3, Shape::sine },
-        { 11.0f, 10, Shape::sine }, { 1e9f, 10, Shape::sine }, { -0.6f, 0, Shape::square },
-        { -5.0f, 0, Shape::square },
+        { 2.5f, 2, Shape::saw },     { 3.5f, 4, Shape::sine },    { 1.5f, 2, Shape::saw },    { 0.5f, 0, Shape::square },
+        { 2.49f, 2, Shape::saw },    { 2.51f, 3, Shape::sine },   { 11.0f, 10, Shape::sine }, { 1e9f, 10, Shape::sine },
+        { -0.6f, 0, Shape::square }, { -5.0f, 0, Shape::square },
     };
     for (const auto& c : cases)
     {
@@ -122,10 +135,13 @@ TEST (TypedProcessorParameterTest, BoolValuesRoundThenTestForNotZero)
     TypedProcessorParameter<bool> flag;
     flag.setup ("Freeze", "", false, true, false, 0, 0);
 
-    struct Case { float requested; bool stored; };
+    struct Case
+    {
+        float requested;
+        bool stored;
+    };
     const Case cases[] = {
-        { 0.6f, true }, { 7.0f, true }, { 0.4f, false }, { -0.4f, false }, { 0.5f, false },
-        { 1.5f, true }, { -1.0f, true },
+        { 0.6f, true }, { 7.0f, true }, { 0.4f, false }, { -0.4f, false }, { 0.5f, false }, { 1.5f, true }, { -1.0f, true },
     };
     for (const auto& c : cases)
     {
@@ -157,11 +173,13 @@ TEST (TypedProcessorParameterTest, ValuesSetFromAnotherThreadAreSeenWhole)
     parameter.setup ("Mix", "%", 0.0f, 100.0f, 0.0f, 1, 0);
 
     std::atomic<bool> done { false };
-    std::thread writer ([&] {
-        for (int i = 1; i <= 10000; ++i)
-            parameter.setValue (static_cast<float> (i % 101));
-        done = true;
-    });
+    std::thread writer (
+        [&]
+        {
+            for (int i = 1; i <= 10000; ++i)
+                parameter.setValue (static_cast<float> (i % 101));
+            done = true;
+        });
     while (! done)
     {
         parameter.clearChanged();
@@ -177,14 +195,16 @@ TEST (TypedProcessorParameterTest, ValueTextWithDecimalsAndUnit)
 {
     TypedProcessorParameter<float> parameter;
 
-    struct Case { int decimals; std::string unit; float value; std::string expected; };
+    struct Case
+    {
+        int decimals;
+        std::string unit;
+        float value;
+        std::string expected;
+    };
     const Case cases[] = {
-        { 1, "%", 37.34f, "37.3 %" },
-        { 0, "", 5.0f, "5 " },
-        { 2, "dB", -6.0f, "-6.00 dB" },
-        { 0, "Hz", 1234.4f, "1234 Hz" },
-        { 3, "s", 0.1f, "0.100 s" },
-        { 1, "ms", 999.96f, "1000.0 ms" },
+        { 1, "%", 37.34f, "37.3 %" },    { 0, "", 5.0f, "5 " },       { 2, "dB", -6.0f, "-6.00 dB" },
+        { 0, "Hz", 1234.4f, "1234 Hz" }, { 3, "s", 0.1f, "0.100 s" }, { 1, "ms", 999.96f, "1000.0 ms" },
     };
     for (const auto& c : cases)
     {
@@ -206,11 +226,24 @@ TEST (TypedProcessorParameterTest, ValueToTextFunctionReplacesTheDefaultText)
 
 TEST (TypedProcessorParameterTest, ChoiceText)
 {
-    struct Case { float value; std::string expected; };
+    struct Case
+    {
+        float value;
+        std::string expected;
+    };
     const Case cases[] = {
-        { 1.6f, "Saw" }, { 0.0f, "Square" }, { 3.0f, "Sine" }, { 2.5f, "Saw" }, { 1.5f, "Saw" },
-        { 0.5f, "Square" }, { -0.5f, "Square" }, { -1.0f, "Invalid" }, { 4.0f, "Invalid" },
-        { 3.6f, "Invalid" }, { std::nanf (""), "Invalid" }, { 1e30f, "Invalid" },
+        { 1.6f, "Saw" },
+        { 0.0f, "Square" },
+        { 3.0f, "Sine" },
+        { 2.5f, "Saw" },
+        { 1.5f, "Saw" },
+        { 0.5f, "Square" },
+        { -0.5f, "Square" },
+        { -1.0f, "Invalid" },
+        { 4.0f, "Invalid" },
+        { 3.6f, "Invalid" },
+        { std::nanf (""), "Invalid" },
+        { 1e30f, "Invalid" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (choiceText (shapeNames, c.value), c.expected) << "value " << c.value;

@@ -77,10 +77,10 @@ TEST (MultipleChoiceRepresentationTest, SelectedValueReadsTheContainer)
 TEST (MultipleChoiceRepresentationTest, AbsentOrForeignTypedPropertyGivesZero)
 {
     PropertyContainer container;
-    container.setValue (1, 3, false);                              // int, read as bool
-    container.setValue (2, true);                                  // bool, read as int
-    container.setValue (3, MeterScale::broadcast, false);          // enum, read as language
-    container.setValue (4, std::string ("3"));                     // text, read as int
+    container.setValue (1, 3, false);                     // int, read as bool
+    container.setValue (2, true);                         // bool, read as int
+    container.setValue (3, MeterScale::broadcast, false); // enum, read as language
+    container.setValue (4, std::string ("3"));            // text, read as int
 
     EXPECT_EQ (MultipleChoiceRepresentation<bool> (1, "", {}).getSelectedValue (container), 0);
     EXPECT_EQ (MultipleChoiceRepresentation<int> (2, "", {}).getSelectedValue (container), 0);

@@ -123,7 +123,8 @@ TEST_F (PropertyContainerTest, ListenerRemovedDuringNotificationIsNotCalledAfter
 {
     RecordingListener second;
     container.addListener (&second);
-    listener.onCall = [&] {
+    listener.onCall = [&]
+    {
         container.removeListener (&listener);
         container.removeListener (&second);
     };
@@ -155,17 +156,17 @@ TEST_F (PropertyContainerTest, DefaultingGetters)
     container.setValue (4, 42, false);
     container.setValue (6, true);
 
-    EXPECT_EQ (container.getValue (1, -1), -1);          // float is no int
+    EXPECT_EQ (container.getValue (1, -1), -1); // float is no int
     EXPECT_EQ (container.getValue (1, 0.0f), 0.75f);
-    EXPECT_EQ (container.getValue (1, 0.0), 0.0);        // nor a double
+    EXPECT_EQ (container.getValue (1, 0.0), 0.0); // nor a double
     EXPECT_EQ (container.getValue (2, std::string ("none")), "text");
     EXPECT_EQ (container.getValue (4, "none"), "none");  // holds no text
     EXPECT_EQ (container.getValue (99, "none"), "none"); // absent
     EXPECT_EQ (container.getValue (3, editing::UILanguage::english), editing::UILanguage::italian);
     EXPECT_EQ (container.getValue (4, editing::UILanguage::english), editing::UILanguage::english);
-    EXPECT_EQ (container.getValue (3, 0), 0);            // an enumeration is no int
+    EXPECT_EQ (container.getValue (3, 0), 0); // an enumeration is no int
     EXPECT_EQ (container.getValue (4, 0), 42);
-    EXPECT_EQ (container.getValue (4, 0u), 0u);          // nor is an int unsigned
+    EXPECT_EQ (container.getValue (4, 0u), 0u); // nor is an int unsigned
     EXPECT_TRUE (container.getValue (6, false));
     EXPECT_FALSE (container.getValue (99, false));
 }

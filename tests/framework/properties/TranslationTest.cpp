@@ -46,14 +46,15 @@ TEST_F (TranslationTest, LocalisedStringsLookUpEntriesAndFallBackToTheText)
 {
     EXPECT_EQ (translateWithLocalisedStrings ("Reset"), "Reset"); // nothing loaded
 
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
-        juce::String::fromUTF8 ("language: German\n"
-                                "\"Reset\" = \"Zur\xC3\xBC" "cksetzen\"\n"
-                                "\"Off\" = \"Aus\"\n"),
-        false));
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 ("language: German\n"
+                                                                                                    "\"Reset\" = \"Zur\xC3\xBC"
+                                                                                                    "cksetzen\"\n"
+                                                                                                    "\"Off\" = \"Aus\"\n"),
+                                                                            false));
 
     setTranslationHook (translateWithLocalisedStrings);
-    EXPECT_EQ (translate ("Reset"), "Zur\xC3\xBC" "cksetzen");
+    EXPECT_EQ (translate ("Reset"), "Zur\xC3\xBC"
+                                    "cksetzen");
     EXPECT_EQ (translate ("Off"), "Aus");
     EXPECT_EQ (translate ("reset"), "reset"); // keys compare case-sensitively
     EXPECT_EQ (translate ("Not listed"), "Not listed");

@@ -30,12 +30,21 @@ private:
 
 TEST_F (UILanguageTest, KnownCodesMapBothWays)
 {
-    struct Case { const char* code; UILanguage language; int value; };
+    struct Case
+    {
+        const char* code;
+        UILanguage language;
+        int value;
+    };
     const Case cases[] = {
-        { "en", UILanguage::english, 0 },          { "de", UILanguage::german, 1 },
-        { "fr", UILanguage::french, 2 },           { "es", UILanguage::spanish, 3 },
-        { "it", UILanguage::italian, 4 },          { "zh-hans", UILanguage::simplifiedChinese, 5 },
-        { "zh-hant", UILanguage::traditionalChinese, 6 }, { "jp", UILanguage::japanese, 7 },
+        { "en", UILanguage::english, 0 },
+        { "de", UILanguage::german, 1 },
+        { "fr", UILanguage::french, 2 },
+        { "es", UILanguage::spanish, 3 },
+        { "it", UILanguage::italian, 4 },
+        { "zh-hans", UILanguage::simplifiedChinese, 5 },
+        { "zh-hant", UILanguage::traditionalChinese, 6 },
+        { "jp", UILanguage::japanese, 7 },
     };
     for (const auto& c : cases)
     {

@@ -38,7 +38,11 @@ T readBack (const Value& source, bool viaBytes)
 
 TEST (VariantTest, TextForms)
 {
-    struct Case { Value value; std::string expected; };
+    struct Case
+    {
+        Value value;
+        std::string expected;
+    };
     const Case cases[] = {
         { Variant::make (std::string ("Kelm Digital")), "Kelm Digital" },
         { Variant::make (-12), "-12" },
@@ -58,7 +62,11 @@ TEST (VariantTest, TextForms)
 
 TEST (VariantTest, ByteForms)
 {
-    struct Case { Value value; std::vector<char> expected; };
+    struct Case
+    {
+        Value value;
+        std::vector<char> expected;
+    };
     const Case cases[] = {
         { Variant::make (std::string ("ab")), bytes ({ 'a', 'b' }) },
         { Variant::make (std::string()), {} },
@@ -80,7 +88,8 @@ TEST (VariantTest, RoundTripsThroughTextAndBytes)
     for (const bool viaBytes : { false, true })
     {
         SCOPED_TRACE (viaBytes ? "bytes" : "text");
-        EXPECT_EQ (readBack<std::string> (Variant::make (std::string ("\xC3\xA9t\xC3\xA9 \n 42")), viaBytes), "\xC3\xA9t\xC3\xA9 \n 42");
+        EXPECT_EQ (readBack<std::string> (Variant::make (std::string ("\xC3\xA9t\xC3\xA9 \n 42")), viaBytes),
+                   "\xC3\xA9t\xC3\xA9 \n 42");
         EXPECT_EQ (readBack<int> (Variant::make (std::numeric_limits<int>::min()), viaBytes), std::numeric_limits<int>::min());
         EXPECT_EQ (readBack<int> (Variant::make (-12), viaBytes), -12);
         EXPECT_EQ (readBack<unsigned int> (Variant::make (2147483647u), viaBytes), 2147483647u);
@@ -162,7 +171,8 @@ TEST (VariantTest, BytesOfAnotherWidthAreRefused)
 
 TEST (VariantTest, TypedReadOfAnotherTypeThrows)
 {
-    const auto expectInvalidType = [] (auto read) {
+    const auto expectInvalidType = [] (auto read)
+    {
         try
         {
             read();

@@ -80,8 +80,14 @@ TEST_F (PresetTextInputTest, BytesThatAreNoTextAreRefusedAndTheRestReadAsWritten
         { "... of a processing instruction", "<a><?pi \xe4\x80", bytesOrString, "refused" },
         { "... of a CDATA section", "<a><![CDATA[\xe4\x80", bytesOrString, "refused" },
         { "a byte-order mark, then a sequence cut short", "\xef\xbb\xbf<a>\xe4\x80", bytesOnly, "refused" },
-        { "a continuation byte on its own", "<a>\xbc" "b/></a>", bytesOrString, "refused" },
-        { "an overlong form of <", "<a>\xc0\xbc" "b/></a>", bytesOrString, "refused" },
+        { "a continuation byte on its own",
+          "<a>\xbc"
+          "b/></a>",
+          bytesOrString, "refused" },
+        { "an overlong form of <",
+          "<a>\xc0\xbc"
+          "b/></a>",
+          bytesOrString, "refused" },
         { "an overlong form of a three-byte character", "<a>\xe0\x80\xbc</a>", bytesOrString, "refused" },
         { "a surrogate in UTF-8", "<a>\xed\xa0\x80</a>", bytesOrString, "refused" },
         { "a value past U+10FFFF", "<a>\xf4\x90\x80\x80</a>", bytesOrString, "refused" },
@@ -90,16 +96,20 @@ TEST_F (PresetTextInputTest, BytesThatAreNoTextAreRefusedAndTheRestReadAsWritten
         { "a 0 inside UTF-16", "\xff\xfe" + utf16Units ("<a/>") + std::string ("\0\0<\0b\0>\0", 8), bytesOnly, "refused" },
         { "UTF-16 beyond the Basic Multilingual Plane", "\xff\xfe" + utf16Units ("<a x='", U"\U0001F3B5'/>"), bytesOnly,
           "<a x=\"&#127925;\"/>" },
-        { "UTF-16 with a lone surrogate", "\xff\xfe" + utf16Units ("<a x='") + "\x3c\xd8" + utf16Units ("'/>"),
-          bytesOnly, "refused" },
+        { "UTF-16 with a lone surrogate", "\xff\xfe" + utf16Units ("<a x='") + "\x3c\xd8" + utf16Units ("'/>"), bytesOnly,
+          "refused" },
         { "UTF-16 cut in the middle of a unit", "\xff\xfe" + utf16Units ("<a/>") + "\x20", bytesOnly, "refused" },
-        { "a declaration of no XML version and no encoding", "<?xml version=\"9\" encoding=\"bogus\"?><a/>",
-          bytesOrString, "refused" },
-        { "bytes of an encoding that is not decoded", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x='Gr\xfc\xdf" "e'/>",
+        { "a declaration of no XML version and no encoding", "<?xml version=\"9\" encoding=\"bogus\"?><a/>", bytesOrString,
+          "refused" },
+        { "bytes of an encoding that is not decoded",
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x='Gr\xfc\xdf"
+          "e'/>",
           bytesOnly, "refused" },
-        { "an encoding that is not decoded, in ASCII text", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
-          bytesOrString, "refused" },
-        { "UTF-8 as declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x='Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x8e\xb5'/>",
+        { "an encoding that is not decoded, in ASCII text", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", bytesOrString,
+          "refused" },
+        { "UTF-8 as declared",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x='Gr\xc3\xbc\xc3\x9f"
+          "e \xf0\x9f\x8e\xb5'/>",
           bytesOrString, "<a x=\"Gr&#252;&#223;e &#127925;\"/>" },
         { "a byte-order mark before the text", "\xef\xbb\xbf<a>x</a>", bytesOnly, "<a>x</a>" },
     };
@@ -120,8 +130,7 @@ TEST_F (PresetTextInputTest, AStringIsTextAlreadySoItsLeadingU_FEFFIsNoByteOrder
 {
     // Bytes lose their byte-order mark when they are decoded; a second one, decoded into the
     // text, is a character that XML refuses before the root element.
-    EXPECT_EQ (describe (ProcessorSettingsManager::parsePresetText (juce::String::charToString (0xfeff) + "<a/>")),
-               "refused");
+    EXPECT_EQ (describe (ProcessorSettingsManager::parsePresetText (juce::String::charToString (0xfeff) + "<a/>")), "refused");
     EXPECT_EQ (describe (ProcessorSettingsManager::parsePresetText ("<a/>")), "<a/>");
 }
 

@@ -22,11 +22,9 @@ namespace
 
 const std::string fakeId = "0f3e2d1c-5b4a-6978-8796a5b4c3d2e1f0";
 
-std::string presetWith (const std::string& settingsAttributes, const std::string& parameters,
-                        const std::string& tail = {})
+std::string presetWith (const std::string& settingsAttributes, const std::string& parameters, const std::string& tail = {})
 {
-    return "<Preset><ParameterSettings " + settingsAttributes + ">" + parameters + "</ParameterSettings>" + tail
-           + "</Preset>";
+    return "<Preset><ParameterSettings " + settingsAttributes + ">" + parameters + "</ParameterSettings>" + tail + "</Preset>";
 }
 
 // A good element first, so that a reader that applies as it goes shows the fault.
@@ -78,7 +76,8 @@ TEST_F (PresetXmlMalformedTest, RefusedDocumentsChangeNothing)
     const std::vector<DocumentCase> cases {
         { "no ParameterSettings", "<Preset><Parameters/><CustomData/></Preset>" },
         { "ParameterSettings only deeper down", "<Preset><X><ParameterSettings/></X></Preset>" },
-        { "another processor's id", presetWith ("processor-id='00000000-0000-0000-0000000000000001' preset-name='Theirs'", goodFirst) },
+        { "another processor's id",
+          presetWith ("processor-id='00000000-0000-0000-0000000000000001' preset-name='Theirs'", goodFirst) },
         { "the all-zero id", presetWith ("processor-id='00000000-0000-0000-0000000000000000'", goodFirst) },
         { "id that is no hex", presetWith ("processor-id='not an id' preset-name='Bad'", goodFirst) },
         { "id cut short", presetWith ("processor-id='0f3e2d1c-5b4a'", goodFirst) },
@@ -129,20 +128,20 @@ TEST_F (PresetXmlMalformedTest, BadCustomDataBlocksChangeNothing)
     const int setCallsBefore = custom.getSetCustomDataCount();
 
     const std::vector<std::string> blocks {
-        "abc",                  // no count
-        ".ABC",                 // empty count
-        "5.AB",                 // too few characters for the count
-        "1.ABCDEF",             // too many
-        "2.A!!",                // characters outside the alphabet
-        "-1.",                  // negative count
-        "99999999999.",         // absurd count
-        "2000000000.",          // a count the document cannot hold
+        "abc",          // no count
+        ".ABC",         // empty count
+        "5.AB",         // too few characters for the count
+        "1.ABCDEF",     // too many
+        "2.A!!",        // characters outside the alphabet
+        "-1.",          // negative count
+        "99999999999.", // absurd count
+        "2000000000.",  // a count the document cannot hold
     };
 
     for (const auto& block : blocks)
     {
-        const auto document = juce::parseXML (presetWith ("", "<Parameter id='0' value='3'/>",
-                                                          "<CustomData><ir binaryData='" + block + "'/></CustomData>"));
+        const auto document = juce::parseXML (
+            presetWith ("", "<Parameter id='0' value='3'/>", "<CustomData><ir binaryData='" + block + "'/></CustomData>"));
         ASSERT_NE (document, nullptr);
         EXPECT_FALSE (custom.applyPresetXml (*document)) << block;
         EXPECT_FALSE (custom.readCustomDataXml (*document->getChildByName ("CustomData"))) << block;
@@ -178,18 +177,21 @@ TEST_F (PresetXmlMalformedTest, MalformedTextIsRefusedBeforeParsing)
         { "unclosed", "<Preset><ParameterSettings>" },
         { "two roots' worth of garbage", "<<<>>>" },
         { "entity expansion", laughs },
-        { "external entity", "<!DOCTYPE p [<!ENTITY x SYSTEM '/etc/passwd'>]><Preset><ParameterSettings preset-name='&x;'/></Preset>" },
+        { "external entity",
+          "<!DOCTYPE p [<!ENTITY x SYSTEM '/etc/passwd'>]><Preset><ParameterSettings preset-name='&x;'/></Preset>" },
         { "nesting far too deep", deep },
         { "beyond the size limit", presetWith ("", goodFirst) + std::string (ProcessorSettingsManager::maximumPresetBytes, ' ') },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (c.document.c_str(), static_cast<int> (c.document.size()))),
+        EXPECT_EQ (ProcessorSettingsManager::parsePresetText (
+                       juce::String::fromUTF8 (c.document.c_str(), static_cast<int> (c.document.size()))),
                    nullptr)
             << c.what;
 
     // Reasonable nesting and comments that look like tags are fine.
-    EXPECT_NE (ProcessorSettingsManager::parsePresetText ("<Preset><!-- <a><a><a> --><ParameterSettings a='>'/></Preset>"), nullptr);
+    EXPECT_NE (ProcessorSettingsManager::parsePresetText ("<Preset><!-- <a><a><a> --><ParameterSettings a='>'/></Preset>"),
+               nullptr);
 }
 
 //==============================================================================
@@ -245,12 +247,14 @@ TEST (PresetTextNestingTest, HiddenNestingIsRefusedWithoutDeepRecursion)
     };
 
     std::vector<bool> refused;
-    runWithStackOf (hostStackBytes, [&]
-    {
-        for (const auto& c : cases)
-            refused.push_back (ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (c.document.data(), static_cast<int> (c.document.size())))
-                               == nullptr);
-    });
+    runWithStackOf (hostStackBytes,
+                    [&]
+                    {
+                        for (const auto& c : cases)
+                            refused.push_back (ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (
+                                                   c.document.data(), static_cast<int> (c.document.size())))
+                                               == nullptr);
+                    });
 
     ASSERT_EQ (refused.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -322,14 +326,16 @@ TEST (PresetTextNestingTest, RandomDocumentsAreReadExactlyWhenWellFormedAndShall
     }
 
     std::vector<int> depths; // 0 for a refused document
-    runWithStackOf (hostStackBytes, [&]
-    {
-        for (const auto& document : documents)
-        {
-            const auto root = ProcessorSettingsManager::parsePresetText (juce::String::fromUTF8 (document.text.data(), static_cast<int> (document.text.size())));
-            depths.push_back (root != nullptr ? treeDepth (*root) : 0);
-        }
-    });
+    runWithStackOf (hostStackBytes,
+                    [&]
+                    {
+                        for (const auto& document : documents)
+                        {
+                            const auto root = ProcessorSettingsManager::parsePresetText (
+                                juce::String::fromUTF8 (document.text.data(), static_cast<int> (document.text.size())));
+                            depths.push_back (root != nullptr ? treeDepth (*root) : 0);
+                        }
+                    });
 
     ASSERT_EQ (depths.size(), documents.size());
     int readable = 0;
@@ -358,7 +364,9 @@ TEST_F (PresetXmlMalformedTest, UnreadableFilesChangeNothing)
         { "empty file", "empty.xml", "" },
         { "not XML", "text.xml", "just words" },
         { "truncated", "cut.xml", good.substr (0, good.size() / 2) },
-        { "not UTF-8", "latin1.xml", "<Preset><ParameterSettings preset-name='Gr\xf6\xdf" "e'/></Preset>" },
+        { "not UTF-8", "latin1.xml",
+          "<Preset><ParameterSettings preset-name='Gr\xf6\xdf"
+          "e'/></Preset>" },
         { "binary", "binary.xml", std::string ("\x00\x01\x02\xff\xfe\x00", 6) },
         { "oversized", "huge.xml", good + std::string (ProcessorSettingsManager::maximumPresetBytes, '\n') },
         { "foreign", "foreign.xml", presetWith ("processor-id='00000000-0000-0000-0000000000000001'", goodFirst) },

@@ -102,14 +102,15 @@ TEST (PresetXmlParserTest, RefusesWhatIsNotWellFormed)
 TEST (PresetXmlParserTest, ReadsTheXmlThatPresetsAndSettingsUse)
 {
     // Decoded text: a byte-order mark went with the bytes it came in.
-    const auto document = parse (" \r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-                                 "<!-- before --><?pi data?>\r\n"
-                                 "<Preset>\r\n  <ParameterSettings processor-id=\"x\" preset-name=\"A &amp; B &lt;&gt; &quot;&apos; &#10;&#x41;&#1;\">\r\n"
-                                 "    <Parameter id='0' unit='&#176;' value=\"1.5\" name='>'/>\r\n"
-                                 "  </ParameterSettings >\r\n"
-                                 "  <Text>one\r\ntwo<!-- joins -->three &lt;<![CDATA[<raw> & ]]></Text>\r\n"
-                                 "  <CustomData><?inside?></CustomData>\r\n"
-                                 "</Preset>\r\n<!-- after -->\r\n");
+    const auto document = parse (
+        " \r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+        "<!-- before --><?pi data?>\r\n"
+        "<Preset>\r\n  <ParameterSettings processor-id=\"x\" preset-name=\"A &amp; B &lt;&gt; &quot;&apos; &#10;&#x41;&#1;\">\r\n"
+        "    <Parameter id='0' unit='&#176;' value=\"1.5\" name='>'/>\r\n"
+        "  </ParameterSettings >\r\n"
+        "  <Text>one\r\ntwo<!-- joins -->three &lt;<![CDATA[<raw> & ]]></Text>\r\n"
+        "  <CustomData><?inside?></CustomData>\r\n"
+        "</Preset>\r\n<!-- after -->\r\n");
     ASSERT_NE (document, nullptr);
     EXPECT_EQ (document->getTagName(), "Preset");
     ASSERT_EQ (document->getNumChildElements(), 3); // the blank runs between elements are left out
@@ -153,8 +154,10 @@ TEST (PresetXmlParserTest, NestingUpToTheLimitIsReadAndOneLevelMoreIsRefused)
 std::unique_ptr<juce::XmlElement> randomTree (std::mt19937& random, int depth)
 {
     const char* const names[] = { "Preset", "ParameterSettings", "Parameter", "CustomData", "a", "b.c", "d-e", "_f", "g:h" };
-    const char* const values[] = { "", "0", "-1.5e-7", "<>&\"'", "line\nbreak\r\ttab", "\xe2\x82\xac \xf0\x9f\x8e\xb5", "]]>", "--", "\x01\x1f" };
-    auto pick = [&random] (const auto& list) { return list[std::uniform_int_distribution<std::size_t> (0, std::size (list) - 1) (random)]; };
+    const char* const values[] = { "",    "0",  "-1.5e-7", "<>&\"'", "line\nbreak\r\ttab", "\xe2\x82\xac \xf0\x9f\x8e\xb5",
+                                   "]]>", "--", "\x01\x1f" };
+    auto pick = [&random] (const auto& list)
+    { return list[std::uniform_int_distribution<std::size_t> (0, std::size (list) - 1) (random)]; };
 
     auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (pick (names)));
     const int numAttributes = std::uniform_int_distribution<int> (0, 4) (random);
@@ -238,7 +241,8 @@ TEST (PresetXmlParserTest, LongTextIsReadWhole)
     EXPECT_EQ (document->getStringAttribute ("v"), expected);
     ASSERT_EQ (document->getNumChildElements(), 2);
     EXPECT_EQ (document->getChildElement (0)->getText(), expected);
-    EXPECT_EQ (document->getChildElement (1)->getText(), juce::String::repeatedString (juce::String::fromUTF8 ("x&amp;\xc3\xa9"), 200000));
+    EXPECT_EQ (document->getChildElement (1)->getText(),
+               juce::String::repeatedString (juce::String::fromUTF8 ("x&amp;\xc3\xa9"), 200000));
 }
 
 TEST (PresetXmlParserTest, TheDeclarationIsChecked)
@@ -290,7 +294,7 @@ TEST (PresetXmlParserTest, ReferencesTheWriterWritesReadBackAndTheCharactersThem
     EXPECT_EQ (document->getAllSubText(), value);
 
     EXPECT_NE (parse ("<a>&#xFFFE;&#xFFFF;&#1;</a>"), nullptr);
-    EXPECT_EQ (parse ("<a>\xef\xbf\xbe</a>"), nullptr); // U+FFFE itself
+    EXPECT_EQ (parse ("<a>\xef\xbf\xbe</a>"), nullptr);   // U+FFFE itself
     EXPECT_EQ (parse ("<a x='\xef\xbf\xbf'/>"), nullptr); // U+FFFF itself
 }
 

@@ -19,7 +19,8 @@ namespace
 std::string presetSettingAmount (float amount)
 {
     return "<Preset><ParameterSettings processor-id='0f3e2d1c-5b4a-6978-8796a5b4c3d2e1f0'>"
-           "<Parameter id='4' value='" + std::to_string (amount) + "'/></ParameterSettings></Preset>";
+           "<Parameter id='4' value='"
+           + std::to_string (amount) + "'/></ParameterSettings></Preset>";
 }
 
 class PresetLibraryTest : public ::testing::Test
@@ -156,10 +157,10 @@ TEST_F (PresetLibraryTest, FactoryNamesAreTranslatedUserNamesAreNot)
     addFactoryPreset ("Plate/Room.xml");
     addUserPreset ("Plate.xml");
 
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
-        "language: German\n\"Plate\" = \"Platte\"\n\"Room\" = \"Raum\"\n\"Reset\" = \"Neutral\"\n"
-        "\"User presets\" = \"Eigene Presets\"\n",
-        false));
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("language: German\n\"Plate\" = \"Platte\"\n\"Room\" = \"Raum\"\n\"Reset\" = \"Neutral\"\n"
+                                    "\"User presets\" = \"Eigene Presets\"\n",
+                                    false));
     auto& p = attach();
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 
@@ -327,11 +328,17 @@ TEST_F (PresetLibraryTest, SearchFindsNamesIgnoringCaseInListOrder)
 TEST_F (PresetLibraryTest, PresetNamesCannotLeaveTheUserFolder)
 {
     auto& p = attach();
-    struct Case { const char* name; bool valid; };
+    struct Case
+    {
+        const char* name;
+        bool valid;
+    };
     const Case cases[] = {
         { "Hall", true },
         { "My Hall 2", true },
-        { "Gr\xc3\xb6\xc3\x9f" "e", true },
+        { "Gr\xc3\xb6\xc3\x9f"
+          "e",
+          true },
         { "A.B", true },
         { "", false },
         { "   ", false },

@@ -65,18 +65,17 @@ TEST_F (PresetXmlTest, DocumentTextIsExact)
     small.size.setValue (53.6f);
     const auto document = small.createPresetXml ("Warm hall");
 
-    const std::string expected =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-        "\r\n"
-        "<Preset>\r\n"
-        "  <ParameterSettings processor-id=\"0000001f-0abc-0005-0001020304050607\" preset-name=\"Warm hall\">\r\n"
-        "    <Parameter id=\"0\" unit=\"m\" value=\"53.59999847412109\" name=\"Gr&#246;&#223;e\"/>\r\n"
-        "    <Parameter id=\"1\" unit=\"dB\" value=\"-100.0\" name=\"Level\"/>\r\n"
-        "    <Parameter id=\"5\" unit=\"milliseconds per metre\" value=\"7.152557373046875e-7\"\r\n"
-        "               name=\"Tiny\"/>\r\n"
-        "  </ParameterSettings>\r\n"
-        "  <CustomData/>\r\n"
-        "</Preset>\r\n";
+    const std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                 "\r\n"
+                                 "<Preset>\r\n"
+                                 "  <ParameterSettings processor-id=\"0000001f-0abc-0005-0001020304050607\" preset-name=\"Warm hall\">\r\n"
+                                 "    <Parameter id=\"0\" unit=\"m\" value=\"53.59999847412109\" name=\"Gr&#246;&#223;e\"/>\r\n"
+                                 "    <Parameter id=\"1\" unit=\"dB\" value=\"-100.0\" name=\"Level\"/>\r\n"
+                                 "    <Parameter id=\"5\" unit=\"milliseconds per metre\" value=\"7.152557373046875e-7\"\r\n"
+                                 "               name=\"Tiny\"/>\r\n"
+                                 "  </ParameterSettings>\r\n"
+                                 "  <CustomData/>\r\n"
+                                 "</Preset>\r\n";
 
     EXPECT_EQ (document->toString().toStdString(), expected);
 
@@ -87,22 +86,26 @@ TEST_F (PresetXmlTest, DocumentTextIsExact)
 
 TEST_F (PresetXmlTest, ValuesAreWrittenInTheFrameworkNumberForm)
 {
-    struct Case { float value; const char* text; };
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
         { 0.0f, "0.0" },
         { 6.0f, "6.0" },
         { -100.0f, "-100.0" },
         { -0.5f, "-0.5" },
-        { 1.7f, "1.700000047683716" },                      // 16 decimals below 1 .. 15 below 10
-        { 53.6f, "53.59999847412109" },                     // 14 below 100
+        { 1.7f, "1.700000047683716" },  // 16 decimals below 1 .. 15 below 10
+        { 53.6f, "53.59999847412109" }, // 14 below 100
         { std::nextafter (53.6f, 100.0f), "53.60000228881836" },
         { 440.5f, "440.5" },
-        { 12345.678f, "12345.677734375" },                  // 11 below 100000
-        { 1.0e6f, "1.0e6" },                                // from a million on: scientific, shortened
+        { 12345.678f, "12345.677734375" }, // 11 below 100000
+        { 1.0e6f, "1.0e6" },               // from a million on: scientific, shortened
         { -1234567.0f, "-1.234567e6" },
-        { 1.0e-5f, "9.999999747378752e-6" },                // up to 0.00001: scientific
+        { 1.0e-5f, "9.999999747378752e-6" }, // up to 0.00001: scientific
         { 3.0f * std::ldexp (1.0f, -22), "7.152557373046875e-7" },
-        { 0.000123f, "0.0001230000052601099" },             // 19 below 0.001
+        { 0.000123f, "0.0001230000052601099" }, // 19 below 0.001
     };
 
     Managed<SmallProcessor> small;
@@ -168,14 +171,24 @@ TEST_F (PresetXmlTest, ApplySendsGesturesInDocumentOrderAndOneStateChange)
     const std::vector<std::string> expected {
         // The reset: every parameter back to its default as a gesture; only gain moves, and
         // only a value that moves is announced.
-        "began 0", "changed 0 0", "ended 0",
-        "began 1", "ended 1",
-        "began 2", "ended 2",
-        "began 3", "ended 3",
-        "began 4", "ended 4",
+        "began 0",
+        "changed 0 0",
+        "ended 0",
+        "began 1",
+        "ended 1",
+        "began 2",
+        "ended 2",
+        "began 3",
+        "ended 3",
+        "began 4",
+        "ended 4",
         // Then the document, in its order.
-        "began 3", "changed 3 500", "ended 3",
-        "began 0", "changed 0 -6", "ended 0",
+        "began 3",
+        "changed 3 500",
+        "ended 3",
+        "began 0",
+        "changed 0 -6",
+        "ended 0",
         "state (not smooth)",
     };
     EXPECT_EQ (events.events, expected);
@@ -324,8 +337,8 @@ TEST_F (PresetXmlTest, CustomDataIsWrittenAndReadBack)
 
     custom.setCustomData ({});
     ASSERT_TRUE (custom.applyPresetXml (*document));
-    EXPECT_EQ (custom.getCustomTexts(),
-               (std::vector<std::pair<std::string, std::string>> { { "impulse", std::string ("\0\x01\xff", 3) }, { "empty", "" } }));
+    EXPECT_EQ (custom.getCustomTexts(), (std::vector<std::pair<std::string, std::string>> {
+                                            { "impulse", std::string ("\0\x01\xff", 3) }, { "empty", "" } }));
 
     // An absent attribute is an empty block.
     const auto bare = parse ("<CustomData><first/></CustomData>");
@@ -392,8 +405,7 @@ TEST_F (PresetXmlTest, SaveThenLoadSetsTheNameFromTheFile)
 TEST_F (PresetXmlTest, LoadNotifiesTheDocumentNameThenTheFileName)
 {
     const auto file = presetFile ("Warm hall.xml");
-    TempDataFolders::writeFile (file.getFullPathName().toStdString(),
-                                "<Preset><ParameterSettings preset-name='Inside'/></Preset>");
+    TempDataFolders::writeFile (file.getFullPathName().toStdString(), "<Preset><ParameterSettings preset-name='Inside'/></Preset>");
     NameEvents names (processor);
     ASSERT_TRUE (processor.loadPreset (file, {}));
     EXPECT_EQ (names.names, (std::vector<juce::String> { "Inside", "Warm hall" }));
@@ -422,7 +434,8 @@ TEST_F (PresetXmlTest, LoadingNeverChangesTheWorkingDirectory)
 
 TEST_F (PresetXmlTest, FileEncodingsAreRead)
 {
-    const std::string body = "<Preset><ParameterSettings preset-name='Gr\xc3\xb6\xc3\x9f" "e'/></Preset>";
+    const std::string body = "<Preset><ParameterSettings preset-name='Gr\xc3\xb6\xc3\x9f"
+                             "e'/></Preset>";
     const auto withBom = presetFile ("bom.xml");
     TempDataFolders::writeFile (withBom.getFullPathName().toStdString(), "\xef\xbb\xbf" + body);
     NameEvents names (processor);
@@ -437,7 +450,8 @@ TEST_F (PresetXmlTest, FileEncodingsAreRead)
     }
     TempDataFolders::writeFile (utf16.getFullPathName().toStdString(), bytes);
     ASSERT_TRUE (processor.loadPreset (utf16, "y"));
-    const auto inside = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e");
+    const auto inside = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f"
+                                                "e");
     EXPECT_EQ (names.names, (std::vector<juce::String> { inside, "x", inside, "y" }));
 }
 

@@ -28,7 +28,10 @@ void appendLittleEndian (Bytes& bytes, std::uint64_t value, int width)
         bytes.push_back (static_cast<unsigned char> ((value >> (8 * i)) & 0xff));
 }
 
-void appendInt (Bytes& bytes, std::int32_t value) { appendLittleEndian (bytes, static_cast<std::uint32_t> (value), 4); }
+void appendInt (Bytes& bytes, std::int32_t value)
+{
+    appendLittleEndian (bytes, static_cast<std::uint32_t> (value), 4);
+}
 
 void appendFloat (Bytes& bytes, float value)
 {
@@ -65,7 +68,7 @@ public:
         for (int index = 0; index < 56; ++index)
         {
             parameters[static_cast<std::size_t> (index)].setup ("P" + std::to_string (index), "", 0.0f, 100.0f,
-                                                                 static_cast<float> (index), 1, 0);
+                                                                static_cast<float> (index), 1, 0);
             addParameter (index, &parameters[static_cast<std::size_t> (index)]);
         }
     }
@@ -357,12 +360,14 @@ TEST_F (ProcessorSettingsManagerTest, UndoAndRedoKeepTheNewestHundredSteps)
     for (std::size_t i = 0; i < cap; ++i)
         processor.undo();
     // The oldest kept step is the state before push 51, that is after step 50 (5000 Hz).
-    EXPECT_EQ (processor.getParameterValue (FakeProcessor::frequencyIndex), 100.0f * static_cast<float> (pushes - static_cast<int> (cap)));
+    EXPECT_EQ (processor.getParameterValue (FakeProcessor::frequencyIndex),
+               100.0f * static_cast<float> (pushes - static_cast<int> (cap)));
     EXPECT_EQ (processor.getNumUndoStates(), 0u);
     EXPECT_EQ (processor.getNumRedoStates(), cap);
 
     processor.undo(); // nothing older is left
-    EXPECT_EQ (processor.getParameterValue (FakeProcessor::frequencyIndex), 100.0f * static_cast<float> (pushes - static_cast<int> (cap)));
+    EXPECT_EQ (processor.getParameterValue (FakeProcessor::frequencyIndex),
+               100.0f * static_cast<float> (pushes - static_cast<int> (cap)));
 
     for (std::size_t i = 0; i < cap; ++i)
         processor.redo();

@@ -71,33 +71,35 @@ TEST_F (SettingsThreadsTest, HostProgramChangesAndEditorEditsAtOnceLeaveConsiste
     ASSERT_EQ (p.getNumPresets(), 4);
     constexpr int rounds = 300;
 
-    std::thread host ([&p]
-    {
-        for (int i = 0; i < rounds; ++i)
+    std::thread host (
+        [&p]
         {
-            p.requestPreset ((i + 2) % 4);
-            p.getPresetName (i % 4);
-            p.getCurrentPresetName();
-            p.getCurrentPresetIndex();
-        }
-    });
+            for (int i = 0; i < rounds; ++i)
+            {
+                p.requestPreset ((i + 2) % 4);
+                p.getPresetName (i % 4);
+                p.getCurrentPresetName();
+                p.getCurrentPresetIndex();
+            }
+        });
 
     std::atomic<bool> editing { true };
-    std::thread editor ([&p, &editing]
-    {
-        for (int i = 0; i < rounds; ++i)
+    std::thread editor (
+        [&p, &editing]
         {
-            p.pushUndoState();
-            p.setParameterValue (FakeProcessor::amountIndex, 44.0f, nullptr, false);
-            p.setCurrentPresetName ("Edited");
-            p.undo();
-            p.redo();
-            p.swapAB();
-            p.copyToAlternate();
-            p.getNumUndoStates();
-        }
-        editing.store (false);
-    });
+            for (int i = 0; i < rounds; ++i)
+            {
+                p.pushUndoState();
+                p.setParameterValue (FakeProcessor::amountIndex, 44.0f, nullptr, false);
+                p.setCurrentPresetName ("Edited");
+                p.undo();
+                p.redo();
+                p.swapAB();
+                p.copyToAlternate();
+                p.getNumUndoStates();
+            }
+            editing.store (false);
+        });
 
     // The message thread carries the requests out meanwhile.
     while (editing.load())
@@ -128,11 +130,12 @@ TEST_F (SettingsThreadsTest, AProgramRequestIsCarriedOutOnTheMessageThreadOnlyAn
     p.ProcessorSettingsManager::addListener (&announced);
 
     // From the host's thread, with the manager free: nothing is read or applied on that thread.
-    std::thread host ([&p]
-    {
-        p.requestPreset (2);
-        p.requestPreset (3);
-    });
+    std::thread host (
+        [&p]
+        {
+            p.requestPreset (2);
+            p.requestPreset (3);
+        });
     host.join();
     EXPECT_EQ (p.getCurrentPresetIndex(), 0);
     EXPECT_EQ (p.getNumUndoStates(), 0u);
@@ -179,12 +182,13 @@ TEST_F (SettingsThreadsTest, ADroppedProgramRequestIsNeverCarriedOutAndALaterOne
     // A host's state restore drops the program request it made before: the restored values
     // stay when the message thread runs.
     auto& p = *processor;
-    std::thread host ([&p]
-    {
-        p.requestPreset (2);
-        p.dropPresetRequest();
-        p.setParameterValue (FakeProcessor::amountIndex, 44.0f, nullptr, false);
-    });
+    std::thread host (
+        [&p]
+        {
+            p.requestPreset (2);
+            p.dropPresetRequest();
+            p.setParameterValue (FakeProcessor::amountIndex, 44.0f, nullptr, false);
+        });
     host.join();
     deliverQueuedMessages();
     EXPECT_EQ (p.getCurrentPresetIndex(), 0);
@@ -209,16 +213,17 @@ TEST_F (SettingsThreadsTest, ADropWaitsForARequestBeingCarriedOut)
 
     bool dropWaited = false;
     int indexAfterDrop = -1;
-    std::thread host ([&]
-    {
-        holder.waitUntilEntered();
-        auto drop = std::async (std::launch::async, [&p] { p.dropPresetRequest(); });
-        // It cannot return while the load holds the manager, however slow the machine is.
-        dropWaited = drop.wait_for (std::chrono::milliseconds (100)) == std::future_status::timeout;
-        holder.release();
-        drop.wait();
-        indexAfterDrop = p.getCurrentPresetIndex();
-    });
+    std::thread host (
+        [&]
+        {
+            holder.waitUntilEntered();
+            auto drop = std::async (std::launch::async, [&p] { p.dropPresetRequest(); });
+            // It cannot return while the load holds the manager, however slow the machine is.
+            dropWaited = drop.wait_for (std::chrono::milliseconds (100)) == std::future_status::timeout;
+            holder.release();
+            drop.wait();
+            indexAfterDrop = p.getCurrentPresetIndex();
+        });
 
     p.requestPreset (2);
     deliverQueuedMessages(); // blocks in the listener until the host thread releases it

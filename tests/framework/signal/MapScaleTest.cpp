@@ -52,12 +52,12 @@ TEST (MapScaleTest, FinerTargetInterpolatesBetweenNeighbours)
     scale.build (4, 8, identity);
     EXPECT_EQ (scale.getSourceCount(), 4);
     expectBins (scale, {
-                           { 0, { 1.0f } },             // starts at 0: source 0
-                           { 0, { 0.5f, 0.5f } },       // 0.5
-                           { 1, { 1.0f, 0.0f } },       // 1.0
-                           { 1, { 0.5f, 0.5f } },       // 1.5
-                           { 2, { 1.0f, 0.0f } },       // 2.0
-                           { 3, { 1.0f } },             // ends at 3: the top source bin
+                           { 0, { 1.0f } },       // starts at 0: source 0
+                           { 0, { 0.5f, 0.5f } }, // 0.5
+                           { 1, { 1.0f, 0.0f } }, // 1.0
+                           { 1, { 0.5f, 0.5f } }, // 1.5
+                           { 2, { 1.0f, 0.0f } }, // 2.0
+                           { 3, { 1.0f } },       // ends at 3: the top source bin
                            { 3, { 1.0f } },
                            { 3, { 1.0f } },
                        });
@@ -76,7 +76,11 @@ TEST (MapScaleTest, CoarserTargetAveragesSourceBins)
 
 TEST (MapScaleTest, WarpOutsideTheSourceGivesEmptyBins)
 {
-    struct Case { const char* what; double (*warp) (double); };
+    struct Case
+    {
+        const char* what;
+        double (*warp) (double);
+    };
     const Case cases[] = {
         { "below the source", [] (double p) { return p - 2.0; } },
         { "beyond the source", [] (double p) { return p + 1.0; } },
@@ -110,8 +114,8 @@ TEST (MapScaleTest, ApplyWeighsEveryChannel)
     const audio::Signal32 output = scale.apply (input);
     ASSERT_EQ (output.getNumChannels(), 2);
     ASSERT_EQ (output.getNumSamples(), 2);
-    EXPECT_FLOAT_EQ (output.getReadPointer (0)[0], 1.5f);  // (0 + 1 + 2 + 3) / 4
-    EXPECT_FLOAT_EQ (output.getReadPointer (0)[1], 5.0f);  // (4 + 5 + 6) / 3
+    EXPECT_FLOAT_EQ (output.getReadPointer (0)[0], 1.5f); // (0 + 1 + 2 + 3) / 4
+    EXPECT_FLOAT_EQ (output.getReadPointer (0)[1], 5.0f); // (4 + 5 + 6) / 3
     EXPECT_FLOAT_EQ (output.getReadPointer (1)[0], 15.0f);
     EXPECT_FLOAT_EQ (output.getReadPointer (1)[1], 50.0f);
 }
@@ -177,10 +181,16 @@ TEST (MapScaleTest, ApplyRoundsEveryBinAsTheDotProductOfItsWeights)
         std::vector<std::size_t> widths; // bin widths the case must contain
     };
     const Case cases[] = {
-        { "linear to logarithmic", linearBins, logBins,
-          [=] (double p) { return (std::pow (10.0, p * top) - 1.0) / (linearBins - 1.0); }, { 1, 2, 3, 7, 8, 9, 40 } },
-        { "logarithmic to linear", logBins, linearBins,
-          [=] (double p) { return std::log10 (1.0 + p * (linearBins - 1.0)) / top; }, { 1, 2, 3 } },
+        { "linear to logarithmic",
+          linearBins,
+          logBins,
+          [=] (double p) { return (std::pow (10.0, p * top) - 1.0) / (linearBins - 1.0); },
+          { 1, 2, 3, 7, 8, 9, 40 } },
+        { "logarithmic to linear",
+          logBins,
+          linearBins,
+          [=] (double p) { return std::log10 (1.0 + p * (linearBins - 1.0)) / top; },
+          { 1, 2, 3 } },
     };
 
     MapScale scale;
@@ -198,7 +208,8 @@ TEST (MapScaleTest, ApplyRoundsEveryBinAsTheDotProductOfItsWeights)
         audio::Signal32 input (2, c.sourceBins);
         for (int channel = 0; channel < 2; ++channel)
             for (int n = 0; n < c.sourceBins; ++n)
-                input.getWritePointer (channel)[n] = static_cast<float> (std::sin (0.37 * n + channel) * 3.0 + 0.1 * std::cos (n * 1.1));
+                input.getWritePointer (channel)[n] = static_cast<float> (std::sin (0.37 * n + channel) * 3.0
+                                                                         + 0.1 * std::cos (n * 1.1));
         // Zeros of both signs in every region: a sum started at 0 gives +0 where the products are -0.
         for (int n = 0; n + 1 < c.sourceBins; n += c.sourceBins / 7)
         {
@@ -221,7 +232,8 @@ TEST (MapScaleTest, ApplyRoundsEveryBinAsTheDotProductOfItsWeights)
                                platform::VectorStatus::ok);
                 }
                 ASSERT_EQ (output.getReadPointer (channel)[t], expected) << "channel " << channel << ", bin " << t;
-                ASSERT_EQ (std::signbit (output.getReadPointer (channel)[t]), std::signbit (expected)) << "channel " << channel << ", bin " << t;
+                ASSERT_EQ (std::signbit (output.getReadPointer (channel)[t]), std::signbit (expected))
+                    << "channel " << channel << ", bin " << t;
             }
     }
 }

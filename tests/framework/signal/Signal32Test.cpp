@@ -80,15 +80,21 @@ TEST (Signal32Test, ACopySharesAndAWriteIntoItLeavesTheOriginal)
         [] (Signal32& s) { s.clear(); },
         [] (Signal32& s) { s.fill (9.0f, 1); },
         [] (Signal32& s) { s *= 2.0f; },
-        [] (Signal32& s) { s *= makeSignal ({ { 0, 0, 0 }, { 0, 0, 0 } }); },
-        [] (Signal32& s) { s += makeSignal ({ { 1, 1, 1 }, { 1, 1, 1 } }); },
-        [] (Signal32& s) { s.copyFrom (0, makeSignal ({ { 7 }, { 7 } })); },
+        [] (Signal32& s) {
+            s *= makeSignal ({ { 0, 0, 0 }, { 0, 0, 0 } });
+        },
+        [] (Signal32& s) {
+            s += makeSignal ({ { 1, 1, 1 }, { 1, 1, 1 } });
+        },
+        [] (Signal32& s) {
+            s.copyFrom (0, makeSignal ({ { 7 }, { 7 } }));
+        },
         [] (Signal32& s) { s.getWritePointer (1)[0] = -1.0f; },
     };
     for (std::size_t i = 0; i < writes.size(); ++i)
     {
         Signal32 writer = original;
-        writes[i] (writer);
+        writes[i](writer);
         EXPECT_NE (writer.getData(), original.getData()) << i;
         EXPECT_EQ (rowOf (original, 0), (std::vector<float> { 1, 2, 3 })) << i;
         EXPECT_EQ (rowOf (original, 1), (std::vector<float> { 4, 5, 6 })) << i;
@@ -179,12 +185,8 @@ TEST (Signal32Test, FillCoversTheRequestedRangeAndChannelsOnly)
         bool channel0, channel1;
     };
     const FillCase cases[] = {
-        { 10, -1, 1, 10, 100, false, true },
-        { 50, 40, -1, 0, 0, false, false },
-        { 0, -1, -1, 0, 100, true, true },
-        { 90, 200, 0, 90, 100, true, false },
-        { -5, 3, -1, 0, 3, true, true },
-        { 0, 10, 2, 0, 0, false, false },
+        { 10, -1, 1, 10, 100, false, true },  { 50, 40, -1, 0, 0, false, false }, { 0, -1, -1, 0, 100, true, true },
+        { 90, 200, 0, 90, 100, true, false }, { -5, 3, -1, 0, 3, true, true },    { 0, 10, 2, 0, 0, false, false },
     };
     for (const auto& fillCase : cases)
     {

@@ -20,8 +20,8 @@ TEST (VectorErrorTest, SuccessAndWarningsPassQuietly)
 
 TEST (VectorErrorTest, ErrorsThrowTheStatusTextBehindTheFixedPrefix)
 {
-    const VectorStatus errors[] = { VectorStatus::sizeError, VectorStatus::nullPointerError,
-                                    VectorStatus::fftOrderError, VectorStatus::toneFrequencyError };
+    const VectorStatus errors[] = { VectorStatus::sizeError, VectorStatus::nullPointerError, VectorStatus::fftOrderError,
+                                    VectorStatus::toneFrequencyError };
     for (const auto status : errors)
     {
         try

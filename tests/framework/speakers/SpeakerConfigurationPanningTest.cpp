@@ -32,7 +32,10 @@ struct PanningCase
     std::vector<float> expected;
 };
 
-void PrintTo (const PanningCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const PanningCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SpeakerPanningGainsTest : public ::testing::TestWithParam<PanningCase>
 {
@@ -42,8 +45,8 @@ TEST_P (SpeakerPanningGainsTest, GivesEachSpeakerItsWindowGain)
 {
     const auto& c = GetParam();
     const SpeakerConfiguration configuration (c.channelCount, 48000.0);
-    const auto gains = configuration.getPanningGains (c.gain, c.pan[0], c.pan[1], c.pan[2],
-                                                      c.divergence[0], c.divergence[1], c.divergence[2]);
+    const auto gains = configuration.getPanningGains (c.gain, c.pan[0], c.pan[1], c.pan[2], c.divergence[0], c.divergence[1],
+                                                      c.divergence[2]);
     ASSERT_EQ (gains.size(), c.expected.size());
     for (std::size_t i = 0; i < gains.size(); ++i)
         EXPECT_NEAR (gains[i], c.expected[i], 1.0e-6f) << "speaker " << i;
@@ -57,12 +60,12 @@ TEST_P (SpeakerPanningGainsTest, FillsAVectorWithRoomWithoutAllocating)
     std::vector<float> gains (8, -1.0f);
     {
         const test::AllocationGuard guard;
-        configuration.fillPanningGains (gains, c.gain, c.pan[0], c.pan[1], c.pan[2],
-                                        c.divergence[0], c.divergence[1], c.divergence[2]);
+        configuration.fillPanningGains (gains, c.gain, c.pan[0], c.pan[1], c.pan[2], c.divergence[0], c.divergence[1],
+                                        c.divergence[2]);
         EXPECT_EQ (guard.getAllocationCount(), 0);
     }
-    EXPECT_EQ (gains, configuration.getPanningGains (c.gain, c.pan[0], c.pan[1], c.pan[2],
-                                                     c.divergence[0], c.divergence[1], c.divergence[2]));
+    EXPECT_EQ (gains, configuration.getPanningGains (c.gain, c.pan[0], c.pan[1], c.pan[2], c.divergence[0], c.divergence[1],
+                                                     c.divergence[2]));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -79,18 +82,38 @@ INSTANTIATE_TEST_SUITE_P (
         // Both stereo speakers stand at the front: panning fully to the back leaves them silent.
         PanningCase { "StereoFullyBack", 2, 1.0f, { 0.0f, -100.0f, 0.0f }, { 100.0f, 0.0f, 0.0f }, { 0.0f, 0.0f } },
         // 5.1 with the default divergence 100: every speaker at full gain.
-        PanningCase { "FiveOneDefaults", fiveOneCount, 1.0f, { 0.0f, 0.0f, 0.0f }, { 100.0f, 100.0f, 100.0f },
+        PanningCase { "FiveOneDefaults",
+                      fiveOneCount,
+                      1.0f,
+                      { 0.0f, 0.0f, 0.0f },
+                      { 100.0f, 100.0f, 100.0f },
                       { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f } },
         // Left, centre and right share a line of spacing 1: divergence 0 focuses on the centre.
-        PanningCase { "FiveOneFocusedCentre", fiveOneCount, 1.0f, { 0.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f },
+        PanningCase { "FiveOneFocusedCentre",
+                      fiveOneCount,
+                      1.0f,
+                      { 0.0f, 0.0f, 0.0f },
+                      { 0.0f, 0.0f, 0.0f },
                       { 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f } },
         // Centre: gX = 1 + D / 100 - |P| / 100; left at distance 0.5, right beyond the window.
-        PanningCase { "FiveOneHalfLeft", fiveOneCount, 1.0f, { -50.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f },
+        PanningCase { "FiveOneHalfLeft",
+                      fiveOneCount,
+                      1.0f,
+                      { -50.0f, 0.0f, 0.0f },
+                      { 0.0f, 0.0f, 0.0f },
                       { 0.5f, 0.0f, 0.5f, 1.0f, 1.0f, 0.5f } },
-        PanningCase { "FiveOneHalfLeftDiverged", fiveOneCount, 1.0f, { -50.0f, 0.0f, 0.0f }, { 30.0f, 0.0f, 0.0f },
+        PanningCase { "FiveOneHalfLeftDiverged",
+                      fiveOneCount,
+                      1.0f,
+                      { -50.0f, 0.0f, 0.0f },
+                      { 30.0f, 0.0f, 0.0f },
                       { 0.8f, 0.0f, 0.8f, 1.0f, 1.0f, 0.5f } },
         // The LFE keeps the unpanned gain whatever the pans.
-        PanningCase { "FiveOneFullyBack", fiveOneCount, 0.7f, { 0.0f, -100.0f, 0.0f }, { 100.0f, 0.0f, 0.0f },
+        PanningCase { "FiveOneFullyBack",
+                      fiveOneCount,
+                      0.7f,
+                      { 0.0f, -100.0f, 0.0f },
+                      { 100.0f, 0.0f, 0.0f },
                       { 0.0f, 0.0f, 0.0f, 0.7f, 0.7f, 0.7f } }),
     [] (const auto& info) { return info.param.name; });
 
@@ -127,10 +150,10 @@ TEST (SpeakerAxisGainTest, TakesPanAndDivergenceAsFractions)
     const SpeakerConfiguration fiveOne (fiveOneCount, 48000.0);
     EXPECT_FLOAT_EQ (fiveOne.getAxisGain (centre, 0, 0.5f, 0.0f), 0.5f);
     EXPECT_FLOAT_EQ (fiveOne.getAxisGain (centre, 0, 0.5f, 0.25f), 0.75f);
-    EXPECT_FLOAT_EQ (fiveOne.getAxisGain (centre, 0, -2.0f, 0.0f), 0.0f);  // never negative
-    EXPECT_FLOAT_EQ (fiveOne.getAxisGain (centre, 0, 0.0f, 1.0f), 1.0f);   // never above 1
+    EXPECT_FLOAT_EQ (fiveOne.getAxisGain (centre, 0, -2.0f, 0.0f), 0.0f); // never negative
+    EXPECT_FLOAT_EQ (fiveOne.getAxisGain (centre, 0, 0.0f, 1.0f), 1.0f);  // never above 1
     EXPECT_FLOAT_EQ (fiveOne.getAxisGain (left, 0, 0.0f, 0.0f), 0.0f);
-    EXPECT_FLOAT_EQ (fiveOne.getAxisGain (left, 1, 0.0f, 0.0f), 1.0f);    // spacing 2 front to rear
+    EXPECT_FLOAT_EQ (fiveOne.getAxisGain (left, 1, 0.0f, 0.0f), 1.0f); // spacing 2 front to rear
 }
 
 TEST (SpeakerPanningGainsTest, CopiesShareTheLayout)

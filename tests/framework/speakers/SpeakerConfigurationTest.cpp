@@ -38,8 +38,7 @@ protected:
     static void expectDescriptionsFollowTypes (const SpeakerConfiguration& configuration)
     {
         for (int i = 0; i < configuration.getNumSpeakers(); ++i)
-            EXPECT_EQ (configuration.getSpeakerDescription (i).getType(), configuration.getSpeakerType (i))
-                << "channel " << i;
+            EXPECT_EQ (configuration.getSpeakerDescription (i).getType(), configuration.getSpeakerType (i)) << "channel " << i;
     }
 };
 
@@ -231,8 +230,8 @@ TEST_F (SpeakerConfigurationTest, StereoIsExactlyLeftAndRight)
         bool stereo;
     };
     const Case cases[] = {
-        { { 2, 3 }, true },  { { 3, 2 }, true },     { { 2, 2 }, false },  { { 3, 3 }, false },
-        { { 2, 0 }, false }, { { 1, 1 }, false },    { { 8, 9 }, false },  { { 2 }, false },
+        { { 2, 3 }, true },  { { 3, 2 }, true },     { { 2, 2 }, false },    { { 3, 3 }, false },
+        { { 2, 0 }, false }, { { 1, 1 }, false },    { { 8, 9 }, false },    { { 2 }, false },
         { {}, false },       { { 2, 3, 4 }, false }, { { 2, 3, 5 }, false }, { { 3, 2, 2 }, false },
     };
 

@@ -74,8 +74,7 @@ protected:
     }
 };
 
-class SpeakerTableTest : public WithoutTranslationHook,
-                         public ::testing::WithParamInterface<ExpectedSpeaker>
+class SpeakerTableTest : public WithoutTranslationHook, public ::testing::WithParamInterface<ExpectedSpeaker>
 {
 };
 

@@ -41,15 +41,16 @@ T readBack (InputStream& stream)
     return value;
 }
 
-enum class SmallEnum : std::uint16_t { first = 1, last = 0xfffe };
+enum class SmallEnum : std::uint16_t
+{
+    first = 1,
+    last = 0xfffe
+};
 
 TEST (InputStream, DecodesLittleEndianBytes)
 {
-    auto stream = streamOf ({ 0x78, 0x56, 0x34, 0x12,
-                              0xaf, 0xd0, 0x5d, 0x04, 0xeb, 0x05, 0xa0, 0x96,
-                              0x00, 0x00, 0x40, 0xc0,
-                              0xfe, 0xff,
-                              0x02 });
+    auto stream = streamOf (
+        { 0x78, 0x56, 0x34, 0x12, 0xaf, 0xd0, 0x5d, 0x04, 0xeb, 0x05, 0xa0, 0x96, 0x00, 0x00, 0x40, 0xc0, 0xfe, 0xff, 0x02 });
 
     EXPECT_EQ (readBack<std::int32_t> (*stream), 0x12345678);
     EXPECT_EQ (readBack<std::uint64_t> (*stream), 0x96a005eb045dd0afu);
@@ -102,7 +103,9 @@ TEST (InputStream, EveryPlainTypeRoundTrips)
     EXPECT_EQ (stream.getPosition(), stream.getSize());
 }
 
-class StringRoundTrip : public ::testing::TestWithParam<std::string> {};
+class StringRoundTrip : public ::testing::TestWithParam<std::string>
+{
+};
 
 TEST_P (StringRoundTrip, ReadsBackTheSameBytes)
 {
@@ -115,13 +118,11 @@ TEST_P (StringRoundTrip, ReadsBackTheSameBytes)
     EXPECT_EQ (readBack<std::int32_t> (stream), 99);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Texts, StringRoundTrip,
-    ::testing::Values (std::string(),
-                       std::string ("Hall"),
-                       std::string ("a\0b\0", 4),
-                       std::string ("Gr\xc3\xbc\xc3\x9f" "e"),
-                       std::string (5000, 'z')));
+INSTANTIATE_TEST_SUITE_P (Texts, StringRoundTrip,
+                          ::testing::Values (std::string(), std::string ("Hall"), std::string ("a\0b\0", 4),
+                                             std::string ("Gr\xc3\xbc\xc3\x9f"
+                                                          "e"),
+                                             std::string (5000, 'z')));
 
 TEST (InputStream, AValueCutShortByTheEndFailsAndLeavesTheValueAlone)
 {
@@ -154,7 +155,9 @@ struct CorruptLength
     int bytesAfter;
 };
 
-class CorruptStringLength : public ::testing::TestWithParam<CorruptLength> {};
+class CorruptStringLength : public ::testing::TestWithParam<CorruptLength>
+{
+};
 
 // A corrupt count must fail before anything is allocated for it: a 2 GiB length in a chunk of a
 // few bytes would otherwise allocate and zero 2 GiB.
@@ -164,14 +167,13 @@ TEST_P (CorruptStringLength, FailsWithALengthError)
     EXPECT_THROW (stream->readString(), std::length_error);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Lengths, CorruptStringLength,
-    ::testing::Values (CorruptLength { "minusOne", -1, 8 },
-                       CorruptLength { "mostNegative", std::numeric_limits<std::int32_t>::min(), 8 },
-                       CorruptLength { "largest", std::numeric_limits<std::int32_t>::max(), 8 },
-                       CorruptLength { "oneMoreThanRemains", 9, 8 },
-                       CorruptLength { "anyTextInAnEmptyTail", 1, 0 }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Lengths, CorruptStringLength,
+                          ::testing::Values (CorruptLength { "minusOne", -1, 8 },
+                                             CorruptLength { "mostNegative", std::numeric_limits<std::int32_t>::min(), 8 },
+                                             CorruptLength { "largest", std::numeric_limits<std::int32_t>::max(), 8 },
+                                             CorruptLength { "oneMoreThanRemains", 9, 8 },
+                                             CorruptLength { "anyTextInAnEmptyTail", 1, 0 }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (InputStream, AStringThatUsesEveryRemainingByteIsRead)
 {
@@ -189,8 +191,7 @@ TEST (InputStream, ACountMustFitTheRemainingBytes)
     EXPECT_EQ (streamWithCount (0, 0)->readCount (8), 0);
 
     // An item size so large that count times size would overflow still compares correctly.
-    EXPECT_THROW (streamWithCount (4, 16)->readCount (std::numeric_limits<std::int64_t>::max() / 2),
-                  std::length_error);
+    EXPECT_THROW (streamWithCount (4, 16)->readCount (std::numeric_limits<std::int64_t>::max() / 2), std::length_error);
 }
 
 // A source whose size claims more than it can deliver, like a truncated file.
@@ -206,7 +207,11 @@ public:
         return delivered;
     }
 
-    bool setPosition (std::int64_t newPosition) override { position = newPosition; return true; }
+    bool setPosition (std::int64_t newPosition) override
+    {
+        position = newPosition;
+        return true;
+    }
     std::int64_t getPosition() override { return position; }
     std::int64_t getSize() override { return 1000; }
 

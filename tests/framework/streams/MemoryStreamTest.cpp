@@ -67,8 +67,7 @@ TEST_F (TenByteStream, ReadStopsAtTheEndOfTheContent)
     EXPECT_EQ (stream.getPosition(), 10);
 
     EXPECT_EQ (std::vector<char> (destination.begin(), destination.begin() + 6), bytesFrom (5, 6));
-    EXPECT_EQ (std::vector<char> (destination.begin() + 6, destination.end()),
-               std::vector<char> (14, 'x'));
+    EXPECT_EQ (std::vector<char> (destination.begin() + 6, destination.end()), std::vector<char> (14, 'x'));
 }
 
 TEST_F (TenByteStream, ReadAtTheEndCopiesNothing)

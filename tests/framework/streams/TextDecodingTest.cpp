@@ -108,8 +108,14 @@ TEST (TextDecodingTest, Utf16AfterAByteOrderMarkCombinesSurrogatePairs)
 
 TEST (TextDecodingTest, Windows1252OnlyWhenAskedForAndNeverWithA0)
 {
-    EXPECT_EQ (decodeText ("Gr\xfc\xdf" "e \x80", TextEncodings::utf8OrUtf16OrWindows1252), std::u32string (U"Gr\u00FC\u00DFe \u20AC"));
-    EXPECT_EQ (decodeText ("Gr\xfc\xdf" "e", TextEncodings::utf8OrUtf16), std::nullopt);
+    EXPECT_EQ (decodeText ("Gr\xfc\xdf"
+                           "e \x80",
+                           TextEncodings::utf8OrUtf16OrWindows1252),
+               std::u32string (U"Gr\u00FC\u00DFe \u20AC"));
+    EXPECT_EQ (decodeText ("Gr\xfc\xdf"
+                           "e",
+                           TextEncodings::utf8OrUtf16),
+               std::nullopt);
     EXPECT_EQ (decodeText (std::string ("\xfc\0", 2), TextEncodings::utf8OrUtf16OrWindows1252), std::nullopt);
 }
 

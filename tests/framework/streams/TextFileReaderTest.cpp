@@ -15,7 +15,8 @@ namespace
 using test::PipeFile;
 using test::TempDataFolders;
 
-const juce::String greeting = juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e");
+const juce::String greeting = juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                                      "e");
 
 class TextFileReaderTest : public testing::Test
 {
@@ -39,12 +40,26 @@ TEST_F (TextFileReaderTest, EachChoiceOfEncodingsTakesItsOwnBytes)
         bool utf8, utf8OrUtf16, withWindows1252; // whether each choice reads the greeting
     };
     const Case cases[] = {
-        { "UTF-8", "Gr\xc3\xbc\xc3\x9f" "e", true, true, true },
-        { "UTF-8 after a byte-order mark", "\xef\xbb\xbf" "Gr\xc3\xbc\xc3\x9f" "e", true, true, true },
+        { "UTF-8",
+          "Gr\xc3\xbc\xc3\x9f"
+          "e",
+          true, true, true },
+        { "UTF-8 after a byte-order mark",
+          "\xef\xbb\xbf"
+          "Gr\xc3\xbc\xc3\x9f"
+          "e",
+          true, true, true },
         { "UTF-16 little-endian", std::string ("\xff\xfeG\0r\0\xfc\0\xdf\0e\0", 12), false, true, true },
         { "UTF-16 big-endian", std::string ("\xfe\xff\0G\0r\0\xfc\0\xdf\0e", 12), false, true, true },
-        { "Windows-1252", "Gr\xfc\xdf" "e", false, false, true },
-        { "Windows-1252 after a UTF-8 byte-order mark", "\xef\xbb\xbf" "Gr\xfc\xdf" "e", false, false, true },
+        { "Windows-1252",
+          "Gr\xfc\xdf"
+          "e",
+          false, false, true },
+        { "Windows-1252 after a UTF-8 byte-order mark",
+          "\xef\xbb\xbf"
+          "Gr\xfc\xdf"
+          "e",
+          false, false, true },
     };
     for (const auto& c : cases)
     {
@@ -77,8 +92,7 @@ TEST_F (TextFileReaderTest, NothingIsReadPastTheLimitWhateverTheFileReports)
     // A pipe reports a size of 0 and delivers its bytes as they are read: what fits is text, what
     // goes past the limit is refused, however much more would follow.
     const PipeFile fitting (folders.getRoot() / "fitting", atLimit);
-    EXPECT_EQ (readTextFile (juce::File (fitting.getPath().string()), limit, TextEncodings::utf8),
-               juce::String (atLimit));
+    EXPECT_EQ (readTextFile (juce::File (fitting.getPath().string()), limit, TextEncodings::utf8), juce::String (atLimit));
     const PipeFile growing (folders.getRoot() / "growing", pastLimit + std::string (4 * limit, 'c'));
     EXPECT_EQ (readTextFile (juce::File (growing.getPath().string()), limit, TextEncodings::utf8), std::nullopt);
 }

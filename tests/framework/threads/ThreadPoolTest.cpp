@@ -111,10 +111,12 @@ class ThreadPoolHeld : public ::testing::Test
 protected:
     void SetUp() override
     {
-        blocker = pool.enqueue ([this] {
-            started.open();
-            return release.waitFor();
-        });
+        blocker = pool.enqueue (
+            [this]
+            {
+                started.open();
+                return release.waitFor();
+            });
 
         ASSERT_TRUE (started.waitFor());
 
@@ -172,10 +174,12 @@ TEST (ThreadPool, DestructionWithQueuedJobsLeavesNoFutureWaiting)
 {
     auto pool = std::make_unique<ThreadPool> (1);
     TestGate started, release;
-    auto blocker = pool->enqueue ([&] {
-        started.open();
-        return release.waitFor();
-    });
+    auto blocker = pool->enqueue (
+        [&]
+        {
+            started.open();
+            return release.waitFor();
+        });
     ASSERT_TRUE (started.waitFor());
 
     std::vector<std::future<int>> queued;

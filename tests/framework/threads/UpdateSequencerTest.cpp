@@ -64,7 +64,8 @@ struct HeldJob
 {
     Sequencer::Job job (int value)
     {
-        return [this, value] {
+        return [this, value]
+        {
             started.open();
             finished = release.waitFor();
             return std::make_shared<int> (value);
@@ -109,7 +110,12 @@ TEST (UpdateSequencer, TheNewestPostedJobReplacesThoseNotYetStarted)
     EXPECT_FALSE (sequencer.takeResult (out));
 
     for (int i = 0; i < 3; ++i)
-        sequencer.post ([&runs, i] { ++runs[i]; return std::make_shared<int> (10 + i); });
+        sequencer.post (
+            [&runs, i]
+            {
+                ++runs[i];
+                return std::make_shared<int> (10 + i);
+            });
 
     EXPECT_TRUE (sequencer.isPending());
     held.release.open();
@@ -134,17 +140,24 @@ TEST (UpdateSequencer, AnUncollectedResultIsReplacedAndReleasedByTheNextOne)
     TestGate firstStarted, releaseFirst, secondStarted;
     HeldJob marker;
 
-    sequencer.post ([&] {
-        firstStarted.open();
-        releaseFirst.waitFor();
-        auto result = std::make_shared<int> (1);
-        firstResult = result;
-        return result;
-    });
+    sequencer.post (
+        [&]
+        {
+            firstStarted.open();
+            releaseFirst.waitFor();
+            auto result = std::make_shared<int> (1);
+            firstResult = result;
+            return result;
+        });
     ASSERT_TRUE (firstStarted.waitFor());
 
     // Posted while the first runs: it runs next.
-    sequencer.post ([&] { secondStarted.open(); return std::make_shared<int> (2); });
+    sequencer.post (
+        [&]
+        {
+            secondStarted.open();
+            return std::make_shared<int> (2);
+        });
     releaseFirst.open();
     ASSERT_TRUE (secondStarted.waitFor());
 
@@ -172,10 +185,12 @@ TEST (UpdateSequencer, AJobThatThrowsKeepsThePreviousResultAndTheWorkerGoesOn)
     sequencer.post (first.job (1));
     ASSERT_TRUE (first.started.waitFor());
 
-    sequencer.post ([&]() -> Result {
-        throwerStarted.open();
-        throw std::runtime_error ("build failed");
-    });
+    sequencer.post (
+        [&]() -> Result
+        {
+            throwerStarted.open();
+            throw std::runtime_error ("build failed");
+        });
     first.release.open();
     ASSERT_TRUE (throwerStarted.waitFor());
 
@@ -202,7 +217,12 @@ TEST (UpdateSequencer, CancelDropsThePendingJob)
     sequencer.post (held.job (1));
     ASSERT_TRUE (held.started.waitFor());
 
-    sequencer.post ([&] { ++cancelledRuns; return std::make_shared<int> (2); });
+    sequencer.post (
+        [&]
+        {
+            ++cancelledRuns;
+            return std::make_shared<int> (2);
+        });
     sequencer.cancel();
     EXPECT_FALSE (sequencer.isPending());
 
@@ -243,7 +263,12 @@ TEST (UpdateSequencer, DestroyingWithAJobPendingRunsItOnce)
     std::atomic<int> runs { 0 };
     auto sequencer = std::make_unique<Sequencer>();
 
-    sequencer->post ([&runs] { ++runs; return Result(); });
+    sequencer->post (
+        [&runs]
+        {
+            ++runs;
+            return Result();
+        });
     sequencer.reset();
 
     EXPECT_EQ (runs.load(), 1);
@@ -279,7 +304,12 @@ TEST (UpdateSequencer, StoppingTheWorkerWaitsForTheRunningJobAndNoLaterJobRuns)
     stopper.join();
     EXPECT_TRUE (held.finished.load());
 
-    sequencer.post ([&laterRuns] { ++laterRuns; return Result(); });
+    sequencer.post (
+        [&laterRuns]
+        {
+            ++laterRuns;
+            return Result();
+        });
     sequencer.stopWorker(); // again: harmless
     std::this_thread::sleep_for (20ms);
     EXPECT_EQ (laterRuns.load(), 0);
@@ -295,7 +325,12 @@ TEST (UpdateSequencer, WaitingUntilIdleEndsOnceTheJobsResultIsStoredOrNothingIsL
     sequencer.post (held.job (1));
     ASSERT_TRUE (held.started.waitFor());
     TestGate waited;
-    std::thread owner ([&] { sequencer.waitUntilIdle(); waited.open(); });
+    std::thread owner (
+        [&]
+        {
+            sequencer.waitUntilIdle();
+            waited.open();
+        });
     EXPECT_FALSE (waited.waitFor (20ms));
     held.release.open();
     EXPECT_TRUE (waited.waitFor());
@@ -366,9 +401,10 @@ TEST (UpdateSequencer, TryPostingAJobAllocatesNothing)
     const int first = 1, second = 2, third = 4;
     {
         const test::AllocationGuard allocations;
-        ASSERT_TRUE (keepTrying ([&] {
-            return sequencer.tryPost ([a = &first, b = &second, c = &third] { return std::make_shared<int> (*a + *b + *c); });
-        }));
+        ASSERT_TRUE (keepTrying (
+            [&] {
+                return sequencer.tryPost ([a = &first, b = &second, c = &third] { return std::make_shared<int> (*a + *b + *c); });
+            }));
         EXPECT_EQ (allocations.getNewCount(), 0);
     }
 
@@ -418,10 +454,12 @@ TEST (UpdateSequencer, ResultsNeverGoBackwardsWhilePostingAndTakingConcurrently)
     constexpr int lastJob = 2000;
     Sequencer sequencer;
 
-    std::thread poster ([&sequencer] {
-        for (int i = 1; i <= lastJob; ++i)
-            sequencer.post (returning (i));
-    });
+    std::thread poster (
+        [&sequencer]
+        {
+            for (int i = 1; i <= lastJob; ++i)
+                sequencer.post (returning (i));
+        });
 
     // The worker always takes the newest job posted, so results only move forward.
     int latest = 0;

@@ -15,7 +15,11 @@ namespace
 TEST (BaseValueMappingTest, LogarithmicMapsDecades)
 {
     const LogarithmicValueMapping mapping;
-    struct Case { double value; double coordinate; };
+    struct Case
+    {
+        double value;
+        double coordinate;
+    };
     const Case cases[] = { { 1.0, 0.0 }, { 10.0, 1.0 }, { 1000.0, 3.0 }, { 20000.0, 4.301029995663981 }, { 0.01, -2.0 } };
     for (const auto& c : cases)
     {
@@ -35,7 +39,12 @@ TEST (BaseValueMappingTest, LogarithmicFollowsFloatingPointRulesOutsidePositiveV
 
 TEST (BaseValueMappingTest, UnmapUndoesMapThroughTheBase)
 {
-    struct Case { const char* what; std::shared_ptr<const BaseValueMapping> mapping; std::vector<double> values; };
+    struct Case
+    {
+        const char* what;
+        std::shared_ptr<const BaseValueMapping> mapping;
+        std::vector<double> values;
+    };
     const Case cases[] = {
         { "identity", std::make_shared<IdentityValueMapping>(), { -1e6, -2.5, 0.0, 1e-9, 0.75, 440.0, 1e12 } },
         { "logarithmic", std::make_shared<LogarithmicValueMapping>(), { 1e-9, 0.75, 1.0, 20.0, 440.0, 19999.0, 1e12 } },

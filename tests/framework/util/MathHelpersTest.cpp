@@ -53,10 +53,23 @@ TEST (MathHelpersTest, DecayGainFallsSixtyDecibelsOverTheDecayTime)
 
 TEST (MathHelpersTest, NextPowerOfTwo)
 {
-    struct Case { int n; int expected; };
+    struct Case
+    {
+        int n;
+        int expected;
+    };
     const Case cases[] = {
-        { -5, 1 }, { 0, 1 }, { 1, 1 }, { 2, 2 }, { 3, 4 }, { 1000, 1024 }, { 1023, 1024 },
-        { 1024, 1024 }, { 1025, 2048 }, { (1 << 29) + 1, 1 << 30 }, { 1 << 30, 1 << 30 },
+        { -5, 1 },
+        { 0, 1 },
+        { 1, 1 },
+        { 2, 2 },
+        { 3, 4 },
+        { 1000, 1024 },
+        { 1023, 1024 },
+        { 1024, 1024 },
+        { 1025, 2048 },
+        { (1 << 29) + 1, 1 << 30 },
+        { 1 << 30, 1 << 30 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (nextPowerOfTwo (c.n), c.expected) << "n " << c.n;
@@ -70,10 +83,14 @@ TEST (MathHelpersTest, NextPowerOfTwoRefusesSizesThatDoNotFitAnInt)
 
 TEST (MathHelpersTest, NearestPowerOfTwoTakesTheLowerOneOnATie)
 {
-    struct Case { int n; int expected; };
+    struct Case
+    {
+        int n;
+        int expected;
+    };
     const Case cases[] = {
         { 1000, 1024 }, { 700, 512 }, { 768, 512 }, { 769, 1024 }, { 767, 512 }, { 3, 2 },
-        { 5, 4 }, { 7, 8 }, { 2, 2 }, { 1, 1 }, { 0, 0 }, { 1 << 30, 1 << 30 },
+        { 5, 4 },       { 7, 8 },     { 2, 2 },     { 1, 1 },      { 0, 0 },     { 1 << 30, 1 << 30 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (nearestPowerOfTwo (c.n), c.expected) << "n " << c.n;
@@ -81,10 +98,14 @@ TEST (MathHelpersTest, NearestPowerOfTwoTakesTheLowerOneOnATie)
 
 TEST (MathHelpersTest, FloorLog2)
 {
-    struct Case { int n; int expected; };
+    struct Case
+    {
+        int n;
+        int expected;
+    };
     const Case cases[] = {
-        { -8, 0 }, { std::numeric_limits<int>::min(), 0 }, { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 1 },
-        { 1023, 9 }, { 1024, 10 }, { 1025, 10 }, { std::numeric_limits<int>::max(), 30 },
+        { -8, 0 },    { std::numeric_limits<int>::min(), 0 },  { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 1023, 9 }, { 1024, 10 },
+        { 1025, 10 }, { std::numeric_limits<int>::max(), 30 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (floorLog2 (c.n), c.expected) << "n " << c.n;
@@ -92,10 +113,19 @@ TEST (MathHelpersTest, FloorLog2)
 
 TEST (MathHelpersTest, WrapPhaseMovesByWholeTurns)
 {
-    struct Case { float phase; float expected; };
+    struct Case
+    {
+        float phase;
+        float expected;
+    };
     const Case cases[] = {
-        { 7.0f, 0.716815f }, { -7.0f, -0.716815f }, { 0.0f, 0.0f }, { 3.0f, 3.0f },
-        { 4.0f, 4.0f - 2.0f * pi }, { -4.0f, 2.0f * pi - 4.0f }, { 100.0f, 100.0f - 16.0f * 2.0f * pi },
+        { 7.0f, 0.716815f },
+        { -7.0f, -0.716815f },
+        { 0.0f, 0.0f },
+        { 3.0f, 3.0f },
+        { 4.0f, 4.0f - 2.0f * pi },
+        { -4.0f, 2.0f * pi - 4.0f },
+        { 100.0f, 100.0f - 16.0f * 2.0f * pi },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (wrapPhase (c.phase), c.expected, 2e-5f) << "phase " << c.phase;
@@ -114,12 +144,23 @@ TEST (MathHelpersTest, WrapPhaseStaysWithinPlusMinusPi)
 
 TEST (MathHelpersTest, RoundHalfAwayFromZero)
 {
-    struct Case { double x; std::int64_t expected; };
+    struct Case
+    {
+        double x;
+        std::int64_t expected;
+    };
     const Case cases[] = {
-        { 2.5, 3 }, { -2.5, -3 }, { 0.4, 0 }, { -0.4, 0 }, { 0.5, 1 }, { -0.5, -1 },
-        { 1.49, 1 }, { -1.51, -2 }, { 0.0, 0 },
-        { 0.49999999999999994, 0 },                      // x + 0.5 would round up to 1.0
-        { 4503599627370497.0, 4503599627370497 },        // odd integer above 2^52
+        { 2.5, 3 },
+        { -2.5, -3 },
+        { 0.4, 0 },
+        { -0.4, 0 },
+        { 0.5, 1 },
+        { -0.5, -1 },
+        { 1.49, 1 },
+        { -1.51, -2 },
+        { 0.0, 0 },
+        { 0.49999999999999994, 0 },               // x + 0.5 would round up to 1.0
+        { 4503599627370497.0, 4503599627370497 }, // odd integer above 2^52
         { -4503599627370497.0, -4503599627370497 },
         { 1e300, std::numeric_limits<std::int64_t>::max() },
         { -1e300, std::numeric_limits<std::int64_t>::min() },

@@ -240,8 +240,7 @@ TEST_F (ProcessorUIPresetMenuTest, MenuFileChooserAndNoticeGoWithTheUI)
           [&] { return countDesktopWindowsWhere (isFileChooser); } },
         { "import chooser", [] (NoticeUI& editor) { editor.importPresetFile ({}); },
           [&] { return countDesktopWindowsWhere (isFileChooser); } },
-        { "language notice", [] (NoticeUI& editor) { editor.showRealNotice(); },
-          [] { return forEachShownNotice(); } },
+        { "language notice", [] (NoticeUI& editor) { editor.showRealNotice(); }, [] { return forEachShownNotice(); } },
     };
 
     for (const auto& testCase : cases)
@@ -273,13 +272,14 @@ TEST_F (ProcessorUIPresetMenuTest, LanguageNoticeClosesWithOk)
     editor.showRealNotice();
     editor.showRealNotice();
     juce::Button* ok = nullptr;
-    const auto shown = forEachShownNotice ([&ok, &editor] (juce::Component& notice)
-    {
-        EXPECT_EQ (notice.getParentComponent(), &editor); // inside the editor, not over the host
-        for (auto* child : notice.getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child))
-                ok = button;
-    });
+    const auto shown = forEachShownNotice (
+        [&ok, &editor] (juce::Component& notice)
+        {
+            EXPECT_EQ (notice.getParentComponent(), &editor); // inside the editor, not over the host
+            for (auto* child : notice.getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child))
+                    ok = button;
+        });
     ASSERT_EQ (shown, 1);
     ASSERT_NE (ok, nullptr);
     EXPECT_EQ (ok->getButtonText(), "OK");
@@ -320,10 +320,10 @@ TEST_F (ProcessorUIPresetMenuTest, ExportThatCannotNameAPresetOrFailsChangesNoth
     ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
 
     const juce::String paths[] = {
-        userFolder().getChildFile ("a|b.xml").getFullPathName(),    // not a preset name
-        userFolder().getChildFile ("..xml").getFullPathName(),      // only points
-        blocker.getChildFile ("Inside.xml").getFullPathName(),      // cannot be written
-        "relative/Preset.xml",                                      // not a full path
+        userFolder().getChildFile ("a|b.xml").getFullPathName(), // not a preset name
+        userFolder().getChildFile ("..xml").getFullPathName(),   // only points
+        blocker.getChildFile ("Inside.xml").getFullPathName(),   // cannot be written
+        "relative/Preset.xml",                                   // not a full path
     };
     for (const auto& path : paths)
         ui->exportPresetFile (path);
@@ -413,10 +413,10 @@ TEST_F (ProcessorUIPresetMenuTest, PastedTextThatIsNoPresetOfThisProcessorChange
     ASSERT_TRUE (foreign.contains ("11111111-2222-3333-4444555566667777"));
 
     const juce::String texts[] = {
-        foreign,                                                    // another processor's document
+        foreign,                                                              // another processor's document
         presetText (-30.0f).replace ("processor-id=\"", "processor-id=\"zz"), // unreadable id
-        "<Preset/>",                                                // no ParameterSettings
-        "just some words",                                          // not XML
+        "<Preset/>",                                                          // no ParameterSettings
+        "just some words",                                                    // not XML
         "<?xml version=\"1.0\"?><!DOCTYPE Preset [<!ENTITY a \"aaaa\">]><Preset>&a;</Preset>",
     };
 

@@ -93,17 +93,18 @@ TEST_F (ProcessorUITest, AutomationOnTheAudioThreadAllocatesNothingAndTheLatestV
 
     // Every change the host's automation makes, as the audio thread sees it.
     std::int64_t allocations = -1;
-    std::thread audio ([this, &allocations]
-                       {
-                           AllocationGuard guard;
-                           for (int step = 1; step <= 200; ++step)
-                           {
-                               processor.setParameterValue (FakeProcessor::amountIndex, static_cast<float> (step % 50), nullptr, true);
-                               processor.setParameterValue (FakeProcessor::gainIndex, static_cast<float> (-step % 24), nullptr, true);
-                           }
-                           processor.notifyProcessorStateChanged();
-                           allocations = guard.getAllocationCount();
-                       });
+    std::thread audio (
+        [this, &allocations]
+        {
+            AllocationGuard guard;
+            for (int step = 1; step <= 200; ++step)
+            {
+                processor.setParameterValue (FakeProcessor::amountIndex, static_cast<float> (step % 50), nullptr, true);
+                processor.setParameterValue (FakeProcessor::gainIndex, static_cast<float> (-step % 24), nullptr, true);
+            }
+            processor.notifyProcessorStateChanged();
+            allocations = guard.getAllocationCount();
+        });
     audio.join();
     EXPECT_EQ (allocations, 0);
 
@@ -175,11 +176,12 @@ TEST_F (ProcessorUITest, ChangesPendingForADeletedUIAreDropped)
         ui.deliveries = &deliveries;
         ui.deletions = &deletions;
 
-        std::thread automation ([this]
-                                {
-                                    for (int step = 0; step < 20; ++step)
-                                        processor.setParameterValue (FakeProcessor::amountIndex, static_cast<float> (step), nullptr, true);
-                                });
+        std::thread automation (
+            [this]
+            {
+                for (int step = 0; step < 20; ++step)
+                    processor.setParameterValue (FakeProcessor::amountIndex, static_cast<float> (step), nullptr, true);
+            });
         automation.join();
         processor.notifyProcessorStateChanged();
     }
@@ -358,15 +360,14 @@ TEST_F (ProcessorUITest, RepresentationsOfferEveryLanguageAndTheTooltipChoice)
     EXPECT_EQ (languages->getName(), "UI language");
     EXPECT_EQ (languages->getPropertyId(), 4099);
     // Every language the product ships a translation for, in a fixed order.
-    EXPECT_EQ (languages->getChoices(),
-               (MultipleChoiceBase::Choices { { "English (US)", 0 },
-                                              { "German (DE)", 1 },
-                                              { "French (FR)", 2 },
-                                              { "Spanish (ES)", 3 },
-                                              { "Italian (IT)", 4 },
-                                              { "Japanese (JP)", 7 },
-                                              { "Simplified Chinese (ZH-HANS)", 5 },
-                                              { "Traditional Chinese (ZH-HANT)", 6 } }));
+    EXPECT_EQ (languages->getChoices(), (MultipleChoiceBase::Choices { { "English (US)", 0 },
+                                                                       { "German (DE)", 1 },
+                                                                       { "French (FR)", 2 },
+                                                                       { "Spanish (ES)", 3 },
+                                                                       { "Italian (IT)", 4 },
+                                                                       { "Japanese (JP)", 7 },
+                                                                       { "Simplified Chinese (ZH-HANS)", 5 },
+                                                                       { "Traditional Chinese (ZH-HANT)", 6 } }));
 
     const auto* tooltips = dynamic_cast<const MultipleChoiceRepresentation<bool>*> ((++row)->get());
     ASSERT_NE (tooltips, nullptr);

@@ -83,9 +83,7 @@ TEST_F (ParameterWrapperGestureTest, NestedGesturesReachTheHostAsOne)
               p.endParameterGesture (amount);
           },
           { "begin", "value 0.20", "end" } },
-        { "endWithoutABegin",
-          [] (ManagedFakeProcessor& p, const juce::XmlElement&) { p.endParameterGesture (amount); },
-          {} },
+        { "endWithoutABegin", [] (ManagedFakeProcessor& p, const juce::XmlElement&) { p.endParameterGesture (amount); }, {} },
     };
 
     for (const auto& session : sessions)

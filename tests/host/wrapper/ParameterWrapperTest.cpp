@@ -145,17 +145,12 @@ TEST_F (ParameterWrapperTest, TextsOfHostValuesBeyondTheScaleShowWhatSettingThem
         const char* text;
     };
     const Case cases[] = {
-        { FakeProcessor::amountIndex, -1.0f, "0.00 %" },
-        { FakeProcessor::amountIndex, 10.0f, "100.00 %" },
-        { FakeProcessor::amountIndex, infinity, "100.00 %" },
-        { FakeProcessor::amountIndex, -infinity, "0.00 %" },
+        { FakeProcessor::amountIndex, -1.0f, "0.00 %" },      { FakeProcessor::amountIndex, 10.0f, "100.00 %" },
+        { FakeProcessor::amountIndex, infinity, "100.00 %" }, { FakeProcessor::amountIndex, -infinity, "0.00 %" },
         { FakeProcessor::amountIndex, nan, "40.00 %" }, // a NaN changes nothing
-        { FakeProcessor::gainIndex, -0.5f, "-70.0 dB" },
-        { FakeProcessor::frequencyIndex, -1.0f, "20 Hz" },
-        { FakeProcessor::frequencyIndex, 2.0f, "20000 Hz" },
-        { FakeProcessor::modeIndex, -1.0f, "Alpha" },
-        { FakeProcessor::modeIndex, 7.0f, "Gamma" },
-        { FakeProcessor::modeIndex, nan, "Beta" },
+        { FakeProcessor::gainIndex, -0.5f, "-70.0 dB" },      { FakeProcessor::frequencyIndex, -1.0f, "20 Hz" },
+        { FakeProcessor::frequencyIndex, 2.0f, "20000 Hz" },  { FakeProcessor::modeIndex, -1.0f, "Alpha" },
+        { FakeProcessor::modeIndex, 7.0f, "Gamma" },          { FakeProcessor::modeIndex, nan, "Beta" },
     };
 
     for (const auto& c : cases)
@@ -181,16 +176,16 @@ struct TextCase
 TEST_F (ParameterWrapperTest, ValueForTextFindsChoicesByTextAndNumbersByTheirLeadingNumber)
 {
     const TextCase cases[] = {
-        { FakeProcessor::modeIndex, "Gamma", 1.0f },     // a choice's text, not 0
-        { FakeProcessor::modeIndex, " beta ", 0.5f },    // any case, blanks around
-        { FakeProcessor::modeIndex, "2", 1.0f },         // a number still works
-        { FakeProcessor::modeIndex, "Delta", 0.0f },     // unknown text: no number, 0
+        { FakeProcessor::modeIndex, "Gamma", 1.0f },  // a choice's text, not 0
+        { FakeProcessor::modeIndex, " beta ", 0.5f }, // any case, blanks around
+        { FakeProcessor::modeIndex, "2", 1.0f },      // a number still works
+        { FakeProcessor::modeIndex, "Delta", 0.0f },  // unknown text: no number, 0
         { FakeProcessor::enabledIndex, "On", 1.0f },
         { FakeProcessor::enabledIndex, "Off", 0.0f },
         { FakeProcessor::amountIndex, "37.5 %", 0.375f },
         { FakeProcessor::gainIndex, "-29 dB", 0.5f },
-        { FakeProcessor::gainIndex, "100", 1.0f },       // beyond the range: kept within 0..1
-        { FakeProcessor::frequencyIndex, "0", 0.0f },    // log10 (0) would be -infinity
+        { FakeProcessor::gainIndex, "100", 1.0f },    // beyond the range: kept within 0..1
+        { FakeProcessor::frequencyIndex, "0", 0.0f }, // log10 (0) would be -infinity
         { FakeProcessor::frequencyIndex, "20000 Hz", 1.0f },
     };
 

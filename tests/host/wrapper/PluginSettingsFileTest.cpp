@@ -15,8 +15,8 @@ class PluginSettingsFileTest : public ::testing::Test
 {
 protected:
     const TempDataFolders folders;
-    const juce::File file = juce::File (juce::String (folders.getUserDataFolder().string()))
-                                .getChildFile ("Kelm Digital/Product.prop");
+    const juce::File file =
+        juce::File (juce::String (folders.getUserDataFolder().string())).getChildFile ("Kelm Digital/Product.prop");
 };
 
 TEST_F (PluginSettingsFileTest, KeepsTextAndXmlValuesInTheFrameworksForm)

@@ -174,9 +174,8 @@ TEST_F (AaxBusLayoutTest, ARegistrationInstanceKeepsTheSettingsFileLikeAnyInstan
     wrapper->setMaxChannelsPerBus (2);
     wrapper->setHostPathOverride ("C:\\Program Files\\Avid\\Pro Tools\\ProTools.exe");
 
-    const Set stems[] = { Set::mono(), Set::stereo(), Set::createLCR(), Set::quadraphonic(),
-                          Set::create5point0(), Set::create5point1(), Set::create7point1(),
-                          Set::create7point1point2() };
+    const Set stems[] = { Set::mono(),          Set::stereo(),        Set::createLCR(),     Set::quadraphonic(),
+                          Set::create5point0(), Set::create5point1(), Set::create7point1(), Set::create7point1point2() };
     int acceptedLayouts = 0;
     for (const auto& input : stems)
         for (const auto& output : stems)

@@ -39,25 +39,20 @@ TEST (SettingsFileName, RemovesBlanksAndColonsAndAppendsTheMajorVersionAfterASym
         const char* applicationName;
     };
     const Case cases[] = {
-        { "Ombrel Dizez 2", 2, "OmbrelDizez2" },
-        { "Ombrel (Dizez)", 2, "Ombrel(Dizez)2" },
-        { "Kelm: Verb", 1, "KelmVerb" },
-        { "Verb:", 3, "Verb3" },
+        { "Ombrel Dizez 2", 2, "OmbrelDizez2" }, { "Ombrel (Dizez)", 2, "Ombrel(Dizez)2" },
+        { "Kelm: Verb", 1, "KelmVerb" },         { "Verb:", 3, "Verb3" },
         { "Verb/Other", 1, "VerbOther" }, // never a folder of its own
     };
     for (const auto& testCase : cases)
-        EXPECT_EQ (ProcessorWrapper::getSettingsApplicationName (testCase.settingsName, testCase.majorVersion),
-                   testCase.applicationName)
+        EXPECT_EQ (ProcessorWrapper::getSettingsApplicationName (testCase.settingsName, testCase.majorVersion), testCase.applicationName)
             << testCase.settingsName;
 }
 
 TEST (LanguageCodes, SystemLanguagesMapToInterfaceCodes)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "zh-TW", "zh-hant" }, { "zh-HK", "zh-hant" }, { "ZH-mo", "zh-hant" },
-        { "zh-CN", "zh-hans" }, { "zh-SG", "zh-hans" }, { "zh", "zh-hans" },
-        { "de-AT", "de" },      { "fr", "fr" },         { "ja-JP", "ja" },
-        { "en-US", "en" },
+        { "zh-TW", "zh-hant" }, { "zh-HK", "zh-hant" }, { "ZH-mo", "zh-hant" }, { "zh-CN", "zh-hans" }, { "zh-SG", "zh-hans" },
+        { "zh", "zh-hans" },    { "de-AT", "de" },      { "fr", "fr" },         { "ja-JP", "ja" },      { "en-US", "en" },
     };
     for (const auto& [system, code] : cases)
         EXPECT_EQ (languageCodeForSystemLanguage (system), code) << system;
@@ -137,9 +132,9 @@ TEST_F (SettingsFileTest, AnInstanceThatChangedNothingWritesNothing)
     EXPECT_FALSE (settingsFile().exists());
 
     // Settings stored by others stay exactly as they are.
-    writeSettings (settingsFile(), { { "UI-Language", "de" },
-                                     { "Fake-Processor-Processor-Settings",
-                                       "<PROCESSOR-SETTINGS><Latency val=\"512\"/></PROCESSOR-SETTINGS>" } });
+    writeSettings (settingsFile(),
+                   { { "UI-Language", "de" },
+                     { "Fake-Processor-Processor-Settings", "<PROCESSOR-SETTINGS><Latency val=\"512\"/></PROCESSOR-SETTINGS>" } });
     const auto before = settingsFile().loadFileAsString();
     makeWrapper (std::make_shared<ManagedFakeProcessor>()).reset();
     EXPECT_EQ (settingsFile().loadFileAsString(), before);
@@ -147,9 +142,9 @@ TEST_F (SettingsFileTest, AnInstanceThatChangedNothingWritesNothing)
 
 TEST_F (SettingsFileTest, TheConstructorRestoresProcessorSettingsAndAnnouncesThem)
 {
-    writeSettings (settingsFile(), { { "Fake-Processor-Processor-Settings",
-                                       "<PROCESSOR-SETTINGS><Unknown val=\"1\"/><Latency val=\"1024\"/>"
-                                       "<Label val=\"Hall\"/></PROCESSOR-SETTINGS>" } });
+    writeSettings (settingsFile(),
+                   { { "Fake-Processor-Processor-Settings", "<PROCESSOR-SETTINGS><Unknown val=\"1\"/><Latency val=\"1024\"/>"
+                                                            "<Label val=\"Hall\"/></PROCESSOR-SETTINGS>" } });
 
     auto processor = std::make_shared<ManagedFakeProcessor>();
     auto wrapper = makeWrapper (processor);
@@ -161,8 +156,9 @@ TEST_F (SettingsFileTest, TheConstructorRestoresProcessorSettingsAndAnnouncesThe
 
 TEST_F (SettingsFileTest, AValueThatDoesNotParseIsSkippedAndTheNextOneStillRead)
 {
-    writeSettings (settingsFile(), { { "Fake-Processor-Processor-Settings",
-                                       "<PROCESSOR-SETTINGS><Latency val=\"many\"/><Label val=\"Plate\"/></PROCESSOR-SETTINGS>" } });
+    writeSettings (settingsFile(),
+                   { { "Fake-Processor-Processor-Settings",
+                       "<PROCESSOR-SETTINGS><Latency val=\"many\"/><Label val=\"Plate\"/></PROCESSOR-SETTINGS>" } });
 
     auto processor = std::make_shared<ManagedFakeProcessor>();
     testing::internal::CaptureStderr();
@@ -255,10 +251,7 @@ TEST_F (SettingsFileTest, InstancesSharingTheFileKeepEachOthersChanges)
 class LocalisationTest : public SettingsFileTest
 {
 protected:
-    std::unique_ptr<ProcessorWrapper> makeLocalisedWrapper()
-    {
-        return makeWrapper (std::make_shared<FakeProcessor>());
-    }
+    std::unique_ptr<ProcessorWrapper> makeLocalisedWrapper() { return makeWrapper (std::make_shared<FakeProcessor>()); }
 };
 
 TEST_F (LocalisationTest, TheSystemLanguageSelectsTheInterfaceLanguage)

@@ -164,8 +164,8 @@ protected:
     HostProgramTest()
     {
         // Two factory presets, written from the processor's own documents.
-        const auto factoryFolder = juce::File (juce::String (folders.getCommonDataFolder().string()))
-                                       .getChildFile ("Kelm Digital/Fake Processor/Presets");
+        const auto factoryFolder =
+            juce::File (juce::String (folders.getCommonDataFolder().string())).getChildFile ("Kelm Digital/Fake Processor/Presets");
         factoryFolder.createDirectory();
 
         auto source = std::make_shared<ManagedFakeProcessor>();

@@ -48,8 +48,7 @@ public:
         return ScriptedProcessor::prepare (input, output);
     }
 
-    void processBuses (const std::vector<audio::Signal32>& inputs, std::vector<audio::Signal32>& outputs,
-                       bool bypassed) override
+    void processBuses (const std::vector<audio::Signal32>& inputs, std::vector<audio::Signal32>& outputs, bool bypassed) override
     {
         for (const auto& input : inputs)
             longestBlock = std::max (longestBlock.load(), input.getNumSamples());
@@ -68,7 +67,9 @@ public:
     file, whose size tells). */
 bool hasWrittenToStandardError()
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::fstat (STDERR_FILENO, &status) == 0 && status.st_size > 0;
 }
 
@@ -158,8 +159,8 @@ TEST_F (ProcessorWrapperTest, VersionNumberAddsTheFirstThreePartsWithoutMasking)
     for (const auto& [text, number] : cases)
     {
         SCOPED_TRACE (text);
-        const ProcessorWrapper versioned (std::make_shared<FakeProcessor>(), "Fake Product", "Fake Product",
-                                          pluginCode, text, ProcessorWrapper::BusesProperties());
+        const ProcessorWrapper versioned (std::make_shared<FakeProcessor>(), "Fake Product", "Fake Product", pluginCode, text,
+                                          ProcessorWrapper::BusesProperties());
         EXPECT_EQ (versioned.getVersionNumber(), number);
     }
 }
@@ -306,12 +307,13 @@ TEST_F (ProcessorWrapperTest, AProcessorExceptionGivesASilentBlockAndItsTextFrom
     auto buffer = makeRampBuffer (2, 32, 0.5f);
     testing::internal::CaptureStderr();
     std::int64_t renderingWrites = -1;
-    std::thread rendering ([&]
-                           {
-                               const WriteCallCounter writes;
-                               process (buffer);
-                               renderingWrites = writes.getWriteCount();
-                           });
+    std::thread rendering (
+        [&]
+        {
+            const WriteCallCounter writes;
+            process (buffer);
+            renderingWrites = writes.getWriteCount();
+        });
     rendering.join();
 
     if (WriteCallCounter::isAvailable()) // not under the sanitizers
@@ -338,12 +340,13 @@ TEST_F (ProcessorWrapperTest, AFailedAutomationValueIsWrittenFromTheMessageThrea
     processor->throwInSetParameter = true;
     testing::internal::CaptureStderr();
     std::int64_t renderingWrites = -1;
-    std::thread rendering ([&]
-                           {
-                               const WriteCallCounter writes;
-                               wrapper->getParameters()[0]->setValue (0.5f);
-                               renderingWrites = writes.getWriteCount();
-                           });
+    std::thread rendering (
+        [&]
+        {
+            const WriteCallCounter writes;
+            wrapper->getParameters()[0]->setValue (0.5f);
+            renderingWrites = writes.getWriteCount();
+        });
     rendering.join();
 
     if (WriteCallCounter::isAvailable()) // not under the sanitizers
@@ -472,8 +475,8 @@ TEST_F (LatencyQueueTest, AChangedLatencyResetsTheProcessorAndRefillsTheQueue)
     for (int sample = 0; sample < 30; ++sample)
         ASSERT_EQ (output[static_cast<std::size_t> (sample)], 0.0f) << sample;
     for (int sample = 30; sample < static_cast<int> (output.size()); ++sample)
-        ASSERT_NEAR (output[static_cast<std::size_t> (sample)],
-                     0.001f * static_cast<float> (firstSample + sample - 30), 1e-6f) << sample;
+        ASSERT_NEAR (output[static_cast<std::size_t> (sample)], 0.001f * static_cast<float> (firstSample + sample - 30), 1e-6f)
+            << sample;
 }
 
 TEST_F (LatencyQueueTest, TheQueueKeepsItsDelayAcrossBlocksLongerThanPrepared)
@@ -501,8 +504,7 @@ TEST_F (LatencyQueueTest, AQueueShorterThanTheBlockGivesSilence)
 }
 
 //==============================================================================
-class BlockAllocationTest : public ProcessorWrapperTest,
-                            public ::testing::WithParamInterface<std::tuple<int, bool, int>>
+class BlockAllocationTest : public ProcessorWrapperTest, public ::testing::WithParamInterface<std::tuple<int, bool, int>>
 {
 };
 
@@ -616,11 +618,12 @@ TEST_F (ProcessorWrapperTest, AnswersTheTailOfTheLastStateChangeAndTellsTheHostN
     recording->setLatency ({ 30, 0, 1.0 });
     auto buffer = makeRampBuffer (2, 64);
     juce::MidiBuffer events;
-    std::thread audio ([&]
-                       {
-                           recording->notifyProcessorStateChanged();
-                           recordingWrapper->processBlock (buffer, events);
-                       });
+    std::thread audio (
+        [&]
+        {
+            recording->notifyProcessorStateChanged();
+            recordingWrapper->processBlock (buffer, events);
+        });
     audio.join();
     EXPECT_EQ (recordingWrapper->getTailLengthSeconds(), 7.25);
     EXPECT_TRUE (deliverMessagesUntil ([&] { return host.latencyReports > 0; }));

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace kelm::test
 {
 namespace
@@ -39,14 +38,24 @@ std::vector<MalformedChunk> malformedChunks()
 
     chunks.push_back ({ "empty", {} });
     chunks.push_back ({ "4 bytes", ChunkBytes().u32 (0x4B454C4Du).bytes });
-    chunks.push_back ({ "10 bytes", [&] { auto b = ChunkBytes().header (code).bytes; b.resize (10); return b; }() });
+    chunks.push_back ({ "10 bytes", [&]
+                        {
+                            auto b = ChunkBytes().header (code).bytes;
+                            b.resize (10);
+                            return b;
+                        }() });
     chunks.push_back ({ "header only", ChunkBytes().header (code).bytes });
     chunks.push_back ({ "foreign magic", ChunkBytes().u32 (0x4D4C454Bu).u32 (code).u32 (0x020201).stateBlock (incoming).bytes });
     chunks.push_back ({ "foreign code", ChunkBytes().header (0x41424344u).stateBlock (incoming).bytes });
     chunks.push_back ({ "huge count", ChunkBytes().header (code).i32 (0x7FFFFFFF).i32 (0).f32 (1.0f).bytes });
     chunks.push_back ({ "negative count", ChunkBytes().header (code).i32 (-5).i32 (0).f32 (1.0f).bytes });
     chunks.push_back ({ "count beyond the values", ChunkBytes().header (code).i32 (6).i32 (0).f32 (-40.0f).bytes });
-    chunks.push_back ({ "block cut inside a value", [&] { auto b = validHead().bytes; b.resize (b.size() - 3); return b; }() });
+    chunks.push_back ({ "block cut inside a value", [&]
+                        {
+                            auto b = validHead().bytes;
+                            b.resize (b.size() - 3);
+                            return b;
+                        }() });
     chunks.push_back ({ "huge name length", validHead().u64 (nameTag).u32 (0x7FFFFFF0u).text ("abc").bytes });
     chunks.push_back ({ "name length with the top bit", validHead().u64 (nameTag).u32 (0xFFFFFFF0u).text ("abc").bytes });
     chunks.push_back ({ "name cut short", validHead().u64 (nameTag).u32 (10).text ("Hall").bytes });
@@ -57,11 +66,13 @@ std::vector<MalformedChunk> malformedChunks()
     chunks.push_back ({ "name past U+10FFFF", validHead().u64 (nameTag).u32 (4).raw ({ 0xF4, 0x90, 0x80, 0x80 }).bytes });
     for (unsigned seed = 1; seed <= 4; ++seed)
         chunks.push_back ({ "random bytes", TestNoise (seed).bytes (64 * seed) });
-    chunks.push_back ({ "random bytes behind a good header", [&] {
-                           auto b = ChunkBytes().header (code).bytes;
-                           const auto noise = TestNoise (99).bytes (200);
-                           b.insert (b.end(), noise.begin(), noise.end());
-                           return b; }() });
+    chunks.push_back ({ "random bytes behind a good header", [&]
+                        {
+                            auto b = ChunkBytes().header (code).bytes;
+                            const auto noise = TestNoise (99).bytes (200);
+                            b.insert (b.end(), noise.begin(), noise.end());
+                            return b;
+                        }() });
     return chunks;
 }
 
@@ -159,8 +170,7 @@ TEST_F (StateChunkMalformedTest, ACorruptCustomDataSectionIsRefused)
     auto customWrapper = makeWrapper (custom);
 
     // The custom-data tag, then an entry count that the bytes left cannot hold.
-    auto chunk = ChunkBytes().header (pluginCode).stateBlock (incoming)
-                     .u64 (audio::BaseAudioProcessor::customDataTag).i32 (1000).bytes;
+    auto chunk = ChunkBytes().header (pluginCode).stateBlock (incoming).u64 (audio::BaseAudioProcessor::customDataTag).i32 (1000).bytes;
     customWrapper->setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
 
     EXPECT_FLOAT_EQ (custom->getParameterValue (FakeProcessor::gainIndex), 0.0f);

@@ -98,8 +98,8 @@ TEST (GaussianRandomTest, TheSequenceIsFixedBitForBit)
         values.push_back (value);
 
     const std::pair<int, float> expected[] = {
-        { 0, 0x1.299748p-1f }, { 1, 0x1.16d9b8p+1f }, { 31, -0x1.63a0d4p-2f }, { 32, -0x1.c224ccp-1f },
-        { 63, -0x1.6207dp+2f }, { 64, 0x1.6a1098p+1f }, { 127, 0x1.8992fp+0f }, { 199, 0x1.4975acp-1f },
+        { 0, 0x1.299748p-1f },  { 1, 0x1.16d9b8p+1f },  { 31, -0x1.63a0d4p-2f }, { 32, -0x1.c224ccp-1f },
+        { 63, -0x1.6207dp+2f }, { 64, 0x1.6a1098p+1f }, { 127, 0x1.8992fp+0f },  { 199, 0x1.4975acp-1f },
     };
     for (const auto& [position, value] : expected)
         EXPECT_EQ (values[static_cast<std::size_t> (position)], value) << "position " << position;

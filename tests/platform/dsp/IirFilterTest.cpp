@@ -16,7 +16,12 @@ struct ReferenceFilter
     std::vector<double> b, a, x, y;
 
     ReferenceFilter (std::vector<double> bTaps, std::vector<double> aTaps)
-        : b (std::move (bTaps)), a (std::move (aTaps)), x (b.size(), 0.0), y (a.size(), 0.0) {}
+        : b (std::move (bTaps)),
+          a (std::move (aTaps)),
+          x (b.size(), 0.0),
+          y (a.size(), 0.0)
+    {
+    }
 
     double step (double input)
     {

@@ -34,8 +34,7 @@ std::vector<std::complex<double>> directDft (const float* samples, int length)
 TEST (RealFftPlanTest, OrderOfLengthAcceptsOnlySupportedPowersOfTwo)
 {
     const std::pair<int, int> cases[] = {
-        { 1, 0 }, { 2, 1 }, { 1024, 10 }, { 1 << 24, 24 },
-        { 0, -1 }, { -8, -1 }, { 3, -1 }, { 1000, -1 }, { 1 << 25, -1 },
+        { 1, 0 }, { 2, 1 }, { 1024, 10 }, { 1 << 24, 24 }, { 0, -1 }, { -8, -1 }, { 3, -1 }, { 1000, -1 }, { 1 << 25, -1 },
     };
     for (const auto& [length, order] : cases)
         EXPECT_EQ (RealFftPlan::getOrderOfLength (length), order) << length;
@@ -56,8 +55,10 @@ TEST (RealFftPlanTest, ForwardMatchesADirectDftInPackedForm)
         const auto expected = directDft (samples.get(), length);
         for (int k = 0; k < plan.getNumBins(); ++k)
         {
-            EXPECT_NEAR (bins[static_cast<std::size_t> (k)].real(), expected[static_cast<std::size_t> (k)].real(), 1.0e-4 * length) << length << " bin " << k;
-            EXPECT_NEAR (bins[static_cast<std::size_t> (k)].imag(), expected[static_cast<std::size_t> (k)].imag(), 1.0e-4 * length) << length << " bin " << k;
+            EXPECT_NEAR (bins[static_cast<std::size_t> (k)].real(), expected[static_cast<std::size_t> (k)].real(), 1.0e-4 * length)
+                << length << " bin " << k;
+            EXPECT_NEAR (bins[static_cast<std::size_t> (k)].imag(), expected[static_cast<std::size_t> (k)].imag(), 1.0e-4 * length)
+                << length << " bin " << k;
         }
         EXPECT_EQ (bins[0].imag(), 0.0f);
         EXPECT_EQ (bins[static_cast<std::size_t> (plan.getNumBins() - 1)].imag(), 0.0f);
@@ -81,7 +82,8 @@ TEST (RealFftPlanTest, ForwardThenInverseScalesByTheLengthAndKeepsTheInputs)
         ASSERT_EQ (plan.inverse (bins.get(), restored.get()), VectorStatus::ok);
 
         for (int n = 0; n < length; ++n)
-            ASSERT_NEAR (restored[static_cast<std::size_t> (n)], original[static_cast<std::size_t> (n)] * length, 2.0e-5 * length) << length << " " << n;
+            ASSERT_NEAR (restored[static_cast<std::size_t> (n)], original[static_cast<std::size_t> (n)] * length, 2.0e-5 * length)
+                << length << " " << n;
         EXPECT_EQ (std::vector<float> (samples.get(), samples.get() + length), original);
         EXPECT_EQ (std::vector<std::complex<float>> (bins.get(), bins.get() + plan.getNumBins()), spectrum);
     }
@@ -102,7 +104,8 @@ TEST (RealFftPlanTest, InverseOverwritingTheSourceGivesTheSameSamples)
         ASSERT_EQ (plan.inverse (bins.get(), copied.get()), VectorStatus::ok);
         ASSERT_EQ (plan.inverseOverwritingSource (bins.get(), overwriting.get()), VectorStatus::ok);
         EXPECT_EQ (std::vector<float> (overwriting.get(), overwriting.get() + length),
-                   std::vector<float> (copied.get(), copied.get() + length)) << length;
+                   std::vector<float> (copied.get(), copied.get() + length))
+            << length;
     }
 }
 
@@ -179,13 +182,15 @@ void expectTransformsCorrectly (RealFftPlan& plan)
     ASSERT_EQ (plan.forward (samples.get(), bins.get()), VectorStatus::ok);
     const auto expected = directDft (samples.get(), length);
     for (int k = 0; k < plan.getNumBins(); ++k)
-        ASSERT_LT (std::abs (std::complex<double> (bins[static_cast<std::size_t> (k)]) - expected[static_cast<std::size_t> (k)]), 1.0e-4 * length)
+        ASSERT_LT (std::abs (std::complex<double> (bins[static_cast<std::size_t> (k)]) - expected[static_cast<std::size_t> (k)]),
+                   1.0e-4 * length)
             << length << " bin " << k;
 
     auto restored = makeAlignedArray<float> (static_cast<std::size_t> (length));
     ASSERT_EQ (plan.inverse (bins.get(), restored.get()), VectorStatus::ok);
     for (int n = 0; n < length; ++n)
-        ASSERT_NEAR (restored[static_cast<std::size_t> (n)], samples[static_cast<std::size_t> (n)] * length, 2.0e-5 * length) << length << " " << n;
+        ASSERT_NEAR (restored[static_cast<std::size_t> (n)], samples[static_cast<std::size_t> (n)] * length, 2.0e-5 * length)
+            << length << " " << n;
 }
 
 TEST (RealFftPlanTest, PreparingMeasuresAndOnDemandPlanningEstimates)
@@ -228,15 +233,16 @@ TEST (RealFftPlanTest, ThreadsPlanningTheSameOrderAtOnceAgree)
     std::vector<std::vector<std::complex<float>>> results (4);
     std::vector<std::thread> threads;
     for (auto& result : results)
-        threads.emplace_back ([&samples, &result]
-        {
-            RealFftPlan plan;
-            if (plan.initialise (length) != VectorStatus::ok)
-                return;
-            auto bins = makeAlignedArray<std::complex<float>> (static_cast<std::size_t> (plan.getNumBins()));
-            if (plan.forward (samples.get(), bins.get()) == VectorStatus::ok)
-                result.assign (bins.get(), bins.get() + plan.getNumBins());
-        });
+        threads.emplace_back (
+            [&samples, &result]
+            {
+                RealFftPlan plan;
+                if (plan.initialise (length) != VectorStatus::ok)
+                    return;
+                auto bins = makeAlignedArray<std::complex<float>> (static_cast<std::size_t> (plan.getNumBins()));
+                if (plan.forward (samples.get(), bins.get()) == VectorStatus::ok)
+                    result.assign (bins.get(), bins.get() + plan.getNumBins());
+            });
     for (auto& thread : threads)
         thread.join();
 
@@ -270,7 +276,8 @@ bool transformsCorrectly (RealFftPlan& plan)
         return false;
     const auto expected = directDft (samples.get(), length);
     for (int k = 0; k < plan.getNumBins(); ++k)
-        if (! (std::abs (std::complex<double> (bins[static_cast<std::size_t> (k)]) - expected[static_cast<std::size_t> (k)]) < 1.0e-4 * length))
+        if (! (std::abs (std::complex<double> (bins[static_cast<std::size_t> (k)]) - expected[static_cast<std::size_t> (k)])
+               < 1.0e-4 * length))
             return false;
     return true;
 }

@@ -25,11 +25,7 @@ struct ToneCase
 };
 
 const ToneCase toneCases[] = {
-    { 1.0f, 0.0f, 0.0f },
-    { 0.5f, 0.1f, 0.3f },
-    { 2.0f, 0.25f, 3.14159265f },
-    { 1.0f, 0.4999f, 6.2831f },
-    { 1.0f, 0.001f, 0.0f },
+    { 1.0f, 0.0f, 0.0f }, { 0.5f, 0.1f, 0.3f }, { 2.0f, 0.25f, 3.14159265f }, { 1.0f, 0.4999f, 6.2831f }, { 1.0f, 0.001f, 0.0f },
 };
 
 TEST (ToneGeneratorTest, SamplesFollowTheCosineFormula)

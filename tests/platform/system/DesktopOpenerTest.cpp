@@ -34,15 +34,15 @@ TEST (DesktopOpenerTest, OnlyHttpAndHttpsAddressesAreWebPages)
         { "https://www.example.com/", true },
         { "http://example.com/path?a=1&b=2", true },
         { "HTTPS://EXAMPLE.COM", true },
-        { "https://", false },                    // no host
+        { "https://", false }, // no host
         { "", false },
-        { "www.example.com", false },             // no scheme
-        { "file:///etc/passwd", false },          // local files are not pages
+        { "www.example.com", false },    // no scheme
+        { "file:///etc/passwd", false }, // local files are not pages
         { "javascript:alert(1)", false },
         { "ftp://example.com/", false },
-        { "--help", false },                      // an option for the opener
-        { "https://example.com/a b", false },     // blank
-        { "https://example.com/\nrm", false },    // control character
+        { "--help", false },                   // an option for the opener
+        { "https://example.com/a b", false },  // blank
+        { "https://example.com/\nrm", false }, // control character
         { " https://example.com/", false },
     };
 
@@ -57,8 +57,8 @@ TEST (DesktopOpenerTest, HelpFilePathReachesTheOpenerAsOneArgumentWithoutAShell)
     const FakeOpener opener;
     // Blanks, quotes and shell syntax in the path: a shell would split it or run the command.
     const auto marker = opener.getFolder() / "shell-ran";
-    const auto path = opener.getFolder().string() + "/Help Files/it's; touch " + marker.string() + " $(touch "
-                      + marker.string() + ")/OmbrelBasic2_en.chm";
+    const auto path = opener.getFolder().string() + "/Help Files/it's; touch " + marker.string() + " $(touch " + marker.string()
+                      + ")/OmbrelBasic2_en.chm";
 
     ASSERT_TRUE (openHelpFile (path, "OmbrelBasic2.html"));
 

@@ -56,9 +56,9 @@ TEST_F (SystemFoldersTest, UserDataFolder)
         std::string expected;
     };
     const Case cases[] = {
-        { "/tmp/kelm-user", "/xdg/config", "/home/ann", "/tmp/kelm-user" },   // override wins
-        { "/tmp/kelm-user/", std::nullopt, "/home/ann", "/tmp/kelm-user" },   // no trailing slash
-        { "", "/xdg/config", "/home/ann", "/xdg/config" },                    // empty override is unset
+        { "/tmp/kelm-user", "/xdg/config", "/home/ann", "/tmp/kelm-user" }, // override wins
+        { "/tmp/kelm-user/", std::nullopt, "/home/ann", "/tmp/kelm-user" }, // no trailing slash
+        { "", "/xdg/config", "/home/ann", "/xdg/config" },                  // empty override is unset
         { std::nullopt, "/xdg/config/", "/home/ann", "/xdg/config" },
         { std::nullopt, "relative/config", "/home/ann", "/home/ann/.config" }, // XDG ignores relative
         { std::nullopt, "", "/home/ann", "/home/ann/.config" },
@@ -95,8 +95,8 @@ TEST_F (SystemFoldersTest, UserShareFolderFollowsTheOverrideThenXdgDataHomeThenH
         std::string expected;
     };
     const Case cases[] = {
-        { "/tmp/kelm-user/", "/xdg/data", "/home/ann", "/tmp/kelm-user" }, // the tests' override wins
-        { "", "/xdg/data/", "/home/ann", "/xdg/data" },                    // empty override is unset
+        { "/tmp/kelm-user/", "/xdg/data", "/home/ann", "/tmp/kelm-user" },        // the tests' override wins
+        { "", "/xdg/data/", "/home/ann", "/xdg/data" },                           // empty override is unset
         { std::nullopt, "relative/data", "/home/ann", "/home/ann/.local/share" }, // XDG ignores relative
         { std::nullopt, "", "/home/ann", "/home/ann/.local/share" },
         { std::nullopt, std::nullopt, "/home/bob", "/home/bob/.local/share" },
@@ -113,7 +113,11 @@ TEST_F (SystemFoldersTest, UserShareFolderFollowsTheOverrideThenXdgDataHomeThenH
 
 TEST_F (SystemFoldersTest, CommonDataFolder)
 {
-    struct Case { std::optional<std::string> override; std::string expected; };
+    struct Case
+    {
+        std::optional<std::string> override;
+        std::string expected;
+    };
     const Case cases[] = {
         { "/tmp/kelm-common", "/tmp/kelm-common" },
         { "/tmp/kelm-common//", "/tmp/kelm-common" },
@@ -129,7 +133,11 @@ TEST_F (SystemFoldersTest, CommonDataFolder)
 
 TEST_F (SystemFoldersTest, TemporaryFolder)
 {
-    struct Case { std::optional<std::string> tmpdir; std::string expected; };
+    struct Case
+    {
+        std::optional<std::string> tmpdir;
+        std::string expected;
+    };
     const Case cases[] = {
         { "/var/tmp/kelm", "/var/tmp/kelm/" },
         { "/var/tmp/kelm/", "/var/tmp/kelm/" },

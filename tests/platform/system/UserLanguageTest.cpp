@@ -13,23 +13,27 @@ namespace
 
 TEST (UserLanguageTest, LocaleNames)
 {
-    struct Case { std::string locale; std::string expected; };
+    struct Case
+    {
+        std::string locale;
+        std::string expected;
+    };
     const Case cases[] = {
         { "de_AT.UTF-8", "de-AT" },
         { "zh_TW.UTF-8", "zh-TW" },
         { "zh_CN", "zh-CN" },
         { "fr_FR@euro", "fr-FR" },
         { "pt_BR.UTF-8@latin", "pt-BR" },
-        { "ja", "jp" },             // the product's code for Japanese
+        { "ja", "jp" }, // the product's code for Japanese
         { "ja_JP.UTF-8", "jp-JP" },
         { "JA_jp", "jp-JP" },
-        { "jav_ID", "jav-ID" },     // Javanese is not Japanese
+        { "jav_ID", "jav-ID" }, // Javanese is not Japanese
         { "ast_ES.UTF-8", "ast-ES" },
         { "es_419.UTF-8", "es-419" },
         { "DE_at", "de-AT" },
         { "en_US", "en-US" },
-        { "de_", "de" },          // empty region
-        { "de_Bavaria", "de" },   // not a region code
+        { "de_", "de" },        // empty region
+        { "de_Bavaria", "de" }, // not a region code
         { "C", "en" },
         { "C.UTF-8", "en" },
         { "POSIX", "en" },
@@ -73,15 +77,21 @@ private:
 TEST_F (UserLanguageEnvironmentTest, FirstSetVariableWins)
 {
     using Value = std::optional<std::string>;
-    struct Case { Value lcAll; Value lcMessages; Value lang; std::string expected; };
+    struct Case
+    {
+        Value lcAll;
+        Value lcMessages;
+        Value lang;
+        std::string expected;
+    };
     const Case cases[] = {
         { "de_DE.UTF-8", "fr_FR.UTF-8", "it_IT.UTF-8", "de-DE" },
         { std::nullopt, "fr_FR.UTF-8", "it_IT.UTF-8", "fr-FR" },
-        { "", "fr_CA.UTF-8", "it_IT.UTF-8", "fr-CA" },      // empty counts as unset
+        { "", "fr_CA.UTF-8", "it_IT.UTF-8", "fr-CA" }, // empty counts as unset
         { std::nullopt, std::nullopt, "zh_HK.UTF-8", "zh-HK" },
         { std::nullopt, std::nullopt, "ja_JP.UTF-8", "jp-JP" },
         { std::nullopt, "", "es_ES", "es-ES" },
-        { "C", "fr_FR.UTF-8", "it_IT.UTF-8", "en" },        // a set "C" is still the answer
+        { "C", "fr_FR.UTF-8", "it_IT.UTF-8", "en" }, // a set "C" is still the answer
         { std::nullopt, std::nullopt, std::nullopt, "en" },
     };
     for (const auto& c : cases)

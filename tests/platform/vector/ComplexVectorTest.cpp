@@ -51,8 +51,10 @@ TEST (ComplexVectorTest, ConversionsStayWithinTheirStatedErrorsEverywhere)
     // A spiral of points through every octant and over many magnitudes, with signed zeros and
     // values next to the axes; the kernels vectorise, so the count is not a multiple of the
     // vector width.
-    std::vector<std::complex<float>> values { { 0.0f, 0.0f }, { -0.0f, 0.0f }, { 0.0f, -0.0f }, { -0.0f, -0.0f },
-                                              { 1.0e-30f, -1.0f }, { -1.0f, 1.0e-30f }, { 1.0e-20f, 0.0f } }; // the last squares to a subnormal
+    std::vector<std::complex<float>> values {
+        { 0.0f, 0.0f },      { -0.0f, 0.0f },     { 0.0f, -0.0f },   { -0.0f, -0.0f },
+        { 1.0e-30f, -1.0f }, { -1.0f, 1.0e-30f }, { 1.0e-20f, 0.0f }
+    }; // the last squares to a subnormal
     for (int i = 0; i < 4001; ++i)
     {
         const double angle = 0.01 * i - 20.0;
@@ -85,7 +87,8 @@ TEST (ComplexVectorTest, ConversionsStayWithinTheirStatedErrorsEverywhere)
         unitMagnitudes.push_back (2.0f);
     }
     std::vector<std::complex<float>> cartesian (widePhases.size());
-    ASSERT_EQ (polarToCartesian (unitMagnitudes.data(), widePhases.data(), cartesian.data(), static_cast<int> (widePhases.size())), VectorStatus::ok);
+    ASSERT_EQ (polarToCartesian (unitMagnitudes.data(), widePhases.data(), cartesian.data(), static_cast<int> (widePhases.size())),
+               VectorStatus::ok);
     for (std::size_t i = 0; i < widePhases.size(); ++i)
     {
         ASSERT_NEAR (cartesian[i].real(), 2.0 * std::cos (static_cast<double> (widePhases[i])), 2.0 * 1.0e-7) << widePhases[i];

@@ -27,7 +27,8 @@ TEST (ElementMathsTest, LogarithmIsWithinItsStatedRelativeError)
     }
     for (float x = 0.99f; x < 1.01f; x = std::nextafter (x, 2.0f)) // where ln x approaches 0
         if (x != 1.0f)
-            worst = std::max (worst, std::abs (approximateLog (x) - std::log (static_cast<double> (x))) / std::abs (std::log (static_cast<double> (x))));
+            worst = std::max (worst, std::abs (approximateLog (x) - std::log (static_cast<double> (x)))
+                                         / std::abs (std::log (static_cast<double> (x))));
     EXPECT_LT (worst, 1.0e-7);
     EXPECT_EQ (approximateLog (1.0f), 0.0f);
 }
@@ -53,13 +54,14 @@ TEST (ElementMathsTest, SineAndCosineAreWithinTheirStatedErrorUpToTenThousandRad
         float sine = 0.0f;
         float cosine = 0.0f;
         approximateSinCos (x, sine, cosine);
-        worst = std::max ({ worst, std::abs (sine - std::sin (static_cast<double> (x))), std::abs (cosine - std::cos (static_cast<double> (x))) });
+        worst = std::max ({ worst, std::abs (sine - std::sin (static_cast<double> (x))),
+                            std::abs (cosine - std::cos (static_cast<double> (x))) });
     }
     EXPECT_LT (worst, 1.0e-7);
 
     // Quarter turns land on the right axis with the right signs.
     const std::pair<float, std::pair<float, float>> axes[] = {
-        { 0.0f, { 0.0f, 1.0f } }, { 1.5707964f, { 1.0f, 0.0f } }, { 3.1415927f, { 0.0f, -1.0f } },
+        { 0.0f, { 0.0f, 1.0f } },         { 1.5707964f, { 1.0f, 0.0f } }, { 3.1415927f, { 0.0f, -1.0f } },
         { -1.5707964f, { -1.0f, 0.0f } }, { 4.712389f, { -1.0f, 0.0f } },
     };
     for (const auto& [angle, expected] : axes)
@@ -82,7 +84,8 @@ TEST (ElementMathsTest, Atan2IsWithinItsStatedErrorInEveryQuadrantAndKeepsSigned
         {
             const auto y = static_cast<float> (radius * std::sin (angle));
             const auto x = static_cast<float> (radius * std::cos (angle));
-            worst = std::max (worst, std::abs (approximateAtan2 (y, x) - std::atan2 (static_cast<double> (y), static_cast<double> (x))));
+            worst = std::max (worst,
+                              std::abs (approximateAtan2 (y, x) - std::atan2 (static_cast<double> (y), static_cast<double> (x))));
         }
     }
     EXPECT_LT (worst, 3.0e-7);

@@ -21,7 +21,7 @@ namespace
     and their tail are both used. */
 std::vector<std::complex<float>> testSpectrum()
 {
-    std::vector<std::complex<float>> z { { 0.0f, 0.0f }, { -0.0f, 0.0f }, { 1.0e-20f, -3.0e-21f }, { 2.0e-23f, 0.0f },
+    std::vector<std::complex<float>> z { { 0.0f, 0.0f },  { -0.0f, 0.0f },       { 1.0e-20f, -3.0e-21f }, { 2.0e-23f, 0.0f },
                                          { 3.0f, -4.0f }, { -1.0e18f, 2.0e18f }, { 1.0e-3f, 7.5e2f } };
     for (int i = 0; z.size() < 45; ++i)
         z.emplace_back (3.0f * std::sin (0.37f * i) - 0.4f, std::cos (1.3f * i) * 0.02f);

@@ -26,7 +26,9 @@ const BinaryCase binaryCases[] = {
     // The subtrahend and the divisor come first: second - first and second / first.
     { "subtract", [] (const float* a, const float* b, float* d, int n) { return subtract (a, b, d, n); }, { -4, 12, -2, 3 } },
     { "multiply", [] (const float* a, const float* b, float* d, int n) { return multiply (a, b, d, n); }, { 12, -32, -0.75f, 0 } },
-    { "multiplyByConstant", [] (const float* a, const float*, float* d, int n) { return multiplyByConstant (a, -2.0f, d, n); }, { -12, 8, -3, 0 } },
+    { "multiplyByConstant",
+      [] (const float* a, const float*, float* d, int n) { return multiplyByConstant (a, -2.0f, d, n); },
+      { -12, 8, -3, 0 } },
 };
 
 TEST (VectorArithmeticTest, BinaryKernelsComputeInTheDocumentedOperandOrder)

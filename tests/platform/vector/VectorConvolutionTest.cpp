@@ -55,7 +55,8 @@ TEST (VectorConvolutionTest, EveryPositionIsItsDotProductWithTheTaps)
                 const double expected = slidingDot (source, taps, k);
                 const double tolerance = 1.0e-6 * tapCount;
                 EXPECT_NEAR (set[static_cast<std::size_t> (k)], expected, tolerance) << count << " " << tapCount << " " << k;
-                EXPECT_NEAR (added[static_cast<std::size_t> (k)], 0.25 + expected, tolerance) << count << " " << tapCount << " " << k;
+                EXPECT_NEAR (added[static_cast<std::size_t> (k)], 0.25 + expected, tolerance)
+                    << count << " " << tapCount << " " << k;
             }
         }
 }
@@ -83,7 +84,8 @@ TEST (VectorConvolutionTest, ResultsInWiderGroupsHaveTheBitsOfGroupsOfEight)
                     kernel (source.data() + start, taps.data(), tapCount, inEights.data() + start, std::min (8, count - start));
                 for (int k = 0; k < count; ++k)
                     ASSERT_EQ (bitsOf (whole[static_cast<std::size_t> (k)]), bitsOf (inEights[static_cast<std::size_t> (k)]))
-                        << (table == &getBaselineKernels() ? "baseline" : "AVX2") << " count " << count << " add " << add << " k " << k;
+                        << (table == &getBaselineKernels() ? "baseline" : "AVX2") << " count " << count << " add " << add << " k "
+                        << k;
             }
 }
 
@@ -108,7 +110,8 @@ TEST (VectorConvolutionTest, RowsGiveTheSameBitsAsEachRowOnItsOwn)
                         std::vector<float*> destRows;
                         for (int row = 0; row < rows; ++row)
                         {
-                            sources.push_back (makeWave (count + tapCount - 1, row == 1 ? 0.37f : 0.37f + 0.11f * static_cast<float> (row)));
+                            sources.push_back (
+                                makeWave (count + tapCount - 1, row == 1 ? 0.37f : 0.37f + 0.11f * static_cast<float> (row)));
                             taps.push_back (makeWave (tapCount, 1.3f + 0.2f * static_cast<float> (row)));
                             alone.push_back (makeWave (count, 2.1f + static_cast<float> (row)));
                         }
@@ -119,16 +122,17 @@ TEST (VectorConvolutionTest, RowsGiveTheSameBitsAsEachRowOnItsOwn)
                             sourceRows.push_back (sources[r].data());
                             tapRows.push_back (taps[r].data());
                             destRows.push_back (together[r].data());
-                            (add ? table->addSlidingDotProducts : table->slidingDotProducts) (sources[r].data(), taps[r].data(), tapCount,
-                                                                                             alone[r].data(), count);
+                            (add ? table->addSlidingDotProducts : table->slidingDotProducts) (sources[r].data(), taps[r].data(),
+                                                                                              tapCount, alone[r].data(), count);
                         }
-                        table->slidingDotProductRows (sourceRows.data(), tapRows.data(), tapCount, destRows.data(), rows, count, add);
+                        table->slidingDotProductRows (sourceRows.data(), tapRows.data(), tapCount, destRows.data(), rows, count,
+                                                      add);
                         for (int row = 0; row < rows; ++row)
                             for (int k = 0; k < count; ++k)
                                 ASSERT_EQ (bitsOf (together[static_cast<std::size_t> (row)][static_cast<std::size_t> (k)]),
                                            bitsOf (alone[static_cast<std::size_t> (row)][static_cast<std::size_t> (k)]))
-                                    << (table == &getBaselineKernels() ? "baseline" : "AVX2") << " count " << count << " taps " << tapCount
-                                    << " add " << add << " rows " << rows << " row " << row << " k " << k;
+                                    << (table == &getBaselineKernels() ? "baseline" : "AVX2") << " count " << count << " taps "
+                                    << tapCount << " add " << add << " rows " << rows << " row " << row << " k " << k;
                     }
 }
 

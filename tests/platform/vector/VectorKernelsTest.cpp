@@ -23,8 +23,7 @@ constexpr double floatEpsilon = std::numeric_limits<float>::epsilon();
     room for the taps of the sliding sums. Values of mixed sign and size. */
 struct Inputs
 {
-    Inputs (int count, int offset)
-        : count (count), offset (offset)
+    Inputs (int count, int offset) : count (count), offset (offset)
     {
         const auto length = static_cast<std::size_t> (offset + count + tapCount);
         a.resize (length);
@@ -127,8 +126,8 @@ Reference complexProducts (double addendReal, double addendImag)
             const std::complex<double> x = in.za[i];
             const std::complex<double> y = in.zb[i];
             const std::complex<double> p = x * y;
-            const double size = std::abs (x.real() * y.real()) + std::abs (x.imag() * y.imag())
-                                + std::abs (x.real() * y.imag()) + std::abs (x.imag() * y.real()) + std::abs (addendReal);
+            const double size = std::abs (x.real() * y.real()) + std::abs (x.imag() * y.imag()) + std::abs (x.real() * y.imag())
+                                + std::abs (x.imag() * y.real()) + std::abs (addendReal);
             expected.push_back ({ p.real() + addendReal, 2 * floatEpsilon * size });
             expected.push_back ({ p.imag() + addendImag, 2 * floatEpsilon * size });
         }
@@ -160,22 +159,36 @@ Reference slidingSums (double addend)
 const KernelCase kernelCases[] = {
     { "add",
       realKernel ([] (const VectorKernels& k, const Inputs& in, float* out) { k.add (in.firstA(), in.firstB(), out, in.count); }),
-      elementwise ([] (const Inputs& in, std::size_t i) { return Expected { double (in.a[i]) + in.b[i], floatEpsilon * 8 }; }),
+      elementwise (
+          [] (const Inputs& in, std::size_t i) {
+              return Expected { double (in.a[i]) + in.b[i], floatEpsilon * 8 };
+          }),
       true },
     { "multiply",
-      realKernel ([] (const VectorKernels& k, const Inputs& in, float* out) { k.multiply (in.firstA(), in.firstB(), out, in.count); }),
-      elementwise ([] (const Inputs& in, std::size_t i) { return Expected { double (in.a[i]) * in.b[i], floatEpsilon * 8 }; }),
+      realKernel ([] (const VectorKernels& k, const Inputs& in, float* out)
+                  { k.multiply (in.firstA(), in.firstB(), out, in.count); }),
+      elementwise (
+          [] (const Inputs& in, std::size_t i) {
+              return Expected { double (in.a[i]) * in.b[i], floatEpsilon * 8 };
+          }),
       true },
     { "multiplyByConstant",
-      realKernel ([] (const VectorKernels& k, const Inputs& in, float* out) { k.multiplyByConstant (in.firstA(), -1.75f, out, in.count); }),
-      elementwise ([] (const Inputs& in, std::size_t i) { return Expected { double (in.a[i]) * -1.75, floatEpsilon * 8 }; }),
+      realKernel ([] (const VectorKernels& k, const Inputs& in, float* out)
+                  { k.multiplyByConstant (in.firstA(), -1.75f, out, in.count); }),
+      elementwise (
+          [] (const Inputs& in, std::size_t i) {
+              return Expected { double (in.a[i]) * -1.75, floatEpsilon * 8 };
+          }),
       true },
-    { "phase",
-      realKernel ([] (const VectorKernels& k, const Inputs& in, float* out) { k.phase (in.firstZa(), out, in.count); }),
-      elementwise ([] (const Inputs& in, std::size_t i) { return Expected { std::atan2 (double (in.za[i].imag()), double (in.za[i].real())), 3.0e-7 }; }),
+    { "phase", realKernel ([] (const VectorKernels& k, const Inputs& in, float* out) { k.phase (in.firstZa(), out, in.count); }),
+      elementwise (
+          [] (const Inputs& in, std::size_t i) {
+              return Expected { std::atan2 (double (in.za[i].imag()), double (in.za[i].real())), 3.0e-7 };
+          }),
       false },
     { "polarToCartesian",
-      complexKernel ([] (const VectorKernels& k, const Inputs& in, std::complex<float>* out) { k.polarToCartesian (in.firstB(), in.firstA(), out, in.count); }),
+      complexKernel ([] (const VectorKernels& k, const Inputs& in, std::complex<float>* out)
+                     { k.polarToCartesian (in.firstB(), in.firstA(), out, in.count); }),
       [] (const Inputs& in)
       {
           std::vector<Expected> expected;
@@ -189,23 +202,24 @@ const KernelCase kernelCases[] = {
       },
       false },
     { "complexMultiply",
-      complexKernel ([] (const VectorKernels& k, const Inputs& in, std::complex<float>* out) { k.complexMultiply (in.firstZa(), in.firstZb(), out, in.count); }),
-      complexProducts (0.0, 0.0),
-      false },
+      complexKernel ([] (const VectorKernels& k, const Inputs& in, std::complex<float>* out)
+                     { k.complexMultiply (in.firstZa(), in.firstZb(), out, in.count); }),
+      complexProducts (0.0, 0.0), false },
     { "complexAddProduct",
-      complexKernel ([] (const VectorKernels& k, const Inputs& in, std::complex<float>* out) { k.complexAddProduct (in.firstZa(), in.firstZb(), out, in.count); }),
-      complexProducts (prefill, -prefill),
-      false },
+      complexKernel ([] (const VectorKernels& k, const Inputs& in, std::complex<float>* out)
+                     { k.complexAddProduct (in.firstZa(), in.firstZb(), out, in.count); }),
+      complexProducts (prefill, -prefill), false },
     { "slidingDotProducts",
-      realKernel ([] (const VectorKernels& k, const Inputs& in, float* out) { k.slidingDotProducts (in.firstA(), in.b.data(), Inputs::tapCount, out, in.count); }),
-      slidingSums (0.0),
-      false },
+      realKernel ([] (const VectorKernels& k, const Inputs& in, float* out)
+                  { k.slidingDotProducts (in.firstA(), in.b.data(), Inputs::tapCount, out, in.count); }),
+      slidingSums (0.0), false },
     { "addSlidingDotProducts",
-      realKernel ([] (const VectorKernels& k, const Inputs& in, float* out) { k.addSlidingDotProducts (in.firstA(), in.b.data(), Inputs::tapCount, out, in.count); }),
-      slidingSums (prefill),
-      false },
+      realKernel ([] (const VectorKernels& k, const Inputs& in, float* out)
+                  { k.addSlidingDotProducts (in.firstA(), in.b.data(), Inputs::tapCount, out, in.count); }),
+      slidingSums (prefill), false },
     { "dotProduct",
-      [] (const VectorKernels& k, const Inputs& in) { return std::vector<float> { in.count > 0 ? k.dotProduct (in.firstA(), in.firstB(), in.count) : 0.0f }; },
+      [] (const VectorKernels& k, const Inputs& in)
+      { return std::vector<float> { in.count > 0 ? k.dotProduct (in.firstA(), in.firstB(), in.count) : 0.0f }; },
       [] (const Inputs& in)
       {
           double sum = 0.0;
@@ -239,7 +253,8 @@ TEST (VectorKernelsTest, BaselineLoopsMatchPlainArithmetic)
             for (const int offset : offsets)
             {
                 const Inputs in (count, offset);
-                const std::string where = std::string (kernel.name) + " count " + std::to_string (count) + " offset " + std::to_string (offset);
+                const std::string where = std::string (kernel.name) + " count " + std::to_string (count) + " offset "
+                                          + std::to_string (offset);
                 expectNear (kernel.run (getBaselineKernels(), in), kernel.reference (in), where);
             }
 }
@@ -255,7 +270,8 @@ TEST (VectorKernelsTest, Avx2FmaLoopsAgreeWithTheBaselineWithinFloatRounding)
             for (const int offset : offsets)
             {
                 const Inputs in (count, offset);
-                const std::string where = std::string (kernel.name) + " count " + std::to_string (count) + " offset " + std::to_string (offset);
+                const std::string where = std::string (kernel.name) + " count " + std::to_string (count) + " offset "
+                                          + std::to_string (offset);
                 const auto wide = kernel.run (*avx2Fma, in);
                 expectNear (wide, kernel.reference (in), where);
                 if (kernel.sameInEveryBuild)

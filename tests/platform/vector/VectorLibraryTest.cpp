@@ -14,12 +14,15 @@ namespace
 {
 
 const VectorStatus allStatuses[] = {
-    VectorStatus::divisionByZeroWarning, VectorStatus::ok, VectorStatus::badArgumentError,
-    VectorStatus::sizeError, VectorStatus::nullPointerError, VectorStatus::memoryAllocationError,
-    VectorStatus::divisionByZeroError, VectorStatus::fftOrderError, VectorStatus::fftPlanError,
-    VectorStatus::alignmentError, VectorStatus::notInitialisedError, VectorStatus::iirOrderError,
-    VectorStatus::toneMagnitudeError, VectorStatus::toneFrequencyError, VectorStatus::tonePhaseError,
-    VectorStatus::sampleFactorError, VectorStatus::samplePhaseError, VectorStatus::thresholdError,
+    VectorStatus::divisionByZeroWarning, VectorStatus::ok,
+    VectorStatus::badArgumentError,      VectorStatus::sizeError,
+    VectorStatus::nullPointerError,      VectorStatus::memoryAllocationError,
+    VectorStatus::divisionByZeroError,   VectorStatus::fftOrderError,
+    VectorStatus::fftPlanError,          VectorStatus::alignmentError,
+    VectorStatus::notInitialisedError,   VectorStatus::iirOrderError,
+    VectorStatus::toneMagnitudeError,    VectorStatus::toneFrequencyError,
+    VectorStatus::tonePhaseError,        VectorStatus::sampleFactorError,
+    VectorStatus::samplePhaseError,      VectorStatus::thresholdError,
 };
 
 TEST (VectorLibraryTest, QuotedStatusTextsAreExact)
@@ -57,20 +60,22 @@ TEST (VectorLibraryTest, SignOfStatusSeparatesErrorsFromWarnings)
 TEST (VectorLibraryTest, InitialisationFlushesDenormalsOnTheCallingThread)
 {
     // Runs on a thread of its own, so the flags of the test runner's thread stay untouched.
-    std::thread ([]
-    {
-        constexpr unsigned int flushBits = _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON;
-        _mm_setcsr (_mm_getcsr() & ~flushBits);
-        ASSERT_FALSE (areDenormalsFlushed());
+    std::thread (
+        []
+        {
+            constexpr unsigned int flushBits = _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON;
+            _mm_setcsr (_mm_getcsr() & ~flushBits);
+            ASSERT_FALSE (areDenormalsFlushed());
 
-        volatile float tiny = 1.0e-30f;
-        volatile float scale = 1.0e-10f;
-        EXPECT_GT (tiny * scale, 0.0f); // a denormal result survives without the flags
+            volatile float tiny = 1.0e-30f;
+            volatile float scale = 1.0e-10f;
+            EXPECT_GT (tiny * scale, 0.0f); // a denormal result survives without the flags
 
-        EXPECT_EQ (initialiseVectorLibrary(), VectorStatus::ok);
-        EXPECT_TRUE (areDenormalsFlushed());
-        EXPECT_EQ (tiny * scale, 0.0f); // flushed to zero with them
-    }).join();
+            EXPECT_EQ (initialiseVectorLibrary(), VectorStatus::ok);
+            EXPECT_TRUE (areDenormalsFlushed());
+            EXPECT_EQ (tiny * scale, 0.0f); // flushed to zero with them
+        })
+        .join();
 }
 
 } // namespace

@@ -93,20 +93,21 @@ void runCycle (const std::string& modulePath)
 
 int main (int argc, char** argv)
 {
-    return runTool ("kelm-fftw-neighbour-host", "Usage: kelm-fftw-neighbour-host CYCLES MODULE...", [&]
-    {
-        if (argc < 3)
-            throw UsageError ("give the number of cycles and at least one module");
-        const int cycles = std::stoi (argv[1]);
-        const std::vector<std::string> modules (argv + 2, argv + argc);
+    return runTool ("kelm-fftw-neighbour-host", "Usage: kelm-fftw-neighbour-host CYCLES MODULE...",
+                    [&]
+                    {
+                        if (argc < 3)
+                            throw UsageError ("give the number of cycles and at least one module");
+                        const int cycles = std::stoi (argv[1]);
+                        const std::vector<std::string> modules (argv + 2, argv + argc);
 
-        NeighbourPlanner neighbour;
-        neighbour.waitUntilPlanning();
-        for (int cycle = 0; cycle < cycles; ++cycle)
-            for (const auto& module : modules)
-                runCycle (module);
+                        NeighbourPlanner neighbour;
+                        neighbour.waitUntilPlanning();
+                        for (int cycle = 0; cycle < cycles; ++cycle)
+                            for (const auto& module : modules)
+                                runCycle (module);
 
-        std::cout << cycles << " cycles, " << neighbour.getPlanCount() << " neighbour plans\n";
-        return 0;
-    });
+                        std::cout << cycles << " cycles, " << neighbour.getPlanCount() << " neighbour plans\n";
+                        return 0;
+                    });
 }

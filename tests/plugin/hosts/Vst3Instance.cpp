@@ -44,8 +44,7 @@ void check (tresult result, const char* step)
 class ModuleEntered
 {
 public:
-    explicit ModuleEntered (void* library)
-        : exit (findEntryPoint<bool (*)()> (library, "ModuleExit"))
+    explicit ModuleEntered (void* library) : exit (findEntryPoint<bool (*)()> (library, "ModuleExit"))
     {
         if (! findEntryPoint<bool (*) (void*)> (library, "ModuleEntry") (library))
             throw std::runtime_error ("the VST3 module's ModuleEntry failed");
@@ -64,7 +63,8 @@ struct BusBuffers
     BusBuffers (Vst::IComponent& component, Vst::BusDirection direction)
     {
         Vst::BusInfo info {};
-        if (component.getBusCount (Vst::kAudio, direction) > 0 && component.getBusInfo (Vst::kAudio, direction, 0, info) == kResultOk)
+        if (component.getBusCount (Vst::kAudio, direction) > 0
+            && component.getBusInfo (Vst::kAudio, direction, 0, info) == kResultOk)
             samples.assign (static_cast<std::size_t> (info.channelCount), std::vector<float> (instanceBlockSize));
         for (auto& channel : samples)
             pointers.push_back (channel.data());
@@ -100,7 +100,7 @@ void render (Vst::IComponent& component, Vst::IAudioProcessor& processor)
 void runVst3Instance (void* library)
 {
     const ModuleEntered entered (library);
-    const Reference<IPluginFactory> factory (findEntryPoint<IPluginFactory* (*)()> (library, "GetPluginFactory")());
+    const Reference<IPluginFactory> factory (findEntryPoint<IPluginFactory* (*) ()> (library, "GetPluginFactory")());
     if (factory == nullptr)
         throw std::runtime_error ("the VST3 module gave no factory");
 

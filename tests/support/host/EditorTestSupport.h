@@ -30,7 +30,8 @@ class ListeningWhenPartGoes : public juce::ComponentListener
 {
 public:
     ListeningWhenPartGoes (audio::ProcessorUI& editorToWatch, juce::Component& part)
-        : editor (editorToWatch), processor (*editorToWatch.getProcessor())
+        : editor (editorToWatch),
+          processor (*editorToWatch.getProcessor())
     {
         part.addComponentListener (this);
     }
@@ -54,7 +55,9 @@ class RecordingPropertyPage : public PropertyPageComponent
 {
 public:
     RecordingPropertyPage (const juce::String& name, PropertyContainer* pageContainer, int pageMode)
-        : PropertyPageComponent (name), container (pageContainer), mode (pageMode)
+        : PropertyPageComponent (name),
+          container (pageContainer),
+          mode (pageMode)
     {
     }
 
@@ -147,8 +150,8 @@ public:
         modeAButton.setName ("Mode A");
         modeBButton.setName ("Mode B");
         gainLabel.setName ("Gain label");
-        for (auto* child : std::initializer_list<juce::Component*> { &gainSlider, &enabledToggle, &modeAButton,
-                                                                     &modeBButton, &gainLabel })
+        for (auto* child :
+             std::initializer_list<juce::Component*> { &gainSlider, &enabledToggle, &modeAButton, &modeBButton, &gainLabel })
             addAndMakeVisible (child);
 
         setTooltipOptionShown (showTooltipOption);

@@ -89,8 +89,8 @@ void ScriptedProcessor::setParameterValue (int index, float value, const void* s
     FakeProcessor::setParameterValue (index, value, source, notify);
 }
 
-void ScriptedProcessor::processBuses (const std::vector<audio::Signal32>& inputs,
-                                      std::vector<audio::Signal32>& outputs, bool bypassed)
+void ScriptedProcessor::processBuses (const std::vector<audio::Signal32>& inputs, std::vector<audio::Signal32>& outputs,
+                                      bool bypassed)
 {
     sawSubnormal = subnormalsSurvive();
     if (throwInProcess.load())
@@ -112,8 +112,7 @@ void ScriptedProcessor::processBuses (const std::vector<audio::Signal32>& inputs
 }
 
 //==============================================================================
-ProcessorEventCounts::ProcessorEventCounts (audio::BaseAudioProcessor& observed)
-    : processor (observed)
+ProcessorEventCounts::ProcessorEventCounts (audio::BaseAudioProcessor& observed) : processor (observed)
 {
     processor.addListener (this);
 }
@@ -136,7 +135,7 @@ WrapperTest::~WrapperTest()
 }
 
 std::unique_ptr<ProcessorWrapper> WrapperTest::makeWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor,
-                                                           int inputChannels, int outputChannels)
+                                                            int inputChannels, int outputChannels)
 {
     auto buses = ProcessorWrapper::BusesProperties();
     if (inputChannels > 0)
@@ -144,8 +143,7 @@ std::unique_ptr<ProcessorWrapper> WrapperTest::makeWrapper (std::shared_ptr<audi
     if (outputChannels > 0)
         buses = buses.withOutput ("Output", juce::AudioChannelSet::canonicalChannelSet (outputChannels), true);
 
-    return std::make_unique<ProcessorWrapper> (std::move (processor), "Fake Product", "Fake Product",
-                                               pluginCode, "2.2.1", buses);
+    return std::make_unique<ProcessorWrapper> (std::move (processor), "Fake Product", "Fake Product", pluginCode, "2.2.1", buses);
 }
 
 juce::File WrapperTest::settingsFile()

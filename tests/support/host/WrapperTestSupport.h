@@ -52,8 +52,7 @@ bool subnormalsSurvive();
 class ScriptedProcessor : public FakeProcessor
 {
 public:
-    void processBuses (const std::vector<audio::Signal32>& inputs,
-                       std::vector<audio::Signal32>& outputs, bool bypassed) override;
+    void processBuses (const std::vector<audio::Signal32>& inputs, std::vector<audio::Signal32>& outputs, bool bypassed) override;
     bool supportsDifferentLayouts() override { return differentLayouts; }
 
     void setParameterValue (int index, float value, const void* source, bool notify) override;
@@ -117,7 +116,7 @@ protected:
     /** A wrapper named "Fake Product", version "2.2.1", with one main bus of each channel count
         (0 leaves the bus out). */
     static std::unique_ptr<ProcessorWrapper> makeWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor,
-                                                         int inputChannels = 2, int outputChannels = 2);
+                                                          int inputChannels = 2, int outputChannels = 2);
 
     /** The settings file all wrappers of makeWrapper share. */
     static juce::File settingsFile();

@@ -43,7 +43,8 @@ Signal32 constant (int channels, int length, float value)
 /** True when another thread cannot take the mutex now. */
 bool heldElsewhere (std::recursive_mutex& mutex)
 {
-    return std::async (std::launch::async, [&mutex]
+    return std::async (std::launch::async,
+                       [&mutex]
                        {
                            const bool taken = mutex.try_lock();
                            if (taken)
@@ -75,8 +76,7 @@ public:
         for (int index = 1; index < chunk.getNumSamples(); ++index)
             contiguous = contiguous && row[index] == row[index - 1] + 1.0f;
         chunks.push_back ({ chunk.getNumChannels(), chunk.getNumSamples(), row[0], row[chunk.getNumSamples() - 1],
-                            chunk.getReadPointer (chunk.getNumChannels() - 1)[chunk.getNumSamples() - 1], contiguous,
-                            position });
+                            chunk.getReadPointer (chunk.getNumChannels() - 1)[chunk.getNumSamples() - 1], contiguous, position });
         mutexHeldDuringAnalysis = heldElsewhere (mutex);
         return reportSignal;
     }
@@ -106,10 +106,7 @@ class BaseAnalyzerTest : public theme_test::GuiTest
 protected:
     BaseAnalyzerTest() { analyzer.stopTimer(); } // the tests drive the timer themselves
 
-    void prepare (double sampleRate, int channels = 2)
-    {
-        analyzer.prepare (SpeakerConfiguration (channels, sampleRate));
-    }
+    void prepare (double sampleRate, int channels = 2) { analyzer.prepare (SpeakerConfiguration (channels, sampleRate)); }
 
     /** Prepared, then rested on one silent chunk. */
     void prepareAtRest()
@@ -184,16 +181,17 @@ TEST_F (BaseAnalyzerTest, BlocksFromAnotherThreadArriveWholeAndInOrder)
     constexpr int numBlocks = 600; // 38400 samples: less than a second, so no overflow
 
     std::atomic<bool> done { false };
-    std::thread audioThread ([this, &done]
-                             {
-                                 for (int block = 0; block < numBlocks; ++block)
-                                 {
-                                     analyzer.write (ramp (2, blockLength, block * blockLength));
-                                     if (block % 50 == 0)
-                                         std::this_thread::yield();
-                                 }
-                                 done = true;
-                             });
+    std::thread audioThread (
+        [this, &done]
+        {
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                analyzer.write (ramp (2, blockLength, block * blockLength));
+                if (block % 50 == 0)
+                    std::this_thread::yield();
+            }
+            done = true;
+        });
 
     while (! done)
         analyzer.timerCallback();
@@ -274,15 +272,17 @@ TEST_F (BaseAnalyzerTest, WriteReturnsAtOnceWhileAnotherThreadHoldsTheAnalyserLo
     // The message thread in the middle of an analysis, or of a reset or a settings change.
     std::promise<void> locked;
     std::promise<void> release;
-    std::thread messageThread ([this, &locked, released = release.get_future()]
-                               {
-                                   const std::lock_guard<std::recursive_mutex> lock (analyzer.lock());
-                                   locked.set_value();
-                                   released.wait();
-                               });
+    std::thread messageThread (
+        [this, &locked, released = release.get_future()]
+        {
+            const std::lock_guard<std::recursive_mutex> lock (analyzer.lock());
+            locked.set_value();
+            released.wait();
+        });
     locked.get_future().wait();
 
-    auto written = std::async (std::launch::async, [this]
+    auto written = std::async (std::launch::async,
+                               [this]
                                {
                                    for (int block = 0; block < 10; ++block)
                                        analyzer.write (ramp (2, 256, block * 256));
@@ -301,16 +301,17 @@ TEST_F (BaseAnalyzerTest, PrepareWhileTheAudioThreadWritesKeepsTheQueueWhole)
     prepare (48000.0, 2);
 
     std::atomic<bool> stop { false };
-    std::thread audioThread ([this, &stop]
-                             {
-                                 const auto block = ramp (2, 128, 0);
-                                 while (! stop)
-                                 {
-                                     analyzer.write (block);
-                                     // A host's blocks come apart, which leaves prepare its turn.
-                                     std::this_thread::sleep_for (std::chrono::microseconds (100));
-                                 }
-                             });
+    std::thread audioThread (
+        [this, &stop]
+        {
+            const auto block = ramp (2, 128, 0);
+            while (! stop)
+            {
+                analyzer.write (block);
+                // A host's blocks come apart, which leaves prepare its turn.
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        });
 
     for (int round = 0; round < 20; ++round)
     {
@@ -390,7 +391,7 @@ TEST_F (BaseAnalyzerTest, TheLastSamplesOfASoundAreAnalysedBeforeTheDisplayRests
     struct Case
     {
         const char* name;
-        int silenceBefore;       // samples queued before the tick
+        int silenceBefore;        // samples queued before the tick
         bool writtenWhileTicking; // the transient arrives while the tick analyses the silence
     };
     for (const Case& test : { Case { "short of a chunk when the tick comes", 960, false },
@@ -488,8 +489,8 @@ TEST_F (BaseAnalyzerTest, PositionStaysZeroWithTheDefaultPositionMode)
 TEST_F (BaseAnalyzerTest, ResetAndDoubleClickEmptyTheQueueAndWake)
 {
     const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
-                                        0.0f, &analyzer, &analyzer, now, {}, now, 2, false);
+    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                        &analyzer, &analyzer, now, {}, now, 2, false);
 
     for (const bool byMouse : { false, true })
     {
@@ -634,12 +635,15 @@ TEST_F (BaseAnalyzerTest, EverySettingsChangeApplies)
     EXPECT_FALSE (analyzer.mutexHeldDuringApply);
 
     // A dialog over the settings: Cancel changes nothing, OK writes and applies.
-    const std::list<std::shared_ptr<kelm::BasePropertyRepresentation>> rows {
-        std::make_shared<kelm::TextEditorRepresentation> (3, "Value", std::list<std::string> {})
-    };
+    const std::list<std::shared_ptr<kelm::BasePropertyRepresentation>> rows { std::make_shared<kelm::TextEditorRepresentation> (
+        3, "Value", std::list<std::string> {}) };
     int result = 0;
     auto dialog = PropertyEditor::createDialog ("Analyzer Settings", &analyzer.getSettings(), rows, &analyzer,
-                                                [&] (int r) { result = r; analyzer.settingsDialogClosed (r); });
+                                                [&] (int r)
+                                                {
+                                                    result = r;
+                                                    analyzer.settingsDialogClosed (r);
+                                                });
     auto* field = dynamic_cast<juce::TextEditor*> (dialog->getChildComponent (dialog->getNumChildComponents() - 2));
     ASSERT_NE (field, nullptr);
     field->setText ("2.5", false);
@@ -650,7 +654,11 @@ TEST_F (BaseAnalyzerTest, EverySettingsChangeApplies)
     EXPECT_EQ (analyzer.applyCount, 1);
 
     dialog = PropertyEditor::createDialog ("Analyzer Settings", &analyzer.getSettings(), rows, &analyzer,
-                                           [&] (int r) { result = r; analyzer.settingsDialogClosed (r); });
+                                           [&] (int r)
+                                           {
+                                               result = r;
+                                               analyzer.settingsDialogClosed (r);
+                                           });
     field = dynamic_cast<juce::TextEditor*> (dialog->getChildComponent (dialog->getNumChildComponents() - 2));
     field->setText ("2.5", false);
     dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey), dialog.get());

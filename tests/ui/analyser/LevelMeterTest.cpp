@@ -31,8 +31,9 @@ Signal32 sine (int channels, int length, double frequency, double phaseRadians, 
     Signal32 signal (channels, length);
     for (int channel = 0; channel < channels; ++channel)
         for (int index = 0; index < length; ++index)
-            signal.getWritePointer (channel)[index] =
-                amplitude * static_cast<float> (std::sin (2.0 * pi * frequency * index / sampleRate + phaseRadians));
+            signal.getWritePointer (channel)[index] = amplitude
+                                                      * static_cast<float> (
+                                                          std::sin (2.0 * pi * frequency * index / sampleRate + phaseRadians));
     return signal;
 }
 
@@ -189,10 +190,8 @@ TEST_F (LevelMeterTest, ScalesByMode)
     };
 
     const std::vector<Case> cases {
-        { LevelMeter::digitalFullScale, 0.0f, -14.0f, -10.0f },
-        { LevelMeter::kSystem20, 20.0f, 0.0f, 4.0f },
-        { LevelMeter::kSystem14, 14.0f, 0.0f, 4.0f },
-        { LevelMeter::kSystem12, 12.0f, 0.0f, 4.0f },
+        { LevelMeter::digitalFullScale, 0.0f, -14.0f, -10.0f }, { LevelMeter::kSystem20, 20.0f, 0.0f, 4.0f },
+        { LevelMeter::kSystem14, 14.0f, 0.0f, 4.0f },           { LevelMeter::kSystem12, 12.0f, 0.0f, 4.0f },
         { LevelMeter::invertedScale, 0.0f, -90.0f, -90.0f },
     };
 
@@ -223,10 +222,8 @@ TEST_F (LevelMeterTest, ThresholdStaysInsideTheScale)
     };
 
     const std::vector<Case> cases {
-        { LevelMeter::digitalFullScale, 10.0f, -100.0f, 0.0f },
-        { LevelMeter::digitalFullScale, -120.0f, -100.0f, -100.0f },
-        { LevelMeter::kSystem20, -30.0f, -100.0f, -30.0f },
-        { LevelMeter::kSystem14, 20.0f, -100.0f, 14.0f },
+        { LevelMeter::digitalFullScale, 10.0f, -100.0f, 0.0f }, { LevelMeter::digitalFullScale, -120.0f, -100.0f, -100.0f },
+        { LevelMeter::kSystem20, -30.0f, -100.0f, -30.0f },     { LevelMeter::kSystem14, 20.0f, -100.0f, 14.0f },
         { LevelMeter::kSystem12, 12.0f, -60.0f, 12.0f },
     };
 
@@ -461,13 +458,10 @@ TEST_F (LevelMeterTest, HeldPeakTextsOnTheKSystemScales)
     };
 
     const std::vector<Case> cases {
-        { LevelMeter::kSystem20, 0.1f, "0.00" },   // -20 dBFS is 0 on K-20
-        { LevelMeter::kSystem20, 0.09f, "-0.92" },
-        { LevelMeter::kSystem14, 0.19952623f, "0.00" },
-        { LevelMeter::kSystem12, 0.25118864f, "0.00" },
-        { LevelMeter::kSystem12, 1.0f, "12.00" },
-        { LevelMeter::digitalFullScale, 0.5f, "-6.02" },
-        { LevelMeter::digitalFullScale, 0.0f, "-\xe2\x88\x9e" },
+        { LevelMeter::kSystem20, 0.1f, "0.00" }, // -20 dBFS is 0 on K-20
+        { LevelMeter::kSystem20, 0.09f, "-0.92" },       { LevelMeter::kSystem14, 0.19952623f, "0.00" },
+        { LevelMeter::kSystem12, 0.25118864f, "0.00" },  { LevelMeter::kSystem12, 1.0f, "12.00" },
+        { LevelMeter::digitalFullScale, 0.5f, "-6.02" }, { LevelMeter::digitalFullScale, 0.0f, "-\xe2\x88\x9e" },
     };
 
     for (const auto& c : cases)
@@ -613,7 +607,7 @@ TEST_F (LevelMeterTest, InvertedModeFollowsFallingLevelsAndNeverRests)
 
     EXPECT_TRUE (feed (Signal32 (1, chunkLength, 1.0f)));
     EXPECT_GT (meter.getPeakLevels()[0], 0.5f);
-    EXPECT_LT (meter.getPeakLevels()[0], 1.0f); // rising slowly
+    EXPECT_LT (meter.getPeakLevels()[0], 1.0f);      // rising slowly
     EXPECT_FLOAT_EQ (meter.getHeldPeaks()[0], 0.5f); // the smallest of the history
 
     EXPECT_TRUE (feed (silence (1)));
@@ -668,13 +662,38 @@ TEST_F (LevelMeterTest, Layout)
     };
 
     const std::vector<Case> cases {
-        { "vertical, hidden", 24, 200, 2, true, { { 1, 1, 10, 198 }, { 12, 1, 10, 198 } },
-          { { 1, 1, 10, 0 }, { 12, 1, 10, 0 } }, { { -2, 199, 16, 0 }, { 9, 199, 16, 0 } }, { 1, 0, 0, 200 }, 0, {} },
-        { "vertical", 100, 300, 2, false, { { 42, 20, 17, 242 }, { 71, 20, 17, 242 } },
-          { { 42, 12, 17, 4 }, { 71, 12, 17, 4 } }, { { 39, 262, 23, 18 }, { 68, 262, 23, 18 } }, { 12, 8, 30, 266 }, 0,
+        { "vertical, hidden",
+          24,
+          200,
+          2,
+          true,
+          { { 1, 1, 10, 198 }, { 12, 1, 10, 198 } },
+          { { 1, 1, 10, 0 }, { 12, 1, 10, 0 } },
+          { { -2, 199, 16, 0 }, { 9, 199, 16, 0 } },
+          { 1, 0, 0, 200 },
+          0,
+          {} },
+        { "vertical",
+          100,
+          300,
+          2,
+          false,
+          { { 42, 20, 17, 242 }, { 71, 20, 17, 242 } },
+          { { 42, 12, 17, 4 }, { 71, 12, 17, 4 } },
+          { { 39, 262, 23, 18 }, { 68, 262, 23, 18 } },
+          { 12, 8, 30, 266 },
+          0,
           { 30, 282, 70, 18 } },
-        { "horizontal", 400, 100, 2, false, { { 48, 12, 332, 21 }, { 48, 41, 332, 21 } },
-          { { 384, 12, 4, 21 }, { 384, 41, 4, 21 } }, { { 12, 12, 32, 21 }, { 12, 41, 32, 21 } }, { 36, 62, 356, 18 }, 3,
+        { "horizontal",
+          400,
+          100,
+          2,
+          false,
+          { { 48, 12, 332, 21 }, { 48, 41, 332, 21 } },
+          { { 384, 12, 4, 21 }, { 384, 41, 4, 21 } },
+          { { 12, 12, 32, 21 }, { 12, 41, 32, 21 } },
+          { 36, 62, 356, 18 },
+          3,
           { 18, 82, 382, 18 } },
     };
 
@@ -788,9 +807,9 @@ TEST_F (LevelMeterTest, LabelTurnsOverloadColouredFromFullScaleOnEveryScale)
     };
 
     const std::vector<Case> cases {
-        { LevelMeter::digitalFullScale, 1.0f, true },  { LevelMeter::digitalFullScale, 0.9f, false },
-        { LevelMeter::kSystem20, 1.0f, true },         { LevelMeter::kSystem20, 0.9f, false },
-        { LevelMeter::kSystem12, 1.2f, true },         { LevelMeter::kSystem14, 0.2f, false },
+        { LevelMeter::digitalFullScale, 1.0f, true }, { LevelMeter::digitalFullScale, 0.9f, false },
+        { LevelMeter::kSystem20, 1.0f, true },        { LevelMeter::kSystem20, 0.9f, false },
+        { LevelMeter::kSystem12, 1.2f, true },        { LevelMeter::kSystem14, 0.2f, false },
     };
 
     for (const auto& c : cases)
@@ -804,7 +823,8 @@ TEST_F (LevelMeterTest, LabelTurnsOverloadColouredFromFullScaleOnEveryScale)
         const auto image = render();
         const auto overload = themeColour (BaseTheme::meterOverloadColourId);
         const auto inked = theme_test::countPixels (image, meter.getLabelBounds(),
-                                                    [overload] (juce::Colour colour) { return theme_test::coloursNear (overload, colour, 40); });
+                                                    [overload] (juce::Colour colour)
+                                                    { return theme_test::coloursNear (overload, colour, 40); });
         EXPECT_EQ (inked > 0, c.overload);
     }
 }
@@ -821,16 +841,16 @@ TEST_F (LevelMeterTest, LabelNeedsMoreThan96Pixels)
 
         const auto image = render();
         const auto background = themeColour (BaseTheme::meterBackgroundColourId);
-        const auto inked = theme_test::countPixels (image, meter.getLabelBounds(),
-                                                    [background] (juce::Colour c) { return ! theme_test::coloursNear (background, c); });
+        const auto inked = theme_test::countPixels (
+            image, meter.getLabelBounds(), [background] (juce::Colour c) { return ! theme_test::coloursNear (background, c); });
         EXPECT_EQ (inked > 0, width > 126);
     }
 }
 
 TEST_F (LevelMeterTest, PaintsEveryModeAndSizeWithoutFault)
 {
-    for (const auto mode : { LevelMeter::digitalFullScale, LevelMeter::kSystem20, LevelMeter::kSystem14,
-                             LevelMeter::kSystem12, LevelMeter::invertedScale })
+    for (const auto mode : { LevelMeter::digitalFullScale, LevelMeter::kSystem20, LevelMeter::kSystem14, LevelMeter::kSystem12,
+                             LevelMeter::invertedScale })
         for (const auto& size : { juce::Point<int> (1, 1), juce::Point<int> (24, 200), juce::Point<int> (300, 40),
                                   juce::Point<int> (30, 30), juce::Point<int> (200, 600) })
             for (const bool hidden : { false, true })

@@ -69,10 +69,7 @@ protected:
         return *dynamic_cast<juce::TextEditor*> (row.getEditorComponent());
     }
 
-    static juce::ComboBox& box (TextEditorUiElement& row)
-    {
-        return *dynamic_cast<juce::ComboBox*> (row.getEditorComponent());
-    }
+    static juce::ComboBox& box (TextEditorUiElement& row) { return *dynamic_cast<juce::ComboBox*> (row.getEditorComponent()); }
 };
 
 TEST_F (TextRowTest, ShowsTheValueByItsType)
@@ -90,8 +87,16 @@ TEST_F (TextRowTest, ShowsTheValueByItsType)
         { "int", [] (PropertyContainer& c) { c.setValue (propertyId, -42, false); }, "-42" },
         { "bool on", [] (PropertyContainer& c) { c.setValue (propertyId, true, false); }, "On" },
         { "bool off", [] (PropertyContainer& c) { c.setValue (propertyId, false, false); }, "Off" },
-        { "std::string", [] (PropertyContainer& c) { c.setValue (propertyId, std::string ("Gr\xc3\xbc\xc3\x9f" "e"), false); },
-          juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e") },
+        { "std::string",
+          [] (PropertyContainer& c)
+          {
+              c.setValue (propertyId,
+                          std::string ("Gr\xc3\xbc\xc3\x9f"
+                                       "e"),
+                          false);
+          },
+          juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                  "e") },
         { "juce::String", [] (PropertyContainer& c) { c.setValue (propertyId, juce::String ("plain"), false); }, "plain" },
         { "unsigned int (no text form here)", [] (PropertyContainer& c) { c.setValue (propertyId, 7u, false); }, "" },
         { "absent", [] (PropertyContainer&) {}, "" },
@@ -157,8 +162,8 @@ TEST_F (TextRowTest, BoolIsTrueOnlyForTheTranslatedOnInAnyCase)
         bool expected;
     };
 
-    const std::vector<Case> cases { { "Ein", true }, { "ein", true }, { "EIN", true },
-                                    { "On", false }, { "Aus", false }, { "1", false }, { "", false } };
+    const std::vector<Case> cases { { "Ein", true },  { "ein", true }, { "EIN", true }, { "On", false },
+                                    { "Aus", false }, { "1", false },  { "", false } };
 
     container.setValue (propertyId, true, false);
     TextEditorUiElement row (owner, &container, textRepresentation());
@@ -217,12 +222,12 @@ TEST_F (TextRowTest, SuggestionListSelectsTheSuggestionThatMeansTheStoredValue)
     struct Case
     {
         float stored;
-        int expectedId;           // 0: no suggestion matches
+        int expectedId; // 0: no suggestion matches
         juce::String expectedText;
     };
 
     const std::vector<Case> cases {
-        { 3.0f, 2, "3" },            // "3" parses to the same float as 3.0
+        { 3.0f, 2, "3" }, // "3" parses to the same float as 3.0
         { 48.0f, 3, "48" },
         { 7.5f, 0, juce::String (7.5f) },
     };
@@ -276,14 +281,17 @@ protected:
     using Choices = std::vector<std::pair<std::string, Shape>>;
 
     std::unique_ptr<MultipleChoiceUiElement> makeRow (Choices choices = { { "Circle", Shape::circle },
-                                                                           { "Square", Shape::square },
-                                                                           { "", Shape::triangle } })
+                                                                          { "Square", Shape::square },
+                                                                          { "", Shape::triangle } })
     {
         auto representation = std::make_shared<kelm::MultipleChoiceRepresentation<Shape>> (propertyId, "Shape", choices);
         return std::make_unique<MultipleChoiceUiElement> (owner, &container, representation);
     }
 
-    static juce::ComboBox& box (MultipleChoiceUiElement& row) { return *dynamic_cast<juce::ComboBox*> (row.getEditorComponent()); }
+    static juce::ComboBox& box (MultipleChoiceUiElement& row)
+    {
+        return *dynamic_cast<juce::ComboBox*> (row.getEditorComponent());
+    }
 };
 
 TEST_F (ChoiceRowTest, ItemsSkipEmptyLabelsAndMapZeroToTheLargestId)
@@ -371,8 +379,7 @@ TEST_F (ChoiceRowTest, ReportsEditsThatDifferFromTheContainer)
         if (c.expectEdit)
         {
             EXPECT_EQ (listener.edits[0].first, propertyId);
-            EXPECT_EQ (kelm::Variant::get<Shape> (listener.edits[0].second),
-                       c.selectId == 1 ? Shape::square : Shape::circle);
+            EXPECT_EQ (kelm::Variant::get<Shape> (listener.edits[0].second), c.selectId == 1 ? Shape::square : Shape::circle);
         }
     }
 }
@@ -406,7 +413,8 @@ TEST_F (PropertyUiElementTest, HeaderShowsItsTitleInBold16PointType)
 
 TEST_F (PropertyUiElementTest, RowsWithoutANameHaveNoLabel)
 {
-    TextEditorUiElement text (owner, &container, std::make_shared<kelm::TextEditorRepresentation> (propertyId, "", std::list<std::string> {}));
+    TextEditorUiElement text (owner, &container,
+                              std::make_shared<kelm::TextEditorRepresentation> (propertyId, "", std::list<std::string> {}));
     HeaderUiElement header (owner, &container, std::make_shared<kelm::HeaderRepresentation> (""));
     EXPECT_EQ (text.getLabelComponent(), nullptr);
     EXPECT_EQ (header.getLabelComponent(), nullptr);

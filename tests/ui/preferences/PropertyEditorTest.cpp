@@ -55,8 +55,7 @@ std::shared_ptr<BasePropertyRepresentation> header (const std::string& title)
     return std::make_shared<kelm::HeaderRepresentation> (title);
 }
 
-std::shared_ptr<BasePropertyRepresentation> textRow (int id, const std::string& name,
-                                                     std::list<std::string> suggestions = {})
+std::shared_ptr<BasePropertyRepresentation> textRow (int id, const std::string& name, std::list<std::string> suggestions = {})
 {
     return std::make_shared<kelm::TextEditorRepresentation> (id, name, std::move (suggestions));
 }
@@ -122,8 +121,8 @@ TEST_F (PropertyEditorTest, BuildsOneRowPerRepresentationByKind)
 
     const std::vector<Case> cases {
         { "header", header ("Section"), [] (juce::Component* c) { return c == nullptr; }, "Section" },
-        { "text", textRow (nameId, "Name"),
-          [] (juce::Component* c) { return dynamic_cast<juce::TextEditor*> (c) != nullptr; }, "Name:" },
+        { "text", textRow (nameId, "Name"), [] (juce::Component* c) { return dynamic_cast<juce::TextEditor*> (c) != nullptr; },
+          "Name:" },
         { "text with suggestions", textRow (volumeId, "Volume", { "0.5", "1" }),
           [] (juce::Component* c)
           {
@@ -138,8 +137,7 @@ TEST_F (PropertyEditorTest, BuildsOneRowPerRepresentationByKind)
               return box != nullptr && ! box->isTextEditable() && box->getNumItems() == 3;
           },
           "Mode:" },
-        { "button", buttonRow ("G"), [] (juce::Component* c) { return dynamic_cast<IconButton*> (c) != nullptr; },
-          nullptr },
+        { "button", buttonRow ("G"), [] (juce::Component* c) { return dynamic_cast<IconButton*> (c) != nullptr; }, nullptr },
     };
 
     for (const auto& c : cases)
@@ -379,9 +377,12 @@ TEST_F (PropertyEditorTest, ReturnAndEscapeWithoutModifiers)
     const std::vector<Case> cases {
         { "return", PropertyEditor::panelMode, KeyPress (KeyPress::returnKey), true, true, false },
         { "escape", PropertyEditor::panelMode, KeyPress (KeyPress::escapeKey), true, false, false },
-        { "shift return", PropertyEditor::panelMode, KeyPress (KeyPress::returnKey, ModifierKeys::shiftModifier, 0), false, false, true },
-        { "ctrl escape", PropertyEditor::panelMode, KeyPress (KeyPress::escapeKey, ModifierKeys::ctrlModifier, 0), false, false, true },
-        { "alt return", PropertyEditor::panelMode, KeyPress (KeyPress::returnKey, ModifierKeys::altModifier, 0), false, false, true },
+        { "shift return", PropertyEditor::panelMode, KeyPress (KeyPress::returnKey, ModifierKeys::shiftModifier, 0), false, false,
+          true },
+        { "ctrl escape", PropertyEditor::panelMode, KeyPress (KeyPress::escapeKey, ModifierKeys::ctrlModifier, 0), false, false,
+          true },
+        { "alt return", PropertyEditor::panelMode, KeyPress (KeyPress::returnKey, ModifierKeys::altModifier, 0), false, false,
+          true },
         { "a letter", PropertyEditor::panelMode, KeyPress ('a'), false, false, true },
         { "return, plain", PropertyEditor::plainMode, KeyPress (KeyPress::returnKey), true, true, true },
         { "escape, plain", PropertyEditor::plainMode, KeyPress (KeyPress::escapeKey), true, false, true },
@@ -508,8 +509,8 @@ TEST_F (PropertyEditorTest, DialogReportsItsResult)
         { "OK", [] (PropertyEditor& d) { d.buttonClicked (findButton (d, "OK")); }, PropertyEditor::okResult, "typed", 1 },
         { "Return", [] (PropertyEditor& d) { d.keyPressed (juce::KeyPress (juce::KeyPress::returnKey), &d); },
           PropertyEditor::okResult, "typed", 1 },
-        { "Cancel", [] (PropertyEditor& d) { d.buttonClicked (findButton (d, "Cancel")); },
-          PropertyEditor::cancelResult, "first", 0 },
+        { "Cancel", [] (PropertyEditor& d) { d.buttonClicked (findButton (d, "Cancel")); }, PropertyEditor::cancelResult, "first",
+          0 },
         { "close button", [] (PropertyEditor& d) { d.userTriedToCloseWindow(); }, PropertyEditor::cancelResult, "first", 0 },
     };
 

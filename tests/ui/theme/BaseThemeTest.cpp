@@ -14,14 +14,10 @@ class MinimalTheme : public BaseTheme
 {
 public:
     void drawBackground (juce::Graphics&, int, int) override {}
-    void drawHeader (juce::Graphics&, int, int, int, const juce::String&, const juce::String&,
-                     const juce::Colour&) override {}
+    void drawHeader (juce::Graphics&, int, int, int, const juce::String&, const juce::String&, const juce::Colour&) override {}
     float getTitleTextWidth (const juce::String&) override { return 0.0f; }
     float getCurveThickness() override { return 1.0f; }
-    void getCurveColours (juce::Colour base, juce::Colour& stroke, juce::Colour& fill) override
-    {
-        stroke = fill = base;
-    }
+    void getCurveColours (juce::Colour base, juce::Colour& stroke, juce::Colour& fill) override { stroke = fill = base; }
 };
 
 using BaseThemeTest = theme_test::GuiTest;
@@ -66,8 +62,8 @@ TEST_F (BaseThemeTest, MessageBoxIconLiesInsideTheBoxLeftOfTheText)
                            juce::MessageBoxIconType::InfoIcon);
     box.setLookAndFeel (&theme);
     // Text and outline in the background's colour: every other pixel is the icon's.
-    for (const int id : { juce::AlertWindow::backgroundColourId, juce::AlertWindow::textColourId,
-                          juce::AlertWindow::outlineColourId })
+    for (const int id :
+         { juce::AlertWindow::backgroundColourId, juce::AlertWindow::textColourId, juce::AlertWindow::outlineColourId })
         box.setColour (id, juce::Colours::black);
     box.setSize (420, 140);
 

@@ -35,42 +35,83 @@ struct PaletteEntry
 };
 
 constexpr PaletteEntry palette[] = {
-    { 0x2001000, 0xffc3c6cc }, { 0x2001001, 0xff000000 }, { 0x2001002, 0xffeeac18 }, { 0x2001003, 0xff454954 },
-    { 0x2001004, 0xff16161c }, { 0x2001005, 0xffffde6f }, { 0x2001006, 0xffcd5c5c }, { 0x2001007, 0xff40d040 },
-    { 0x2001100, 0xffc3c6cc }, { 0x2001101, 0xffc3c6cc },
-    { 0x2001300, 0xff232429 }, { 0x2001301, 0xff4c4c4c }, { 0x2001302, 0xff4c4c4c }, { 0x2001303, 0xffffffff },
-    { 0x2001400, 0xffffffff }, { 0x2001401, 0x26eeac18 },
+    { 0x2001000, 0xffc3c6cc },
+    { 0x2001001, 0xff000000 },
+    { 0x2001002, 0xffeeac18 },
+    { 0x2001003, 0xff454954 },
+    { 0x2001004, 0xff16161c },
+    { 0x2001005, 0xffffde6f },
+    { 0x2001006, 0xffcd5c5c },
+    { 0x2001007, 0xff40d040 },
+    { 0x2001100, 0xffc3c6cc },
+    { 0x2001101, 0xffc3c6cc },
+    { 0x2001300, 0xff232429 },
+    { 0x2001301, 0xff4c4c4c },
+    { 0x2001302, 0xff4c4c4c },
+    { 0x2001303, 0xffffffff },
+    { 0x2001400, 0xffffffff },
+    { 0x2001401, 0x26eeac18 },
     // label
-    { 0x1000281, 0xffffffff }, { 0x1000283, 0xffc3c6cc }, { 0x1000284, 0xff000000 },
+    { 0x1000281, 0xffffffff },
+    { 0x1000283, 0xffc3c6cc },
+    { 0x1000284, 0xff000000 },
     // slider
-    { 0x1001300, 0xffc3c6cc }, { 0x1001311, 0xffeeac18 }, { 0x1001600, 0xffeeac18 }, { 0x1001500, 0xffc3c6cc },
+    { 0x1001300, 0xffc3c6cc },
+    { 0x1001311, 0xffeeac18 },
+    { 0x1001600, 0xffeeac18 },
+    { 0x1001500, 0xffc3c6cc },
     { 0x1001700, 0x33c3c6cc },
     // text button
-    { 0x1000100, 0xffc3c6cc }, { 0x1000101, 0xffeeac18 },
+    { 0x1000100, 0xffc3c6cc },
+    { 0x1000101, 0xffeeac18 },
     // drawable button
-    { 0x1004011, 0x00000000 }, { 0x1004012, 0x1affffff }, { 0x1004010, 0xffffffff }, { 0x1004013, 0xffffffff },
+    { 0x1004011, 0x00000000 },
+    { 0x1004012, 0x1affffff },
+    { 0x1004010, 0xffffffff },
+    { 0x1004013, 0xffffffff },
     // text editor
-    { 0x1000200, 0xffc3c6cc }, { 0x1000202, 0xffeeac18 }, { 0x1000206, 0xffeeac18 },
+    { 0x1000200, 0xffc3c6cc },
+    { 0x1000202, 0xffeeac18 },
+    { 0x1000206, 0xffeeac18 },
     // combo box, list box, toggle, group
-    { 0x1000d00, 0xffeeac18 }, { 0x1000b00, 0xffc3c6cc },
-    { 0x1002800, 0xff16161c }, { 0x1002820, 0xffffffff },
+    { 0x1000d00, 0xffeeac18 },
+    { 0x1000b00, 0xffc3c6cc },
+    { 0x1002800, 0xff16161c },
+    { 0x1002820, 0xffffffff },
     { 0x1006501, 0xffffffff },
-    { 0x1005400, 0x10ffffff }, { 0x1005410, 0xffffffff },
+    { 0x1005400, 0x10ffffff },
+    { 0x1005410, 0xffffffff },
     // popup menu
-    { 0x1000800, 0xffffffff }, { 0x1000601, 0xffffffff }, { 0x1000900, 0xffeeac18 }, { 0x1000700, 0xff31343c },
+    { 0x1000800, 0xffffffff },
+    { 0x1000601, 0xffffffff },
+    { 0x1000900, 0xffeeac18 },
+    { 0x1000700, 0xff31343c },
     { 0x1000600, 0xffffffff },
     // toolbar
-    { 0x1003200, 0xffc3c6cc }, { 0x1003220, 0x99eeac18 }, { 0x1003230, 0xffeeac18 },
+    { 0x1003200, 0xffc3c6cc },
+    { 0x1003220, 0x99eeac18 },
+    { 0x1003230, 0xffeeac18 },
     // alert window, document window, progress bar
-    { 0x1001800, 0xff454954 }, { 0x1001810, 0xffffffff }, { 0x1005701, 0xffffffff },
-    { 0x1001900, 0xff454954 }, { 0x1001a00, 0xffeeac18 },
+    { 0x1001800, 0xff454954 },
+    { 0x1001810, 0xffffffff },
+    { 0x1005701, 0xffffffff },
+    { 0x1001900, 0xff454954 },
+    { 0x1001a00, 0xffeeac18 },
     // tree view
-    { 0x1000500, 0xff16161c }, { 0x1000501, 0xffc3c6cc }, { 0x1000502, 0xffeeac18 }, { 0x1000503, 0xffeeac18 },
+    { 0x1000500, 0xff16161c },
+    { 0x1000501, 0xffc3c6cc },
+    { 0x1000502, 0xffeeac18 },
+    { 0x1000503, 0xffeeac18 },
     // tabs
-    { 0x1005812, 0xff373a43 }, { 0x1005813, 0xffffffff }, { 0x1005814, 0xffeeac18 }, { 0x1005815, 0xffeeac18 },
+    { 0x1005812, 0xff373a43 },
+    { 0x1005813, 0xffffffff },
+    { 0x1005814, 0xffeeac18 },
+    { 0x1005815, 0xffeeac18 },
     // property panel, scrollbar, window
-    { 0x1008300, 0xff454954 }, { 0x1008301, 0xffffffff },
-    { 0x1000300, 0x26ffffff }, { 0x1000400, 0xffc3c6cc },
+    { 0x1008300, 0xff454954 },
+    { 0x1008301, 0xffffffff },
+    { 0x1000300, 0x26ffffff },
+    { 0x1000400, 0xffc3c6cc },
     { 0x1005700, 0xff3e424c },
 };
 
@@ -119,7 +160,10 @@ TEST_F (DarkThemeTest, ThemeMetrics)
 
 TEST_F (DarkThemeTest, CurveColoursScaleTheBaseAlpha)
 {
-    struct Case { juce::uint32 base, stroke, fill; };
+    struct Case
+    {
+        juce::uint32 base, stroke, fill;
+    };
     const Case cases[] = {
         { 0xff336699, 0x80336699, 0x33336699 },
         { 0x80ffffff, 0x40ffffff, 0x1affffff },
@@ -171,7 +215,8 @@ TEST_F (DarkThemeTest, DefaultSansSerifFontsUseTheEmbeddedRoboto)
 /** Where the text drawn in the face, on a baseline, leaves ink. */
 juce::Rectangle<int> inkOf (const juce::Typeface::Ptr& face, const juce::String& text)
 {
-    const auto image = render (400, 40, [&] (juce::Graphics& g)
+    const auto image = render (400, 40,
+                               [&] (juce::Graphics& g)
                                {
                                    g.setColour (juce::Colours::white);
                                    g.setFont (juce::Font (face).withHeight (15.0f));
@@ -193,7 +238,8 @@ TEST_F (DarkThemeTest, JapaneseAndChineseInterfacesSetLatinTextAsEnglishDoesAndT
     {
         const char* code;
         const char* text;
-    } languages[] = { { "jp", "\xe5\x87\xba\xe5\x8a\x9b" }, { "zh-hans", "\xe5\xb9\xb2\xe5\xa3\xb0" },
+    } languages[] = { { "jp", "\xe5\x87\xba\xe5\x8a\x9b" },
+                      { "zh-hans", "\xe5\xb9\xb2\xe5\xa3\xb0" },
                       { "zh-hant", "\xe8\xbc\xb8\xe5\x87\xba" } };
 
     for (const bool bold : { false, true })
@@ -264,10 +310,8 @@ protected:
 
     juce::Image drawHeader (const juce::String& title, const juce::String& subtitle, juce::Colour accent)
     {
-        return render (width, height, [&] (juce::Graphics& g)
-        {
-            theme.drawHeader (g, width, height, 300, title, subtitle, accent);
-        });
+        return render (width, height,
+                       [&] (juce::Graphics& g) { theme.drawHeader (g, width, height, 300, title, subtitle, accent); });
     }
 
     // The middle of the subtitle marker triangle.
@@ -281,7 +325,8 @@ TEST_F (DarkThemeHeaderTest, BarTagAndBottomLine)
     // The tag: white at its top, light grey at its bottom; its tip ends before the bar.
     EXPECT_TRUE (anyPixelNear (image, { 30, 0, 20, 2 }, juce::Colours::white, 3));
     EXPECT_TRUE (anyPixelNear (image, { 30, height - 4, 20, 3 }, juce::Colour (0xffcccccc), 4));
-    EXPECT_TRUE (allPixels (image, { 0, 4, 6, height - 8 }, [] (juce::Colour c) { return c.isOpaque(); }, "opaque"));
+    EXPECT_TRUE (allPixels (
+        image, { 0, 4, 6, height - 8 }, [] (juce::Colour c) { return c.isOpaque(); }, "opaque"));
 
     // The bar starts in the background colour at the top and darkens downwards.
     EXPECT_TRUE (allPixelsNear (image, { 250, 0, 100, 1 }, juce::Colour (0xff454954), 3));
@@ -319,10 +364,10 @@ TEST_F (DarkThemeHeaderTest, TitleIsDrawnInWhiteRightOfTheTag)
 
 TEST_F (DarkThemeHeaderTest, TitleWithSubtitleStaysInsideTitleRight)
 {
-    const auto image = render (width, height, [&] (juce::Graphics& g)
-    {
-        theme.drawHeader (g, width, height, 200, "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", "Track", juce::Colour());
-    });
+    const auto image = render (
+        width, height,
+        [&] (juce::Graphics& g)
+        { theme.drawHeader (g, width, height, 200, "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", "Track", juce::Colour()); });
 
     const auto isWhite = [] (juce::Colour c) { return c.getRed() > 250 && c.getGreen() > 250 && c.getBlue() > 250; };
     EXPECT_GT (theme_test::countPixels (image, { 120, 0, 80, height }, isWhite), 10);

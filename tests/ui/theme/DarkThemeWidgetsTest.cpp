@@ -40,10 +40,7 @@ TEST_F (DarkThemeWidgetsTest, ButtonBackgroundIsAShadedRoundedFill)
     button.setSize (60, 24);
     const auto grey = juce::Colour (0xff808080);
 
-    const auto image = render (60, 24, [&] (juce::Graphics& g)
-    {
-        theme.drawButtonBackground (g, button, grey, false, false);
-    });
+    const auto image = render (60, 24, [&] (juce::Graphics& g) { theme.drawButtonBackground (g, button, grey, false, false); });
 
     // Lighter at the top, darker at the bottom, the base colour in between.
     const auto lighter = [grey] (juce::Colour c) { return c.getBrightness() > grey.getBrightness(); };
@@ -65,16 +62,17 @@ TEST_F (DarkThemeWidgetsTest, ConnectedEdgesHaveSquareCornersAndReachTheBorder)
     button.setSize (60, 24);
     button.setConnectedEdges (juce::Button::ConnectedOnLeft);
 
-    const auto image = render (60, 24, [&] (juce::Graphics& g)
-    {
-        theme.drawButtonBackground (g, button, juce::Colour (0xff808080), false, false);
-    });
+    const auto image = render (
+        60, 24, [&] (juce::Graphics& g) { theme.drawButtonBackground (g, button, juce::Colour (0xff808080), false, false); });
 
     // The connected edge is filled to the border, its corner square but for the top inset; the
     // other side stays rounded.
-    EXPECT_TRUE (anyPixel (image, { 0, 0, 2, 2 }, [] (juce::Colour c) { return c.getAlpha() > 120; }, "half inked"));
-    EXPECT_TRUE (allPixels (image, { 0, 4, 1, 16 }, [] (juce::Colour c) { return c.getAlpha() > 220; }, "inked"));
-    EXPECT_TRUE (allPixels (image, { 59, 0, 1, 1 }, [] (juce::Colour c) { return c.getAlpha() < 64; }, "nearly empty"));
+    EXPECT_TRUE (anyPixel (
+        image, { 0, 0, 2, 2 }, [] (juce::Colour c) { return c.getAlpha() > 120; }, "half inked"));
+    EXPECT_TRUE (allPixels (
+        image, { 0, 4, 1, 16 }, [] (juce::Colour c) { return c.getAlpha() > 220; }, "inked"));
+    EXPECT_TRUE (allPixels (
+        image, { 59, 0, 1, 1 }, [] (juce::Colour c) { return c.getAlpha() < 64; }, "nearly empty"));
 }
 
 TEST_F (DarkThemeWidgetsTest, PressedAndHoveredButtonsContrastMore)
@@ -85,10 +83,9 @@ TEST_F (DarkThemeWidgetsTest, PressedAndHoveredButtonsContrastMore)
 
     const auto centreOf = [&] (bool highlighted, bool down)
     {
-        return meanBrightness (render (60, 24, [&] (juce::Graphics& g)
-        {
-            theme.drawButtonBackground (g, button, dark, highlighted, down);
-        }), { 10, 8, 40, 8 });
+        return meanBrightness (
+            render (60, 24, [&] (juce::Graphics& g) { theme.drawButtonBackground (g, button, dark, highlighted, down); }),
+            { 10, 8, 40, 8 });
     };
 
     const auto normal = centreOf (false, false);
@@ -114,10 +111,7 @@ protected:
         toggle.setSize (100, 24);
     }
 
-    ~DarkThemeToggleTest() override
-    {
-        toggle.setLookAndFeel (nullptr);
-    }
+    ~DarkThemeToggleTest() override { toggle.setLookAndFeel (nullptr); }
 
     juce::Image paintToggle()
     {
@@ -189,7 +183,10 @@ TEST_F (DarkThemeToggleTest, DisabledToggleHalvesItsAlpha)
 
 TEST_F (DarkThemeWidgetsTest, SliderThumbRadius)
 {
-    struct Case { int width, height, radius; };
+    struct Case
+    {
+        int width, height, radius;
+    };
     const Case cases[] = { { 100, 100, 14 }, { 10, 100, 7 }, { 100, 6, 5 }, { 25, 25, 14 } };
 
     for (const auto& c : cases)
@@ -209,17 +206,13 @@ protected:
         slider.setSize (size, size);
     }
 
-    ~DarkThemeRotaryTest() override
-    {
-        slider.setLookAndFeel (nullptr);
-    }
+    ~DarkThemeRotaryTest() override { slider.setLookAndFeel (nullptr); }
 
     juce::Image paintKnob (float position)
     {
-        return render (size, size, [&] (juce::Graphics& g)
-        {
-            theme.drawRotarySlider (g, 0, 0, size, size, position, startAngle, endAngle, slider);
-        });
+        return render (size, size,
+                       [&] (juce::Graphics& g)
+                       { theme.drawRotarySlider (g, 0, 0, size, size, position, startAngle, endAngle, slider); });
     }
 
     /** The ring (radius 28, inner radius 22.4) at an angle: the box around the radius from 20 to
@@ -291,18 +284,18 @@ TEST_F (DarkThemeWidgetsTest, VerticalSliderFillsFromTheThumbDown)
     slider.setLookAndFeel (&theme);
     slider.setSize (30, 200);
 
-    const auto image = render (30, 200, [&] (juce::Graphics& g)
-    {
-        theme.drawLinearSliderBackground (g, 0, 10, 30, 180, 100.0f, 0.0f, 0.0f, juce::Slider::LinearVertical, slider);
-    });
+    const auto image = render (
+        30, 200,
+        [&] (juce::Graphics& g)
+        { theme.drawLinearSliderBackground (g, 0, 10, 30, 180, 100.0f, 0.0f, 0.0f, juce::Slider::LinearVertical, slider); });
 
     // Track 14 wide from x 8; value bar from x 11, 8 wide, from the bottom up to the thumb at 100.
     const juce::Rectangle<int> valueBar { 13, 103, 4, 80 };
     const juce::Rectangle<int> trackAboveThumb { 13, 20, 4, 77 };
     EXPECT_TRUE (allPixels (image, valueBar, isAmber, "amber"));
     EXPECT_EQ (countPixels (image, trackAboveThumb, isAmber), 0);
-    EXPECT_TRUE (allPixels (image, trackAboveThumb, [] (juce::Colour c) { return c.getAlpha() > 0 && c.getRed() == 0; },
-                            "dark"));
+    EXPECT_TRUE (allPixels (
+        image, trackAboveThumb, [] (juce::Colour c) { return c.getAlpha() > 0 && c.getRed() == 0; }, "dark"));
     EXPECT_EQ (countPixels (image, { 0, 0, 6, 200 }, theme_test::isInked), 0);
     slider.setLookAndFeel (nullptr);
 }
@@ -313,10 +306,10 @@ TEST_F (DarkThemeWidgetsTest, HorizontalSliderFillsFromTheLeftToTheThumb)
     slider.setLookAndFeel (&theme);
     slider.setSize (200, 30);
 
-    const auto image = render (200, 30, [&] (juce::Graphics& g)
-    {
-        theme.drawLinearSliderBackground (g, 10, 0, 180, 30, 60.0f, 0.0f, 0.0f, juce::Slider::LinearHorizontal, slider);
-    });
+    const auto image = render (
+        200, 30,
+        [&] (juce::Graphics& g)
+        { theme.drawLinearSliderBackground (g, 10, 0, 180, 30, 60.0f, 0.0f, 0.0f, juce::Slider::LinearHorizontal, slider); });
 
     // The value bar from the left end up to the thumb at 60; the track goes on beyond it.
     EXPECT_TRUE (allPixels (image, { 12, 14, 45, 2 }, isAmber, "amber"));
@@ -330,14 +323,15 @@ TEST_F (DarkThemeWidgetsTest, LinearThumbsAreDrawnAtTheirPosition)
     juce::Slider slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
     slider.setSize (30, 200);
 
-    const auto image = render (30, 200, [&] (juce::Graphics& g)
-    {
-        theme.drawLinearSliderThumb (g, 0, 10, 30, 180, 100.0f, 0.0f, 0.0f, juce::Slider::LinearVertical, slider);
-    });
+    const auto image = render (
+        30, 200,
+        [&] (juce::Graphics& g)
+        { theme.drawLinearSliderThumb (g, 0, 10, 30, 180, 100.0f, 0.0f, 0.0f, juce::Slider::LinearVertical, slider); });
 
     // A thumb 16 wide and about 22 high around (15, 100), with a dark centre line, and nothing
     // else.
-    EXPECT_TRUE (allPixels (image, { 9, 93, 12, 4 }, [] (juce::Colour c) { return c.getAlpha() > 200; }, "opaque"));
+    EXPECT_TRUE (allPixels (
+        image, { 9, 93, 12, 4 }, [] (juce::Colour c) { return c.getAlpha() > 200; }, "opaque"));
     EXPECT_EQ (countPixels (image, { 0, 0, 30, 82 }, theme_test::isInked), 0);
     EXPECT_EQ (countPixels (image, { 0, 118, 30, 82 }, theme_test::isInked), 0);
     EXPECT_EQ (countPixels (image, { 0, 82, 4, 36 }, theme_test::isInked), 0);
@@ -347,10 +341,9 @@ TEST_F (DarkThemeWidgetsTest, LinearThumbsAreDrawnAtTheirPosition)
     {
         juce::Slider multi (style, juce::Slider::NoTextBox);
         multi.setSize (200, 200);
-        const auto drawn = render (200, 200, [&] (juce::Graphics& g)
-        {
-            theme.drawLinearSliderThumb (g, 0, 0, 200, 200, 100.0f, 50.0f, 150.0f, style, multi);
-        });
+        const auto drawn = render (200, 200,
+                                   [&] (juce::Graphics& g)
+                                   { theme.drawLinearSliderThumb (g, 0, 0, 200, 200, 100.0f, 50.0f, 150.0f, style, multi); });
         EXPECT_GT (countPixels (drawn, { 0, 0, 200, 200 }, theme_test::isInked), 50);
     }
 }
@@ -366,10 +359,7 @@ TEST_F (DarkThemeWidgetsTest, ComboBoxHasAnOutlineAndArrows)
     box.setColour (juce::ComboBox::outlineColourId, juce::Colours::red);
     box.setColour (juce::ComboBox::arrowColourId, juce::Colours::blue);
 
-    const auto image = render (120, 24, [&] (juce::Graphics& g)
-    {
-        theme.drawComboBox (g, 120, 24, false, 96, 0, 24, 24, box);
-    });
+    const auto image = render (120, 24, [&] (juce::Graphics& g) { theme.drawComboBox (g, 120, 24, false, 96, 0, 24, 24, box); });
 
     // The outline along the left and bottom edges, the theme's fill inside, and the two arrows
     // (up and down) in the button area.
@@ -380,10 +370,7 @@ TEST_F (DarkThemeWidgetsTest, ComboBoxHasAnOutlineAndArrows)
     EXPECT_TRUE (anyPixelNear (image, { 100, 12, 16, 8 }, juce::Colours::blue, 0));
 
     box.setEnabled (false);
-    const auto disabled = render (120, 24, [&] (juce::Graphics& g)
-    {
-        theme.drawComboBox (g, 120, 24, false, 96, 0, 24, 24, box);
-    });
+    const auto disabled = render (120, 24, [&] (juce::Graphics& g) { theme.drawComboBox (g, 120, 24, false, 96, 0, 24, 24, box); });
     EXPECT_EQ (countPixels (disabled, { 96, 0, 24, 24 }, theme_test::near (juce::Colours::blue, 40)), 0);
     box.setLookAndFeel (nullptr);
 }
@@ -408,18 +395,14 @@ TEST_F (DarkThemeWidgetsTest, OpenMenuBarItemIsHighlighted)
     juce::MenuBarComponent bar;
     bar.setLookAndFeel (&theme);
 
-    const auto open = render (60, 24, [&] (juce::Graphics& g)
-    {
-        theme.drawMenuBarItem (g, 60, 24, 0, "File", false, true, false, bar);
-    });
+    const auto open = render (60, 24,
+                              [&] (juce::Graphics& g) { theme.drawMenuBarItem (g, 60, 24, 0, "File", false, true, false, bar); });
     // The item's corner, left of its text, shows the highlight only while its menu is open.
     const juce::Rectangle<int> corner { 0, 0, 6, 4 };
     EXPECT_TRUE (allPixelsNear (open, corner, highlight(), 0));
 
-    const auto closed = render (60, 24, [&] (juce::Graphics& g)
-    {
-        theme.drawMenuBarItem (g, 60, 24, 0, "File", false, false, false, bar);
-    });
+    const auto closed = render (
+        60, 24, [&] (juce::Graphics& g) { theme.drawMenuBarItem (g, 60, 24, 0, "File", false, false, false, bar); });
     EXPECT_EQ (countPixels (closed, corner, theme_test::isInked), 0);
     EXPECT_GT (countPixels (closed, { 0, 0, 60, 24 }, theme_test::isInked), 10);
     bar.setLookAndFeel (nullptr);
@@ -439,10 +422,8 @@ TEST_F (DarkThemeWidgetsTest, ShortScrollbarThumbIsTwoPixelsLong)
     juce::ScrollBar scrollbar (true);
     scrollbar.setLookAndFeel (&theme);
 
-    const auto image = render (20, 100, [&] (juce::Graphics& g)
-    {
-        theme.drawScrollbar (g, scrollbar, 0, 0, 20, 100, true, 30, 5, false, false);
-    });
+    const auto image = render (
+        20, 100, [&] (juce::Graphics& g) { theme.drawScrollbar (g, scrollbar, 0, 0, 20, 100, true, 30, 5, false, false); });
 
     // Down the thumb's middle, exactly two rows show the thumb colour, the rest the track's.
     const juce::Rectangle<int> middleColumn { 8, 0, 1, 100 };
@@ -463,10 +444,8 @@ TEST_F (DarkThemeWidgetsTest, ScrollbarThumbDoublesItsAlphaUnderTheMouse)
 
     const auto thumbPixel = [&] (bool over)
     {
-        return render (100, 20, [&] (juce::Graphics& g)
-        {
-            theme.drawScrollbar (g, scrollbar, 0, 0, 100, 20, false, 20, 40, over, false);
-        });
+        return render (100, 20,
+                       [&] (juce::Graphics& g) { theme.drawScrollbar (g, scrollbar, 0, 0, 100, 20, false, 20, 40, over, false); });
     };
 
     // The middle of the thumb, which spans 20 to 60.
@@ -481,10 +460,8 @@ TEST_F (DarkThemeWidgetsTest, ScrollbarButtonsShowTheirCaret)
 
     const auto paintButton = [&] (int direction)
     {
-        return render (20, 20, [&] (juce::Graphics& g)
-        {
-            theme.drawScrollbarButton (g, scrollbar, 20, 20, direction, true, false, false);
-        });
+        return render (
+            20, 20, [&] (juce::Graphics& g) { theme.drawScrollbarButton (g, scrollbar, 20, 20, direction, true, false, false); });
     };
 
     // The caret glyph is drawn in the outline colour (black) over the light shaded fill.
@@ -494,7 +471,8 @@ TEST_F (DarkThemeWidgetsTest, ScrollbarButtonsShowTheirCaret)
     EXPECT_GT (countPixels (up, { 0, 0, 20, 20 }, isDark), 10);
     EXPECT_GT (countPixels (up, { 0, 10, 20, 5 }, isDark), countPixels (up, { 0, 5, 20, 5 }, isDark));
     EXPECT_GT (countPixels (down, { 0, 5, 20, 5 }, isDark), countPixels (down, { 0, 10, 20, 5 }, isDark));
-    EXPECT_TRUE (allPixels (up, { 1, 1, 3, 3 }, [] (juce::Colour c) { return c.getBrightness() > 0.6f; }, "light"));
+    EXPECT_TRUE (allPixels (
+        up, { 1, 1, 3, 3 }, [] (juce::Colour c) { return c.getBrightness() > 0.6f; }, "light"));
 }
 
 //==============================================================================
@@ -514,10 +492,9 @@ TEST_F (DarkThemeWidgetsTest, GroupBoxIsAFaintPanelWithATitleTab)
     juce::GroupComponent group ("group", "Title");
     group.setLookAndFeel (&theme);
 
-    const auto image = render (200, 100, [&] (juce::Graphics& g)
-    {
-        theme.drawGroupComponentOutline (g, 200, 100, "Title", juce::Justification::left, group);
-    });
+    const auto image = render (200, 100,
+                               [&] (juce::Graphics& g)
+                               { theme.drawGroupComponentOutline (g, 200, 100, "Title", juce::Justification::left, group); });
 
     // The faint panel below the title tab, nothing right of the tab above the panel.
     EXPECT_TRUE (allPixelsNear (image, { 60, 40, 80, 40 }, juce::Colour (0x10ffffff), 20));
@@ -534,10 +511,8 @@ TEST_F (DarkThemeWidgetsTest, NarrowTableColumnDrawsNoText)
 
     const auto paintColumn = [&] (int width)
     {
-        return render (width, 20, [&] (juce::Graphics& g)
-        {
-            theme.drawTableHeaderColumn (g, header, "Name", 1, width, 20, false, false, 0);
-        });
+        return render (width, 20,
+                       [&] (juce::Graphics& g) { theme.drawTableHeaderColumn (g, header, "Name", 1, width, 20, false, false, 0); });
     };
 
     EXPECT_EQ (countPixels (paintColumn (6), { 0, 0, 6, 20 }, theme_test::isInked), 0);
@@ -547,15 +522,15 @@ TEST_F (DarkThemeWidgetsTest, NarrowTableColumnDrawsNoText)
 TEST_F (DarkThemeWidgetsTest, PressedTableColumnIsHighlighted)
 {
     juce::TableHeaderComponent header;
-    const auto image = render (80, 20, [&] (juce::Graphics& g)
-    {
-        theme.drawTableHeaderColumn (g, header, "Name", 1, 80, 20, false, true,
-                                     juce::TableHeaderComponent::sortedForwards);
-    });
+    const auto image = render (
+        80, 20,
+        [&] (juce::Graphics& g)
+        { theme.drawTableHeaderColumn (g, header, "Name", 1, 80, 20, false, true, juce::TableHeaderComponent::sortedForwards); });
 
     EXPECT_TRUE (allPixelsNear (image, { 0, 0, 4, 4 }, highlight(), 0));
     // The sort arrow darkens the right end.
-    EXPECT_TRUE (anyPixel (image, { 64, 4, 14, 14 }, [] (juce::Colour c) { return c.getBrightness() < 0.7f; }, "dark"));
+    EXPECT_TRUE (anyPixel (
+        image, { 64, 4, 14, 14 }, [] (juce::Colour c) { return c.getBrightness() < 0.7f; }, "dark"));
 }
 
 TEST_F (DarkThemeWidgetsTest, TableHeaderBackgroundHasColumnLines)
@@ -637,7 +612,12 @@ TEST_F (DarkThemeProgressTest, UnknownProgressShowsStripesNotAFullBar)
 
 TEST_F (DarkThemeWidgetsTest, WindowButtonsAreFlatIconButtons)
 {
-    struct Case { int type; const char* name; juce::juce_wchar glyph; };
+    struct Case
+    {
+        int type;
+        const char* name;
+        juce::juce_wchar glyph;
+    };
     const Case cases[] = {
         { juce::DocumentWindow::closeButton, "close", 0xf00d },
         { juce::DocumentWindow::minimiseButton, "minimize", 0xf068 },
@@ -666,10 +646,8 @@ TEST_F (DarkThemeWidgetsTest, WindowTitleBarShowsTheNameOnTheWindowBackground)
     window.setLookAndFeel (&theme);
     window.setColour (juce::ResizableWindow::backgroundColourId, juce::Colours::darkblue);
 
-    const auto image = render (300, 26, [&] (juce::Graphics& g)
-    {
-        theme.drawDocumentWindowTitleBar (window, g, 300, 26, 4, 250, nullptr, true);
-    });
+    const auto image = render (
+        300, 26, [&] (juce::Graphics& g) { theme.drawDocumentWindowTitleBar (window, g, 300, 26, 4, 250, nullptr, true); });
 
     EXPECT_TRUE (allPixelsNear (image, { 260, 0, 40, 26 }, juce::Colours::darkblue, 0));
     // An inactive window's name is white at alpha 0x99 over the dark blue.

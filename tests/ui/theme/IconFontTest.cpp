@@ -29,11 +29,13 @@ protected:
     juce::Image rasterise (juce::juce_wchar codePoint)
     {
         const auto outline = outlineOf (codePoint);
-        return theme_test::render (size, size, [&] (juce::Graphics& g)
-        {
-            g.setColour (juce::Colours::black);
-            g.fillPath (outline, outline.getTransformToScaleToFit (0.0f, 0.0f, (float) size, (float) size, false));
-        });
+        return theme_test::render (
+            size, size,
+            [&] (juce::Graphics& g)
+            {
+                g.setColour (juce::Colours::black);
+                g.fillPath (outline, outline.getTransformToScaleToFit (0.0f, 0.0f, (float) size, (float) size, false));
+            });
     }
 
     static int ink (const juce::Image& image, juce::Rectangle<int> area)
@@ -93,11 +95,11 @@ TEST_F (IconFontTest, GlyphTextIsTheUtf8EncodingOfTheCodePoint)
 
 TEST_F (IconFontTest, EveryNamedGlyphIsADistinctSymbolOfTheFont)
 {
-    const juce::juce_wchar named[] = {
-        IconGlyph::off, IconGlyph::caret_up, IconGlyph::caret_right, IconGlyph::caret_down, IconGlyph::caret_left,
-        IconGlyph::remove, IconGlyph::minus, IconGlyph::check_empty, IconGlyph::arrow_left, IconGlyph::arrow_right,
-        IconGlyph::chevron_left, IconGlyph::chevron_right, IconGlyph::search, IconGlyph::lock, IconGlyph::wrench
-    };
+    const juce::juce_wchar named[] = { IconGlyph::off,         IconGlyph::caret_up,     IconGlyph::caret_right,
+                                       IconGlyph::caret_down,  IconGlyph::caret_left,   IconGlyph::remove,
+                                       IconGlyph::minus,       IconGlyph::check_empty,  IconGlyph::arrow_left,
+                                       IconGlyph::arrow_right, IconGlyph::chevron_left, IconGlyph::chevron_right,
+                                       IconGlyph::search,      IconGlyph::lock,         IconGlyph::wrench };
 
     // A code point the font lacks shows the font's fallback box; no named glyph may be that box.
     std::set<juce::String> outlines { outlineOf (0xe000).toString() };
@@ -116,12 +118,12 @@ TEST_F (IconFontTest, EveryNamedGlyphIsADistinctSymbolOfTheFont)
 // Which way each directional glyph points, read from where its ink lies.
 enum class Ink
 {
-    topBandOnLeft,      // a right-pointing caret or chevron: its back reaches the top
-    topBandOnRight,     // a left-pointing caret or chevron
-    headOnLeft,         // a left-pointing arrow: its head is far taller than its shaft
-    headOnRight,        // a right-pointing arrow
-    leftBandInBottom,   // an upward caret: its base is at the bottom
-    leftBandInTop       // a downward caret
+    topBandOnLeft,    // a right-pointing caret or chevron: its back reaches the top
+    topBandOnRight,   // a left-pointing caret or chevron
+    headOnLeft,       // a left-pointing arrow: its head is far taller than its shaft
+    headOnRight,      // a right-pointing arrow
+    leftBandInBottom, // an upward caret: its base is at the bottom
+    leftBandInTop     // a downward caret
 };
 
 struct Direction
@@ -132,14 +134,14 @@ struct Direction
 };
 
 constexpr Direction directions[] = {
-    { "caret_up",      IconGlyph::caret_up,      Ink::leftBandInBottom },
-    { "caret_down",    IconGlyph::caret_down,    Ink::leftBandInTop },
-    { "caret_left",    IconGlyph::caret_left,    Ink::topBandOnRight },
-    { "caret_right",   IconGlyph::caret_right,   Ink::topBandOnLeft },
-    { "chevron_left",  IconGlyph::chevron_left,  Ink::topBandOnRight },
+    { "caret_up", IconGlyph::caret_up, Ink::leftBandInBottom },
+    { "caret_down", IconGlyph::caret_down, Ink::leftBandInTop },
+    { "caret_left", IconGlyph::caret_left, Ink::topBandOnRight },
+    { "caret_right", IconGlyph::caret_right, Ink::topBandOnLeft },
+    { "chevron_left", IconGlyph::chevron_left, Ink::topBandOnRight },
     { "chevron_right", IconGlyph::chevron_right, Ink::topBandOnLeft },
-    { "arrow_left",    IconGlyph::arrow_left,    Ink::headOnLeft },
-    { "arrow_right",   IconGlyph::arrow_right,   Ink::headOnRight },
+    { "arrow_left", IconGlyph::arrow_left, Ink::headOnLeft },
+    { "arrow_right", IconGlyph::arrow_right, Ink::headOnRight },
 };
 
 TEST_F (IconFontTest, DirectionalGlyphsPointTheNamedWay)
@@ -161,12 +163,18 @@ TEST_F (IconFontTest, DirectionalGlyphsPointTheNamedWay)
 
         switch (d.ink)
         {
-            case Ink::topBandOnLeft:    EXPECT_GT (topLeft, 2 * topRight); break;
-            case Ink::topBandOnRight:   EXPECT_GT (topRight, 2 * topLeft); break;
-            case Ink::headOnLeft:       EXPECT_GT (leftInner, half); EXPECT_LT (rightInner, half); break;
-            case Ink::headOnRight:      EXPECT_GT (rightInner, half); EXPECT_LT (leftInner, half); break;
+            case Ink::topBandOnLeft: EXPECT_GT (topLeft, 2 * topRight); break;
+            case Ink::topBandOnRight: EXPECT_GT (topRight, 2 * topLeft); break;
+            case Ink::headOnLeft:
+                EXPECT_GT (leftInner, half);
+                EXPECT_LT (rightInner, half);
+                break;
+            case Ink::headOnRight:
+                EXPECT_GT (rightInner, half);
+                EXPECT_LT (leftInner, half);
+                break;
             case Ink::leftBandInBottom: EXPECT_GT (leftBottom, 2 * leftTop); break;
-            case Ink::leftBandInTop:    EXPECT_GT (leftTop, 2 * leftBottom); break;
+            case Ink::leftBandInTop: EXPECT_GT (leftTop, 2 * leftBottom); break;
         }
     }
 }

@@ -87,7 +87,9 @@ TEST (LanguageTypefaceTest, OnlyJapaneseAndChineseInterfacesGetAFaceOfTheirOwn)
     {
         const char* code;
         const char* text;
-    } cjk[] = { { "jp", "\xe5\x87\xba\xe5\x8a\x9b" }, { "zh-hans", "\xe8\xbe\x93\xe5\x87\xba" }, { "zh-hant", "\xe8\xbc\xb8\xe5\x87\xba" } };
+    } cjk[] = { { "jp", "\xe5\x87\xba\xe5\x8a\x9b" },
+                { "zh-hans", "\xe8\xbe\x93\xe5\x87\xba" },
+                { "zh-hant", "\xe8\xbc\xb8\xe5\x87\xba" } };
     std::set<juce::String> faceNames;
     for (const auto& [code, text] : cjk)
     {

@@ -39,15 +39,14 @@ struct PaletteEntry
 constexpr PaletteEntry palette[] = {
     { 0x2001000, 0xffc3c6cc }, { 0x2001001, 0xff000000 }, { 0x2001002, 0xffeeac18 }, { 0x2001003, 0xffffffff },
     { 0x2001004, 0xff16161c }, { 0x2001006, 0xffcd5c5c }, { 0x2001005, 0xffffde6f }, { 0x2001007, 0xff40d040 },
-    { 0x1000281, 0xff000000 },                                                     // label text
-    { 0x1001300, 0xffd2691e }, { 0x1001311, 0xffd2691e }, { 0x1001600, 0xffffab64 }, // slider
-    { 0x1001500, 0x60ffffff }, { 0x1001700, 0x20000000 },
-    { 0x1000202, 0xfff4a460 }, { 0x1000206, 0xffffab64 },                           // text editor
-    { 0x1000100, 0xffffffff }, { 0x1000101, 0xffffda73 },                           // text button
-    { 0x1000d00, 0xffffffff },                                                     // combo box
-    { 0x1006501, 0xff000000 },                                                     // toggle text
-    { 0x1000900, 0xffd2691e },                                                     // menu highlight
-    { 0x2001101, 0xff000000 }, { 0x2001100, 0xff000000 },                           // axis
+    { 0x1000281, 0xff000000 },                                                                                  // label text
+    { 0x1001300, 0xffd2691e }, { 0x1001311, 0xffd2691e }, { 0x1001600, 0xffffab64 },                            // slider
+    { 0x1001500, 0x60ffffff }, { 0x1001700, 0x20000000 }, { 0x1000202, 0xfff4a460 }, { 0x1000206, 0xffffab64 }, // text editor
+    { 0x1000100, 0xffffffff }, { 0x1000101, 0xffffda73 },                                                       // text button
+    { 0x1000d00, 0xffffffff },                                                                                  // combo box
+    { 0x1006501, 0xff000000 },                                                                                  // toggle text
+    { 0x1000900, 0xffd2691e },                                                                                  // menu highlight
+    { 0x2001101, 0xff000000 }, { 0x2001100, 0xff000000 },                                                       // axis
     { 0x2001300, 0xffffffff }, { 0x2001302, 0x26000000 }, { 0x2001301, 0xff828282 }, { 0x2001303, 0xffffffff },
     { 0x2001400, 0xff000000 }, { 0x2001401, 0x00000000 },
 };
@@ -155,12 +154,11 @@ TEST_F (SteelThemeTest, BackgroundTilesTheTextureFromTheOrigin)
     const auto& tile = theme.getBackgroundTile();
     const auto image = render (760, 400, [&] (juce::Graphics& g) { theme.drawBackground (g, 760, 400); });
 
-    for (const auto point : { juce::Point<int> (0, 0), { 5, 7 }, { 349, 349 }, { 350, 0 }, { 400, 120 },
-                              { 711, 399 }, { 759, 351 } })
+    for (const auto point :
+         { juce::Point<int> (0, 0), { 5, 7 }, { 349, 349 }, { 350, 0 }, { 400, 120 }, { 711, 399 }, { 759, 351 } })
     {
         SCOPED_TRACE (point.toString().toStdString());
-        EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(),
-                   tile.getPixelAt (point.x % 350, point.y % 350).getARGB());
+        EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), tile.getPixelAt (point.x % 350, point.y % 350).getARGB());
     }
 
     EXPECT_EQ (countPixels (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() != 255; }), 0);
@@ -168,10 +166,7 @@ TEST_F (SteelThemeTest, BackgroundTilesTheTextureFromTheOrigin)
 
 TEST_F (SteelThemeTest, HeaderIsWhiteWithWavesRightOfTheLogoArea)
 {
-    const auto image = render (500, 50, [&] (juce::Graphics& g)
-    {
-        theme.drawHeader (g, 500, 40, 300, {}, {}, juce::Colour());
-    });
+    const auto image = render (500, 50, [&] (juce::Graphics& g) { theme.drawHeader (g, 500, 40, 300, {}, {}, juce::Colour()); });
 
     const auto isWhite = [] (juce::Colour c) { return c.getARGB() == 0xffffffff; };
     const auto isTinted = [] (juce::Colour c) { return c.getAlpha() == 255 && c.getARGB() != 0xffffffff; };
@@ -189,10 +184,10 @@ TEST_F (SteelThemeTest, HeaderTitleIsBlackAndStopsEightyPixelsShortOfTheRight)
 {
     const auto isDark = [] (juce::Colour c) { return c.getBrightness() < 0.3f; };
 
-    const auto image = render (400, 40, [&] (juce::Graphics& g)
-    {
-        theme.drawHeader (g, 400, 40, 300, "An extremely long product title that cannot fit", {}, juce::Colour());
-    });
+    const auto image = render (
+        400, 40,
+        [&] (juce::Graphics& g)
+        { theme.drawHeader (g, 400, 40, 300, "An extremely long product title that cannot fit", {}, juce::Colour()); });
 
     EXPECT_GT (countPixels (image, { 120, 4, 200, 30 }, isDark), 100);
     EXPECT_EQ (countPixels (image, { 320, 0, 80, 40 }, isDark), 0);
@@ -202,12 +197,7 @@ TEST_F (SteelThemeTest, HeaderTitleIsBlackAndStopsEightyPixelsShortOfTheRight)
 TEST_F (SteelThemeTest, HeaderIgnoresSubtitleAndAccent)
 {
     const auto draw = [&] (const juce::String& subtitle, juce::Colour accent)
-    {
-        return render (400, 40, [&] (juce::Graphics& g)
-        {
-            theme.drawHeader (g, 400, 40, 250, "Title", subtitle, accent);
-        });
-    };
+    { return render (400, 40, [&] (juce::Graphics& g) { theme.drawHeader (g, 400, 40, 250, "Title", subtitle, accent); }); };
 
     const auto plain = draw ({}, juce::Colour());
     const auto withExtras = draw ("Subtitle", juce::Colour (0xffff0000));
@@ -230,10 +220,8 @@ protected:
 
     juce::Image draw (juce::Colour colour, bool highlighted, bool down)
     {
-        return render (width, height, [&] (juce::Graphics& g)
-        {
-            theme.drawButtonBackground (g, button, colour, highlighted, down);
-        });
+        return render (width, height,
+                       [&] (juce::Graphics& g) { theme.drawButtonBackground (g, button, colour, highlighted, down); });
     }
 
     // Inside the outline near each corner, where only the fill is drawn.
@@ -268,11 +256,12 @@ TEST_F (SteelButtonTest, OutlineDarkensTowardsTheLitEdge)
     // On a white card with a white button only the outline is dark.
     const auto onWhite = [&] (bool down)
     {
-        return render (width, height, [&] (juce::Graphics& g)
-        {
-            g.fillAll (juce::Colours::white);
-            theme.drawButtonBackground (g, button, juce::Colours::white, false, down);
-        });
+        return render (width, height,
+                       [&] (juce::Graphics& g)
+                       {
+                           g.fillAll (juce::Colours::white);
+                           theme.drawButtonBackground (g, button, juce::Colours::white, false, down);
+                       });
     };
 
     const juce::Rectangle<int> topEdge { width / 4, 0, width / 2, 2 };
@@ -308,9 +297,10 @@ TEST_F (SteelButtonTest, ColourFollowsTheButtonState)
         SCOPED_TRACE (testing::Message() << "highlighted " << c.highlighted << ", down " << c.down);
         const auto image = draw (chocolate, c.highlighted, c.down);
         // The fill's colour, its alpha aside.
-        EXPECT_TRUE (anyPixel (image, c.fullColourCorner,
-                               [&c] (juce::Colour p) { return static_cast<bool> (coloursNear (c.expected, p.withAlpha ((juce::uint8) 255), 3)); },
-                               "of the state's colour"));
+        EXPECT_TRUE (anyPixel (
+            image, c.fullColourCorner,
+            [&c] (juce::Colour p) { return static_cast<bool> (coloursNear (c.expected, p.withAlpha ((juce::uint8) 255), 3)); },
+            "of the state's colour"));
     }
 }
 

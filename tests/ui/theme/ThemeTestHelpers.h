@@ -38,13 +38,12 @@ inline ::testing::AssertionResult coloursNear (juce::Colour expected, juce::Colo
         && near (expected.getGreen(), actual.getGreen()) && near (expected.getBlue(), actual.getBlue()))
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "expected 0x" << expected.toDisplayString (true)
-                                         << ", got 0x" << actual.toDisplayString (true);
+    return ::testing::AssertionFailure() << "expected 0x" << expected.toDisplayString (true) << ", got 0x"
+                                         << actual.toDisplayString (true);
 }
 
 /** Number of pixels in the area whose colour passes the test. */
-inline int countPixels (const juce::Image& image, juce::Rectangle<int> area,
-                        const std::function<bool (juce::Colour)>& test)
+inline int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
 {
     int count = 0;
 
@@ -92,9 +91,8 @@ inline ::testing::AssertionResult allPixels (const juce::Image& image, juce::Rec
     for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
         for (int x = clipped.getX(); x < clipped.getRight(); ++x)
             if (! test (image.getPixelAt (x, y)))
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") of " << area.toString()
-                                                     << " is not " << what << ": 0x"
-                                                     << image.getPixelAt (x, y).toDisplayString (true);
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") of " << area.toString() << " is not "
+                                                     << what << ": 0x" << image.getPixelAt (x, y).toDisplayString (true);
     return ::testing::AssertionSuccess();
 }
 

@@ -23,15 +23,14 @@ protected:
 
     static void installTranslations()
     {
-        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
-            "language: Test\n"
-            "\"OK\" = \"Einverstanden\"\n"
-            "\"Version\" = \"Fassung\"\n"
-            "\"Kelm Digital\" = \"Kelm Digitaal\"\n"
-            "\"Copyright\" = \"Urheberrecht\"\n"
-            "\"#NAME\" = \"Produktname\"\n"
-            "\"#VERSION\" = \"Versionsplatzhalter\"\n",
-            false));
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings ("language: Test\n"
+                                                                                "\"OK\" = \"Einverstanden\"\n"
+                                                                                "\"Version\" = \"Fassung\"\n"
+                                                                                "\"Kelm Digital\" = \"Kelm Digitaal\"\n"
+                                                                                "\"Copyright\" = \"Urheberrecht\"\n"
+                                                                                "\"#NAME\" = \"Produktname\"\n"
+                                                                                "\"#VERSION\" = \"Versionsplatzhalter\"\n",
+                                                                                false));
     }
 
     template <typename ComponentType>
@@ -83,10 +82,8 @@ TEST_F (AboutDialogTest, ChildrenHaveTheirNamesAndPlaces)
     };
 
     const Expected children[] = {
-        { "okButton", 0, { 288, 200, 94, 24 } },
-        { "versionLabel", 0, { 16, 112, 368, 24 } },
-        { "copyrightLabel", 0, { 16, 136, 368, 20 } },
-        { "kelmLabel", 0, { 16, 32, 368, 32 } },
+        { "okButton", 0, { 288, 200, 94, 24 } },       { "versionLabel", 0, { 16, 112, 368, 24 } },
+        { "copyrightLabel", 0, { 16, 136, 368, 20 } }, { "kelmLabel", 0, { 16, 32, 368, 32 } },
         { "kelmLabel", 1, { 13, 64, 371, 48 } },
     };
 
@@ -243,12 +240,13 @@ TEST_F (AboutDialogTest, PaintsAWhiteCardWithTheLogoBehindTheTexts)
     EXPECT_GT (countPixels (image, logoArea, isLogoColour), 300);
     EXPECT_EQ (countPixels (image, image.getBounds(), isLogoColour), countPixels (image, logoArea, isLogoColour));
 
-    EXPECT_GT (countPixels (image, { 13, 64, 371, 48 }, isText), 500);  // product name
-    EXPECT_GT (countPixels (image, { 16, 32, 368, 32 }, isText), 200);  // maker
-    EXPECT_GT (countPixels (image, { 16, 112, 368, 24 }, isText), 50);  // version
+    EXPECT_GT (countPixels (image, { 13, 64, 371, 48 }, isText), 500); // product name
+    EXPECT_GT (countPixels (image, { 16, 32, 368, 32 }, isText), 200); // maker
+    EXPECT_GT (countPixels (image, { 16, 112, 368, 24 }, isText), 50); // version
 
     // The OK button's steel fill: pale gold at rest.
-    EXPECT_GT (countPixels (image, { 288, 200, 94, 24 }, [] (juce::Colour c) { return c.getHue() > 0.1f && c.getHue() < 0.15f && c.getSaturation() > 0.2f; }),
+    EXPECT_GT (countPixels (image, { 288, 200, 94, 24 },
+                            [] (juce::Colour c) { return c.getHue() > 0.1f && c.getHue() < 0.15f && c.getSaturation() > 0.2f; }),
                500);
 }
 

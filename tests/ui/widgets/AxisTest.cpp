@@ -52,15 +52,18 @@ struct MappedCase
 };
 
 const std::vector<MappedCase> mappedCases = {
-    { "levelScale", -60.0, 0.0, false, 0, 337,
-      { "-60", "-55", "-50", "-45", "-40", "-35", "-30", "-25", "-20", "-15", "-10", "-5", "0" } },
+    { "levelScale", -60.0, 0.0, false, 0, 337, { "-60", "-55", "-50", "-45", "-40", "-35", "-30", "-25", "-20", "-15", "-10", "-5", "0" } },
     { "unitRange", 0.0, 1.0, false, 0, 200, { "0.0", "0.2", "0.4", "0.6", "0.8", "1.0" } },
-    { "percentLeft", 0.0, 100.0, false, 2, 250,
-      { "0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100" } },
+    { "percentLeft", 0.0, 100.0, false, 2, 250, { "0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100" } },
     { "gainOffGrid", -12.0, 12.0, false, 0, 200, { "-10", "-5", "0", "5", "10" } },
-    { "frequencyDecades", 20.0, 20000.0, true, 0, 480,
-      { "20", "30", "40", "60", "100", "150", "200", "300", "400", "600", "1000", "1500", "2000", "3000",
-        "4000", "6000", "10000", "15000", "20000" } },
+    { "frequencyDecades",
+      20.0,
+      20000.0,
+      true,
+      0,
+      480,
+      { "20", "30", "40", "60", "100", "150", "200", "300", "400", "600", "1000", "1500", "2000", "3000", "4000", "6000", "10000",
+        "15000", "20000" } },
 };
 
 TEST_F (AxisTest, ComputedTicksFollowTheOneTwoFiveRule)
@@ -179,12 +182,9 @@ TEST_F (AxisTest, DegenerateRangesAndSizesHaveNoTicks)
     };
 
     const DegenerateCase cases[] = {
-        { "zeroSize", 0, 0, -60.0, 0.0, false },
-        { "zeroHeight", 40, 0, -60.0, 0.0, false },
-        { "emptyRange", 40, 200, 5.0, 5.0, false },
-        { "reversedRange", 40, 200, 10.0, 0.0, false },
-        { "logOfZero", 40, 200, 0.0, 1000.0, true },
-        { "logOfNegative", 40, 200, -10.0, 1000.0, true },
+        { "zeroSize", 0, 0, -60.0, 0.0, false },     { "zeroHeight", 40, 0, -60.0, 0.0, false },
+        { "emptyRange", 40, 200, 5.0, 5.0, false },  { "reversedRange", 40, 200, 10.0, 0.0, false },
+        { "logOfZero", 40, 200, 0.0, 1000.0, true }, { "logOfNegative", 40, 200, -10.0, 1000.0, true },
     };
 
     for (const auto& c : cases)
@@ -206,8 +206,8 @@ TEST_F (AxisTest, CustomTicksDropCrowdedEntries)
 {
     // Vertical, height 120: spacing 24 / 120 = 0.2.
     axis.setSize (40, 120);
-    axis.setCustomTicks ({ { "a", 0.0f }, { "b", 0.1f }, { "c", 0.25f }, { "d", 0.3f }, { "e", 0.44f },
-                           { "f", 0.5f }, { "g", 0.71f }, { "h", 1.0f } });
+    axis.setCustomTicks (
+        { { "a", 0.0f }, { "b", 0.1f }, { "c", 0.25f }, { "d", 0.3f }, { "e", 0.44f }, { "f", 0.5f }, { "g", 0.71f }, { "h", 1.0f } });
 
     EXPECT_EQ (labelsOf (axis), (std::vector<std::string> { "a", "c", "f", "g", "h" }));
     EXPECT_EQ (axis.getTickPositions(), (std::vector<float> { 0.0f, 0.25f, 0.5f, 0.71f, 1.0f }));
@@ -220,8 +220,7 @@ TEST_F (AxisTest, CustomTicksDropCrowdedEntries)
 
 TEST_F (AxisTest, HorizontalCustomTicksUseTheWidestLabel)
 {
-    const std::vector<Axis::Tick> entries = { { "100", 0.0f }, { "1k", 0.0f }, { "10k", 0.0f }, { "20k", 0.0f },
-                                              { "x", 0.0f } };
+    const std::vector<Axis::Tick> entries = { { "100", 0.0f }, { "1k", 0.0f }, { "10k", 0.0f }, { "20k", 0.0f }, { "x", 0.0f } };
     auto widest = 0.0f;
     for (const auto& e : entries)
         widest = juce::jmax (widest, juce::Font (12.0f).getStringWidthFloat (e.label));
@@ -259,9 +258,8 @@ TEST_F (AxisTest, PositionToCoordinate)
 
     // 100 x 337: vertical scales run bottom-up inside the margins, horizontal ones left-right.
     const CoordinateCase cases[] = {
-        { 0, 17, 0.0f, 320.0f }, { 0, 17, 1.0f, 17.0f }, { 0, 17, 0.5f, 168.5f },
-        { 2, 0, 0.0f, 337.0f },  { 2, 0, 1.0f, 0.0f },
-        { 1, 17, 0.0f, 17.0f },  { 1, 17, 1.0f, 83.0f }, { 3, 10, 0.5f, 50.0f },
+        { 0, 17, 0.0f, 320.0f }, { 0, 17, 1.0f, 17.0f }, { 0, 17, 0.5f, 168.5f }, { 2, 0, 0.0f, 337.0f },
+        { 2, 0, 1.0f, 0.0f },    { 1, 17, 0.0f, 17.0f }, { 1, 17, 1.0f, 83.0f },  { 3, 10, 0.5f, 50.0f },
     };
 
     axis.setSize (100, 337);
@@ -282,8 +280,8 @@ TEST_F (AxisTest, TakesNoMouseInput)
     parent.addAndMakeVisible (axis);
     axis.setBounds (10, 10, 60, 337);
 
-    for (const auto& p : { juce::Point<int> (0, 0), juce::Point<int> (30, 100), juce::Point<int> (59, 336),
-                           juce::Point<int> (55, 170) })
+    for (const auto& p :
+         { juce::Point<int> (0, 0), juce::Point<int> (30, 100), juce::Point<int> (59, 336), juce::Point<int> (55, 170) })
         EXPECT_FALSE (axis.hitTest (p.x, p.y)) << p.toString();
 
     // Clicks over the axis reach the component beneath it.

@@ -150,13 +150,11 @@ protected:
     /** The normalised position whose pixel is (px, py). */
     juce::Point<float> at (float px, float py) const { return editor.toNormalised ({ px, py }); }
 
-    juce::MouseEvent event (juce::Point<int> position, juce::ModifierKeys mods, juce::Point<int> downPosition,
-                            int clicks = 1)
+    juce::MouseEvent event (juce::Point<int> position, juce::ModifierKeys mods, juce::Point<int> downPosition, int clicks = 1)
     {
         const auto time = juce::Time (eventTime += 100);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, time, downPosition.toFloat(), time,
-                                 clicks, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &editor, &editor, time, downPosition.toFloat(), time, clicks, false);
     }
 
     void press (juce::Point<int> position, juce::ModifierKeys mods = noKeys)
@@ -218,21 +216,16 @@ TEST_F (CurveEditorTest, CoordinateMapping)
         int width, height;
         float marginX, marginY;
         float normalised;
-        float pixel;    // normalised -> pixel, on the axis below
+        float pixel; // normalised -> pixel, on the axis below
         bool vertical;
     };
 
     const MappingCase toPixel[] = {
-        { "x0", 320, 200, 0, 0, 0.0f, 1.0f, false },
-        { "x1", 320, 200, 0, 0, 1.0f, 320.0f, false },
-        { "x2", 320, 200, 0, 0, 2.0f, 639.0f, false },
-        { "x3ClampedTo2", 320, 200, 0, 0, 3.0f, 639.0f, false },
-        { "xMinus2", 320, 200, 0, 0, -2.0f, -637.0f, false },
-        { "xHalfWithMargin", 257, 129, 8, 0, 0.5f, 129.0f, false },
-        { "y0Margin10", 320, 200, 0, 10, 0.0f, 190.0f, true },
-        { "y1Margin10", 320, 200, 0, 10, 1.0f, 11.0f, true },
-        { "y0NoMargin", 257, 129, 0, 0, 0.0f, 129.0f, true },
-        { "yMinus1", 257, 129, 0, 0, -1.0f, 257.0f, true },
+        { "x0", 320, 200, 0, 0, 0.0f, 1.0f, false },           { "x1", 320, 200, 0, 0, 1.0f, 320.0f, false },
+        { "x2", 320, 200, 0, 0, 2.0f, 639.0f, false },         { "x3ClampedTo2", 320, 200, 0, 0, 3.0f, 639.0f, false },
+        { "xMinus2", 320, 200, 0, 0, -2.0f, -637.0f, false },  { "xHalfWithMargin", 257, 129, 8, 0, 0.5f, 129.0f, false },
+        { "y0Margin10", 320, 200, 0, 10, 0.0f, 190.0f, true }, { "y1Margin10", 320, 200, 0, 10, 1.0f, 11.0f, true },
+        { "y0NoMargin", 257, 129, 0, 0, 0.0f, 129.0f, true },  { "yMinus1", 257, 129, 0, 0, -1.0f, 257.0f, true },
     };
 
     for (const auto& c : toPixel)
@@ -285,7 +278,7 @@ TEST_F (CurveEditorTest, HitSquareReachesSizePixelsToEachSide)
     };
 
     const HitCase cases[] = {
-        { { 100, 50 }, 1 }, { { 94, 44 }, 1 }, { { 105, 55 }, 1 }, { { 94, 55 }, 1 }, { { 105, 44 }, 1 },
+        { { 100, 50 }, 1 },  { { 94, 44 }, 1 },  { { 105, 55 }, 1 },  { { 94, 55 }, 1 },   { { 105, 44 }, 1 },
         { { 106, 50 }, -1 }, { { 93, 50 }, -1 }, { { 100, 56 }, -1 }, { { 100, 43 }, -1 },
     };
 
@@ -404,7 +397,7 @@ TEST_F (CurveEditorTest, DragStartsOnlyBeyondThreePixels)
 
     // Distances are rounded to the nearest integer before the comparison.
     const ThresholdCase cases[] = {
-        { { 3, 0 }, false }, { { 0, -3 }, false }, { { 2, 2 }, false }, { { 3, 1 }, false },
+        { { 3, 0 }, false }, { { 0, -3 }, false }, { { 2, 2 }, false },  { { 3, 1 }, false },
         { { 4, 0 }, true },  { { 3, 2 }, true },   { { -3, -3 }, true },
     };
 
@@ -471,7 +464,11 @@ TEST_F (CurveEditorTest, PositionsFromTheMouseStayInsideThePlot)
 TEST_F (CurveEditorTest, ListenersMayChangeTheMovedPoint)
 {
     addPointAt (1, 100, 50, 8.0f);
-    listener.onMoved = [] (ControlPoint& point) { point.y = 0.25f; point.label = "snapped"; };
+    listener.onMoved = [] (ControlPoint& point)
+    {
+        point.y = 0.25f;
+        point.label = "snapped";
+    };
 
     press ({ 100, 50 });
     EXPECT_EQ (editor.getPoint (1).y, 0.25f);
@@ -538,8 +535,8 @@ TEST_F (CurveEditorTest, AListenerRemovedDuringACallIsSkipped)
         e.setPoint (1, makePoint (0.5f, 0.5f, 10.0f));
         const auto centre = e.toPixels ({ 0.5f, 0.5f }).toInt();
         e.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre.toFloat(),
-                                       juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &e, &e,
-                                       juce::Time(), centre.toFloat(), juce::Time(), 1, false));
+                                       juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &e, &e, juce::Time(),
+                                       centre.toFloat(), juce::Time(), 1, false));
 
         Events selections;
         for (const auto& line : events)
@@ -574,7 +571,13 @@ TEST_F (CurveEditorTest, AListenerMayDeleteTheEditorFromACallback)
 TEST_F (CurveEditorTest, BackgroundPressWithoutSelectionOnlyClearsTheCurrentPoint)
 {
     addPointAt (1, 100, 50, 8.0f);
-    editor.setPoint (1, [&] { auto p = editor.getPoint (1); p.selectable = true; return p; }());
+    editor.setPoint (1,
+                     [&]
+                     {
+                         auto p = editor.getPoint (1);
+                         p.selectable = true;
+                         return p;
+                     }());
 
     press ({ 100, 50 });
     release ({ 100, 50 });
@@ -605,8 +608,7 @@ TEST_F (CurveEditorTest, DoubleClicks)
 
     doubleClick ({ 200, 30 });
     const auto n = at (200.0f, 30.0f);
-    EXPECT_EQ (log, (Events { "hook backgroundDoubleClicked " + text (n) + " -1",
-                              "backgroundDoubleClicked " + text (n) + " 0" }));
+    EXPECT_EQ (log, (Events { "hook backgroundDoubleClicked " + text (n) + " -1", "backgroundDoubleClicked " + text (n) + " 0" }));
 
     log.clear();
     doubleClick ({ 200, 30 }, 3);
@@ -652,7 +654,7 @@ TEST_F (CurveEditorSelectionTest, RubberBandSelectsSelectablePointsInside)
     EXPECT_TRUE (editor.getPoint (2).selected);
     EXPECT_FALSE (editor.getPoint (3).selected); // inside, but not selectable
     EXPECT_FALSE (editor.getPoint (4).selected);
-    EXPECT_EQ (editor.getCurrentPoint(), 1);     // the first found inside
+    EXPECT_EQ (editor.getCurrentPoint(), 1); // the first found inside
     EXPECT_EQ (log, (Events { "hook selected 1", "selected 1" }));
 
     // Shrinking the band (dragged up-left of its start) deselects what falls out.
@@ -780,21 +782,22 @@ TEST_F (CurveEditorTest, CurvesCanBeReplacedWhilePainting)
 {
     std::atomic<bool> stop { false };
     std::atomic<int> rounds { 0 };
-    std::thread writer ([this, &stop, &rounds]
-    {
-        for (int round = 0; ! stop; ++round)
+    std::thread writer (
+        [this, &stop, &rounds]
         {
-            juce::Array<juce::Point<float>> points;
-            const auto count = 2 + round % 200;
-            for (int i = 0; i < count; ++i)
-                points.add ({ static_cast<float> (i) / static_cast<float> (count - 1), 0.5f + 0.4f * std::sin (i * 0.3f) });
+            for (int round = 0; ! stop; ++round)
+            {
+                juce::Array<juce::Point<float>> points;
+                const auto count = 2 + round % 200;
+                for (int i = 0; i < count; ++i)
+                    points.add ({ static_cast<float> (i) / static_cast<float> (count - 1), 0.5f + 0.4f * std::sin (i * 0.3f) });
 
-            for (int id = 0; id < 8; ++id)
-                editor.setCurve (id, Curve (points, juce::Colours::white, juce::Colours::blue, 1.5f));
-            editor.removeCurve (round % 8);
-            ++rounds;
-        }
-    });
+                for (int id = 0; id < 8; ++id)
+                    editor.setCurve (id, Curve (points, juce::Colours::white, juce::Colours::blue, 1.5f));
+                editor.removeCurve (round % 8);
+                ++rounds;
+            }
+        });
 
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (int paints = 0; paints < 300 || rounds < 100; ++paints)
@@ -813,15 +816,9 @@ TEST_F (CurveEditorTest, CurvesCanBeReplacedWhilePainting)
 class CurveEditorPaintTest : public CurveEditorTest
 {
 protected:
-    CurveEditorPaintTest()
-    {
-        editor.setLookAndFeel (&theme);
-    }
+    CurveEditorPaintTest() { editor.setLookAndFeel (&theme); }
 
-    ~CurveEditorPaintTest() override
-    {
-        editor.setLookAndFeel (nullptr);
-    }
+    ~CurveEditorPaintTest() override { editor.setLookAndFeel (nullptr); }
 
     juce::Image paint()
     {
@@ -890,8 +887,8 @@ TEST_F (CurveEditorPaintTest, GridLinesComeFromTheListOrFromTheAxes)
 
     editor.setGridLines ({ 0.5f }, { 0.25f });
     auto image = paint();
-    EXPECT_GT (countPixels (image, { 64, 20, 2, 1 }, reddish), 0);   // vertical at x pixel 65
-    EXPECT_GT (countPixels (image, { 20, 64, 1, 2 }, reddish), 0);   // horizontal at y pixel 65
+    EXPECT_GT (countPixels (image, { 64, 20, 2, 1 }, reddish), 0); // vertical at x pixel 65
+    EXPECT_GT (countPixels (image, { 20, 64, 1, 2 }, reddish), 0); // horizontal at y pixel 65
     EXPECT_EQ (countPixels (image, { 100, 20, 50, 20 }, reddish), 0);
 
     // An axis replaces the list for its direction.
@@ -902,9 +899,9 @@ TEST_F (CurveEditorPaintTest, GridLinesComeFromTheListOrFromTheAxes)
     editor.setGridAxes (&xAxis, nullptr);
 
     image = paint();
-    EXPECT_GT (countPixels (image, { 192, 20, 2, 1 }, reddish), 0);  // x pixel 193
-    EXPECT_EQ (countPixels (image, { 62, 20, 6, 1 }, reddish), 0);   // the list's line is gone
-    EXPECT_GT (countPixels (image, { 20, 64, 1, 2 }, reddish), 0);   // horizontals still from the list
+    EXPECT_GT (countPixels (image, { 192, 20, 2, 1 }, reddish), 0); // x pixel 193
+    EXPECT_EQ (countPixels (image, { 62, 20, 6, 1 }, reddish), 0);  // the list's line is gone
+    EXPECT_GT (countPixels (image, { 20, 64, 1, 2 }, reddish), 0);  // horizontals still from the list
 }
 
 TEST_F (CurveEditorPaintTest, CurvesRunFromEdgeToEdgeWithTheirLineAndFill)
@@ -1030,8 +1027,8 @@ TEST_F (CurveEditorPaintTest, MarkerShapesAndGuides)
     editor.setPoint (1, guided);
     const auto image = paint();
     const auto at = editor.toPixels ({ 0.25f, 0.75f }).toInt();
-    EXPECT_TRUE (coloursNear (juce::Colour (0xff00ff00), image.getPixelAt (230, at.y), 0));  // across the width
-    EXPECT_TRUE (coloursNear (juce::Colour (0xff00ff00), image.getPixelAt (at.x, 110), 0));  // across the height
+    EXPECT_TRUE (coloursNear (juce::Colour (0xff00ff00), image.getPixelAt (230, at.y), 0)); // across the width
+    EXPECT_TRUE (coloursNear (juce::Colour (0xff00ff00), image.getPixelAt (at.x, 110), 0)); // across the height
     EXPECT_TRUE (coloursNear (juce::Colour (background), image.getPixelAt (230, at.y + 2), 0));
 }
 
@@ -1086,8 +1083,8 @@ TEST_F (CurveEditorPaintTest, CrosshairAndRubberBandAreDrawn)
 
     auto image = paint();
     const auto grey = juce::Colour (0xff808080);
-    EXPECT_TRUE (coloursNear (grey, image.getPixelAt (30, 80), 0));   // horizontal line
-    EXPECT_TRUE (coloursNear (grey, image.getPixelAt (100, 110), 0)); // vertical line
+    EXPECT_TRUE (coloursNear (grey, image.getPixelAt (30, 80), 0));                                         // horizontal line
+    EXPECT_TRUE (coloursNear (grey, image.getPixelAt (100, 110), 0));                                       // vertical line
     EXPECT_GT (countPixels (image, { 102, 2, 20, 11 }, [grey] (juce::Colour c) { return c == grey; }), 20); // text box
     EXPECT_EQ (countPixels (image, { 60, 2, 20, 11 }, [grey] (juce::Colour c) { return c == grey; }), 0);
 

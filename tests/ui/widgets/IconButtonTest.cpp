@@ -29,17 +29,12 @@ std::unique_ptr<juce::Drawable> blackRectangle (float width, float height)
 class IconButtonTest : public theme_test::GuiTest
 {
 protected:
-    IconButtonTest()
-    {
-        button.setVisible (true);
-    }
+    IconButtonTest() { button.setVisible (true); }
 
     juce::Image paint (bool highlighted = false, bool down = false)
     {
-        return theme_test::render (button.getWidth(), button.getHeight(), [&] (juce::Graphics& g)
-        {
-            button.paintButton (g, highlighted, down);
-        });
+        return theme_test::render (button.getWidth(), button.getHeight(),
+                                   [&] (juce::Graphics& g) { button.paintButton (g, highlighted, down); });
     }
 
     /** The colour of the fully covered pixels of a solid glyph (the minus bar). */
@@ -52,9 +47,8 @@ protected:
     juce::MouseEvent mouseEventAt (juce::Point<float> position)
     {
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                 juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
-                                 now, position, now, 1, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(), 1.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &button, &button, now, position, now, 1, false);
     }
 
     // The mouse handlers are public on the component: a host window calls them through it.

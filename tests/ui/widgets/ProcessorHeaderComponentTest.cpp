@@ -60,7 +60,9 @@ class HeaderEvents : public ProcessorHeaderComponent::Listener
 {
 public:
     HeaderEvents (std::vector<std::string>& log, std::string listenerName, bool handlesAbout = false)
-        : events (log), name (std::move (listenerName)), showsOwnAbout (handlesAbout)
+        : events (log),
+          name (std::move (listenerName)),
+          showsOwnAbout (handlesAbout)
     {
     }
 
@@ -98,8 +100,8 @@ protected:
         test::ignoreDisplayErrors();
 
         // Reset and four user presets: five entries.
-        for (const auto& [presetName, gainDb] : { std::pair<const char*, float> { "P1", -1.0f }, { "P2", -2.0f },
-                                                  { "P3", -3.0f }, { "P4", -4.0f } })
+        for (const auto& [presetName, gainDb] :
+             { std::pair<const char*, float> { "P1", -1.0f }, { "P2", -2.0f }, { "P3", -3.0f }, { "P4", -4.0f } })
             writePreset (userPresetFolder().getChildFile (juce::String (presetName) + ".xml"), gainDb);
 
         processor = std::make_unique<test::ManagedFakeProcessor>();
@@ -140,8 +142,8 @@ protected:
         auto* list = header.getSearchResultsList();
         ASSERT_NE (list, nullptr);
         const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                      0.0f, list, list, now, {}, now, 1, false);
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      list, list, now, {}, now, 1, false);
         header.listBoxItemClicked (row, event);
     }
 
@@ -244,16 +246,17 @@ TEST_F (ProcessorHeaderComponentTest, PresetNameFromAnotherThreadReachesTheButto
 
     std::atomic<bool> done { false };
     std::int64_t allocations = -1;
-    std::thread notifier ([&]
-    {
-        for (int i = 0; i < 200; ++i)
+    std::thread notifier (
+        [&]
         {
-            const test::AllocationGuard guard;
-            header.presetNameChanged (name);
-            allocations = std::max (allocations, guard.getThreadAllocationCount());
-        }
-        done = true;
-    });
+            for (int i = 0; i < 200; ++i)
+            {
+                const test::AllocationGuard guard;
+                header.presetNameChanged (name);
+                allocations = std::max (allocations, guard.getThreadAllocationCount());
+            }
+            done = true;
+        });
     // The header keeps painting meanwhile.
     while (! done)
         header.createComponentSnapshot (header.getLocalBounds());
@@ -499,8 +502,7 @@ std::vector<std::string> menuLines (const juce::PopupMenu& menu)
 // (ProcessorHeaderHelpTest).
 TEST_F (ProcessorHeaderComponentTest, DisplayMenuOffersHelpPreferencesAndAbout)
 {
-    const std::vector<std::string> expected { "8194 Help...", "8196 Show Preferences...", "---",
-                                              "8193 About Fake Processor..." };
+    const std::vector<std::string> expected { "8194 Help...", "8196 Show Preferences...", "---", "8193 About Fake Processor..." };
     EXPECT_EQ (menuLines (header.buildDisplayMenu()), expected);
 
     const auto help = folders.getUserDataFolder() / "Kelm Digital/Fake Processor/Help/FakeProcessor_en.html";
@@ -801,16 +803,16 @@ TEST_F (ProcessorHeaderHelpTest, WithoutADesktopOpenerANoticeNamesThePage)
 {
     const auto english = helpFile (true, "Fake Processor", "FakeProcessor_en.html");
     create (english);
-    const test::ScopedEnvironmentVariable noOpener (platform::desktopOpenerVariable,
-                                                    (english.getParentDirectory().getFullPathName() + "/no-such-opener").toRawUTF8());
+    const test::ScopedEnvironmentVariable noOpener (
+        platform::desktopOpenerVariable, (english.getParentDirectory().getFullPathName() + "/no-such-opener").toRawUTF8());
 
     header.handleDisplayMenuResult (ProcessorHeaderComponent::helpItemId);
 
     const auto& notice = header.getHelpNotice();
     ASSERT_NE (notice.getWindow(), nullptr);
     EXPECT_TRUE (notice.getWindow()->isVisible());
-    EXPECT_EQ (notice.getMessage(), "No program to show the help page was found (xdg-open). Open it in your browser: "
-                                        + english.getFullPathName());
+    EXPECT_EQ (notice.getMessage(),
+               "No program to show the help page was found (xdg-open). Open it in your browser: " + english.getFullPathName());
 }
 
 TEST_F (ProcessorHeaderHelpTest, AnOpenedHelpPageNeedsNoNotice)

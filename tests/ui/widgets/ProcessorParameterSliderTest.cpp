@@ -58,18 +58,13 @@ protected:
         slider.setBounds (0, 0, 200, 200);
     }
 
-    ~ProcessorParameterSliderTest() override
-    {
-        processor.removeListener (&log);
-    }
+    ~ProcessorParameterSliderTest() override { processor.removeListener (&log); }
 
-    juce::MouseEvent event (juce::Point<int> position, juce::ModifierKeys mods, juce::Point<int> downPosition,
-                            int clicks = 1)
+    juce::MouseEvent event (juce::Point<int> position, juce::ModifierKeys mods, juce::Point<int> downPosition, int clicks = 1)
     {
         const auto time = juce::Time (eventTime += 100);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods,
-                                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider, time, downPosition.toFloat(), time,
-                                 clicks, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &slider, &slider, time, downPosition.toFloat(), time, clicks, false);
     }
 
     void press (juce::Point<int> at, juce::ModifierKeys mods = noKeys)
@@ -83,10 +78,7 @@ protected:
         slider.mouseDrag (event (to, mods.withFlags (juce::ModifierKeys::leftButtonModifier), pressedAt));
     }
 
-    void release (juce::Point<int> at)
-    {
-        slider.mouseUp (event (at, noKeys, pressedAt));
-    }
+    void release (juce::Point<int> at) { slider.mouseUp (event (at, noKeys, pressedAt)); }
 
     void wheel (float deltaY, juce::ModifierKeys mods, bool reversed = false, bool inertial = false)
     {
@@ -256,9 +248,8 @@ TEST_F (ProcessorParameterSliderTest, TypedTextSetsItsLeadingNumberOrKeepsTheVal
         double expected;
     };
     const TypedCase cases[] = {
-        { "abc", 40.0 },     { "", 40.0 },      { "%", 40.0 },      { "-", 40.0 },
-        { "150", 100.0 },    { "-5", 0.0 },     { "20%", 20.0 },    { "20 %", 20.0 },
-        { " +35.5 ", 35.5 }, { "12,5", 12.5 },  { "7.25 dB", 7.25 }, { "40", 40.0 },
+        { "abc", 40.0 }, { "", 40.0 },     { "%", 40.0 },       { "-", 40.0 },    { "150", 100.0 },    { "-5", 0.0 },
+        { "20%", 20.0 }, { "20 %", 20.0 }, { " +35.5 ", 35.5 }, { "12,5", 12.5 }, { "7.25 dB", 7.25 }, { "40", 40.0 },
     };
 
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
@@ -315,11 +306,31 @@ TEST_F (ProcessorParameterSliderTest, EachEditThatChangesTheValueStartsOnce)
     };
 
     const EditCase cases[] = {
-        { "pressAndRelease", 80.0f, [this] { press ({ 100, 100 }); release ({ 100, 100 }); }, 0 },
-        { "drag", 80.0f, [this] { press ({ 100, 100 }); drag ({ 100, 80 }); drag ({ 100, 60 }); release ({ 100, 60 }); }, 1 },
+        { "pressAndRelease", 80.0f,
+          [this]
+          {
+              press ({ 100, 100 });
+              release ({ 100, 100 });
+          },
+          0 },
+        { "drag", 80.0f,
+          [this]
+          {
+              press ({ 100, 100 });
+              drag ({ 100, 80 });
+              drag ({ 100, 60 });
+              release ({ 100, 60 });
+          },
+          1 },
         { "doubleClickToTheDefault", 80.0f, doubleClick, 1 },
         { "doubleClickAtTheDefault", 50.0f, doubleClick, 0 },
-        { "altClick", 80.0f, [this] { press ({ 100, 100 }, altKey); release ({ 100, 100 }); }, 1 },
+        { "altClick", 80.0f,
+          [this]
+          {
+              press ({ 100, 100 }, altKey);
+              release ({ 100, 100 });
+          },
+          1 },
         { "altClickThenFineDrag", 80.0f,
           [this]
           {
@@ -332,7 +343,13 @@ TEST_F (ProcessorParameterSliderTest, EachEditThatChangesTheValueStartsOnce)
           },
           2 },
         { "wheelStep", 80.0f, [this] { wheel (1.0f, noKeys); }, 1 },
-        { "fineWheelStep", 80.0f, [this] { slider.nowMs += 100.0; wheel (1.0f, ctrlKey); }, 1 },
+        { "fineWheelStep", 80.0f,
+          [this]
+          {
+              slider.nowMs += 100.0;
+              wheel (1.0f, ctrlKey);
+          },
+          1 },
         { "valueSetByTheOwner", 80.0f, [this] { slider.setValue (60.0, juce::sendNotificationSync); }, 1 },
     };
 
