@@ -22,8 +22,9 @@ class InlineJob
 public:
     /** True for a callable that a job can hold. */
     template <typename Callable>
-    static constexpr bool holds = sizeof (Callable) <= captureBytes && alignof (Callable) <= alignof (std::max_align_t)
-                                  && std::is_trivially_copyable_v<Callable>&& std::is_invocable_r_v<R, const Callable&>;
+    static constexpr bool holds = std::conjunction_v<std::bool_constant<(sizeof (Callable) <= captureBytes)>,
+                                                     std::bool_constant<(alignof (Callable) <= alignof (std::max_align_t))>,
+                                                     std::is_trivially_copyable<Callable>, std::is_invocable_r<R, const Callable&>>;
 
     InlineJob() noexcept = default;
 
