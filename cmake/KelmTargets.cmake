@@ -23,9 +23,11 @@ function(kelm_add_library name folder)
 endfunction()
 
 # One test executable per library, from every *Test.cpp below tests/<folder>; EXCLUDE leaves
-# out a subfolder (given from the repository root) that has an executable of its own.
+# out a subfolder (given from the repository root) that has an executable of its own. ALONE names
+# test suites that must run while no other test runs: those that need the keyboard focus of the
+# shared test display, which any other test's window could take from them.
 function(kelm_add_tests name folder)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "LIBS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${ARG_EXCLUDE}/")
@@ -52,5 +54,14 @@ function(kelm_add_tests name folder)
   if(KELM_SANITIZE)
     set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/LeakSanitizerSuppressions.txt")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder} ${environment})
+  if(ARG_ALONE)
+    list(TRANSFORM ARG_ALONE APPEND ".*" OUTPUT_VARIABLE alone_filters)
+    string(JOIN ":" alone_filter ${alone_filters})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${alone_filter}"
+      PROPERTIES LABELS ${folder} ${environment})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone_filter}"
+      PROPERTIES LABELS ${folder} RUN_SERIAL TRUE ${environment})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder} ${environment})
+  endif()
 endfunction()
