@@ -49,7 +49,7 @@ protected:
         shell->addToDesktop (0);
         shell->setVisible (true);
         shell->toFront (true);
-        deliverQueuedMessages();
+        waitForKeyboard (*shell->getPeer());
     }
 
     ~EditorInputTest() override
@@ -86,11 +86,20 @@ protected:
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 1.0f, 0.0f,
                                 nextEventTime());
         peer->toFront (true);
+        waitForKeyboard (*peer);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, nextEventTime());
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 1.0f, 0.0f,
                                 nextEventTime());
         deliverMessages();
+    }
+
+    /** Lets the display's focus event reach the window. Until it has, the framework does not
+        count the process as the one in front, and an open menu closes itself within 10 ms of
+        real time: a click would then race the display on a slow machine. */
+    static void waitForKeyboard (juce::ComponentPeer& peer)
+    {
+        deliverMessagesUntil ([&peer] { return peer.isFocused() && juce::Process::isForegroundProcess(); });
     }
 
     /** One notch of the wheel towards the user over the component, as X reports it. */
@@ -168,9 +177,14 @@ TEST_F (EditorInputTest, ClosingTheAboutBoxGivesTheKeyboardBackToTheEditor)
 
         chooseFromDisplayMenu (0);
         EXPECT_FALSE (menuButton.hasKeyboardFocus (false));
+        // The item acts on a later turn of the message loop, once the menu is off the screen.
+        ASSERT_TRUE (deliverMessagesUntil (
+            [this]
+            {
+                const auto* about = ui().getHeader().getAboutWindow();
+                return about != nullptr && about->isVisible();
+            }));
         auto* window = ui().getHeader().getAboutWindow();
-        ASSERT_NE (window, nullptr);
-        ASSERT_TRUE (window->isVisible());
 
         if (closeWithOk)
         {
@@ -229,9 +243,13 @@ TEST_F (EditorInputTest, ReturnAndEscapeCloseThePreferences)
 
         // "Help...", "Show Preferences...", "About ...".
         chooseFromDisplayMenu (2);
+        ASSERT_TRUE (deliverMessagesUntil (
+            [this]
+            {
+                const auto* shown = ui().getPreferencesPage();
+                return shown != nullptr && shown->isVisible();
+            }));
         auto* page = ui().getPreferencesPage();
-        ASSERT_NE (page, nullptr);
-        ASSERT_TRUE (page->isVisible());
 
         if (c.before == Before::clickOnEmptyPart)
         {
