@@ -36,7 +36,10 @@ endif()
 #   allocating on every process call.
 # - VST2 (formats/patches/vst2-wrapper.patch): the client keeps a new sample rate or block size
 #   until the next resume, and hosts built on JUCE's plug-in hosting announce them while the
-#   plug-in runs, with no suspend and resume; the patch prepares the plug-in again at once.
+#   plug-in runs, with no suspend and resume; the patch prepares the plug-in again at once,
+#   under the callback lock and without touching what a block reads before that lock. It also
+#   asks the host for the time before a block takes the callback lock, so that no host callback
+#   runs while the plug-in holds it.
 #
 #   kelm_patch_plugin_client(<kind> <patch> <client source> <wrapper folder> <file>...)
 #

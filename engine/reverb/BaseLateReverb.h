@@ -61,10 +61,10 @@ public:
     virtual void buildPendingState() {}
 
     /** Derives from the values held now, at once, what process would otherwise derive over its
-        next blocks, so that a render started now has them from its first sample. The engine
-        calls it at a reset, off the audio thread and never while process runs, after copying
-        its values in; may allocate. The base derives nothing here: its process takes the values
-        at its next block. */
+        next blocks, so that the next block has them from its first sample. The engine calls it
+        before each block while the host renders offline, on the rendering thread and never while
+        process runs, after copying its values in; may wait for its own lock. The base derives
+        nothing here: its process takes the values at its next block. */
     virtual void deriveStateNow() {}
 
     //==============================================================================

@@ -88,7 +88,7 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     sampleRate = fs;
     takeSpeakerLayout (input, output);
     sizeFrames (fs);
-    const unsigned int seed = fixedNoiseSeed.has_value() ? *fixedNoiseSeed : noiseSeeds.next();
+    const unsigned int seed = fixedNoiseSeed.value_or (standardNoiseSeed);
     seedNoise (seed);
     overlapAccumulator = Signal32 (numOutputs, frameLength, 0.0f);
     buildBinScales();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/dsp/NoiseGenerator.h"
-#include "engine/dsp/NoiseSeed.h"
 #include "engine/dsp/SignalHistory.h"
 #include "engine/filters/HalvedRealFft.h"
 #include "engine/filters/RealFft.h"
@@ -80,14 +79,19 @@ public:
     void reset() override;
 
     /** Computes the decay gains, the equaliser and the swirl kernels for the values held now, at
-        once, rather than over the blocks of a hop after the next 0.1 s of audio. Off the audio
-        thread (the engine's reset), never while process runs; takes the processing mutex;
+        once, rather than over the blocks of a hop after the next 0.1 s of audio. The rendering
+        thread before an offline block, never while process runs; takes the processing mutex;
         allocates nothing once prepared. */
     void deriveStateNow() override;
 
-    /** Seeds every later prepare's noise with seed (tests); std::nullopt returns to the
-        reverb's own sequence, which gives each prepare the next seed: the first prepare of every
-        reverb draws the same noise, a later one other noise (NoiseSeedSequence). */
+    /** The noise's seed unless one is set: every prepare of every reverb restarts the noise
+        from it, so that a render repeats whatever other instances the host runs, in this
+        process or another, and however often it prepared this one. (It is the first seed that
+        earlier versions gave an instance's first prepare, so their first renders sound alike.) */
+    static constexpr unsigned int standardNoiseSeed = 3499211612u;
+
+    /** Seeds every later prepare's noise with seed (tests); std::nullopt returns to
+        standardNoiseSeed. */
     void setNoiseSeed (std::optional<unsigned int> seed);
 
     //==============================================================================
@@ -393,7 +397,6 @@ private:
     std::vector<bool> outputIsFullRange; // per output speaker
     std::vector<float> outputX;          // x position per output speaker
     std::optional<unsigned int> fixedNoiseSeed;
-    NoiseSeedSequence noiseSeeds; // a seed for each prepare without a fixed seed
 
     // Work signals of one frame, sized at prepare.
     Signal32 amplitude;                 // a: 1 x m

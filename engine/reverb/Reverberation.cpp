@@ -260,16 +260,13 @@ bool Reverberation::supportsDifferentLayouts()
 
 void Reverberation::reset()
 {
-    latency.discardPending();
-
-    // The values in force now are the ones the next block renders with: whatever they call for
-    // is built here, instead of by the update worker after the first 0.1 s of audio.
-    const auto rebuildLock = stopRebuilds();
-    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
-    if (! prepared.load())
-        return;
-    takeValuesInForce();
-    resetRendering (true);
+    // Hosts may reset on their processing thread (a VST3 host stopping processing): nothing
+    // here waits, allocates or builds. The next block clears the signal state, on the rendering
+    // thread and under the processor mutex, and applies the values in force at once. Only a
+    // latency mode has chunks of its own to discard (the product runs without one).
+    if (latency.getMode() != 0)
+        latency.discardPending();
+    resetWanted.store (true);
 }
 
 void Reverberation::resetRendering (bool mayWait)
@@ -316,6 +313,10 @@ void Reverberation::resetRendering (bool mayWait)
     inputHistory.clear();
     wasBypassed = false;
     partsWantValues = true;
+
+    // What the host set since, or sets before the first block, is applied by that block.
+    applyAtOnce = true;
+    freshStart = true;
 }
 
 std::string Reverberation::getName()
@@ -406,7 +407,26 @@ Signal32 Reverberation::renderBlock (const Signal32& input, bool bypassed)
 
     const int numSamples = input.getNumSamples();
 
+    if (resetWanted.exchange (false))
+        resetRendering (false);
+
     updateParameters();
+    if (isNonRealtime())
+    {
+        // Offline, whatever the block calls for is there before it renders: every value set
+        // before the block shapes it, and the block a result lands at never depends on the
+        // machine. In real time the late reverb spreads this work over its next blocks.
+        activeLateReverb.load()->deriveStateNow();
+        waitForRebuild();
+    }
+    if (freshStart)
+    {
+        // Nothing has sounded since the start: the values set before it sound from its first
+        // sample, with no ramp from the old ones.
+        previousDryGains = dryGains;
+        previousReverbGains = reverbGains;
+        previousEarlyGains = earlyGains;
+    }
     playTimeSeconds += numSamples / inputLayout.getSampleRate();
 
     // A sample that is no number counts as silence everywhere; the reverb also takes no
@@ -538,7 +558,8 @@ void Reverberation::swapEarlyReflections (const Signal32& input, Signal32& early
     if (! takeIncomingEarlyReflections())
         return;
 
-    const bool smooth = isSmoothUpdate();
+    // At the start nothing of the old object has sounded: the new one renders the whole block.
+    const bool smooth = isSmoothUpdate() && ! freshStart;
     if (smooth && ! catchUpIncomingEarlyReflections (input.getNumSamples()))
         return;
 
@@ -565,6 +586,8 @@ void Reverberation::swapEarlyReflections (const Signal32& input, Signal32& early
     {
         // Without a crossfade the new object starts from silence.
         earlyReflections->reset();
+        if (freshStart)
+            earlyPart = earlyReflections->process (input, false);
     }
 
     retireEarlyReflections (std::move (outgoing));
@@ -671,8 +694,10 @@ const Signal32& Reverberation::applyDispersion()
 
     // What was heard so far fades out (the running all-pass, or the untouched wet signal), and
     // what takes over fades in.
+    // At the start nothing of the old all-pass has sounded: what takes over renders the block.
+    const bool smooth = isSmoothUpdate() && ! freshStart;
     Signal32 outgoing;
-    if (dispersionActive && incomingFilter != &dispersion)
+    if (smooth && dispersionActive && incomingFilter != &dispersion)
         outgoing = dispersion.processFirst (wet);
 
     Signal32 incoming;
@@ -681,7 +706,7 @@ const Signal32& Reverberation::applyDispersion()
 
     const Signal32& from = outgoing.isEmpty() ? wet : outgoing;
     const Signal32& to = incoming.isEmpty() ? wet : incoming;
-    if (isSmoothUpdate())
+    if (smooth)
         crossfade (from, to, crossfadeWork);
     else
         copySignal (to, crossfadeWork);
@@ -739,6 +764,7 @@ void Reverberation::recordInputHistory (const Signal32& input)
 
 void Reverberation::endBlock (bool bypassed)
 {
+    freshStart = false;
     previousDryGains = dryGains;
     previousReverbGains = reverbGains;
     previousEarlyGains = earlyGains;

@@ -34,14 +34,16 @@ namespace kelm::audio
     a silence gate. Registers the 56 engine parameters 0 to 55; keeps the pan and divergence
     parameters 75 to 92 unregistered at their defaults.
 
-    While the host renders offline (isNonRealtime), each block first waits for the rebuild that
-    an earlier block posted, so that a change lands at the block it lands at in real time with
-    an update worker that keeps up, however fast the host pushes blocks.
-
     Parameter changes become rendering state only at block boundaries on the rendering thread,
-    at most once per 0.1 s of audio, never while a posted early-reflection rebuild waits to be
-    started and never while a parameter batch is open (a preset or program being written), so
-    that a set is taken whole. The early reflections are rebuilt whole on the update worker,
+    never while a posted early-reflection rebuild waits to be started and never while a
+    parameter batch is open (a preset or program being written), so that a set is taken whole.
+    In real time they are applied at most once per 0.1 s of audio, but at once at the first
+    block after a prepare or reset, so that what the host set before that block starts its
+    rebuild there and is heard as soon as the rebuild is done (the dry and wet gains at once).
+    While the host renders offline (isNonRealtime), every block applies what was set before it
+    and waits for the rebuild it posted before it renders, so that a value set before a block
+    shapes that block from its first sample, and a render repeats whatever the machine's load
+    and the worker's timing. The early reflections are rebuilt whole on the update worker,
     which also primes the new object with the input recorded up to then and computes what that
     input leaves for its convolution; the rendering thread feeds it the blocks recorded since
     (at most catchUpBlocksPerBlock a block) and then swaps it in with a one-block half-cosine
@@ -52,8 +54,10 @@ namespace kelm::audio
     - process and renderBlock: the host's audio thread. With a latency mode, renderBlock runs on
       the pool's one worker, in the order the chunks were queued, while the audio thread holds
       the latency mutex and waits for older results.
-    - prepare, reset, setLatencyMode and destruction: the host's or the message thread, never
+    - prepare, setLatencyMode and destruction: the host's or the message thread, never
       concurrently with each other.
+    - reset: any thread, the rendering thread included, even while a block runs: it only marks
+      the state for the next block to clear.
     - setParameterValue: any thread, any time. The values reach the late reverb and the early
       reflections only at block boundaries on the rendering thread, and never while a parameter
       batch is open, so that a preset or program is rendered whole or not at all.
@@ -70,19 +74,19 @@ namespace kelm::audio
     2. rebuild mutex: held by the update worker for a whole rebuild, and by prepare and the
        destructor while they change or release what a rebuild reads (layouts, late reverbs), so
        that neither races a rebuild already running. Never taken on the rendering thread.
-    3. processor mutex (recursive): rendering, reset and prepare. The rendering thread only
-       tries it: a block that finds it held (prepare or reset running on another thread, which
-       hosts do not do while they render) returns its input as it is instead of waiting; it
+    3. processor mutex (recursive): rendering and prepare. The rendering thread only tries it:
+       a block that finds it held (prepare running on another thread, which hosts do not do
+       while they render) returns its input as it is instead of waiting; it
        reads nothing that prepare sets (layouts, dry routing, work buffers) before it holds
        the mutex.
     4. the early reflections' and the late reverbs' own recursive mutexes: taken by their
        prepare, by EarlyReflections::setMaximumBlockSize (in prepare, and on the update worker
        for an object it is building, which nothing else sees yet) and by Vivid Hall's
-       deriveStateNow (reset). Their process and reset take none.
+       deriveStateNow (before each offline block). Their process and reset take none.
     5. Legacy Hall's standby lock (FdnReverb's standbyMutex): held by whoever builds its next
        output filter for a whole build and while it feeds the filter the rendered stream (the
-       update worker; reset, which builds on its caller's thread; prepare); the rendering thread
-       only tries it, at the block that would take the filter over.
+       update worker; prepare); the rendering thread only tries it, at the block that would take
+       the filter over.
     6. each of these short leaf locks, never held together and never while waiting: the update
        sequencer's job lock and result lock; the current-object lock (the pointer to the current
        early reflections, for readers off the rendering thread); the retired lock (swapped-out
@@ -169,14 +173,12 @@ public:
     /** True: the output layout may differ from the input layout. */
     bool supportsDifferentLayouts() override;
 
-    /** Waits for and discards pending pool chunks and empties the latency input queue, then
-        clears all signal state and makes everything rendering takes from the parameters anew
-        from the values in force now, so that the next block renders with them: the late
-        reverb "Algorithm" chooses and what it derives, the early reflections (rebuilt here when
-        a change since their build shapes them, instead of on the update worker), modulation,
-        Dispersion response, pre-delay and gains. A posted or running rebuild is cancelled or
-        waited for. After a reset no further change is applied before 0.1 s of audio. Not on
-        the pool worker, nor the rendering thread: it may wait and allocates. */
+    /** Has the next block clear all signal state (as the first block after prepare starts)
+        and apply every value set since at once: the gains from its first sample, the late
+        reverb "Algorithm" chooses, and a rebuild of whatever the values call for on the update
+        worker (offline the block waits for it). With latency mode 0 it takes no lock, allocates
+        nothing and builds nothing, so any thread may call it, the rendering thread included;
+        a latency mode's pending chunks are waited for and discarded here. */
     void reset() override;
 
     /** "Ombrel 2". */
@@ -307,8 +309,8 @@ private:
     void recordInputHistory (const Signal32& input);
     void endBlock (bool bypassed);
 
-    /** Clears all signal state and recomputes the derived state; the body of reset, and the
-        step that ends the first bypassed block (it leaves the latency queue alone, which
+    /** Clears all signal state and recomputes the derived state; done by prepare, by the first
+        block after a reset, and as the step that ends the first bypassed block (it leaves the latency queue alone, which
         belongs to the audio thread while the pool renders). Processor mutex. */
     void resetRendering (bool mayWait);
 
@@ -361,13 +363,6 @@ private:
     /** True when a marked index reshapes the early reflections. */
     static bool anyShapesEarlyReflections (const ChangedFlags& changed);
 
-    /** The reset's part of parameter application: takes every changed flag as applied, makes
-        the chosen late reverb active with the engine's values and what it derives from them,
-        and rebuilds the early reflections on this thread when a change since their build
-        shapes them (a rebuild on the worker is cancelled by then). The host's reset, under the
-        rebuild lock and the processor mutex; allocates. */
-    void takeValuesInForce();
-
     /** Sets every engine value (0 to 55) that target holds and that differs from its own on
         target (engine as source, no notification). The rendering thread at a block boundary,
         the update worker on a new object, or prepare; allocates nothing. */
@@ -401,7 +396,7 @@ private:
     void updatePreDelay();
     void updateModulation();
     /** Computes the Dispersion response for the current value as the pending response. The
-        update worker or a reset, under the dispersion lock; allocates. */
+        update worker or prepare, under the dispersion lock; allocates. */
     void rebuildDispersion();
 
     /** Designs the pending response into the standby all-pass and readies it for the rendering
@@ -465,6 +460,9 @@ private:
     bool rebuildWanted = false;            // a rebuild is due but could not be posted yet
     bool earlyReflectionsBehind = false;   // a change that shapes them was applied since they were built
     bool wasBypassed = false;
+    std::atomic<bool> resetWanted { false }; // the host reset: the next block clears the state
+    bool applyAtOnce = false;                // the next application need not wait for the cadence
+    bool freshStart = false;                 // nothing has sounded since the last prepare or reset
     double silentTimeSeconds = 0.0; // double: a float sum of many blocks drifts by milliseconds
     double lastUpdateTimeSeconds = 0.0;
     double playTimeSeconds = 0.0;

@@ -43,8 +43,12 @@ void Reverberation::updateParameters()
     namespace P = EngineParameter;
 
     // Most blocks have nothing to take: no value set since the parts were given theirs, and no
-    // application due. They read no value, so they need no claim on the values either.
-    const bool applicationDue = playTimeSeconds - lastUpdateTimeSeconds > updateIntervalSeconds && ! rebuildWaiting.load();
+    // application due. They read no value, so they need no claim on the values either. Changes
+    // are applied every 0.1 s of audio while rendering runs, but at once at the first block
+    // after a prepare or reset (the host set its values since), and at every block offline,
+    // where each block waits for what it posted.
+    const bool cadenceDue = applyAtOnce || isNonRealtime() || playTimeSeconds - lastUpdateTimeSeconds > updateIntervalSeconds;
+    const bool applicationDue = cadenceDue && ! rebuildWaiting.load();
     if (! applicationDue && ! partsWantValues && valueChanges.load (std::memory_order_acquire) == valueChangesInParts)
         return;
 
@@ -96,6 +100,7 @@ void Reverberation::updateParameters()
 
     // The previous gain vectors stay: the block ramps from them and then takes the new ones.
     lastUpdateTimeSeconds = playTimeSeconds;
+    applyAtOnce = false;
 }
 
 Reverberation::ChangedFlags Reverberation::takeChangedFlags()
@@ -114,44 +119,6 @@ bool Reverberation::anyShapesEarlyReflections (const ChangedFlags& changed)
         if (changed[static_cast<std::size_t> (index)] && shapesEarlyReflections (index))
             return true;
     return false;
-}
-
-void Reverberation::takeValuesInForce()
-{
-    // A batch being written on another thread (a preset or program) is waited for, so that the
-    // render starts with the whole set.
-    while (! tryBeginParameterApplication())
-        std::this_thread::yield();
-    const ParameterApplicationScope application { *this };
-
-    // Taken here as applied: nothing is applied again at the first update during rendering.
-    const ChangedFlags changed = takeChangedFlags();
-    const bool rebuild = earlyReflectionsBehind || anyShapesEarlyReflections (changed);
-
-    // The reverb "Algorithm" chooses, with every value, and what it derives from them at once.
-    activeLateReverb.store (chosenLateReverb());
-    for (BaseLateReverb* lateReverb : { static_cast<BaseLateReverb*> (&vividHall), static_cast<BaseLateReverb*> (&legacyHall) })
-        copyChangedValues (*lateReverb);
-    BaseLateReverb& lateReverb = *activeLateReverb.load();
-    lateReverb.deriveStateNow();
-
-    // What a rebuild on the worker would bring (it was cancelled, and one already taken is
-    // dropped), built here: the late reverb's pending state, then the early reflections, whose
-    // impulse responses carry its onset.
-    incomingEarlyReflections.reset();
-    earlyReflections->setLateReverb (&lateReverb);
-    if (rebuild)
-    {
-        lateReverb.buildPendingState();
-        copyChangedValues (*earlyReflections);
-        earlyReflections->prepare (inputLayout, pannerLayout);
-    }
-    earlyReflectionsBehind = false;
-
-    // A standby all-pass is for an older "Dispersion": the reset designs the one in force.
-    dispersionWanted.store (false);
-    const std::lock_guard<std::mutex> dispersionLock (dispersionMutex);
-    standbyDispersionReady = false;
 }
 
 BaseLateReverb* Reverberation::chosenLateReverb()

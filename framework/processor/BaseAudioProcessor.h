@@ -105,7 +105,9 @@ public:
     virtual int getNumOutputBuses();
     virtual bool supportsDifferentLayouts();
 
-    /** Clears rendering state; the base has none. */
+    /** Clears rendering state; the base has none. Hosts may call it on any thread, their
+        processing thread included: an override allocates nothing and waits for nothing (a
+        processor may leave the work to its next block). */
     virtual void reset();
 
     /** The audio of all buses; the base copies the inputs to the outputs. Audio thread. */

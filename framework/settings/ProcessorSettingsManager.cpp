@@ -34,6 +34,13 @@ void ProcessorSettingsManager::requestPreset (int index)
     presetRequest.triggerAsyncUpdate();
 }
 
+void ProcessorSettingsManager::selectRequestedPreset (int index)
+{
+    const ScopedSettingsLock lock (*this);
+    pendingPresetIndex.store (noPendingPreset);
+    selectPreset (index);
+}
+
 void ProcessorSettingsManager::dropPresetRequest()
 {
     // Under the lock the delivery below takes before it looks: a request it has already taken

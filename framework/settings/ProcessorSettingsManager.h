@@ -51,8 +51,11 @@ class MemoryStream;
     first; take it before any lock of the processor, never while holding one.
     Values reach the audio thread through the processor's atomic parameters. Every operation may
     wait for the lock, allocate and do file I/O; on the audio thread only getCurrentPresetIndex
-    and requestPreset may be called, which never wait. A host's program request is carried out
-    on the message thread only, never on the thread that asked for it.
+    and requestPreset may be called, which never wait. A host's program request made with
+    requestPreset is carried out on the message thread only, never on the thread that asked for
+    it; selectRequestedPreset carries one out on the caller's thread at once. Nothing here calls
+    the host itself: the host adapter tells the host of changes from the message thread, so that
+    holding this lock never waits on a host's lock.
 
     Preset files, pasted text and imported documents are outside input: a document is checked as
     a whole before anything is changed, so a foreign, malformed or oversized one fails with false
@@ -297,6 +300,11 @@ public:
         run posts, and the framework's message queue holds its own lock for the hand-over only.
         Without a running message thread the request is never carried out. */
     void requestPreset (int index);
+
+    /** selectPreset for a program change from the host on a thread that may wait: any request
+        not yet carried out is older and is dropped, then the preset is selected before this
+        returns. Waits for the settings lock; may read a file. */
+    void selectRequestedPreset (int index);
 
     /** Drops the program request not yet carried out, so that a host call that replaces the
         whole state (a state restore) is not undone afterwards by a program call the host made

@@ -36,6 +36,11 @@ ParameterWrapper::ParameterWrapper (std::shared_ptr<audio::BaseAudioProcessor> w
       audioThreadReport (report),
       index (parameterIndex)
 {
+    // A gesture is a begin, a value and an end; room for a few keeps the usual post from
+    // allocating.
+    constexpr std::size_t usualMessages = 8;
+    outbox.reserve (usualMessages);
+    delivering.reserve (usualMessages);
     refreshParameterInfo();
     processor->addListener (this);
 }
@@ -230,7 +235,8 @@ void ParameterWrapper::parameterChanged (int changedIndex, float value, const vo
     if (changedIndex != index || source == this || source == processor.get() || openGestures.load() == 0)
         return;
 
-    sendValueChangedMessageToListeners (clampToUnit (toNormalised (value)));
+    const std::lock_guard<std::mutex> lock (outboxLock);
+    post ({ HostMessage::Kind::value, clampToUnit (toNormalised (value)) });
 }
 
 void ParameterWrapper::parameterGestureBegan (int changedIndex)
@@ -238,12 +244,12 @@ void ParameterWrapper::parameterGestureBegan (int changedIndex)
     if (changedIndex != index)
         return;
 
-    const std::lock_guard<std::mutex> lock (gestureLock);
+    const std::lock_guard<std::mutex> lock (outboxLock);
     // Only the outermost gesture reaches the host; a nested one (a preset applied during a drag)
-    // runs inside it. The count rises after the begin, so no value reaches the host before it.
+    // runs inside it. The count rises with the begin posted, so no value goes before it.
     const int open = openGestures.load();
     if (open == 0)
-        beginChangeGesture();
+        post ({ HostMessage::Kind::gestureBegin, 0.0f });
     openGestures.store (open + 1);
 }
 
@@ -252,16 +258,42 @@ void ParameterWrapper::parameterGestureEnded (int changedIndex)
     if (changedIndex != index)
         return;
 
-    const std::lock_guard<std::mutex> lock (gestureLock);
+    const std::lock_guard<std::mutex> lock (outboxLock);
     const int open = openGestures.load();
     // An end without a gesture would leave the host with an end it never began.
     if (open == 0)
         return;
 
-    // The count falls before the end, so no value reaches the host after it.
+    // The count falls with the end posted, so no value goes after it.
     openGestures.store (open - 1);
     if (open == 1)
-        endChangeGesture();
+        post ({ HostMessage::Kind::gestureEnd, 0.0f });
+}
+
+void ParameterWrapper::post (HostMessage message)
+{
+    outbox.push_back (message);
+    delivery.triggerAsyncUpdate();
+}
+
+void ParameterWrapper::deliverHostMessages()
+{
+    {
+        const std::lock_guard<std::mutex> lock (outboxLock);
+        delivering.swap (outbox);
+    }
+
+    // The host may take locks of its own here and wait for ours meanwhile: none is held.
+    for (const auto& message : delivering)
+    {
+        switch (message.kind)
+        {
+            case HostMessage::Kind::gestureBegin: beginChangeGesture(); break;
+            case HostMessage::Kind::value: sendValueChangedMessageToListeners (message.normalisedValue); break;
+            case HostMessage::Kind::gestureEnd: endChangeGesture(); break;
+        }
+    }
+    delivering.clear();
 }
 
 void ParameterWrapper::ioConfigurationChanged (const audio::SpeakerConfiguration&, const audio::SpeakerConfiguration&)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kelm
 {
@@ -29,13 +30,17 @@ namespace kelm
     Threads: hosts call the juce::AudioProcessorParameter operations from any thread (automation
     on the audio thread). As a processor listener the wrapper runs on the thread that changed the
     parameter: for another index, or its own changes, it returns at once, so host automation on
-    the audio thread costs a comparison here; only changes inside gestures reach the host's
-    listeners, which the framework guards with its own lock. Gestures may begin and end on more
-    than one thread (an editor on the message thread, a preset loaded elsewhere): the count is
-    atomic, and gestureLock keeps each change of the count and its message to the host together,
-    so the host hears begin and end in the order of the count. The audio thread only reads the
-    count and never takes the lock. The cached description is rewritten only when a new layout
-    changed it (ioConfigurationChanged, on the preparing thread). */
+    the audio thread costs a comparison here; only changes inside gestures reach the host.
+
+    The host hears of them from the message thread, never from the thread that made the change:
+    that thread may hold locks of ours (the settings lock through a preset load, a host's program
+    or state call), and a host may take a lock of its own in its automation and gesture
+    callbacks while it waits, holding that lock, for one of ours. Each begin, value and end joins
+    the outbox under outboxLock, together with the change of the gesture count, so the host hears
+    them in the order of the count, from whichever threads they came; the message thread delivers
+    them with no lock of ours held, every value as it came (hosts record them). The audio
+    thread only reads the count. The cached description is rewritten only when a new
+    layout changed it (ioConfigurationChanged, on the preparing thread). */
 class AudioThreadReport;
 
 class ParameterWrapper : public juce::AudioProcessorParameter, public audio::BaseAudioProcessor::Listener
@@ -100,13 +105,44 @@ public:
     //==============================================================================
     // BaseAudioProcessor::Listener
     void parameterChanged (int changedIndex, float value, const void* source) override;
-    /** Any thread but the audio thread; may wait for another gesture change of this parameter. */
+    /** Any thread but the audio thread; waits only for the outbox lock (never held while the
+        host is called). */
     void parameterGestureBegan (int changedIndex) override;
-    /** Any thread but the audio thread; may wait as parameterGestureBegan. */
+    /** Any thread but the audio thread; waits as parameterGestureBegan. */
     void parameterGestureEnded (int changedIndex) override;
     void ioConfigurationChanged (const audio::SpeakerConfiguration& input, const audio::SpeakerConfiguration& output) override;
 
 private:
+    /** One message for the host, as it joined the outbox. */
+    struct HostMessage
+    {
+        enum class Kind
+        {
+            gestureBegin,
+            value,
+            gestureEnd
+        };
+        Kind kind;
+        float normalisedValue;
+    };
+
+    /** Delivers the outbox on the message thread. */
+    class Delivery : public juce::AsyncUpdater
+    {
+    public:
+        explicit Delivery (ParameterWrapper& owner) : wrapper (owner) {}
+        ~Delivery() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { wrapper.deliverHostMessages(); }
+
+    private:
+        ParameterWrapper& wrapper;
+    };
+
+    /** Appends the message and has the message thread deliver it; outbox lock held. */
+    void post (HostMessage message);
+    /** Sends what the outbox holds, in order, with no lock held. Message thread. */
+    void deliverHostMessages();
+
     static bool sameDescription (const audio::ParameterInfo& a, const audio::ParameterInfo& b);
     void reportFromAnyThread (const char* operation, const char* what) const noexcept;
 
@@ -117,7 +153,10 @@ private:
     std::atomic<float> maximum { 0.0f };
     audio::ParameterInfo info;
     std::atomic<int> openGestures { 0 }; ///< gestures of this parameter open at the processor
-    std::mutex gestureLock;              ///< orders the count's changes with their messages
+    std::mutex outboxLock;               ///< the outbox, and the count's changes with their messages
+    std::vector<HostMessage> outbox;     ///< for the host, oldest first
+    std::vector<HostMessage> delivering; ///< the message thread's copy while it sends
+    Delivery delivery { *this };         ///< last: goes first, so no delivery outlives the rest
 };
 
 } // namespace kelm

@@ -260,6 +260,14 @@ void ProcessorWrapper::processBlockInternal (juce::AudioBuffer<float>& buffer, b
     // The framework's portable helper: flush-to-zero and denormals-are-zero for this block only.
     const juce::ScopedNoDenormals noDenormals;
 
+    // Program calls the host makes from inside the block are deferred (setCurrentProgram).
+    struct ProcessingThreadMark
+    {
+        std::atomic<std::thread::id>& mark;
+        explicit ProcessingThreadMark (std::atomic<std::thread::id>& m) : mark (m) { mark.store (std::this_thread::get_id()); }
+        ~ProcessingThreadMark() { mark.store (std::thread::id()); }
+    } const processingMark { processingThread };
+
     const int numSamples = buffer.getNumSamples();
     if (numSamples <= 0 || processor == nullptr)
         return;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelm
@@ -137,7 +138,10 @@ public:
         bypassed block itself). */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& events) override;
 
-    /** The processor's reset (errors are reported, not thrown). */
+    /** The processor's reset (errors are reported, not thrown). Any thread, the processing
+        thread included (JUCE's VST3 client resets when the host stops processing): the
+        processor only marks its state for the next block to clear, allocating nothing and
+        waiting for nothing. */
     void reset() override;
 
     /** Kept by the framework and passed on to the processor. Whichever thread the host uses
@@ -168,8 +172,11 @@ public:
     int getNumPrograms() override;
     int getCurrentProgram() override;
     /** Has the preset selected (with an undo snapshot), unless a state was restored less than
-        programChangeGuardMilliseconds ago. Any host thread; never waits and reads no file: the
-        message thread selects the preset (the newest request, when several arrive first). */
+        programChangeGuardMilliseconds ago. On any thread but one inside processBlock the preset
+        is selected before the call returns, so that a host that reads the parameters or the
+        state right after it reads the new program (waits for the settings lock, may read a
+        file). From inside processBlock nothing waits and no file is read: the message thread
+        selects the preset later (the newest request, when several arrive first). */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
@@ -311,6 +318,9 @@ private:
     std::atomic<int> maxChannelsPerBus { defaultMaxChannelsPerBus };
     std::atomic<std::uint32_t> lastStateLoadTime { 0 };
     std::atomic<bool> stateRestored { false };
+    // The thread inside processBlock right now (none outside a block): a program call it makes
+    // is carried out later, since selecting a preset allocates, waits and reads files.
+    std::atomic<std::thread::id> processingThread {};
     int blockLatencySeen = 0;
     int totalLatencySeen = 0;
     AudioThreadReport audioThreadReport { *this };

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace kelm
 {
@@ -289,9 +290,7 @@ int ProcessorWrapper::getCurrentProgram()
 
 void ProcessorWrapper::setCurrentProgram (int index)
 {
-    // Hosts call this from any of their threads, some from the audio thread: nothing here may
-    // wait, so the list's own bounds are left to the settings manager, which checks them under
-    // its lock.
+    // The list's own bounds are left to the settings manager, which checks them under its lock.
     auto* manager = getSettingsManager();
     if (manager == nullptr || index < 0 || index >= programCount)
         return;
@@ -302,8 +301,12 @@ void ProcessorWrapper::setCurrentProgram (int index)
 
     try
     {
-        // Carried out on the message thread: the preset's file is read and applied there.
-        manager->requestPreset (index);
+        // A call from inside a block may not wait: the message thread carries it out. Any other
+        // thread has the program before the call returns.
+        if (std::this_thread::get_id() == processingThread.load())
+            manager->requestPreset (index);
+        else
+            manager->selectRequestedPreset (index);
     }
     catch (const std::exception& exception)
     {

@@ -52,6 +52,8 @@ void FakeProcessor::processBuses (const std::vector<audio::Signal32>& inputs, st
 {
     ++processCount;
     lastBlockBypassed = bypassed;
+    if (duringBlock)
+        duringBlock();
 
     outputs = inputs;
     if (bypassed || ! enabled.getTypedValue())

@@ -5,6 +5,8 @@
 #include "framework/processor/BoolProcessorParameter.h"
 #include "framework/processor/TypedProcessorParameter.h"
 
+#include <functional>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -60,6 +62,10 @@ public:
 
     void reset() override;
     void processBuses (const std::vector<audio::Signal32>& inputs, std::vector<audio::Signal32>& outputs, bool bypassed) override;
+
+    /** Run inside every block before it is processed (a host calling back from its processing
+        thread); set it before the block runs. */
+    std::function<void()> duringBlock;
 
     int getResetCount() const noexcept { return resetCount.load(); }
     int getProcessCount() const noexcept { return processCount.load(); }

@@ -1,5 +1,7 @@
 #include "tests/support/RecordingHostListener.h"
 
+#include "tests/support/MessageDelivery.h"
+
 #include <map>
 
 namespace kelm::test
@@ -36,14 +38,24 @@ void RecordingHostListener::record (Kind kind, int parameter, float value)
     events.push_back ({ kind, parameter, value });
 }
 
+void RecordingHostListener::hearPending() const
+{
+    // The plug-in tells the host from its message thread: asked on that thread, the recording
+    // first takes in what is waiting there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        deliverQueuedMessages();
+}
+
 std::vector<RecordingHostListener::Event> RecordingHostListener::getEvents() const
 {
+    hearPending();
     const std::lock_guard<std::mutex> guard (lock);
     return events;
 }
 
 void RecordingHostListener::clear()
 {
+    hearPending();
     const std::lock_guard<std::mutex> guard (lock);
     events.clear();
 }

@@ -15,7 +15,9 @@ namespace kelm::test
     A host pairs the begin and end of each parameter's gesture and records only the values that
     arrive between them; findFaults names every place where the recording breaks that rule.
 
-    Any thread: a preset loaded off the message thread is recorded too. */
+    Any thread: a preset loaded off the message thread is recorded too. The plug-in tells its
+    host from its message thread; read on that thread, the recording first delivers the
+    messages waiting there, so that it holds what a host would have heard by then. */
 class RecordingHostListener : public juce::AudioProcessorListener
 {
 public:
@@ -64,6 +66,7 @@ public:
     int findParameter (const juce::String& name) const;
 
 private:
+    void hearPending() const;
     void record (Kind kind, int parameter, float value);
     juce::String nameOf (int parameter) const;
 

@@ -312,11 +312,12 @@ TEST_F (OmbrelBasicProcessorTest, AProgramChangeOnTheRenderingThreadNeverWaitsFo
     EXPECT_EQ (told.count, 1) << "only the newest change lands";
 }
 
-TEST_F (OmbrelBasicProcessorTest, AProgramChangeInAnOfflineRenderLandsAtTheBlockItLandsAtInRealTime)
+TEST_F (OmbrelBasicProcessorTest, AProgramChangeLandsAtTheNextBlockOfflineAndWithinTheCadenceInRealTime)
 {
-    // In real time an update worker that keeps up has the rebuilt early reflections ready by
-    // the next block: that render waits for the worker after every block. Offline the host
-    // pushes blocks as fast as it can and only says so.
+    // Offline every block waits for what it posted: the program's early reflections render the
+    // very next block. In real time the change waits for the next 0.1 s application, and the
+    // rebuilt object then takes over (this render waits for the worker after every block, as
+    // one that keeps up would have finished).
     const Signal32 input (2, 256, 0.1f);
     const auto landingBlock = [&input] (bool offline)
     {
@@ -348,9 +349,11 @@ TEST_F (OmbrelBasicProcessorTest, AProgramChangeInAnOfflineRenderLandsAtTheBlock
         return -1;
     };
 
+    EXPECT_EQ (landingBlock (true), 0);
     const int realTime = landingBlock (false);
-    ASSERT_GE (realTime, 0) << "the program's early reflections never arrived";
-    EXPECT_EQ (landingBlock (true), realTime);
+    const int cadenceBlocks = static_cast<int> (std::ceil (Reverberation::updateIntervalSeconds * 48000.0 / 256.0));
+    EXPECT_GE (realTime, 0) << "the program's early reflections never arrived";
+    EXPECT_LE (realTime, cadenceBlocks + Reverberation::catchUpBlocksPerBlock);
 }
 
 TEST_F (OmbrelBasicProcessorTest, ProgramOutsideTheChoicesIsClamped)

@@ -1,7 +1,8 @@
 // A render starts with the values in force when the host resets the processor: a program or
-// setting chosen just before the reset sounds from the first sample as one chosen long before,
-// in real time and offline, with everything it calls for (the late reverb it chooses and its
-// output filter, the early reflections, the Dispersion all-pass, pre-delay, gains).
+// setting chosen just before the reset sounds as one chosen long before, with everything it
+// calls for (the late reverb it chooses and its output filter, the early reflections, the
+// Dispersion all-pass, pre-delay, gains): offline from the first sample, in real time from the
+// first sample for the gains and once the update worker has built the rest.
 
 #include "engine/product/FactoryPrograms.h"
 #include "engine/product/OmbrelBasicProcessor.h"
@@ -114,32 +115,41 @@ struct Rig : test::ProcessorRig
     const StartCase& testCase;
 };
 
-Signal32 impulse (int length)
+Signal32 impulseAfter (int leadSamples, int length)
 {
-    Signal32 signal (2, length, 0.0f);
-    signal.getWritePointer (0)[0] = 1.0f;
-    signal.getWritePointer (1)[0] = 0.5f;
+    Signal32 signal (2, leadSamples + length, 0.0f);
+    signal.getWritePointer (0)[leadSamples] = 1.0f;
+    signal.getWritePointer (1)[leadSamples] = 0.5f;
     return signal;
 }
 
-TEST (RenderStartTest, ValuesSetBeforeAResetSoundFromTheFirstSample)
+// Offline, what was set before the reset shapes the first block from its first sample. In real
+// time the first block applies it at once: the gains from the first sample, and whatever must
+// be built is posted to the update worker then and there, so that it is heard a few blocks
+// later (here each block waits for the worker, as one that keeps up would have finished).
+TEST (RenderStartTest, ValuesSetBeforeAResetSoundFromTheFirstBlock)
 {
     // Both processors play the same music first; one was set long before, the other is set
     // just before the host resets it. From the reset on, both render the impulse alike.
     const Signal32 music = test::makeNoise (2, static_cast<int> (0.6 * sampleRate), 0.3f, 4u);
-    const Signal32 input = impulse (static_cast<int> (2.0 * sampleRate));
+    constexpr int realTimeLead = 8 * blockSize;
 
     const test::TempDataFolders folders;
     for (const bool offline : { false, true })
         for (const auto& testCase : startCases())
         {
             SCOPED_TRACE (testCase.name + (offline ? ", offline" : ", real time"));
+            const Signal32 input = impulseAfter (offline ? 0 : realTimeLead, static_cast<int> (2.0 * sampleRate));
+            const Signal32 atOnce = impulseAfter (0, blockSize);
+
             Rig setLongBefore (testCase, offline);
             setLongBefore.setCaseValues();
             ASSERT_NO_FATAL_FAILURE (setLongBefore.prepare());
             setLongBefore.render (music);
             setLongBefore.processor().reset();
             const Signal32 expected = setLongBefore.render (input);
+            setLongBefore.processor().reset();
+            const Signal32 expectedFirst = setLongBefore.render (atOnce);
 
             Rig setJustBefore (testCase, offline);
             ASSERT_NO_FATAL_FAILURE (setJustBefore.prepare());
@@ -148,7 +158,21 @@ TEST (RenderStartTest, ValuesSetBeforeAResetSoundFromTheFirstSample)
             setJustBefore.processor().reset();
             const Signal32 actual = setJustBefore.render (input);
 
-            EXPECT_TRUE (test::matchesWithin (actual, expected, 1.0e-5f, 0.01f));
+            // In real time the late reverb's own periodic updates keep the phase they had before
+            // the reset, which leaves differences far below the tail (-60 dB of the peak).
+            EXPECT_TRUE (test::matchesWithin (actual, expected, offline ? 1.0e-5f : 1.0e-3f, 0.01f));
+
+            // The first sample carries the dry gain (the early reflections come later): set from
+            // other values just before the reset, it is the one set long before.
+            for (const auto& [index, value] : testCase.values)
+                setJustBefore.processor().setParameterValue (index, value == 0.0f ? 1.0f : 0.0f, nullptr, true);
+            setJustBefore.processor().reset();
+            setJustBefore.render (music);
+            setJustBefore.setCaseValues();
+            setJustBefore.processor().reset();
+            const Signal32 first = setJustBefore.render (atOnce);
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_NEAR (first.getReadPointer (channel)[0], expectedFirst.getReadPointer (channel)[0], 1.0e-3f);
         }
 }
 

@@ -535,7 +535,7 @@ TEST_F (RandomReverbTest, LargeTransformsGoInQuarterSteps)
     }
 }
 
-TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
+TEST_F (RandomReverbTest, FixedSeedRepeatsAndAnotherSeedDiffers)
 {
     const Signal32 input = test::makeNoise (2, seconds (0.6), 0.5f, 9u);
     prepare (2, 2);
@@ -543,19 +543,15 @@ TEST_F (RandomReverbTest, FixedSeedRepeatsAndFreshSeedsDiffer)
     prepare (2, 2);
     EXPECT_EQ (channelSamples (render (input), 0), first);
 
-    reverb.setNoiseSeed (std::nullopt);
+    reverb.setNoiseSeed (noiseSeed + 1u);
     prepare (2, 2);
-    const auto fresh = channelSamples (render (input), 0);
-    prepare (2, 2);
-    EXPECT_NE (channelSamples (render (input), 0), fresh);
-    EXPECT_NE (fresh, first);
+    EXPECT_NE (channelSamples (render (input), 0), first);
 }
 
-TEST_F (RandomReverbTest, EveryReverbStartsItsSeedsAlikeWhateverOthersDrew)
+// A render must not depend on how often the host prepared, nor on the other instances it runs
+// and the order it prepares them in: every prepare of every reverb restarts the same noise.
+TEST_F (RandomReverbTest, EveryPrepareOfEveryReverbRestartsTheSameNoise)
 {
-    // A host's other instances, and the order it prepares them in, change nothing: the first
-    // prepare of a reverb draws the same noise as the first of any other, and its next prepare
-    // other noise.
     const Signal32 input = test::makeNoise (2, seconds (0.6), 0.5f, 9u);
     RandomReverb other;
     other.setMaximumBlockSize (512);
@@ -565,18 +561,19 @@ TEST_F (RandomReverbTest, EveryReverbStartsItsSeedsAlikeWhateverOthersDrew)
     reverb.setNoiseSeed (std::nullopt);
     prepare (2, 2);
     const auto first = channelSamples (render (input), 0);
-    RandomReverb fresh;
-    fresh.setMaximumBlockSize (512);
-    ASSERT_TRUE (fresh.prepare (SpeakerConfiguration (2, sampleRate), SpeakerConfiguration (2, sampleRate)));
-    EXPECT_EQ (channelSamples (renderThrough (fresh, input, 512), 0), first);
+    EXPECT_EQ (channelSamples (renderThrough (other, input, 512), 0), first);
 
+    prepare (2, 2);
+    EXPECT_EQ (channelSamples (render (input), 0), first);
+
+    reverb.setNoiseSeed (RandomReverb::standardNoiseSeed + 1u);
     prepare (2, 2);
     EXPECT_NE (channelSamples (render (input), 0), first);
 }
 
-// The C library's generator belongs to the host: our fresh seeds neither shift its sequence nor
-// follow a host's srand.
-TEST_F (RandomReverbTest, FreshSeedsLeaveTheHostsRandomSequenceAlone)
+// The C library's generator belongs to the host: our noise neither shifts its sequence nor
+// follows a host's srand.
+TEST_F (RandomReverbTest, NoiseLeavesTheHostsRandomSequenceAlone)
 {
     reverb.setNoiseSeed (std::nullopt);
     const Signal32 input = test::makeNoise (2, seconds (0.6), 0.5f, 9u);
@@ -590,9 +587,9 @@ TEST_F (RandomReverbTest, FreshSeedsLeaveTheHostsRandomSequenceAlone)
     std::srand (7u);
     prepare (2, 2);
     const auto first = channelSamples (render (input), 0);
-    std::srand (7u);
+    std::srand (8u);
     prepare (2, 2);
-    EXPECT_NE (channelSamples (render (input), 0), first);
+    EXPECT_EQ (channelSamples (render (input), 0), first);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 
 #include "host/wrapper/ParameterWrapper.h"
 
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/RecordingHostListener.h"
 #include "tests/support/host/WrapperTestSupport.h"
 
@@ -93,6 +94,7 @@ TEST_F (ParameterWrapperGestureTest, NestedGesturesReachTheHostAsOne)
         host.clear();
 
         session.run (*processor, *preset);
+        deliverQueuedMessages();
 
         EXPECT_EQ (host.findFaults(), Texts {});
         EXPECT_EQ (host.describe (amount), session.amountEvents);
@@ -114,6 +116,7 @@ TEST_F (ParameterWrapperGestureTest, GesturesFromTwoThreadsStayBalancedAtTheHost
     std::thread other (run);
     run();
     other.join();
+    deliverQueuedMessages();
 
     EXPECT_EQ (host.findFaults(), Texts {});
     EXPECT_GE (host.countBegins (amount), 1);

@@ -2,6 +2,7 @@
 
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/FakeProcessor.h"
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/host/WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelm::test
@@ -39,6 +41,8 @@ protected:
 
     ParameterWrapper& wrapper (int index) { return *wrappers[static_cast<std::size_t> (index)]; }
 
+    // The host hears of gestures from the message thread: the test thread is that thread.
+    juce::ScopedJuceInitialiser_GUI gui;
     std::shared_ptr<FakeProcessor> processor = std::make_shared<FakeProcessor>();
     std::vector<std::unique_ptr<ParameterWrapper>> wrappers;
 };
@@ -235,6 +239,7 @@ TEST_F (ParameterGestureTest, ChangesInsideAGestureReachTheHost)
     ASSERT_TRUE (processor->beginParameterGesture (FakeProcessor::amountIndex));
     processor->setParameterValue (FakeProcessor::amountIndex, 80.0f, nullptr, true);
     processor->endParameterGesture (FakeProcessor::amountIndex);
+    deliverQueuedMessages();
 
     EXPECT_EQ (host.gestures, (std::vector<bool> { true, false }));
     ASSERT_EQ (host.values.size(), 1u);
@@ -257,6 +262,7 @@ TEST_F (ParameterGestureTest, GestureChangesFromTheProcessorItselfOrOtherParamet
     processor->setParameterValue (FakeProcessor::amountIndex, 60.0f, processor.get(), true);
     processor->setParameterValue (FakeProcessor::gainIndex, -6.0f, nullptr, true);
     processor->endParameterGesture (FakeProcessor::amountIndex);
+    deliverQueuedMessages();
 
     EXPECT_TRUE (host.values.empty());
     EXPECT_EQ (host.gestures.size(), 2u);
@@ -265,13 +271,31 @@ TEST_F (ParameterGestureTest, GestureChangesFromTheProcessorItselfOrOtherParamet
 TEST_F (ParameterGestureTest, ValuesSetAsGesturesReachTheHostButUnappliedOnesOnlyOpenAndClose)
 {
     processor->setParameterValueAsGesture (FakeProcessor::amountIndex, 20.0f);
+    deliverQueuedMessages();
     ASSERT_EQ (host.values.size(), 1u);
     EXPECT_FLOAT_EQ (host.values[0], 0.2f);
 
     // Less than half a unit of the second decimal: not applied, no value sent.
     processor->setParameterValueAsGesture (FakeProcessor::amountIndex, 20.004f);
+    deliverQueuedMessages();
     EXPECT_EQ (host.values.size(), 1u);
     EXPECT_EQ (host.gestures, (std::vector<bool> { true, false, true, false }));
+}
+
+// The thread that changes a value may hold locks of ours (a preset loaded by a host's program
+// call holds the settings lock), and a host may take a lock of its own in its callbacks while it
+// waits for ours: the host hears of changes from the message thread only, in their order.
+TEST_F (ParameterGestureTest, GesturesMadeOnAnotherThreadReachTheHostFromTheMessageThread)
+{
+    std::thread other ([this] { processor->setParameterValueAsGesture (FakeProcessor::amountIndex, 30.0f); });
+    other.join();
+    EXPECT_TRUE (host.gestures.empty());
+    EXPECT_TRUE (host.values.empty());
+
+    deliverQueuedMessages();
+    EXPECT_EQ (host.gestures, (std::vector<bool> { true, false }));
+    ASSERT_EQ (host.values.size(), 1u);
+    EXPECT_FLOAT_EQ (host.values[0], 0.3f);
 }
 
 TEST_F (ParameterGestureTest, HostAutomationOnTheAudioThreadAllocatesNothing)

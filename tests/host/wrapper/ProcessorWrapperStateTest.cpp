@@ -281,9 +281,9 @@ TEST_F (HostProgramTest, ProgramChangesBeforeAnyRestoreAreNotHeldBack)
     EXPECT_EQ (processor->getCurrentPresetIndex(), 1);
 }
 
-// Hosts may change programs from their audio thread: the call returns at once, also while the
-// editor holds the settings manager, and the preset is read and applied on the message thread.
-TEST_F (HostProgramTest, AProgramChangeNeverWaitsAndIsCarriedOutOnTheMessageThread)
+// A host that chooses a program and then reads the parameters or the state gets the new one:
+// the call returns once the preset is applied, waiting for the editor that holds the manager.
+TEST_F (HostProgramTest, AProgramChangeFromAHostThreadIsCarriedOutBeforeItReturns)
 {
     BlockingNameListener header;
     processor->ProcessorSettingsManager::addListener (&header);
@@ -291,14 +291,27 @@ TEST_F (HostProgramTest, AProgramChangeNeverWaitsAndIsCarriedOutOnTheMessageThre
     header.waitUntilEntered();
 
     auto change = std::async (std::launch::async, [this] { wrapper->setCurrentProgram (2); });
-    EXPECT_EQ (change.wait_for (std::chrono::seconds (10)), std::future_status::ready);
-    EXPECT_EQ (wrapper->getCurrentProgram(), 0);
-
     header.release();
     editor.join();
-    change.wait();
+    ASSERT_EQ (change.wait_for (std::chrono::seconds (10)), std::future_status::ready);
     processor->ProcessorSettingsManager::removeListener (&header);
-    EXPECT_EQ (wrapper->getCurrentProgram(), 0) << "carried out by the thread that held the manager";
+
+    EXPECT_EQ (wrapper->getCurrentProgram(), 2);
+    EXPECT_FLOAT_EQ (processor->amount.getTypedValue(), 90.0f);
+}
+
+// A program change made from inside a block must not wait or read a file there: the message
+// thread carries it out.
+TEST_F (HostProgramTest, AProgramChangeFromInsideABlockIsCarriedOutOnTheMessageThread)
+{
+    wrapper->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer events;
+    processor->duringBlock = [this] { wrapper->setCurrentProgram (2); };
+    wrapper->processBlock (buffer, events);
+    processor->duringBlock = nullptr;
+    EXPECT_EQ (wrapper->getCurrentProgram(), 0);
 
     deliverQueuedMessages();
     EXPECT_EQ (wrapper->getCurrentProgram(), 2);
