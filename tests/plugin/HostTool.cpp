@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -148,7 +150,37 @@ void HostSession::writeUserPreset (const std::string& name) const
     stream << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Preset/>\r\n";
 }
 
-HostRun HostSession::run (const std::vector<std::string>& arguments, const std::filesystem::path& hostExecutable) const
+namespace
+{
+/** The child's wait status, after killing it when it has not ended by the deadline (if any). */
+int waitForChild (pid_t child, std::chrono::seconds timeout, bool& timedOut)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const int options = timeout > std::chrono::seconds::zero() ? WNOHANG : 0;
+    int status = 0;
+    for (;;)
+    {
+        const pid_t ended = ::waitpid (child, &status, options);
+        if (ended == child)
+            return status;
+        if (ended < 0 && errno != EINTR)
+            throw std::runtime_error ("waitpid: " + std::string (std::strerror (errno)));
+        if (ended == 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                timedOut = true;
+                ::kill (child, SIGKILL);
+                return waitForChild (child, std::chrono::seconds::zero(), timedOut);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+    }
+}
+} // namespace
+
+HostRun HostSession::run (const std::vector<std::string>& arguments, const std::filesystem::path& hostExecutable,
+                          std::chrono::seconds timeout) const
 {
     const auto number = std::to_string (++runCount);
     const auto outputFile = file ("run-" + number + ".out");
@@ -171,16 +203,14 @@ HostRun HostSession::run (const std::vector<std::string>& arguments, const std::
     posix_spawn_file_actions_destroy (&actions);
     check (spawned, "posix_spawn");
 
-    int status = 0;
-    while (::waitpid (child, &status, 0) < 0)
-        if (errno != EINTR)
-            throw std::runtime_error ("waitpid: " + std::string (std::strerror (errno)));
-
     HostRun result;
+    const int status = waitForChild (child, timeout, result.timedOut);
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     result.output = readTextFile (outputFile);
     result.errors = readTextFile (errorFile);
-    if (WIFSIGNALED (status))
+    if (result.timedOut)
+        result.errors += "\n(killed after " + std::to_string (timeout.count()) + " s without an end)";
+    else if (WIFSIGNALED (status))
         result.errors += "\n(killed by signal " + std::to_string (WTERMSIG (status)) + ")";
     return result;
 }

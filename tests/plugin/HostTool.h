@@ -2,6 +2,7 @@
 
 #include "tests/support/ScopedEnvironmentVariable.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <list>
@@ -35,7 +36,8 @@ std::filesystem::path hostToolPath();
 /** What one run of the host printed, and how it ended. */
 struct HostRun
 {
-    int exitCode = -1; // the host's exit status; -1 when it did not exit normally (a crash)
+    int exitCode = -1;     // the host's exit status; -1 when it did not exit normally (a crash)
+    bool timedOut = false; // killed when it had not ended within the run's time
     std::string output;
     std::string errors;
 };
@@ -83,8 +85,11 @@ public:
     /** Puts an empty preset of this name into the user's preset folder. */
     void writeUserPreset (const std::string& name) const;
 
-    /** Runs the host (or a copy of it) with these arguments and waits for it. */
-    HostRun run (const std::vector<std::string>& arguments, const std::filesystem::path& hostExecutable = hostToolPath()) const;
+    /** Runs the host (or a copy of it) with these arguments and waits for it; with a timeout,
+        for that long at most, after which the host is killed (a hang fails the test instead of
+        hanging it). */
+    HostRun run (const std::vector<std::string>& arguments, const std::filesystem::path& hostExecutable = hostToolPath(),
+                 std::chrono::seconds timeout = std::chrono::seconds::zero()) const;
 
     /** A copy of the host under another file name (not a link: the host's own path is read
         through /proc/self/exe, which resolves links). */

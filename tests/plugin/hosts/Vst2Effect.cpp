@@ -9,13 +9,22 @@ namespace kelm::test
 {
 namespace
 {
-VstIntPtr answerPlugin (AEffect*, int opcode, int, VstIntPtr, void*, float)
+// The plug-in calls this before the host can say who it is (from its entry point): the default
+// host answers until then.
+VstIntPtr answerPlugin (AEffect* effect, int opcode, int index, VstIntPtr value, void* pointer, float number)
 {
-    return opcode == audioMasterVersion ? kVstVersion : 0;
+    if (effect != nullptr && effect->user != nullptr)
+        return static_cast<Vst2Host*> (effect->user)->answer (opcode, index, value, pointer, number);
+    return Vst2Host().answer (opcode, index, value, pointer, number);
 }
 } // namespace
 
-Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse) : blockSize (blockSizeToUse)
+VstIntPtr Vst2Host::answer (int opcode, int, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse, Vst2Host* host) : blockSize (blockSizeToUse)
 {
     using MainFunction = AEffect* (*) (audioMasterCallback);
     auto main = reinterpret_cast<MainFunction> (::dlsym (library, "VSTPluginMain"));
@@ -26,6 +35,7 @@ Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse) : b
     effect = main (answerPlugin);
     if (effect == nullptr)
         throw std::runtime_error ("the VST2 module made no plug-in");
+    effect->user = host; // the field VST2 leaves to the host
 
     dispatch (effOpen);
     dispatch (effSetSampleRate, 0, 0, nullptr, sampleRate);
@@ -46,6 +56,11 @@ VstIntPtr Vst2Effect::dispatch (int opcode, int index, VstIntPtr value, void* po
 void Vst2Effect::setParameter (int index, float value)
 {
     effect->setParameter (effect, index, value);
+}
+
+float Vst2Effect::parameter (int index)
+{
+    return effect->getParameter (effect, index);
 }
 
 std::string Vst2Effect::parameterText (int index)
@@ -70,9 +85,19 @@ void Vst2Effect::restore (std::vector<char> bytes)
     dispatch (effSetChunk, 0, static_cast<VstIntPtr> (bytes.size()), bytes.data());
 }
 
+void Vst2Effect::process (float** inputs, float** outputs, int numFrames)
+{
+    effect->processReplacing (effect, inputs, outputs, numFrames);
+}
+
+int Vst2Effect::numChannels() const
+{
+    return std::max ({ effect->numInputs, effect->numOutputs, 1 });
+}
+
 std::vector<std::vector<float>> Vst2Effect::renderImpulse (int blocks)
 {
-    const auto numChannels = static_cast<std::size_t> (std::max ({ effect->numInputs, effect->numOutputs, 1 }));
+    const auto numChannels = static_cast<std::size_t> (this->numChannels());
     std::vector<std::vector<float>> inputs (numChannels, std::vector<float> (static_cast<std::size_t> (blockSize)));
     auto outputs = inputs;
     std::vector<float*> inputPointers, outputPointers;
@@ -86,7 +111,7 @@ std::vector<std::vector<float>> Vst2Effect::renderImpulse (int blocks)
     std::vector<std::vector<float>> rendered (static_cast<std::size_t> (std::max (effect->numOutputs, 0)));
     for (int block = 0; block < blocks; ++block)
     {
-        effect->processReplacing (effect, inputPointers.data(), outputPointers.data(), blockSize);
+        process (inputPointers.data(), outputPointers.data(), blockSize);
         for (auto& input : inputs)
             input[0] = 0.0f;
         for (std::size_t channel = 0; channel < rendered.size(); ++channel)
