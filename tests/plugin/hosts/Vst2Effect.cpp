@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace kelm::test
 {
@@ -13,9 +15,27 @@ VstIntPtr answerPlugin (AEffect*, int opcode, int, VstIntPtr, void*, float)
 {
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
+
+std::string opcodeName (int opcode)
+{
+    switch (opcode)
+    {
+        case effOpen: return "effOpen";
+        case effClose: return "effClose";
+        case effSetSampleRate: return "effSetSampleRate";
+        case effSetBlockSize: return "effSetBlockSize";
+        case effMainsChanged: return "effMainsChanged";
+        case effGetParamDisplay: return "effGetParamDisplay";
+        case effGetChunk: return "effGetChunk";
+        case effSetChunk: return "effSetChunk";
+        default: return "dispatcher opcode " + std::to_string (opcode);
+    }
+}
 } // namespace
 
-Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse) : blockSize (blockSizeToUse)
+Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse, AfterHostCall afterCallToUse)
+    : blockSize (blockSizeToUse),
+      afterCall (std::move (afterCallToUse))
 {
     using MainFunction = AEffect* (*) (audioMasterCallback);
     auto main = reinterpret_cast<MainFunction> (::dlsym (library, "VSTPluginMain"));
@@ -26,6 +46,7 @@ Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse) : b
     effect = main (answerPlugin);
     if (effect == nullptr)
         throw std::runtime_error ("the VST2 module made no plug-in");
+    called ("VSTPluginMain");
 
     dispatch (effOpen);
     dispatch (effSetSampleRate, 0, 0, nullptr, sampleRate);
@@ -40,12 +61,15 @@ Vst2Effect::~Vst2Effect()
 
 VstIntPtr Vst2Effect::dispatch (int opcode, int index, VstIntPtr value, void* pointer, float number)
 {
-    return effect->dispatcher (effect, opcode, index, value, pointer, number);
+    const auto result = effect->dispatcher (effect, opcode, index, value, pointer, number);
+    called (opcodeName (opcode));
+    return result;
 }
 
 void Vst2Effect::setParameter (int index, float value)
 {
     effect->setParameter (effect, index, value);
+    called ("setParameter");
 }
 
 std::string Vst2Effect::parameterText (int index)
@@ -87,12 +111,19 @@ std::vector<std::vector<float>> Vst2Effect::renderImpulse (int blocks)
     for (int block = 0; block < blocks; ++block)
     {
         effect->processReplacing (effect, inputPointers.data(), outputPointers.data(), blockSize);
+        called ("processReplacing");
         for (auto& input : inputs)
             input[0] = 0.0f;
         for (std::size_t channel = 0; channel < rendered.size(); ++channel)
             rendered[channel].insert (rendered[channel].end(), outputs[channel].begin(), outputs[channel].end());
     }
     return rendered;
+}
+
+void Vst2Effect::called (const std::string& call) const
+{
+    if (afterCall)
+        afterCall (call);
 }
 
 } // namespace kelm::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/plugin/hosts/AfterHostCall.h"
+
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <string>
@@ -10,12 +12,13 @@ namespace kelm::test
 
 /** One plug-in of a loaded VST2 module (a dlopen handle), made through its entry point as a
     host makes it: opened and told the sample rate and block size, suspended and closed (which
-    deletes it) at the end. The hosts of our own drive it through the dispatcher. */
+    deletes it) at the end. The hosts of our own drive it through the dispatcher; afterCall, when
+    given, hears of every call into the plug-in once it returns. */
 class Vst2Effect
 {
 public:
     /** Throws std::runtime_error when the module has no entry point or makes no plug-in. */
-    Vst2Effect (void* library, float sampleRate, int blockSize);
+    Vst2Effect (void* library, float sampleRate, int blockSize, AfterHostCall afterCall = {});
     ~Vst2Effect();
 
     Vst2Effect (const Vst2Effect&) = delete;
@@ -35,8 +38,11 @@ public:
     std::vector<std::vector<float>> renderImpulse (int blocks);
 
 private:
+    void called (const std::string& call) const;
+
     AEffect* effect = nullptr;
     int blockSize;
+    AfterHostCall afterCall;
 };
 
 } // namespace kelm::test
