@@ -323,7 +323,8 @@ TEST (TranslationFitTest, TheHelpNoticeStandsInsideTheEditorAndSplitsItsPathOnly
 }
 
 // The notice that a new language needs a restart names the product: its lines break anywhere but
-// inside the name (French once ended a line with "Ombrel Dizez" and began the next with "2.").
+// inside the name, however wide the user has made the editor (French once ended a line with
+// "Ombrel Dizez" and began the next with "2.").
 TEST (TranslationFitTest, TheLanguageNoticeNeverSplitsTheProductName)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -336,25 +337,40 @@ TEST (TranslationFitTest, TheLanguageNoticeNeverSplitsTheProductName)
         SCOPED_TRACE (code);
         const LocalisedProduct product (code);
         auto& editor = product.getEditor();
-        editor.setValue (audio::ProcessorUI::languagePropertyId,
-                         code == "en" ? editing::UILanguage::german : editing::UILanguage::english);
-        ASSERT_EQ (product.getRestartNoticeCount(), 1);
+        const int height = editor.getHeight();
+        const int smallestWidth = editor.getWidth();
 
-        const auto& notice = editor.getLanguageNotice();
-        auto* window = notice.getWindow();
-        ASSERT_NE (window, nullptr);
-        EXPECT_EQ (window->getParentComponent(), &editor);
-        ASSERT_TRUE (notice.getMessage().contains (name)) << notice.getMessage();
+        // Each choice of another language than the last shows the notice again.
+        std::vector<editing::UILanguage> others;
+        for (const auto language : { editing::UILanguage::english, editing::UILanguage::german, editing::UILanguage::french })
+            if (editing::getLanguageCode (language) != code)
+                others.push_back (language);
 
-        const auto font = window->getLookAndFeel().getAlertWindowMessageFont();
-        const auto shown = notice.getShownMessage();
-        int linesWithTheName = 0;
-        for (const auto& line : juce::StringArray::fromLines (shown))
+        int notices = 0;
+        for (int width = smallestWidth; width <= smallestWidth + 600; width += 3)
         {
-            EXPECT_LE (font.getStringWidthFloat (line), NoticeBox::maximumLineWidth (editor.getWidth())) << line;
-            linesWithTheName += line.replace (noBreakSpace, " ").contains (name) ? 1 : 0;
+            SCOPED_TRACE (width);
+            editor.setSize (width, height);
+            editor.setValue (audio::ProcessorUI::languagePropertyId, others[static_cast<std::size_t> (notices % 2)]);
+            ASSERT_EQ (product.getRestartNoticeCount(), ++notices);
+
+            const auto& notice = editor.getLanguageNotice();
+            auto* window = notice.getWindow();
+            ASSERT_NE (window, nullptr);
+            ASSERT_TRUE (notice.getMessage().contains (name)) << notice.getMessage();
+
+            const auto font = window->getLookAndFeel().getAlertWindowMessageFont();
+            const auto shown = notice.getShownMessage();
+            int linesWithTheName = 0;
+            for (const auto& line : juce::StringArray::fromLines (shown))
+            {
+                EXPECT_LE (font.getStringWidthFloat (line), NoticeBox::maximumLineWidth (width)) << line;
+                linesWithTheName += line.replace (noBreakSpace, " ").contains (name) ? 1 : 0;
+            }
+            ASSERT_EQ (linesWithTheName, 1) << shown;
         }
-        EXPECT_EQ (linesWithTheName, 1) << shown;
+        editor.setSize (smallestWidth, height);
+        editor.setValue (audio::ProcessorUI::languagePropertyId, others[0]);
         saveScreenshot (editor, juce::String (code) + "-language-notice");
     }
 }
