@@ -19,8 +19,6 @@ using kelm::audio::OmbrelBasicProcessor;
 
 namespace
 {
-using ReverbProgram = OmbrelBasicProcessor::ReverbProgram;
-
 constexpr const char* awardTooltip = "Ombrel Dizez 2 is based on Ombrel 2, which was nominated for an award in the audio software category. "
                                      "Click here to vote for it!";
 constexpr const char* upgradeTooltip = "Click here to learn more about the full version of Ombrel 2 and how to upgrade";
@@ -133,19 +131,23 @@ void OmbrelBasicUI::resized()
 //==============================================================================
 void OmbrelBasicUI::buttonClicked (juce::Button* button)
 {
-    auto& processor = getBasicProcessor();
-    processor.pushUndoState();
-
-    // Programs are set outside a gesture: the host is not told of them.
-    const auto setProgram = [&processor] (ReverbProgram program)
-    { processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, static_cast<float> (program), nullptr, true); };
-
     const int index = controls.indexOf (button);
     if (index < 0)
         return;
     const auto& row = basicControlRow (static_cast<std::size_t> (index));
+
+    // Only a change of the settings is an undo step: the picture's page, opened or not, and the
+    // program already in force change nothing.
     if (row.kind == ControlKind::programButton)
-        setProgram (static_cast<ReverbProgram> (row.value));
+    {
+        auto& processor = getBasicProcessor();
+        const auto program = static_cast<float> (row.value);
+        if (processor.getParameterValue (OmbrelBasicProcessor::programParameterIndex) == program)
+            return;
+        processor.pushUndoState();
+        // Programs are set outside a gesture: the host is not told of them.
+        processor.setParameterValue (OmbrelBasicProcessor::programParameterIndex, program, nullptr, true);
+    }
     else if (row.kind == ControlKind::imageButton)
         openWebPage (juce::translate (getUpgradePageAddress()));
 }

@@ -11,6 +11,7 @@
 #include "host/editor/EditorToolkit.h"
 #include "host/editor/SharedLookAndFeel.h"
 #include "host/wrapper/FailureReport.h"
+#include "platform/vector/FloatingPointModes.h"
 #include "ui/ToolkitBinding.h"
 #include "ui/theme/IconFont.h"
 
@@ -89,6 +90,9 @@ std::vector<ModuleSetUpStep> getModuleSetUpSteps()
 //==============================================================================
 ModuleSetUp::ModuleSetUp (std::vector<ModuleSetUpStep> steps)
 {
+    // The host's thread runs every step: whatever a step (or a library it starts) does to its
+    // floating-point modes, the host gets them back as they were.
+    const platform::ScopedFloatingPointModes hostModes;
     initialised.reserve (steps.size());
 
     for (auto& step : steps)
@@ -108,6 +112,7 @@ ModuleSetUp::ModuleSetUp (std::vector<ModuleSetUpStep> steps)
 
 ModuleSetUp::~ModuleSetUp()
 {
+    const platform::ScopedFloatingPointModes hostModes;
     for (auto step = initialised.rbegin(); step != initialised.rend(); ++step)
     {
         try

@@ -18,8 +18,8 @@ struct ModuleSetUpStep
 
 /** The module's static data in start-up order: the four factory programs; the owner of the
     shared look-and-feel (with the toolkit that makes it installed); the translation hook, empty;
-    the global settings with the temporary folder; the empty signals and the vector library
-    (flush-to-zero and denormals-are-zero for the loading thread); the icon-font typeface; the
+    the global settings with the temporary folder; the empty signals and the vector library; the
+    icon-font typeface; the
     processors' editor factories (last: editors need all of the above).
 
     Each step also creates the function-local statics its release uses, so that they outlive the
@@ -37,6 +37,8 @@ std::vector<ModuleSetUpStep> getModuleSetUpSteps();
 
     A step that throws is reported on the standard error stream and the next one runs (the host
     must never see an exception from loading a module); only steps that finished are released.
+    Both leave the calling thread's floating-point modes as they found them: the thread is the
+    host's.
     Threads: the thread that creates the module's first instance, and the module loader's thread
     at unload. */
 class ModuleSetUp

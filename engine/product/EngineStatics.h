@@ -8,8 +8,8 @@ namespace kelm::audio
 
 /** The engine's part of the module start-up, run once at module load on the loading thread (the
     module set-up calls it after the global settings): makes the shared empty signal,
-    initialises the vector library, which turns on flush-to-zero and denormals-are-zero for the
-    calling thread, and from then on has the real transforms planned by measuring
+    initialises the vector library (which leaves the thread's floating-point modes alone), and
+    from then on has the real transforms planned by measuring
     (RealFftPlan::useMeasuredPlanning). Returns the library's status (negative when it failed).
     May run again; the signal is made once. */
 platform::VectorStatus initialiseEngineStatics();

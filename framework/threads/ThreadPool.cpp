@@ -1,5 +1,7 @@
 #include "framework/threads/ThreadPool.h"
 
+#include "platform/vector/FloatingPointModes.h"
+
 #include <stdexcept>
 
 namespace kelm
@@ -71,6 +73,9 @@ void ThreadPool::push (std::function<void()> job)
 
 void ThreadPool::workerLoop()
 {
+    // A thread of ours: it keeps flush-to-zero on, whatever the thread that made the pool had.
+    platform::flushDenormalsOnThisThread();
+
     for (;;)
     {
         std::function<void()> job;

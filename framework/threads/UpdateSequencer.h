@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/threads/InlineJob.h"
+#include "platform/vector/FloatingPointModes.h"
 
 #include <atomic>
 #include <chrono>
@@ -188,9 +189,12 @@ public:
     }
 
 private:
-    // The worker thread's loop.
+    // The worker thread's loop. The worker builds and warms up filters with real audio: it keeps
+    // flush-to-zero on, whatever the owner's thread (the host's) has.
     void run()
     {
+        platform::flushDenormalsOnThisThread();
+
         for (;;)
         {
             Job job;

@@ -60,15 +60,25 @@ void addTextPieces (const juce::String& text, juce::StringArray& pieces)
     finish();
 }
 
+juce::String withNoBreakSpaces (const juce::String& text)
+{
+    return text.replaceCharacter (' ', static_cast<juce::juce_wchar> (0x00A0));
+}
+
+/** The text with the name, wherever it stands, held together by no-break spaces. */
+juce::String keepingWhole (const juce::String& text, const juce::String& name)
+{
+    return name.containsChar (' ') ? text.replace (name, withNoBreakSpaces (name)) : text;
+}
+
 void addPathPieces (const juce::String& path, juce::StringArray& pieces)
 {
     // A separator ends each piece (but the root's, which stays with the first name), so that a
     // line breaks after it and never inside a name.
-    const auto noBreakSpace = juce::String::charToString (0x00A0);
     juce::String piece;
     for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
     {
-        piece += *p == ' ' ? noBreakSpace : juce::String::charToString (*p);
+        piece += withNoBreakSpaces (juce::String::charToString (*p));
         if (*p == '/' && piece != "/")
         {
             pieces.add (piece);
@@ -86,7 +96,7 @@ NoticeBox::~NoticeBox()
 }
 
 void NoticeBox::show (const juce::String& newTitle, const juce::String& newMessage, juce::Component& associatedComponent,
-                      const juce::String& path)
+                      const juce::String& path, const juce::String& name)
 {
     close();
     title = newTitle;
@@ -98,7 +108,8 @@ void NoticeBox::show (const juce::String& newTitle, const juce::String& newMessa
     // format's own and delete its children when the host closes it.
     auto& editor = editorHolding (associatedComponent);
     auto& lookAndFeel = associatedComponent.getLookAndFeel();
-    shownMessage = breakIntoLines (newMessage, path, lookAndFeel.getAlertWindowMessageFont(), maximumLineWidth (editor.getWidth()));
+    shownMessage = breakIntoLines (newMessage, path, lookAndFeel.getAlertWindowMessageFont(),
+                                   maximumLineWidth (editor.getWidth()), name);
 
     window = std::make_unique<juce::AlertWindow> (title, shownMessage, juce::MessageBoxIconType::InfoIcon, &editor);
     windowWatch = window.get();
@@ -120,15 +131,15 @@ void NoticeBox::show (const juce::String& newTitle, const juce::String& newMessa
 }
 
 juce::String NoticeBox::breakIntoLines (const juce::String& text, const juce::String& path, const juce::Font& font,
-                                        float maximumWidth)
+                                        float maximumWidth, const juce::String& name)
 {
     juce::StringArray pieces;
     const auto at = text.indexOf ("#PATH#");
-    addTextPieces (at < 0 ? text : text.substring (0, at), pieces);
+    addTextPieces (keepingWhole (at < 0 ? text : text.substring (0, at), name), pieces);
     if (at >= 0)
     {
         addPathPieces (path, pieces);
-        addTextPieces (text.substring (at + 6), pieces);
+        addTextPieces (keepingWhole (text.substring (at + 6), name), pieces);
     }
 
     juce::String lines, line;

@@ -30,15 +30,17 @@ public:
 
         The message is broken into lines that the box, which may be no wider than the editor
         allows, shows whole: between words, after a character of the scripts written without
-        blanks, and in the path only after a separator, so that no folder or file name is split. */
+        blanks, in the path only after a separator, so that no folder or file name is split, and
+        never inside the name (the product's) that the message holds. */
     void show (const juce::String& title, const juce::String& message, juce::Component& associatedComponent,
-               const juce::String& path = {});
+               const juce::String& path = {}, const juce::String& name = {});
 
     /** The message as show lays it out: lines no wider than maximumWidth in the font, broken as
-        show describes (a word or path part wider than that keeps a line of its own); the blanks
-        inside the path become no-break spaces. */
+        show describes (a word, path part or the name wider than that keeps a line of its own);
+        the blanks inside the path and inside the name, wherever it stands in the message, become
+        no-break spaces. */
     static juce::String breakIntoLines (const juce::String& message, const juce::String& path, const juce::Font& font,
-                                        float maximumWidth);
+                                        float maximumWidth, const juce::String& name = {});
 
     /** The widest line that a box inside an editor of that width shows whole (the framework's box
         keeps 30 % of its parent free, 80 pixels for its icon and 40 for its margins). */

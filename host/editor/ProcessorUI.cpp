@@ -389,7 +389,8 @@ void ProcessorUI::handleLanguageChange (const Variant::Value& value)
 
 void ProcessorUI::showLanguageChangedNotice (const juce::String& title, const juce::String& message)
 {
-    languageNotice.show (title, message, *this);
+    // The message names the product, which no line break may split.
+    languageNotice.show (title, message, *this, {}, getName());
 }
 
 } // namespace kelm::audio

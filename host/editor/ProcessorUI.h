@@ -203,6 +203,9 @@ public:
     /** The preferences page, or null before it was first shown. */
     PropertyPageComponent* getPreferencesPage() const noexcept { return preferencesPage.get(); }
 
+    /** The notice of a new interface language, as showLanguageChangedNotice shows it. */
+    const NoticeBox& getLanguageNotice() const noexcept { return languageNotice; }
+
     //==============================================================================
     // BaseAudioProcessor::Listener: any thread, the audio thread included; they mark the change
     // for the message thread and return without allocating or waiting.

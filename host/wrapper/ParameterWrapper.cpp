@@ -2,6 +2,7 @@
 
 #include "host/wrapper/AudioThreadReport.h"
 #include "host/wrapper/FailureReport.h"
+#include "framework/util/NumberText.h"
 
 #include <algorithm>
 #include <array>
@@ -208,7 +209,13 @@ float ParameterWrapper::getValueForText (const juce::String& text) const
             }
         }
 
-        return clampToUnit (toNormalised (wanted.getFloatValue()));
+        // A text without a number keeps the value: read as 0, it would turn "Mix" fully dry.
+        const auto number = readLeadingNumber (wanted.toStdString());
+        if (! number.has_value())
+            return getValue();
+        const auto plain = std::clamp (*number, static_cast<double> (fromNormalised (0.0f)),
+                                       static_cast<double> (fromNormalised (1.0f)));
+        return clampToUnit (toNormalised (static_cast<float> (plain)));
     }
     catch (const std::exception& exception)
     {

@@ -96,8 +96,9 @@ public:
         is above 0. */
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     /** A discrete parameter's value whose text is the given text (ignoring case and surrounding
-        blanks: "hall" finds "Hall"); otherwise the text's leading number (0 without one).
-        Normalised and kept within 0..1. */
+        blanks: "hall" finds "Hall"); otherwise the text's leading number, exponent included, as
+        the editor's value boxes read it (readLeadingNumber), and the current value for a text
+        without one. Normalised and kept within 0..1. */
     float getValueForText (const juce::String& text) const override;
     bool isAutomatable() const override;
     bool isMetaParameter() const override;

@@ -1,5 +1,7 @@
 #include "platform/dsp/PlanMeasuringWorker.h"
 
+#include "platform/vector/FloatingPointModes.h"
+
 namespace kelm::platform
 {
 
@@ -58,6 +60,9 @@ void PlanMeasuringWorker::waitUntilIdle()
 
 void PlanMeasuringWorker::run()
 {
+    // Timed as the plans will run: on threads with flush-to-zero on.
+    flushDenormalsOnThisThread();
+
     std::unique_lock<std::mutex> lock (queueLock);
     for (;;)
     {

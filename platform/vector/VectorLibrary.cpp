@@ -2,9 +2,6 @@
 
 #include "platform/vector/VectorKernels.h"
 
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-
 namespace kelm::platform
 {
 
@@ -36,22 +33,10 @@ const char* getVectorStatusText (VectorStatus status) noexcept
     return "ippStsUnknown: Unknown status";
 }
 
-namespace
-{
-// MXCSR bits: flush-to-zero (results) and denormals-are-zero (inputs).
-constexpr unsigned int flushModeBits = _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON;
-} // namespace
-
 VectorStatus initialiseVectorLibrary() noexcept
 {
-    _mm_setcsr (_mm_getcsr() | flushModeBits);
     getActiveKernels(); // choose now, so that the audio thread never waits on the choice
     return VectorStatus::ok;
-}
-
-bool areDenormalsFlushed() noexcept
-{
-    return (_mm_getcsr() & flushModeBits) == flushModeBits;
 }
 
 } // namespace kelm::platform

@@ -40,13 +40,9 @@ constexpr bool isVectorWarning (VectorStatus status) noexcept
 /** The text of a status, "name: description", as quoted in failure messages. Never null. */
 const char* getVectorStatusText (VectorStatus status) noexcept;
 
-/** Call once at module load, on the loading thread: turns on flush-to-zero and
-    denormals-are-zero for that thread, so that decaying filters and reverb tails never fall into
-    slow denormal arithmetic (other threads, such as the host's audio thread, set their own
-    flags), and chooses the library's code for the processor at hand. */
+/** Call once at module load: chooses the library's code for the processor at hand. It leaves the
+    calling thread's floating-point modes alone: that thread is the host's (see
+    FloatingPointModes.h for who turns flush-to-zero on, and where). */
 VectorStatus initialiseVectorLibrary() noexcept;
-
-/** True when flush-to-zero and denormals-are-zero are both on for the calling thread. */
-bool areDenormalsFlushed() noexcept;
 
 } // namespace kelm::platform

@@ -3,7 +3,9 @@
 #include "engine/product/OmbrelBasicProcessor.h"
 #include "framework/signal/Signal32.h"
 #include "framework/speakers/SpeakerConfiguration.h"
+#include "platform/system/DesktopOpener.h"
 #include "tests/support/host/EditorTestSupport.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/analyser/LevelMeter.h"
 #include "ui/widgets/Axis.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -198,7 +201,7 @@ TEST_F (OmbrelBasicUITest, ProgramButtonsSetProgramOutsideAGestureAfterAnUndoSna
     }
 }
 
-TEST_F (OmbrelBasicUITest, ImageButtonOpensTheUpgradePageAfterAnUndoSnapshotAndChangesNothing)
+TEST_F (OmbrelBasicUITest, ImageButtonOpensTheUpgradePageAndIsNoUndoStep)
 {
     auto editor = makeEditor();
     const auto undoStatesBefore = processor->getNumUndoStates();
@@ -211,8 +214,53 @@ TEST_F (OmbrelBasicUITest, ImageButtonOpensTheUpgradePageAfterAnUndoSnapshotAndC
     EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(),
                juce::String (ui::ProcessorHeaderComponent::makerWebAddress) + "ombrel-dizez-2");
     EXPECT_EQ (OmbrelBasicUI::getUpgradePageAddress(), "https://kelm-digital.example/ombrel-dizez-2");
-    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore + 1);
+    EXPECT_EQ (processor->getNumUndoStates(), undoStatesBefore);
     EXPECT_TRUE (log.entries.empty());
+}
+
+// A click that changes no setting is no undo step: Undo stays as it was and the step that Redo
+// would bring back is kept. The picture with no browser opener on the system shows nothing at
+// all; the program button of the program in force sets what is already set.
+TEST_F (OmbrelBasicUITest, ClicksThatChangeNothingAreNoUndoStep)
+{
+    const test::ScopedEnvironmentVariable noOpener (platform::desktopOpenerVariable,
+                                                    (folders.getUserDataFolder() / "no-such-opener").c_str());
+    // The real editor, whose page goes to the system's opener.
+    OmbrelBasicUI editor (processor.get());
+    editor.updateControls();
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Button&()> button;
+    };
+    const Case cases[] = {
+        { "picture without an opener", [&]() -> juce::Button& { return editor.getImageButton(); } },
+        { "program in force", [&]() -> juce::Button& { return editor.getProgramButton (static_cast<int> (Program::hall)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // A step to redo: "Room" chosen, then undone back to "Hall".
+        editor.getProgramButton (static_cast<int> (Program::room)).triggerClick();
+        test::deliverMessages (editor);
+        processor->undo();
+        test::deliverMessages (editor);
+        ASSERT_EQ (processor->getParameterValue (programIndex), static_cast<float> (Program::hall));
+        const auto undoStates = processor->getNumUndoStates();
+        const auto redoStates = processor->getNumRedoStates();
+        ASSERT_GT (redoStates, 0u);
+        log.entries.clear();
+
+        c.button().triggerClick();
+        test::deliverMessages (editor);
+
+        EXPECT_EQ (processor->getNumUndoStates(), undoStates);
+        EXPECT_EQ (processor->getNumRedoStates(), redoStates);
+        EXPECT_EQ (processor->getParameterValue (programIndex), static_cast<float> (Program::hall));
+        EXPECT_TRUE (log.entries.empty());
+    }
 }
 
 // The knob is bound to "Mix": a drag sends its values inside one gesture, and the undo snapshot

@@ -5,6 +5,7 @@
 #include "framework/properties/UILanguage.h"
 #include "host/editor/ProcessorEditorWrapper.h"
 #include "product/OmbrelBasicWrapper.h"
+#include "tests/support/DisplayErrors.h"
 #include "ui/preferences/PropertyEditor.h"
 #include "ui/widgets/AboutDialog.h"
 #include "ui/widgets/ProcessorHeaderComponent.h"
@@ -15,10 +16,9 @@ namespace kelm::test
 {
 namespace
 {
-/** The product editor with the restart notice after a language choice counted and kept off the
-    screen: the test display has no window manager to show a message box. The notice's texts are
-    still translated before it would be shown. */
-class EditorWithoutNotice : public editor::OmbrelBasicUI
+/** The product editor with the restart notices after a language choice counted; each is shown
+    as the product shows it, in a box inside the editor. */
+class EditorCountingNotices : public editor::OmbrelBasicUI
 {
 public:
     using editor::OmbrelBasicUI::OmbrelBasicUI;
@@ -26,7 +26,11 @@ public:
     int restartNotices = 0;
 
 protected:
-    void showLanguageChangedNotice (const juce::String&, const juce::String&) override { ++restartNotices; }
+    void showLanguageChangedNotice (const juce::String& title, const juce::String& message) override
+    {
+        ++restartNotices;
+        editor::OmbrelBasicUI::showLanguageChangedNotice (title, message);
+    }
 };
 } // namespace
 
@@ -58,6 +62,9 @@ std::vector<std::string> translatedLanguageCodes()
 
 LocalisedProduct::LocalisedProduct (const std::string& languageCode)
 {
+    // The editor's notices are real boxes, which the framework first makes windows of their own.
+    ignoreDisplayErrors();
+
     // Installed as the user's own copies, where an installation without root puts them.
     const auto productFolder = juce::File (juce::String (folders.getUserDataFolder().string()))
                                    .getChildFile ("Kelm Digital")
@@ -84,7 +91,7 @@ LocalisedProduct::LocalisedProduct (const std::string& languageCode)
 
     // In place of the module's own factory, which another test of this program may have removed.
     audio::OmbrelBasicProcessor::setEditorFactory ([] (audio::OmbrelBasicProcessor& processor) -> audio::ProcessorUI*
-                                                   { return new EditorWithoutNotice (&processor); });
+                                                   { return new EditorCountingNotices (&processor); });
 
     shell.reset (instance->createEditor());
     if (dynamic_cast<ProcessorEditorWrapper*> (shell.get()) == nullptr
@@ -105,7 +112,7 @@ editor::OmbrelBasicUI& LocalisedProduct::getEditor() const
 
 int LocalisedProduct::getRestartNoticeCount() const
 {
-    return static_cast<const EditorWithoutNotice&> (getEditor()).restartNotices;
+    return static_cast<const EditorCountingNotices&> (getEditor()).restartNotices;
 }
 
 void LocalisedProduct::removeHelp() const

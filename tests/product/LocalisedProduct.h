@@ -49,8 +49,8 @@ public:
     /** Opens the preferences page as the display menu does, and returns it. */
     ui::PropertyEditor& showPreferences() const;
 
-    /** How often the editor gave the notice that a new language needs a restart (it is counted,
-        not shown: the test display has no window manager for a message box). */
+    /** How often the editor gave the notice that a new language needs a restart (each is shown
+        too, in the editor's own box). */
     int getRestartNoticeCount() const;
 
     /** The installed help page's folder, and removing it as if help had never been installed. */

@@ -2,12 +2,17 @@
 
 #include "host/editor/EditorToolkit.h"
 #include "host/editor/SharedLookAndFeel.h"
+#include "platform/vector/FloatingPointModes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
+
+#include <pmmintrin.h>
+#include <xmmintrin.h>
 
 namespace kelm::test
 {
@@ -43,6 +48,24 @@ TEST (ModuleSetUpTest, StartsInOrderAndReleasesInReverse)
         EXPECT_THAT (setUp.getInitialisedSteps(), ElementsAre ("a", "b", "c"));
     }
     EXPECT_THAT (log.entries, ElementsAre ("start a", "start b", "start c", "release c", "release b", "release a"));
+}
+
+// The set-up and release run on a host's thread: a step that changes its floating-point modes (a
+// library that turns flush-to-zero on) must not change the host's arithmetic.
+TEST (ModuleSetUpTest, StartAndReleaseLeaveTheCallingThreadsModes)
+{
+    std::thread (
+        []
+        {
+            _mm_setcsr (_mm_getcsr() & ~(_MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON));
+            const auto flushes = [] { platform::flushDenormalsOnThisThread(); };
+            {
+                const ModuleSetUp setUp ({ { "flushing step", flushes, flushes } });
+                EXPECT_FALSE (platform::areDenormalsFlushed());
+            }
+            EXPECT_FALSE (platform::areDenormalsFlushed());
+        })
+        .join();
 }
 
 TEST (ModuleSetUpTest, AFailingStepIsReportedAndNeverReleased)

@@ -3,7 +3,7 @@
 #include "framework/util/TextHelpers.h"
 #include "host/editor/EditorToolkit.h"
 #include "product/OmbrelBasicWrapper.h"
-#include "platform/vector/VectorLibrary.h"
+#include "platform/vector/FloatingPointModes.h"
 #include "tests/support/TempDataFolders.h"
 #include "ui/ToolkitBinding.h"
 
@@ -18,15 +18,16 @@ namespace kelm::test
 namespace
 {
 
-TEST (PluginFactoryTest, TheFirstInstanceSetsUpTheModule)
+TEST (PluginFactoryTest, TheFirstInstanceSetsUpTheModuleAndLeavesTheHostThreadsModes)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     const TempDataFolders folders;
+    const bool flushedBefore = platform::areDenormalsFlushed();
     const std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
 
     EXPECT_NE (dynamic_cast<ui::ToolkitBinding*> (EditorToolkit::get()), nullptr);
     EXPECT_EQ (getGlobalSettings().get (temporaryFolderPropertyId), getTemporaryFolderPath());
-    EXPECT_TRUE (platform::areDenormalsFlushed());
+    EXPECT_EQ (platform::areDenormalsFlushed(), flushedBefore);
 }
 
 TEST (PluginFactoryTest, CreatesTheProductAroundItsOwnProcessor)

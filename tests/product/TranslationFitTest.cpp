@@ -3,6 +3,7 @@
 // every character of it must have a glyph in that font.
 
 #include "editor/OmbrelBasicUI.h"
+#include "framework/properties/UILanguage.h"
 #include "host/editor/NoticeBox.h"
 #include "product/OmbrelBasicWrapper.h"
 #include "tests/product/LocalisedProduct.h"
@@ -318,6 +319,59 @@ TEST (TranslationFitTest, TheHelpNoticeStandsInsideTheEditorAndSplitsItsPathOnly
         for (int at = shownPath.indexOfChar ('\n'); at >= 0; at = shownPath.indexOfChar (at + 1, '\n'))
             EXPECT_EQ (shownPath[at - 1], '/') << shownPath;
         saveScreenshot (editor, juce::String (code) + "-help-notice");
+    }
+}
+
+// The notice that a new language needs a restart names the product: its lines break anywhere but
+// inside the name, however wide the user has made the editor (French once ended a line with
+// "Ombrel Dizez" and began the next with "2.").
+TEST (TranslationFitTest, TheLanguageNoticeNeverSplitsTheProductName)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    ignoreDisplayErrors();
+    const auto noBreakSpace = juce::String::charToString (0x00A0);
+    const juce::String name (OmbrelBasicWrapper::productName);
+
+    for (const auto& code : everyInterfaceLanguage())
+    {
+        SCOPED_TRACE (code);
+        const LocalisedProduct product (code);
+        auto& editor = product.getEditor();
+        const int height = editor.getHeight();
+        const int smallestWidth = editor.getWidth();
+
+        // Each choice of another language than the last shows the notice again.
+        std::vector<editing::UILanguage> others;
+        for (const auto language : { editing::UILanguage::english, editing::UILanguage::german, editing::UILanguage::french })
+            if (editing::getLanguageCode (language) != code)
+                others.push_back (language);
+
+        int notices = 0;
+        for (int width = smallestWidth; width <= smallestWidth + 600; width += 3)
+        {
+            SCOPED_TRACE (width);
+            editor.setSize (width, height);
+            editor.setValue (audio::ProcessorUI::languagePropertyId, others[static_cast<std::size_t> (notices % 2)]);
+            ASSERT_EQ (product.getRestartNoticeCount(), ++notices);
+
+            const auto& notice = editor.getLanguageNotice();
+            auto* window = notice.getWindow();
+            ASSERT_NE (window, nullptr);
+            ASSERT_TRUE (notice.getMessage().contains (name)) << notice.getMessage();
+
+            const auto font = window->getLookAndFeel().getAlertWindowMessageFont();
+            const auto shown = notice.getShownMessage();
+            int linesWithTheName = 0;
+            for (const auto& line : juce::StringArray::fromLines (shown))
+            {
+                EXPECT_LE (font.getStringWidthFloat (line), NoticeBox::maximumLineWidth (width)) << line;
+                linesWithTheName += line.replace (noBreakSpace, " ").contains (name) ? 1 : 0;
+            }
+            ASSERT_EQ (linesWithTheName, 1) << shown;
+        }
+        editor.setSize (smallestWidth, height);
+        editor.setValue (audio::ProcessorUI::languagePropertyId, others[0]);
+        saveScreenshot (editor, juce::String (code) + "-language-notice");
     }
 }
 

@@ -610,7 +610,7 @@ void ProcessorHeaderComponent::showHelp()
         const auto expected = HelpFileLocator::getInstalledHelpFile (*processor);
         helpNotice.show (juce::translate ("Help"),
                          withProductName (juce::translate ("No help page of #PLUGINNAME# is installed. It belongs here: #PATH#")),
-                         *this, expected.getFullPathName());
+                         *this, expected.getFullPathName(), title);
         return;
     }
 
@@ -619,7 +619,7 @@ void ProcessorHeaderComponent::showHelp()
     if (! kelm::platform::openHelpFile (file.getFullPathName().toStdString(), getHelpTopic().toStdString()))
         helpNotice.show (juce::translate ("Help"),
                          juce::translate ("No program to show the help page was found (xdg-open). Open it in your browser: #PATH#"),
-                         *this, file.getFullPathName());
+                         *this, file.getFullPathName(), title);
 }
 
 juce::String ProcessorHeaderComponent::withProductName (const juce::String& text) const

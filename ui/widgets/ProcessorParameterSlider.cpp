@@ -1,5 +1,7 @@
 #include "ui/widgets/ProcessorParameterSlider.h"
 
+#include "framework/util/NumberText.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -106,15 +108,9 @@ void ProcessorParameterSlider::startEdit()
 
 double ProcessorParameterSlider::getValueFromText (const juce::String& text)
 {
-    auto number = text.trim();
-    while (number.startsWithChar ('+'))
-        number = number.substring (1).trimStart();
-
-    // The framework would read a text without a number as 0, which for "Mix" means fully dry.
-    number = number.replaceCharacter (',', '.').initialSectionContainingOnly ("0123456789.-");
-    if (! number.containsAnyOf ("0123456789"))
-        return getValue();
-    return number.getDoubleValue();
+    // The framework would read a text without a number as 0, which for "Mix" means fully dry, and
+    // "5e1" as 5: the host's text path reads the same.
+    return readLeadingNumber (text.toStdString()).value_or (getValue());
 }
 
 void ProcessorParameterSlider::endOpenGesture()

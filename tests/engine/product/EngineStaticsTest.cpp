@@ -1,6 +1,7 @@
 #include "engine/product/EngineStatics.h"
 
 #include "platform/dsp/RealFftPlan.h"
+#include "platform/vector/FloatingPointModes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,17 @@ namespace
 constexpr unsigned flushToZeroBit = 0x8000u;
 constexpr unsigned denormalsAreZeroBit = 0x0040u;
 
-TEST (EngineStaticsTest, InitialisationFlushesDenormalsOnTheLoadingThreadAndMeasuresTransformPlans)
+TEST (EngineStaticsTest, InitialisationLeavesTheLoadingThreadsModesAndMeasuresTransformPlans)
 {
     // The initialisation also turns on measured transform planning for the whole process, which
     // would swap plans under the bit-exact tests of this executable: it runs in a child process.
-    // The flags belong to the calling thread: the loader is a thread of its own there.
+    // The modes belong to the calling thread, the host's: the loader is a thread of its own there.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (
         {
             platform::VectorStatus status = platform::VectorStatus::notInitialisedError;
             bool flushedBefore = true;
-            bool flushedAfter = false;
+            bool flushedAfter = true;
             std::thread loader (
                 [&]
                 {
@@ -44,12 +45,12 @@ TEST (EngineStaticsTest, InitialisationFlushesDenormalsOnTheLoadingThreadAndMeas
                 std::fputs ("initialisation failed\n", stderr);
             if (flushedBefore)
                 std::fputs ("flushing was on before\n", stderr);
-            if (! flushedAfter)
-                std::fputs ("flushing is off after\n", stderr);
+            if (flushedAfter)
+                std::fputs ("flushing is on after\n", stderr);
             const bool measuring = platform::RealFftPlan::isMeasuredPlanningOn();
             if (! measuring)
                 std::fputs ("transforms are not planned by measuring\n", stderr);
-            std::exit (platform::isVectorError (status) || flushedBefore || ! flushedAfter || ! measuring ? 1 : 0);
+            std::exit (platform::isVectorError (status) || flushedBefore || flushedAfter || ! measuring ? 1 : 0);
         },
         ::testing::ExitedWithCode (0), "");
 }

@@ -1,4 +1,5 @@
 #include "framework/threads/ThreadPool.h"
+#include "platform/vector/FloatingPointModes.h"
 #include "tests/framework/threads/TestGate.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <pmmintrin.h>
+#include <xmmintrin.h>
 
 namespace kelm
 {
@@ -248,6 +252,22 @@ TEST (ThreadPool, StoppingRightAfterStartingNeverHangs)
         pool.shutdown();
         ASSERT_TRUE (isReady (f));
     }
+}
+
+// The pool's threads render audio: flush-to-zero is on there, although the thread that made the
+// pool (the host's) has it off and keeps it off.
+TEST (ThreadPool, WorkersFlushDenormalsWhateverTheirCreatorHas)
+{
+    std::thread (
+        []
+        {
+            _mm_setcsr (_mm_getcsr() & ~(_MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON));
+            ThreadPool pool (2);
+            auto flushed = pool.enqueue ([] { return platform::areDenormalsFlushed(); });
+            EXPECT_TRUE (flushed.get());
+            EXPECT_FALSE (platform::areDenormalsFlushed());
+        })
+        .join();
 }
 
 TEST (ThreadPool, NeedsAtLeastOneThread)

@@ -1,4 +1,5 @@
 #include "framework/threads/UpdateSequencer.h"
+#include "platform/vector/FloatingPointModes.h"
 #include "tests/framework/threads/TestGate.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -10,6 +11,9 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+
+#include <pmmintrin.h>
+#include <xmmintrin.h>
 
 namespace kelm
 {
@@ -93,6 +97,24 @@ TEST (UpdateSequencer, TakeResultIsFalseUntilAJobFinishesThenTrueOnce)
     EXPECT_FALSE (sequencer.takeResult (out));
     EXPECT_EQ (out, taken);
     EXPECT_FALSE (sequencer.isPending());
+}
+
+// The worker warms rebuilt filters up with real audio: flush-to-zero is on there, although the
+// owner's thread (the host's) has it off and keeps it off.
+TEST (UpdateSequencer, TheWorkerFlushesDenormalsWhateverItsOwnerHas)
+{
+    std::thread (
+        []
+        {
+            _mm_setcsr (_mm_getcsr() & ~(_MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON));
+            Sequencer sequencer;
+            sequencer.post ([] { return std::make_shared<int> (platform::areDenormalsFlushed() ? 1 : 0); });
+            Result out;
+            ASSERT_TRUE (waitForResult (sequencer, out));
+            EXPECT_EQ (valueOf (out), 1);
+            EXPECT_FALSE (platform::areDenormalsFlushed());
+        })
+        .join();
 }
 
 TEST (UpdateSequencer, TheNewestPostedJobReplacesThoseNotYetStarted)

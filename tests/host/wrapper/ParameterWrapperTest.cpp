@@ -183,7 +183,6 @@ TEST_F (ParameterWrapperTest, ValueForTextFindsChoicesByTextAndNumbersByTheirLea
         { FakeProcessor::modeIndex, "Gamma", 1.0f },  // a choice's text, not 0
         { FakeProcessor::modeIndex, " beta ", 0.5f }, // any case, blanks around
         { FakeProcessor::modeIndex, "2", 1.0f },      // a number still works
-        { FakeProcessor::modeIndex, "Delta", 0.0f },  // unknown text: no number, 0
         { FakeProcessor::enabledIndex, "On", 1.0f },
         { FakeProcessor::enabledIndex, "Off", 0.0f },
         { FakeProcessor::amountIndex, "37.5 %", 0.375f },
@@ -191,6 +190,32 @@ TEST_F (ParameterWrapperTest, ValueForTextFindsChoicesByTextAndNumbersByTheirLea
         { FakeProcessor::gainIndex, "100", 1.0f },    // beyond the range: kept within 0..1
         { FakeProcessor::frequencyIndex, "0", 0.0f }, // log10 (0) would be -infinity
         { FakeProcessor::frequencyIndex, "20000 Hz", 1.0f },
+        { FakeProcessor::amountIndex, "5e1", 0.5f }, // the whole number, as the editor's box reads it
+        { FakeProcessor::amountIndex, "1e2 %", 1.0f },
+        { FakeProcessor::amountIndex, "1e9", 1.0f },
+        { FakeProcessor::amountIndex, "1e-9", 0.0f },
+        { FakeProcessor::amountIndex, "12,5", 0.125f },
+        { FakeProcessor::frequencyIndex, "2e3 Hz", 2.0f / 3.0f },
+        { FakeProcessor::frequencyIndex, "1e300", 1.0f },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.text);
+        EXPECT_NEAR (wrapper (testCase.index).getValueForText (testCase.text), testCase.normalised, 1e-6f);
+    }
+}
+
+// A text without a number keeps the value the parameter has: read as 0 it would turn an amount
+// such as "Mix" fully dry.
+TEST_F (ParameterWrapperTest, ValueForTextWithoutANumberIsTheCurrentValue)
+{
+    processor->setParameterValue (FakeProcessor::amountIndex, 40.0f, nullptr, false);
+    processor->setParameterValue (FakeProcessor::modeIndex, 1.0f, nullptr, false);
+    const TextCase cases[] = {
+        { FakeProcessor::modeIndex, "Delta", 0.5f }, // no choice of that name
+        { FakeProcessor::amountIndex, "abc", 0.4f }, { FakeProcessor::amountIndex, "", 0.4f },
+        { FakeProcessor::amountIndex, "%", 0.4f },   { FakeProcessor::amountIndex, "nan", 0.4f },
     };
 
     for (const auto& testCase : cases)

@@ -1,10 +1,16 @@
 #include "platform/dsp/PlanMeasuringWorker.h"
+#include "platform/vector/FloatingPointModes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include <pmmintrin.h>
+#include <xmmintrin.h>
 
 namespace kelm::platform
 {
@@ -48,6 +54,26 @@ TEST (PlanMeasuringWorkerTest, MeasuresEveryRequestedOrderOnceShortestFirstAfter
     ASSERT_FALSE (measureTimes.empty());
     EXPECT_GE (measureTimes.front() - lastUse, PlanMeasuringWorker::quietTime - std::chrono::milliseconds (1));
     EXPECT_GE (measureTimes.front() - start, PlanMeasuringWorker::quietTime);
+}
+
+// Plans are timed as they will run, on threads with flush-to-zero on, although the thread that
+// asked (the host's) has it off.
+std::atomic<int> flushedMeasurements { 0 };
+
+TEST (PlanMeasuringWorkerTest, MeasuresWithDenormalsFlushedWhateverTheRequesterHas)
+{
+    std::thread (
+        []
+        {
+            _mm_setcsr (_mm_getcsr() & ~(_MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON));
+            flushedMeasurements = 0;
+            PlanMeasuringWorker worker ([] (int) { flushedMeasurements += areDenormalsFlushed() ? 1 : -1; });
+            ASSERT_TRUE (worker.request (5));
+            worker.waitUntilIdle();
+            EXPECT_EQ (flushedMeasurements.load(), 1);
+            EXPECT_FALSE (areDenormalsFlushed());
+        })
+        .join();
 }
 
 TEST (PlanMeasuringWorkerTest, WaitingWithoutRequestsReturnsAndDestroyingStopsAPendingRequest)

@@ -13,6 +13,8 @@ namespace kelm::platform
 namespace
 {
 
+constexpr unsigned int flushModeBits = _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON;
+
 const VectorStatus allStatuses[] = {
     VectorStatus::divisionByZeroWarning, VectorStatus::ok,
     VectorStatus::badArgumentError,      VectorStatus::sizeError,
@@ -57,23 +59,21 @@ TEST (VectorLibraryTest, SignOfStatusSeparatesErrorsFromWarnings)
     EXPECT_FALSE (isVectorWarning (VectorStatus::ok));
 }
 
-TEST (VectorLibraryTest, InitialisationFlushesDenormalsOnTheCallingThread)
+TEST (VectorLibraryTest, InitialisationLeavesTheCallingThreadsModesAlone)
 {
-    // Runs on a thread of its own, so the flags of the test runner's thread stay untouched.
+    // The module's loading thread is the host's: subnormal numbers of its own arithmetic must
+    // survive the set-up. Runs on a thread of its own, so the test runner's thread is untouched.
     std::thread (
         []
         {
-            constexpr unsigned int flushBits = _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON;
-            _mm_setcsr (_mm_getcsr() & ~flushBits);
-            ASSERT_FALSE (areDenormalsFlushed());
-
-            volatile float tiny = 1.0e-30f;
-            volatile float scale = 1.0e-10f;
-            EXPECT_GT (tiny * scale, 0.0f); // a denormal result survives without the flags
+            _mm_setcsr (_mm_getcsr() & ~flushModeBits);
+            const auto before = _mm_getcsr() & ~_MM_EXCEPT_MASK;
 
             EXPECT_EQ (initialiseVectorLibrary(), VectorStatus::ok);
-            EXPECT_TRUE (areDenormalsFlushed());
-            EXPECT_EQ (tiny * scale, 0.0f); // flushed to zero with them
+            EXPECT_EQ (_mm_getcsr() & ~_MM_EXCEPT_MASK, before);
+            volatile float tiny = 1.0e-30f;
+            volatile float scale = 1.0e-10f;
+            EXPECT_GT (tiny * scale, 0.0f); // a subnormal result survives
         })
         .join();
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace kelm::test
 {
@@ -17,6 +19,22 @@ VstIntPtr answerPlugin (AEffect* effect, int opcode, int index, VstIntPtr value,
         return static_cast<Vst2Host*> (effect->user)->answer (opcode, index, value, pointer, number);
     return Vst2Host().answer (opcode, index, value, pointer, number);
 }
+
+std::string opcodeName (int opcode)
+{
+    switch (opcode)
+    {
+        case effOpen: return "effOpen";
+        case effClose: return "effClose";
+        case effSetSampleRate: return "effSetSampleRate";
+        case effSetBlockSize: return "effSetBlockSize";
+        case effMainsChanged: return "effMainsChanged";
+        case effGetParamDisplay: return "effGetParamDisplay";
+        case effGetChunk: return "effGetChunk";
+        case effSetChunk: return "effSetChunk";
+        default: return "dispatcher opcode " + std::to_string (opcode);
+    }
+}
 } // namespace
 
 VstIntPtr Vst2Host::answer (int opcode, int, VstIntPtr, void*, float)
@@ -24,7 +42,9 @@ VstIntPtr Vst2Host::answer (int opcode, int, VstIntPtr, void*, float)
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
-Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse, Vst2Host* host) : blockSize (blockSizeToUse)
+Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse, Vst2Host* host, AfterHostCall afterCallToUse)
+    : blockSize (blockSizeToUse),
+      afterCall (std::move (afterCallToUse))
 {
     using MainFunction = AEffect* (*) (audioMasterCallback);
     auto main = reinterpret_cast<MainFunction> (::dlsym (library, "VSTPluginMain"));
@@ -36,6 +56,7 @@ Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse, Vst
     if (effect == nullptr)
         throw std::runtime_error ("the VST2 module made no plug-in");
     effect->user = host; // the field VST2 leaves to the host
+    called ("VSTPluginMain");
 
     dispatch (effOpen);
     dispatch (effSetSampleRate, 0, 0, nullptr, sampleRate);
@@ -50,12 +71,15 @@ Vst2Effect::~Vst2Effect()
 
 VstIntPtr Vst2Effect::dispatch (int opcode, int index, VstIntPtr value, void* pointer, float number)
 {
-    return effect->dispatcher (effect, opcode, index, value, pointer, number);
+    const auto result = effect->dispatcher (effect, opcode, index, value, pointer, number);
+    called (opcodeName (opcode));
+    return result;
 }
 
 void Vst2Effect::setParameter (int index, float value)
 {
     effect->setParameter (effect, index, value);
+    called ("setParameter");
 }
 
 float Vst2Effect::parameter (int index)
@@ -88,6 +112,7 @@ void Vst2Effect::restore (std::vector<char> bytes)
 void Vst2Effect::process (float** inputs, float** outputs, int numFrames)
 {
     effect->processReplacing (effect, inputs, outputs, numFrames);
+    called ("processReplacing");
 }
 
 int Vst2Effect::numChannels() const
@@ -118,6 +143,12 @@ std::vector<std::vector<float>> Vst2Effect::renderImpulse (int blocks)
             rendered[channel].insert (rendered[channel].end(), outputs[channel].begin(), outputs[channel].end());
     }
     return rendered;
+}
+
+void Vst2Effect::called (const std::string& call) const
+{
+    if (afterCall)
+        afterCall (call);
 }
 
 } // namespace kelm::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/plugin/hosts/AfterHostCall.h"
+
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <string>
@@ -22,12 +24,13 @@ public:
 /** One plug-in of a loaded VST2 module (a dlopen handle), made through its entry point as a
     host makes it: opened and told the sample rate and block size, suspended and closed (which
     deletes it) at the end. The hosts of our own drive it through the dispatcher. The plug-in's
-    calls go to the given host (which must outlive it), or are answered as Vst2Host answers. */
+    calls go to the given host (which must outlive it), or are answered as Vst2Host answers;
+    afterCall, when given, hears of every call into the plug-in once it returns. */
 class Vst2Effect
 {
 public:
     /** Throws std::runtime_error when the module has no entry point or makes no plug-in. */
-    Vst2Effect (void* library, float sampleRate, int blockSize, Vst2Host* host = nullptr);
+    Vst2Effect (void* library, float sampleRate, int blockSize, Vst2Host* host = nullptr, AfterHostCall afterCall = {});
     ~Vst2Effect();
 
     Vst2Effect (const Vst2Effect&) = delete;
@@ -54,8 +57,11 @@ public:
     int numChannels() const;
 
 private:
+    void called (const std::string& call) const;
+
     AEffect* effect = nullptr;
     int blockSize;
+    AfterHostCall afterCall;
 };
 
 } // namespace kelm::test

@@ -4,11 +4,12 @@
 namespace kelm::test
 {
 
-void runVst2Instance (void* library)
+void runVst2Instance (void* library, const AfterHostCall& afterCall)
 {
-    Vst2Effect effect (library, static_cast<float> (instanceSampleRate), instanceBlockSize);
+    Vst2Effect effect (library, static_cast<float> (instanceSampleRate), instanceBlockSize, nullptr, afterCall);
     effect.dispatch (effMainsChanged, 0, 1);
     effect.renderImpulse (instanceBlocks);
+    effect.restore (effect.chunk());
 }
 
 } // namespace kelm::test

@@ -238,8 +238,8 @@ TEST_F (ProcessorParameterSliderTest, DoubleClickAndAltClickReturnToTheDefaultIn
 }
 
 //==============================================================================
-// Typed values: the text's leading number, clamped to the range; a text without one keeps the value
-// and shows it again.
+// Typed values: the text's whole leading number, exponent included, clamped to the range; a text
+// without one keeps the value and shows it again.
 TEST_F (ProcessorParameterSliderTest, TypedTextSetsItsLeadingNumberOrKeepsTheValue)
 {
     struct TypedCase
@@ -248,8 +248,10 @@ TEST_F (ProcessorParameterSliderTest, TypedTextSetsItsLeadingNumberOrKeepsTheVal
         double expected;
     };
     const TypedCase cases[] = {
-        { "abc", 40.0 }, { "", 40.0 },     { "%", 40.0 },       { "-", 40.0 },    { "150", 100.0 },    { "-5", 0.0 },
-        { "20%", 20.0 }, { "20 %", 20.0 }, { " +35.5 ", 35.5 }, { "12,5", 12.5 }, { "7.25 dB", 7.25 }, { "40", 40.0 },
+        { "abc", 40.0 },     { "", 40.0 },      { "%", 40.0 },    { "-", 40.0 },       { "150", 100.0 },
+        { "-5", 0.0 },       { "20%", 20.0 },   { "20 %", 20.0 }, { " +35.5 ", 35.5 }, { "12,5", 12.5 },
+        { "7.25 dB", 7.25 }, { "40", 40.0 },    { "1e9", 100.0 }, { "1e2", 100.0 },    { "5e1", 50.0 },
+        { "1e-9", 0.0 },     { "5e1 %", 50.0 }, { "nan", 40.0 },  { "e5", 40.0 },
     };
 
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
