@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace kelm::test
 {
@@ -15,7 +17,9 @@ VstIntPtr answerPlugin (AEffect*, int opcode, int, VstIntPtr, void*, float)
 }
 } // namespace
 
-Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse) : blockSize (blockSizeToUse)
+Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse, audioMasterCallback host)
+    : rate (sampleRate),
+      blockSize (blockSizeToUse)
 {
     using MainFunction = AEffect* (*) (audioMasterCallback);
     auto main = reinterpret_cast<MainFunction> (::dlsym (library, "VSTPluginMain"));
@@ -23,7 +27,7 @@ Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse) : b
         main = reinterpret_cast<MainFunction> (::dlsym (library, "main"));
     if (main == nullptr)
         throw std::runtime_error ("the VST2 module has neither VSTPluginMain nor main");
-    effect = main (answerPlugin);
+    effect = main (host != nullptr ? host : answerPlugin);
     if (effect == nullptr)
         throw std::runtime_error ("the VST2 module made no plug-in");
 
@@ -72,6 +76,14 @@ void Vst2Effect::restore (std::vector<char> bytes)
 
 std::vector<std::vector<float>> Vst2Effect::renderImpulse (int blocks)
 {
+    std::vector<float> impulse (static_cast<std::size_t> (blocks * blockSize), 0.0f);
+    if (! impulse.empty())
+        impulse.front() = 1.0f;
+    return render (impulse);
+}
+
+std::vector<std::vector<float>> Vst2Effect::render (const std::vector<float>& input, bool atRealTimePace)
+{
     const auto numChannels = static_cast<std::size_t> (std::max ({ effect->numInputs, effect->numOutputs, 1 }));
     std::vector<std::vector<float>> inputs (numChannels, std::vector<float> (static_cast<std::size_t> (blockSize)));
     auto outputs = inputs;
@@ -80,17 +92,23 @@ std::vector<std::vector<float>> Vst2Effect::renderImpulse (int blocks)
     {
         inputPointers.push_back (inputs[channel].data());
         outputPointers.push_back (outputs[channel].data());
-        inputs[channel][0] = 1.0f;
     }
 
     std::vector<std::vector<float>> rendered (static_cast<std::size_t> (std::max (effect->numOutputs, 0)));
-    for (int block = 0; block < blocks; ++block)
+    const auto began = std::chrono::steady_clock::now();
+    const auto total = static_cast<int> (input.size());
+    for (int start = 0; start < total; start += blockSize)
     {
-        effect->processReplacing (effect, inputPointers.data(), outputPointers.data(), blockSize);
-        for (auto& input : inputs)
-            input[0] = 0.0f;
+        const int length = std::min (blockSize, total - start);
+        if (atRealTimePace)
+            std::this_thread::sleep_until (began
+                                           + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                                               std::chrono::duration<double> (start / static_cast<double> (rate))));
+        for (auto& channel : inputs)
+            std::copy_n (input.begin() + start, length, channel.begin());
+        effect->processReplacing (effect, inputPointers.data(), outputPointers.data(), length);
         for (std::size_t channel = 0; channel < rendered.size(); ++channel)
-            rendered[channel].insert (rendered[channel].end(), outputs[channel].begin(), outputs[channel].end());
+            rendered[channel].insert (rendered[channel].end(), outputs[channel].begin(), outputs[channel].begin() + length);
     }
     return rendered;
 }

@@ -14,8 +14,10 @@ namespace kelm::test
 class Vst2Effect
 {
 public:
-    /** Throws std::runtime_error when the module has no entry point or makes no plug-in. */
-    Vst2Effect (void* library, float sampleRate, int blockSize);
+    /** Throws std::runtime_error when the module has no entry point or makes no plug-in. The
+        plug-in's calls to its host go to `host`; without one, the host answers only the
+        version query. */
+    Vst2Effect (void* library, float sampleRate, int blockSize, audioMasterCallback host = nullptr);
     ~Vst2Effect();
 
     Vst2Effect (const Vst2Effect&) = delete;
@@ -34,8 +36,14 @@ public:
         input; returns each output channel's samples. */
     std::vector<std::vector<float>> renderImpulse (int blocks);
 
+    /** Renders `input` on every input, in blocks of the block size (the last may be shorter);
+        returns each output channel's samples. With `atRealTimePace`, each block is handed over
+        when its start is due, as an audio device asks for blocks; otherwise at once. */
+    std::vector<std::vector<float>> render (const std::vector<float>& input, bool atRealTimePace = false);
+
 private:
     AEffect* effect = nullptr;
+    float rate;
     int blockSize;
 };
 
