@@ -50,21 +50,49 @@ int windowsUntilMatch (const std::vector<double>& reference, const std::vector<d
     return until;
 }
 
-double largestDifferenceBelowPeak (const AudioData& reference, const AudioData& other)
+namespace
+{
+void requireSameShape (const AudioData& reference, const AudioData& other)
 {
     if (reference.getNumChannels() != other.getNumChannels() || reference.getNumFrames() != other.getNumFrames())
         throw std::invalid_argument ("renderings of different shapes");
+}
+
+float peakOf (const AudioData& audio)
+{
     float peak = 0.0f;
+    for (const auto& channel : audio.channels)
+        for (const auto sample : channel)
+            peak = std::max (peak, std::abs (sample));
+    return peak;
+}
+} // namespace
+
+double largestDifferenceBelowPeak (const AudioData& reference, const AudioData& other)
+{
+    requireSameShape (reference, other);
     float largest = 0.0f;
     for (std::size_t channel = 0; channel < reference.channels.size(); ++channel)
         for (std::size_t frame = 0; frame < reference.channels[channel].size(); ++frame)
-        {
-            peak = std::max (peak, std::abs (reference.channels[channel][frame]));
             largest = std::max (largest, std::abs (reference.channels[channel][frame] - other.channels[channel][frame]));
-        }
     if (largest == 0.0f)
         return -400.0;
+    const float peak = peakOf (reference);
     return peak > 0.0f ? 20.0 * std::log10 (largest / peak) : 400.0;
+}
+
+int firstFrameApart (const AudioData& reference, const AudioData& other, double decibelsBelowPeak)
+{
+    requireSameShape (reference, other);
+    const auto bound = static_cast<float> (peakOf (reference) * std::pow (10.0, decibelsBelowPeak / 20.0));
+    for (int frame = 0; frame < reference.getNumFrames(); ++frame)
+        for (std::size_t channel = 0; channel < reference.channels.size(); ++channel)
+        {
+            const auto index = static_cast<std::size_t> (frame);
+            if (std::abs (reference.channels[channel][index] - other.channels[channel][index]) > bound)
+                return frame;
+        }
+    return -1;
 }
 
 } // namespace kelm::test

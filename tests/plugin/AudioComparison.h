@@ -25,4 +25,8 @@ int windowsUntilMatch (const std::vector<double>& reference, const std::vector<d
     relative to the peak of `reference`; -400 when they are the same. */
 double largestDifferenceBelowPeak (const AudioData& reference, const AudioData& other);
 
+/** The first frame at which two renderings of one shape differ by more than decibelsBelowPeak
+    relative to the peak of `reference`, or -1 when none does. */
+int firstFrameApart (const AudioData& reference, const AudioData& other, double decibelsBelowPeak);
+
 } // namespace kelm::test
