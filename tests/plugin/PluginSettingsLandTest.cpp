@@ -58,11 +58,15 @@ const std::vector<SettingOrder> settingOrders {
 class PluginSettingsLandTest : public PluginModuleTest
 {
 protected:
-    /** An impulse and its response, half a second, with the values set as `settings` say. */
+    /** An impulse and its response, half a second, with the values set as `settings` say. Each
+        rendering follows a first preparation and release, which the reference needs (a JUCE
+        host's first preparation of a VST2 plug-in chooses its first program), so that all have
+        been prepared as often. */
     AudioData renderImpulse (const Rendering& rendering, std::vector<std::string> settings, bool atRealTimePace) const
     {
-        settings.insert (settings.end(), { "--signal", "impulse", "--length", "0.5", "--rate", std::to_string (sampleRate),
-                                           "--block", std::to_string (rendering.blockSize) });
+        settings.insert (settings.end(),
+                         { "--prepare-before", std::to_string (sampleRate), "--signal", "impulse", "--length", "0.5", "--rate",
+                           std::to_string (sampleRate), "--block", std::to_string (rendering.blockSize) });
         if (rendering.offline)
             settings.push_back ("--offline");
         if (atRealTimePace)
@@ -70,12 +74,10 @@ protected:
         return render (settings);
     }
 
-    /** The values set before the preparation that renders; it follows another, since a JUCE
-        host's first preparation of a VST2 plug-in chooses its first program. */
+    /** The values set before the preparation that renders. */
     AudioData renderReference (const Rendering& rendering) const
     {
-        return renderImpulse (
-            rendering, programAndMix ("--set", { "--prepare-before", std::to_string (sampleRate), "--settings-first" }), false);
+        return renderImpulse (rendering, programAndMix ("--set", { "--settings-first" }), false);
     }
 };
 
