@@ -26,10 +26,11 @@ constexpr int exitLayoutRefused = 3;
 
 const char* const usage = R"(Usage: kelm-plugin-host MODULE [options]
 
-Loads MODULE (a .vst3 bundle or a VST2 .so) and, in this order: sets the channel layout,
-prepares the plug-in, restores a state, sets parameters, prepares it again, resets it when asked,
-prints what is asked for, renders, waits for restart requests, prints what is asked for at the
-end, and saves the state.
+Loads MODULE (a .vst3 bundle or a VST2 .so) and, in this order: sets the channel layout, makes
+the earlier preparations asked for, prepares the plug-in, restores a state, sets parameters,
+prepares it again, resets it when asked, prints what is asked for, renders, waits for restart
+requests, prints what is asked for at the end, and saves the state. --settings-first and
+--reset-first move the settings and a reset ahead.
 
   --layout IN:OUT        channel counts of the main input and output buses (0 disables a bus,
                          1 is mono, 2 stereo); default: the plug-in's own layout
@@ -41,8 +42,8 @@ end, and saves the state.
                          taken in turn; the plug-in is prepared as without it
   --offline              tell the plug-in that the host renders offline (a bounce), not in real
                          time
-  --real-time-pace       hand each block over when its start is due, as an audio device asks
-                         for blocks; otherwise as fast as the plug-in renders
+  --real-time-pace       hand each block of the rendering over when its start is due, as an
+                         audio device asks for blocks; otherwise as fast as the plug-in renders
   --prepare-before RATE[:BLOCK]
                          prepare the plug-in at RATE for blocks of at most BLOCK (default: as
                          the rendering) and release it, before the preparation that renders, as
