@@ -2,10 +2,10 @@
 // on JUCE's plug-in hosting do when their audio device changes, sounds as a fresh instance at the
 // new rate does.
 
+#include "tests/plugin/AudioComparison.h"
 #include "tests/plugin/PluginTestSupport.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kelm::test
 {
@@ -16,25 +16,9 @@ constexpr int firstRate = 48000;
 constexpr int firstBlock = 512;
 
 /** The energy of each 20 ms, in dB. */
-std::vector<double> envelope (const AudioData& audio)
+std::vector<double> envelopeOf20Ms (const AudioData& audio)
 {
-    const int window = audio.sampleRate / 50;
-    std::vector<double> levels;
-    for (int start = 0; start + window <= audio.getNumFrames(); start += window)
-        levels.push_back (energyDecibels (audio, start, start + window));
-    return levels;
-}
-
-/** The largest difference between two envelopes over the windows where `reference` lies within
-    40 dB of its peak. */
-double largestDifference (const std::vector<double>& reference, const std::vector<double>& other)
-{
-    const double peak = *std::max_element (reference.begin(), reference.end());
-    double largest = 0.0;
-    for (std::size_t window = 0; window < std::min (reference.size(), other.size()); ++window)
-        if (reference[window] > peak - 40.0)
-            largest = std::max (largest, std::abs (reference[window] - other[window]));
-    return largest;
+    return envelope (audio, audio.sampleRate / 50);
 }
 
 class PluginPrepareAgainTest : public PluginModuleTest
@@ -70,9 +54,9 @@ TEST_P (PluginPrepareAgainTest, ANewRateTakesEffectWithoutARelease)
 
         ASSERT_EQ (again.sampleRate, rate);
         ASSERT_EQ (fresh.getNumFrames(), again.getNumFrames());
-        const auto freshEnvelope = envelope (fresh);
+        const auto freshEnvelope = envelopeOf20Ms (fresh);
         ASSERT_GT (*std::max_element (freshEnvelope.begin(), freshEnvelope.end()), -60.0) << "no reverberation";
-        EXPECT_LT (largestDifference (freshEnvelope, envelope (again)), 3.0);
+        EXPECT_LT (largestEnvelopeDifference (freshEnvelope, envelopeOf20Ms (again), 40.0), 3.0);
     }
 }
 

@@ -1,6 +1,10 @@
 // What a host sets before it resets the plug-in is what the render starts with, and the same
-// render in another process gives the same audio, bit for bit.
+// render in another process gives the same audio, within -120 dB of its peak, however loaded the
+// machine: the transforms' measured plans replace their estimates at a moment that depends on the
+// load, which may change the result at the level of float rounding, and no more.
 
+#include "tests/plugin/AudioComparison.h"
+#include "tests/plugin/BusyCores.h"
 #include "tests/plugin/PluginTestSupport.h"
 
 #include <algorithm>
@@ -76,9 +80,10 @@ TEST_P (PluginRenderStartTest, AProgramSetBeforeTheResetSoundsFromTheFirstSample
     }
 }
 
-TEST_P (PluginRenderStartTest, TheSameRenderInTwoProcessesIsTheSameBitForBit)
+TEST_P (PluginRenderStartTest, TheSameRenderInTwoProcessesIsTheSameEvenUnderLoad)
 {
-    // Music long enough for the tail's noise to carry most of the output.
+    // Music long enough for the tail's noise to carry most of the output; the second process
+    // renders while every core is busy.
     writeWavFile (session.file ("music.wav"), makeNoise (2, sampleRate / 10, sampleRate / 2, 0.5f, sampleRate));
     const std::vector<std::string> arguments {
         "--set-text", "Program=Lush hall", "--set", "Mix=0.5", "--reset", "--in", session.file ("music.wav").string(), "--tail",
@@ -86,10 +91,15 @@ TEST_P (PluginRenderStartTest, TheSameRenderInTwoProcessesIsTheSameBitForBit)
     };
 
     const auto first = render (arguments);
-    const auto second = render (arguments);
+    AudioData second;
+    {
+        const BusyCores busy;
+        second = render (arguments);
+    }
     ASSERT_EQ (first.getNumChannels(), 2);
+    ASSERT_EQ (second.getNumFrames(), first.getNumFrames());
     EXPECT_GT (energyDecibels (first, sampleRate, sampleRate + sampleRate / 5), -60.0) << "no reverberation";
-    EXPECT_EQ (first.channels, second.channels);
+    EXPECT_LE (largestDifferenceBelowPeak (first, second), -120.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, PluginRenderStartTest, ::testing::ValuesIn (bothModules()), moduleName);

@@ -373,6 +373,11 @@ void PluginHost::prepare (double sampleRate, int maximumBlockSize)
     impl->preparedBlockSize = maximumBlockSize;
 }
 
+void PluginHost::setNonRealtime (bool isNonRealtime)
+{
+    impl->instance->setNonRealtime (isNonRealtime);
+}
+
 void PluginHost::prepareAgain (double sampleRate, int maximumBlockSize)
 {
     if (impl->preparedBlockSize == 0)

@@ -119,6 +119,12 @@ public:
     /** Prepares the plug-in to render at this rate with blocks of at most this size. */
     void prepare (double sampleRate, int maximumBlockSize);
 
+    /** Tells the plug-in that the host renders offline (a bounce, faster or slower than real
+        time) or in real time, the default. Call before prepare: JUCE's VST3 hosting passes the
+        mode in the set-up it gives at prepare, and its VST2 hosting answers the plug-in's
+        question for the process level with it. */
+    void setNonRealtime (bool isNonRealtime);
+
     /** Prepares the prepared plug-in again, at this rate and with blocks of at most this size,
         without releasing it first, as hosts built on JUCE's plug-in hosting do when their audio
         device changes. JUCE's VST2 hosting then only announces the new rate and block size to

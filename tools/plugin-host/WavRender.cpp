@@ -5,11 +5,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace kelm::pluginhost
 {
@@ -181,7 +183,7 @@ void writeWavFile (const std::string& path, const AudioClip& clip)
 
 //==============================================================================
 AudioClip renderClip (PluginHost& host, const AudioClip& input, const std::vector<int>& blockSizes, double tailSeconds,
-                      const std::vector<TimedSetting>& settings)
+                      const std::vector<TimedSetting>& settings, bool atRealTimePace)
 {
     if (blockSizes.empty() || *std::min_element (blockSizes.begin(), blockSizes.end()) <= 0 || ! (tailSeconds >= 0.0))
         throw std::invalid_argument ("rendering needs positive block sizes and a tail length");
@@ -209,9 +211,15 @@ AudioClip renderClip (PluginHost& host, const AudioClip& input, const std::vecto
                        std::vector<std::vector<float>> ((size_t) numOutputs, std::vector<float> ((size_t) totalLength)) };
 
     size_t nextSize = 0;
+    const auto began = std::chrono::steady_clock::now();
 
     for (int start = 0, length = 0; start < totalLength; start += length)
     {
+        if (atRealTimePace)
+            std::this_thread::sleep_until (began
+                                           + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                                               std::chrono::duration<double> (start / input.sampleRate)));
+
         length = std::min (blockSizes[nextSize], totalLength - start);
         nextSize = (nextSize + 1) % blockSizes.size();
 

@@ -56,8 +56,10 @@ struct TimedSetting
     inputs in order; when the clip has fewer, its last channel feeds the remaining inputs. Each
     of `settings` is made before the block that holds its time, in the order given. The result
     has one channel per plug-in output. Throws std::invalid_argument for a setting whose time
-    lies outside the rendering. */
+    lies outside the rendering. With `atRealTimePace`, each block is handed over when its start
+    is due, as an audio device asks for blocks (the plug-in's own threads then have the time
+    they have in real use); otherwise as fast as the plug-in renders. */
 AudioClip renderClip (PluginHost& host, const AudioClip& input, const std::vector<int>& blockSizes, double tailSeconds,
-                      const std::vector<TimedSetting>& settings = {});
+                      const std::vector<TimedSetting>& settings = {}, bool atRealTimePace = false);
 
 } // namespace kelm::pluginhost

@@ -26,10 +26,11 @@ constexpr int exitLayoutRefused = 3;
 
 const char* const usage = R"(Usage: kelm-plugin-host MODULE [options]
 
-Loads MODULE (a .vst3 bundle or a VST2 .so) and, in this order: sets the channel layout,
-prepares the plug-in, restores a state, sets parameters, prepares it again, resets it when asked,
-prints what is asked for, renders, waits for restart requests, prints what is asked for at the
-end, and saves the state.
+Loads MODULE (a .vst3 bundle or a VST2 .so) and, in this order: sets the channel layout, makes
+the earlier preparations asked for, prepares the plug-in, restores a state, sets parameters,
+prepares it again, resets it when asked, prints what is asked for, renders, waits for restart
+requests, prints what is asked for at the end, and saves the state. --settings-first and
+--reset-first move the settings and a reset ahead.
 
   --layout IN:OUT        channel counts of the main input and output buses (0 disables a bus,
                          1 is mono, 2 stereo); default: the plug-in's own layout
@@ -39,6 +40,14 @@ end, and saves the state.
                          longer than it play a host that sends more than it announced)
   --block-sizes FILE     render in blocks of the sizes listed in FILE (separated by white space),
                          taken in turn; the plug-in is prepared as without it
+  --offline              tell the plug-in that the host renders offline (a bounce), not in real
+                         time
+  --real-time-pace       hand each block of the rendering over when its start is due, as an
+                         audio device asks for blocks; otherwise as fast as the plug-in renders
+  --prepare-before RATE[:BLOCK]
+                         prepare the plug-in at RATE for blocks of at most BLOCK (default: as
+                         the rendering) and release it, before the preparation that renders, as
+                         hosts whose device changes and changes back do; repeatable
   --prepare-again RATE[:BLOCK]
                          play the plug-in for a second of silence, then prepare it again at
                          RATE for blocks of at most BLOCK (default: as before) without releasing
@@ -52,9 +61,13 @@ end, and saves the state.
   --set-unchecked NAME=NUMBER
                          set a parameter to a normalised NUMBER as it is, also one outside
                          0 to 1, "inf" or "nan", as a careless host may send it
+  --settings-first       make the --set, --set-text and --set-unchecked settings before the
+                         preparation that renders (after any --prepare-before), not after it
   --reset                reset the plug-in after the state and the settings, as hosts do before
                          a render (a VST3 plug-in is deactivated and activated again, a VST2
                          plug-in switched off and on)
+  --reset-first          reset the plug-in right after preparing it, before the state and the
+                         settings, as hosts that start playback and then send their values
   --set-at SECONDS NAME=VALUE
                          while rendering, set a parameter as --set does before the block that
                          holds SECONDS from the start, as a host plays automation; repeatable
@@ -75,7 +88,10 @@ end, and saves the state.
   --signal NAME          render a built-in signal: impulse (default), burst, pluck, sine, silence
   --length SECONDS       length of the built-in signal; default 1
   --tail SECONDS         render this much silence after the input; default 0
-  --out FILE             write the rendering as a 32-bit float WAV file
+  --out FILE             write the rendering as a 32-bit float WAV file; given again, the
+                         plug-in renders again in this process into the next FILE, released
+                         and set up again before (prepared, given the state and the settings,
+                         reset, as before the first)
   --state-out FILE       save the plug-in's state after rendering
   --help                 print this text
 
@@ -98,8 +114,9 @@ struct Options
     int blockSize = 512;
     std::optional<int> preparedBlockSize;
     std::optional<std::string> blockSizesFile;
-    std::vector<Preparation> preparationsAgain;
-    std::optional<std::string> stateIn, stateOut, inputFile, outputFile;
+    std::vector<Preparation> preparationsBefore, preparationsAgain;
+    std::optional<std::string> stateIn, stateOut, inputFile;
+    std::vector<std::string> outputFiles;
     std::vector<std::pair<std::string, std::string>> settings; // NAME, VALUE
     enum class SettingKind
     {
@@ -110,13 +127,13 @@ struct Options
     std::vector<SettingKind> settingKinds;
     std::vector<TimedSetting> timedSettings;
     bool info = false, infoAtEnd = false, list = false, help = false, vst3Parameters = false;
-    bool reset = false;
+    bool reset = false, resetFirst = false, settingsFirst = false, offline = false, realTimePace = false;
     std::vector<std::string> canDo;
     std::optional<std::string> signal;
     double lengthSeconds = 1.0, tailSeconds = 0.0;
     std::optional<double> restartWatchSeconds;
 
-    bool wantsRender() const { return inputFile || signal || outputFile; }
+    bool wantsRender() const { return inputFile || signal || ! outputFiles.empty(); }
 };
 
 double parseNumber (const std::string& text, const std::string& option)
@@ -192,6 +209,16 @@ Options parseOptions (int argc, char** argv)
             options.vst3Parameters = true;
         else if (arg == "--reset")
             options.reset = true;
+        else if (arg == "--reset-first")
+            options.resetFirst = true;
+        else if (arg == "--settings-first")
+            options.settingsFirst = true;
+        else if (arg == "--offline")
+            options.offline = true;
+        else if (arg == "--real-time-pace")
+            options.realTimePace = true;
+        else if (arg == "--prepare-before")
+            options.preparationsBefore.push_back (parsePreparation (value(), arg));
         else if (arg == "--rate")
             options.sampleRate = parseNumber (value(), arg);
         else if (arg == "--block")
@@ -209,7 +236,7 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--in")
             options.inputFile = value();
         else if (arg == "--out")
-            options.outputFile = value();
+            options.outputFiles.push_back (value());
         else if (arg == "--signal")
             options.signal = value();
         else if (arg == "--length")
@@ -331,6 +358,62 @@ std::vector<std::uint8_t> readBytes (const std::string& path)
     return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
 }
 
+void applySettings (PluginHost& host, const Options& options)
+{
+    for (size_t i = 0; i < options.settings.size(); ++i)
+    {
+        const auto& [name, value] = options.settings[i];
+
+        switch (options.settingKinds[i])
+        {
+            case Options::SettingKind::text: host.setParameterText (name, value); break;
+            case Options::SettingKind::unchecked:
+                host.setParameterValueUnchecked (name, (float) parseNumber (value, "--set-unchecked"));
+                break;
+            case Options::SettingKind::value: host.setParameter (name, value); break;
+        }
+    }
+}
+
+/** The set-up up to the settings: the earlier preparations, the preparation that renders (at
+    the first rate), the reset asked for right after it, and the state. */
+void prepareAndRestore (PluginHost& host, const Options& options, double firstRate)
+{
+    const auto preparedBlockSize = options.preparedBlockSize.value_or (options.blockSize);
+
+    for (const auto& preparation : options.preparationsBefore)
+    {
+        host.prepare (preparation.sampleRate, preparation.blockSize.value_or (preparedBlockSize));
+        host.release();
+    }
+
+    if (options.settingsFirst)
+        applySettings (host, options);
+
+    host.prepare (firstRate, preparedBlockSize);
+
+    if (options.resetFirst)
+        host.reset();
+
+    if (options.stateIn)
+        host.setState (readBytes (*options.stateIn));
+}
+
+/** The rest of the set-up: the settings, the preparations again and the reset; returns the rate
+    in force at the end. */
+double setAndReset (PluginHost& host, const Options& options, double firstRate)
+{
+    if (! options.settingsFirst)
+        applySettings (host, options);
+
+    const auto sampleRate = prepareAgain (host, options, firstRate);
+
+    if (options.reset)
+        host.reset();
+
+    return sampleRate;
+}
+
 void writeBytes (const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream file (path, std::ios::binary | std::ios::trunc);
@@ -435,31 +518,10 @@ int run (const Options& options)
         return exitLayoutRefused;
     }
 
-    host.prepare (firstRate, options.preparedBlockSize.value_or (options.blockSize));
-
-    if (options.stateIn)
-        host.setState (readBytes (*options.stateIn));
-
+    host.setNonRealtime (options.offline);
+    prepareAndRestore (host, options, firstRate);
     const auto restartWatch = options.restartWatchSeconds ? host.watchVst3Restarts() : nullptr;
-
-    for (size_t i = 0; i < options.settings.size(); ++i)
-    {
-        const auto& [name, value] = options.settings[i];
-
-        switch (options.settingKinds[i])
-        {
-            case Options::SettingKind::text: host.setParameterText (name, value); break;
-            case Options::SettingKind::unchecked:
-                host.setParameterValueUnchecked (name, (float) parseNumber (value, "--set-unchecked"));
-                break;
-            case Options::SettingKind::value: host.setParameter (name, value); break;
-        }
-    }
-
-    const auto sampleRate = prepareAgain (host, options, firstRate);
-
-    if (options.reset)
-        host.reset();
+    const auto sampleRate = setAndReset (host, options, firstRate);
 
     if (options.info)
         printInfo (host.getInfo());
@@ -483,10 +545,26 @@ int run (const Options& options)
         const auto source = input ? *input
                                   : makeTestSignal (testSignalFromName (options.signal.value_or ("impulse")), sampleRate,
                                                     std::max (1, host.getNumInputChannels()), options.lengthSeconds);
-        const auto output = renderClip (host, source, renderedBlockSizes (options), options.tailSeconds, options.timedSettings);
+        const auto render = [&]
+        {
+            return renderClip (host, source, renderedBlockSizes (options), options.tailSeconds, options.timedSettings,
+                               options.realTimePace);
+        };
 
-        if (options.outputFile)
-            writeWavFile (*options.outputFile, output);
+        if (options.outputFiles.empty())
+            render();
+
+        for (size_t i = 0; i < options.outputFiles.size(); ++i)
+        {
+            if (i > 0)
+            {
+                host.release();
+                prepareAndRestore (host, options, firstRate);
+                setAndReset (host, options, firstRate);
+            }
+
+            writeWavFile (options.outputFiles[i], render());
+        }
     }
 
     if (restartWatch != nullptr)

@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace kelm::test
@@ -43,7 +45,8 @@ VstIntPtr Vst2Host::answer (int opcode, int, VstIntPtr, void*, float)
 }
 
 Vst2Effect::Vst2Effect (void* library, float sampleRate, int blockSizeToUse, Vst2Host* host, AfterHostCall afterCallToUse)
-    : blockSize (blockSizeToUse),
+    : rate (sampleRate),
+      blockSize (blockSizeToUse),
       afterCall (std::move (afterCallToUse))
 {
     using MainFunction = AEffect* (*) (audioMasterCallback);
@@ -122,6 +125,14 @@ int Vst2Effect::numChannels() const
 
 std::vector<std::vector<float>> Vst2Effect::renderImpulse (int blocks)
 {
+    std::vector<float> impulse (static_cast<std::size_t> (blocks * blockSize), 0.0f);
+    if (! impulse.empty())
+        impulse.front() = 1.0f;
+    return render (impulse);
+}
+
+std::vector<std::vector<float>> Vst2Effect::render (const std::vector<float>& input, bool atRealTimePace)
+{
     const auto numChannels = static_cast<std::size_t> (this->numChannels());
     std::vector<std::vector<float>> inputs (numChannels, std::vector<float> (static_cast<std::size_t> (blockSize)));
     auto outputs = inputs;
@@ -130,17 +141,23 @@ std::vector<std::vector<float>> Vst2Effect::renderImpulse (int blocks)
     {
         inputPointers.push_back (inputs[channel].data());
         outputPointers.push_back (outputs[channel].data());
-        inputs[channel][0] = 1.0f;
     }
 
     std::vector<std::vector<float>> rendered (static_cast<std::size_t> (std::max (effect->numOutputs, 0)));
-    for (int block = 0; block < blocks; ++block)
+    const auto began = std::chrono::steady_clock::now();
+    const auto total = static_cast<int> (input.size());
+    for (int start = 0; start < total; start += blockSize)
     {
-        process (inputPointers.data(), outputPointers.data(), blockSize);
-        for (auto& input : inputs)
-            input[0] = 0.0f;
+        const int length = std::min (blockSize, total - start);
+        if (atRealTimePace)
+            std::this_thread::sleep_until (began
+                                           + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                                               std::chrono::duration<double> (start / static_cast<double> (rate))));
+        for (auto& channel : inputs)
+            std::copy_n (input.begin() + start, length, channel.begin());
+        process (inputPointers.data(), outputPointers.data(), length);
         for (std::size_t channel = 0; channel < rendered.size(); ++channel)
-            rendered[channel].insert (rendered[channel].end(), outputs[channel].begin(), outputs[channel].end());
+            rendered[channel].insert (rendered[channel].end(), outputs[channel].begin(), outputs[channel].begin() + length);
     }
     return rendered;
 }

@@ -50,6 +50,11 @@ public:
         input; returns each output channel's samples. */
     std::vector<std::vector<float>> renderImpulse (int blocks);
 
+    /** Renders `input` on every input, in blocks of the block size (the last may be shorter);
+        returns each output channel's samples. With `atRealTimePace`, each block is handed over
+        when its start is due, as an audio device asks for blocks; otherwise at once. */
+    std::vector<std::vector<float>> render (const std::vector<float>& input, bool atRealTimePace = false);
+
     /** One block (processReplacing), on the caller's thread. */
     void process (float** inputs, float** outputs, int numFrames);
 
@@ -60,6 +65,7 @@ private:
     void called (const std::string& call) const;
 
     AEffect* effect = nullptr;
+    float rate;
     int blockSize;
     AfterHostCall afterCall;
 };
