@@ -174,6 +174,11 @@ void OmbrelBasicProcessor::reset()
     engine->reset();
 }
 
+void OmbrelBasicProcessor::prepareValuesInForce()
+{
+    engine->prepareValuesInForce();
+}
+
 //==============================================================================
 void OmbrelBasicProcessor::setParameterValue (int index, float value, const void* source, bool notify)
 {

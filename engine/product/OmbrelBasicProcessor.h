@@ -96,6 +96,9 @@ public:
     /** The engine's reset. */
     void reset() override;
 
+    /** The engine's prepareValuesInForce. */
+    void prepareValuesInForce() override;
+
     //==============================================================================
     // Parameters: any thread.
 

@@ -88,8 +88,8 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     sampleRate = fs;
     takeSpeakerLayout (input, output);
     sizeFrames (fs);
-    const unsigned int seed = fixedNoiseSeed.value_or (standardNoiseSeed);
-    seedNoise (seed);
+    noiseSeed = fixedNoiseSeed.value_or (standardNoiseSeed);
+    seedNoise (noiseSeed);
     overlapAccumulator = Signal32 (numOutputs, frameLength, 0.0f);
     buildBinScales();
     buildWindows();
@@ -103,7 +103,7 @@ bool RandomReverb::prepare (const SpeakerConfiguration& input, const SpeakerConf
     // The decay gains and the equaliser now, at once, rather than on the first block, which
     // thereby allocates nothing.
     updateSpectralData();
-    warmUp (seed);
+    warmUp();
     return true;
 }
 
@@ -240,7 +240,7 @@ void RandomReverb::allocateEnvelopeSignals()
     noiseChunks = {};
 }
 
-void RandomReverb::warmUp (unsigned int seed)
+void RandomReverb::warmUp()
 {
     // Silence through a few frames grows the queues' rings and chunk pools to their steady
     // sizes: the engine may switch to this reverb on the rendering thread long after prepare,
@@ -252,7 +252,6 @@ void RandomReverb::warmUp (unsigned int seed)
     for (int rendered = 0; rendered < 3 * (frameLength + hopSize); rendered += blockSize)
         process (silence, false);
 
-    seedNoise (seed);
     reset();
     for (auto* state : { &envelope, &lateralEnvelope })
         state->setSize (1, 0);
@@ -289,6 +288,11 @@ void RandomReverb::reset()
 
     lastUpdateTime = 0.0;
     processedTime = 0.0;
+    // Values set since the last update are taken by the first block, not 0.1 s of audio later.
+    spectralUpdateDue = true;
+
+    // The noise starts again too: what follows a reset never depends on what was rendered before.
+    seedNoise (noiseSeed);
 }
 
 } // namespace kelm::audio

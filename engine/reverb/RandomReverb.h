@@ -73,7 +73,8 @@ public:
     bool prepare (const SpeakerConfiguration& input, const SpeakerConfiguration& output) override;
 
     /** Clears the envelope and the signal history and restarts the tail, with H + L samples of
-        silence primed in the input. Allocates nothing and transforms nothing: the frames of the
+        silence primed in the input, and the noise from the prepared seed; the next block takes
+        changed values at once. Allocates nothing and transforms nothing: the frames of the
         primed silence are silent whatever the noise, and the noise for the frames after them is
         made step by step over the blocks of their hops, as process always makes it. */
     void reset() override;
@@ -183,9 +184,9 @@ private:
     /** The envelopes, the spectral data and the work signals at their largest, and the queues
         and their pools empty. */
     void allocateEnvelopeSignals();
-    /** Renders silence to grow every queue and pool, then restarts the noise from seed and
-        resets. The end of prepare; allocates. */
-    void warmUp (unsigned int seed);
+    /** Renders silence to grow every queue and pool, then resets (which restarts the noise).
+        The end of prepare; allocates. */
+    void warmUp();
 
     //==============================================================================
     // Decay gains, equaliser and swirl kernels from the parameters (RandomReverbSpectralData.cpp).
@@ -384,6 +385,7 @@ private:
 
     double lastUpdateTime = 0.0; // seconds of audio processed at the last spectral update
     double processedTime = 0.0;  // seconds of audio processed since reset
+    bool spectralUpdateDue = false;  // the next block takes changed values whatever the interval
 
     std::vector<float> binFrequencies; // m values, i fs / N
 
@@ -397,6 +399,7 @@ private:
     std::vector<bool> outputIsFullRange; // per output speaker
     std::vector<float> outputX;          // x position per output speaker
     std::optional<unsigned int> fixedNoiseSeed;
+    unsigned int noiseSeed = standardNoiseSeed; // of the last prepare: every reset restarts it
 
     // Work signals of one frame, sized at prepare.
     Signal32 amplitude;                 // a: 1 x m

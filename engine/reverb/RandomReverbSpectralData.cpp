@@ -24,8 +24,9 @@ constexpr double spectralUpdateIntervalSeconds = 0.1; // of audio, between param
 void RandomReverb::updateSpectralData()
 {
     const bool dataMissing = decayGains.isEmpty() || eqMagnitude.isEmpty();
-    if (processedTime <= lastUpdateTime + spectralUpdateIntervalSeconds && ! dataMissing)
+    if (processedTime <= lastUpdateTime + spectralUpdateIntervalSeconds && ! dataMissing && ! spectralUpdateDue)
         return;
+    spectralUpdateDue = false;
 
     // The first data (at prepare) at once; later ones in slices after the blocks' frame work.
     takeSpectralChanges (dataMissing);

@@ -269,6 +269,18 @@ void Reverberation::reset()
     resetWanted.store (true);
 }
 
+void Reverberation::prepareValuesInForce()
+{
+    latency.discardPending();
+    const auto rebuildLock = stopRebuilds();
+    const std::lock_guard<std::recursive_mutex> lock (processorMutex);
+    if (! prepared.load())
+        return;
+    takeValuesInForce();
+    resetWanted.store (false);
+    resetRendering (true);
+}
+
 void Reverberation::resetRendering (bool mayWait)
 {
     const std::lock_guard<std::recursive_mutex> lock (processorMutex);

@@ -181,6 +181,13 @@ public:
         a latency mode's pending chunks are waited for and discarded here. */
     void reset() override;
 
+    /** A reset that also builds, there and then, whatever the values in force call for (the late
+        reverb "Algorithm" chooses and what it derives, the early reflections, the Dispersion
+        all-pass), so that the next block renders with them from its first sample, as after a
+        prepare. For a host's prepare that finds nothing to prepare again: never on the
+        rendering thread; waits for a running rebuild and allocates. */
+    void prepareValuesInForce() override;
+
     /** "Ombrel 2". */
     std::string getName() override;
 
@@ -362,6 +369,13 @@ private:
 
     /** True when a marked index reshapes the early reflections. */
     static bool anyShapesEarlyReflections (const ChangedFlags& changed);
+
+    /** prepareValuesInForce's part of parameter application: takes every changed flag as
+        applied, makes the chosen late reverb active with the engine's values and what it
+        derives from them, and rebuilds the early reflections on this thread when a change since
+        their build shapes them (a rebuild on the worker is cancelled by then). Under the rebuild
+        lock and the processor mutex; allocates. */
+    void takeValuesInForce();
 
     /** Sets every engine value (0 to 55) that target holds and that differs from its own on
         target (engine as source, no notification). The rendering thread at a block boundary,

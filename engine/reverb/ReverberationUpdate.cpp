@@ -121,6 +121,44 @@ bool Reverberation::anyShapesEarlyReflections (const ChangedFlags& changed)
     return false;
 }
 
+void Reverberation::takeValuesInForce()
+{
+    // A batch being written on another thread (a preset or program) is waited for, so that the
+    // render starts with the whole set.
+    while (! tryBeginParameterApplication())
+        std::this_thread::yield();
+    const ParameterApplicationScope application { *this };
+
+    // Taken here as applied: nothing is applied again at the first update during rendering.
+    const ChangedFlags changed = takeChangedFlags();
+    const bool rebuild = earlyReflectionsBehind || anyShapesEarlyReflections (changed);
+
+    // The reverb "Algorithm" chooses, with every value, and what it derives from them at once.
+    activeLateReverb.store (chosenLateReverb());
+    for (BaseLateReverb* lateReverb : { static_cast<BaseLateReverb*> (&vividHall), static_cast<BaseLateReverb*> (&legacyHall) })
+        copyChangedValues (*lateReverb);
+    BaseLateReverb& lateReverb = *activeLateReverb.load();
+    lateReverb.deriveStateNow();
+
+    // What a rebuild on the worker would bring (it was cancelled, and one already taken is
+    // dropped), built here: the late reverb's pending state, then the early reflections, whose
+    // impulse responses carry its onset.
+    incomingEarlyReflections.reset();
+    earlyReflections->setLateReverb (&lateReverb);
+    if (rebuild)
+    {
+        lateReverb.buildPendingState();
+        copyChangedValues (*earlyReflections);
+        earlyReflections->prepare (inputLayout, pannerLayout);
+    }
+    earlyReflectionsBehind = false;
+
+    // A standby all-pass is for an older "Dispersion": the reset designs the one in force.
+    dispersionWanted.store (false);
+    const std::lock_guard<std::mutex> dispersionLock (dispersionMutex);
+    standbyDispersionReady = false;
+}
+
 BaseLateReverb* Reverberation::chosenLateReverb()
 {
     const int choice = static_cast<int> (std::lround (getValue (EngineParameter::algorithm)));

@@ -105,6 +105,11 @@ bool BaseAudioProcessor::supportsDifferentLayouts()
 
 void BaseAudioProcessor::reset() {}
 
+void BaseAudioProcessor::prepareValuesInForce()
+{
+    reset();
+}
+
 void BaseAudioProcessor::processBuses (const std::vector<Signal32>& inputs, std::vector<Signal32>& outputs, bool)
 {
     // Signals share their buffers, so with equal bus counts this copies no samples and allocates

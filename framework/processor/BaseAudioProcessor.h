@@ -110,6 +110,12 @@ public:
         processor may leave the work to its next block). */
     virtual void reset();
 
+    /** reset, and whatever the values in force call for built now on the calling thread, so
+        that the next block renders with them from its first sample, as after prepare: for a
+        host's prepare that finds nothing to prepare again. Never on the processing thread; may
+        wait and allocate. The base only resets. */
+    virtual void prepareValuesInForce();
+
     /** The audio of all buses; the base copies the inputs to the outputs. Audio thread. */
     virtual void processBuses (const std::vector<Signal32>& inputs, std::vector<Signal32>& outputs, bool bypassed);
 

@@ -172,7 +172,8 @@ void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamp
         }
         processorInputChannels.store (processor->getInputConfiguration().getNumSpeakers());
 
-        processor->reset();
+        // What the host set since the processor was last prepared renders from the first block.
+        processor->prepareValuesInForce();
         tailSeconds.store (processor->getTailSeconds()); // it may count the prepared block
 
         const auto latency = processor->getLatency();

@@ -123,7 +123,8 @@ public:
     // Playback (ProcessorWrapper.cpp).
 
     /** Gives the processor the block size and the speaker configurations of the main buses,
-        prepares it again only when they or the block size changed, resets it, reports its
+        prepares it again only when they or the block size changed, resets it and builds what
+        the values set since call for (prepareValuesInForce), reports its
         latency and makes every buffer the block road needs. Allocates. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;

@@ -36,10 +36,11 @@ protected:
     }
 };
 
-TEST_P (PluginRenderStartTest, AProgramSetBeforeTheResetSoundsFromTheFirstSample)
+TEST_P (PluginRenderStartTest, AProgramSetBeforeTheResetSoundsFromTheFirstSampleOffline)
 {
     // The host sets the program and "Mix", resets the plug-in (as pedalboard does before each
-    // render) and plays an impulse at once; the same settings with the impulse half a second
+    // render) and plays an impulse at once, offline (in real time the program is heard once the
+    // update worker has built it: PluginSettingsLandTest); the same settings with the impulse half a second
     // later, when any change would long have landed, give the reference. The early reflections
     // carry the first 0.1 s of the response, whatever the tail's noise does.
     const int delay = sampleRate / 2;
@@ -50,7 +51,7 @@ TEST_P (PluginRenderStartTest, AProgramSetBeforeTheResetSoundsFromTheFirstSample
     for (const auto& program : programNames)
     {
         SCOPED_TRACE (program);
-        const std::vector<std::string> settings { "--set-text", "Program=" + program, "--set", "Mix=0.6", "--reset" };
+        const std::vector<std::string> settings { "--offline", "--set-text", "Program=" + program, "--set", "Mix=0.6", "--reset" };
         auto immediateArguments = settings;
         immediateArguments.insert (immediateArguments.end(), { "--in", atOnce });
         auto laterArguments = settings;
@@ -83,10 +84,11 @@ TEST_P (PluginRenderStartTest, AProgramSetBeforeTheResetSoundsFromTheFirstSample
 TEST_P (PluginRenderStartTest, TheSameRenderInTwoProcessesIsTheSameEvenUnderLoad)
 {
     // Music long enough for the tail's noise to carry most of the output; the second process
-    // renders while every core is busy.
+    // renders while every core is busy. Offline, as a bounce: in real time the block at which
+    // the update worker's rebuild lands depends on the machine.
     writeWavFile (session.file ("music.wav"), makeNoise (2, sampleRate / 10, sampleRate / 2, 0.5f, sampleRate));
     const std::vector<std::string> arguments {
-        "--set-text", "Program=Lush hall", "--set", "Mix=0.5", "--reset", "--in", session.file ("music.wav").string(), "--tail",
+        "--offline", "--set-text", "Program=Lush hall", "--set", "Mix=0.5", "--reset", "--in", session.file ("music.wav").string(), "--tail",
         "0.6"
     };
 
