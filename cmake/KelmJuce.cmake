@@ -47,3 +47,55 @@ kelm_add_juce_build(kelm_juce DEFINITIONS
   # "Mix" 1), so both formats name a parameter by the same number. Hosts store these ids in
   # their projects: never change them.
   JUCE_FORCE_USE_LEGACY_PARAM_IDS=1)
+
+# kelm_juce compiles JUCE's windowing for X11 from a patched copy (formats/patches/x11-display.patch;
+# the installed package stays untouched, and the host tool's JUCE build uses it as installed). In a
+# plug-in the process is the host's: the patch connects to a display only when DISPLAY names one
+# (JUCE would try ":0"), keeps a broken connection (the display's server gone) from ending the
+# process, and starts no process (gsettings, dconf) to read the desktop's settings.
+#
+#   kelm_patch_juce_module(<target> <module> <patch> <file>...)
+#
+# compiles <module> for <target> from a copy of its source file in the build folder, beside the
+# files the patch changes (paths under the module); everything else it includes is the installed
+# module's.
+function(kelm_patch_juce_module target module patch_name)
+  set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/patches/${patch_name}")
+  cmake_path(NORMAL_PATH patch_file)
+  set(original "${JUCE_MODULES_DIR}/${module}")
+  set(stage "${CMAKE_BINARY_DIR}/kelm-juce-patched/${module}-stage")
+  set(copy "${CMAKE_BINARY_DIR}/kelm-juce-patched/${module}")
+  find_program(KELM_PATCH_PROGRAM patch REQUIRED)
+  file(REMOVE_RECURSE "${stage}")
+  set(originals "${original}/${module}.cpp")
+  file(COPY "${original}/${module}.cpp" DESTINATION "${stage}/${module}")
+  foreach(file IN LISTS ARGN)
+    list(APPEND originals "${original}/${file}")
+    get_filename_component(folder "${stage}/${module}/${file}" DIRECTORY)
+    file(COPY "${original}/${file}" DESTINATION "${folder}")
+  endforeach()
+  execute_process(
+    COMMAND "${KELM_PATCH_PROGRAM}" --batch --forward --silent -p1 -d "${stage}" -i "${patch_file}"
+    RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+  if(NOT patch_result EQUAL 0)
+    message(FATAL_ERROR "Could not apply ${patch_file} to JUCE's ${module} in ${original}:\n${patch_output}")
+  endif()
+
+  # Copy only what changed, so that a re-configure does not rebuild the module.
+  file(GLOB_RECURSE staged RELATIVE "${stage}/${module}" "${stage}/${module}/*")
+  foreach(file IN LISTS staged)
+    get_filename_component(folder "${copy}/${file}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${stage}/${module}/${file}" "${copy}/${file}" ONLY_IF_DIFFERENT)
+  endforeach()
+  file(REMOVE_RECURSE "${stage}")
+
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" ${originals})
+  set_source_files_properties("${original}/${module}.cpp" TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE "${copy}/${module}.cpp")
+  # The copy's own includes find the patched files beside it first, then the installed module.
+  set_source_files_properties("${copy}/${module}.cpp" TARGET_DIRECTORY ${target} PROPERTIES
+    COMPILE_OPTIONS "-iquote;${original}")
+endfunction()
+
+kelm_patch_juce_module(kelm_juce juce_gui_basics x11-display.patch native/x11/juce_linux_XWindowSystem.cpp)

@@ -71,9 +71,18 @@ PrivateDisplay::PrivateDisplay()
 
 PrivateDisplay::~PrivateDisplay()
 {
+    stop();
+}
+
+void PrivateDisplay::stop()
+{
+    if (server < 0)
+        return;
+
     ::kill (server, SIGTERM);
     while (::waitpid (server, nullptr, 0) < 0 && errno == EINTR)
         continue;
+    server = -1;
 }
 
 } // namespace kelm::test

@@ -19,6 +19,10 @@ public:
     /** Stops the server and restores DISPLAY. */
     ~PrivateDisplay();
 
+    /** Ends the server now, as a display that goes away does; DISPLAY still names it. Returns
+        once the server has exited. */
+    void stop();
+
     PrivateDisplay (const PrivateDisplay&) = delete;
     PrivateDisplay& operator= (const PrivateDisplay&) = delete;
 

@@ -9,7 +9,10 @@ ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variable, cons
 {
     if (const char* old = std::getenv (variable))
         saved = std::string (old);
-    ::setenv (variable, value, 1);
+    if (value != nullptr)
+        ::setenv (variable, value, 1);
+    else
+        ::unsetenv (variable);
 }
 
 ScopedEnvironmentVariable::~ScopedEnvironmentVariable()

@@ -8,7 +8,7 @@ namespace kelm::test
 
 /** Sets an environment variable for the life of the object and puts the old value back (or
     unsets it again). The environment is process-wide: one thread, and no two objects for the
-    same variable that end out of order. */
+    same variable that end out of order. A null value unsets the variable. */
 class ScopedEnvironmentVariable
 {
 public:

@@ -41,6 +41,15 @@ struct EditorDriver::Impl
         driver.pump (afterClickMs);
     }
 
+    void pressOnScreen (juce::Point<int> point, EditorDriver& driver)
+    {
+        input.movePointer (point.x, point.y);
+        driver.pump (pointerSettleMs);
+        input.setLeftButton (true);
+        buttonHeld = true;
+        driver.pump (pointerSettleMs);
+    }
+
     juce::Point<int> toScreen (int x, int y) const
     {
         if (editor == nullptr)
@@ -52,6 +61,7 @@ struct EditorDriver::Impl
     PluginHost& host;
     XDisplayInput input;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool buttonHeld = false;
 };
 
 EditorDriver::EditorDriver (PluginHost& host) : impl (std::make_unique<Impl> (host)) {}
@@ -59,6 +69,8 @@ EditorDriver::EditorDriver (PluginHost& host) : impl (std::make_unique<Impl> (ho
 EditorDriver::~EditorDriver()
 {
     impl->editor.reset();
+    if (impl->buttonHeld)
+        impl->input.setLeftButton (false);
 }
 
 void EditorDriver::open()
@@ -86,6 +98,11 @@ void EditorDriver::close()
 void EditorDriver::click (int x, int y)
 {
     impl->clickOnScreen (impl->toScreen (x, y), *this);
+}
+
+void EditorDriver::press (int x, int y)
+{
+    impl->pressOnScreen (impl->toScreen (x, y), *this);
 }
 
 void EditorDriver::clickMenuItem (bool last)

@@ -37,6 +37,10 @@ public:
         edge) and clicks the left button there. */
     void click (int x, int y);
 
+    /** Moves the pointer to the point and presses the left button there, leaving it down (a drag
+        that has started); the button is let go when the driver is deleted. */
+    void press (int x, int y);
+
     /** Clicks the first or the last item of the popup menu on screen (the newest window called
         "menu"); throws when no menu is open. */
     void clickMenuItem (bool last);

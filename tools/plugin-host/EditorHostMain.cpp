@@ -24,6 +24,7 @@ if it is still open and releases the plug-in. Needs an X display with the XTEST 
 
   open                 create the editor and show it on the screen
   click:X,Y            click at X,Y in the editor (a negative X counts from its right edge)
+  press:X,Y            press the left button at X,Y and keep it down (a drag under way)
   menu-item:first      click the first item of the open popup menu
   menu-item:last       click its last item
   wait:MS              run the message loop for MS milliseconds
@@ -67,10 +68,15 @@ void runStep (EditorDriver& driver, const std::string& step)
         driver.pump (parseNumber (argument, step));
     else if (name == "menu-item" && (argument == "first" || argument == "last"))
         driver.clickMenuItem (argument == "last");
-    else if (name == "click" && argument.find (',') != std::string::npos)
+    else if ((name == "click" || name == "press") && argument.find (',') != std::string::npos)
     {
         const auto comma = argument.find (',');
-        driver.click (parseNumber (argument.substr (0, comma), step), parseNumber (argument.substr (comma + 1), step));
+        const auto x = parseNumber (argument.substr (0, comma), step);
+        const auto y = parseNumber (argument.substr (comma + 1), step);
+        if (name == "click")
+            driver.click (x, y);
+        else
+            driver.press (x, y);
     }
     else
         throw UsageError ("unknown step " + step);
