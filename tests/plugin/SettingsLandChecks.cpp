@@ -13,7 +13,10 @@ namespace
 {
 constexpr double comparedSeconds = 0.5;
 constexpr double rangeDecibels = 60.0;
-constexpr double latestMatchSeconds = 0.05;
+// The rebuild the values start takes a few milliseconds on a machine that renders in real time,
+// longer on a loaded one; waiting for the 0.1 s cadence first (and rebuilding after it) could
+// never be heard before this.
+constexpr double latestMatchSeconds = 0.09;
 
 /** The reference is what the values sound like: their dry gain at sample 0, and a tail. */
 void checkReference (const AudioData& reference)

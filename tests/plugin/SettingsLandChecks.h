@@ -20,7 +20,8 @@ void expectOfflineStart (const AudioData& rendered, const AudioData& reference);
 
 /** In real time, sample 0 carries the dry gain (Mix takes effect at once), and the reverberation
     follows the reference within 1 dB (10 ms windows, down to 60 dB below the peak) from no later
-    than 50 ms on, the time the rebuild the values start may take. Returns the time, in seconds,
+    than 90 ms on: the time the rebuild the values start may take, short of the 0.1 s cadence of
+    changes during steady rendering. Returns the time, in seconds,
     from which it follows. */
 double expectRealTimeStart (const AudioData& rendered, const AudioData& reference);
 
