@@ -40,6 +40,10 @@ endif()
 #   under the callback lock and without touching what a block reads before that lock. It also
 #   asks the host for the time before a block takes the callback lock, so that no host callback
 #   runs while the plug-in holds it.
+# - Both (formats/patches/plugin-message-thread.patch): the plug-in's own message thread, which
+#   serves until the host lends its own, connected to the X display as it started, when the
+#   plug-in was loaded; with the patch a plug-in that only renders never connects, and the
+#   connection is made when something first needs the display (an editor).
 #
 #   kelm_patch_plugin_client(<kind> <patch> <client source> <wrapper folder> <file>...)
 #
@@ -49,48 +53,21 @@ endif()
 # changes, as paths under JUCE's modules folder, each copied into the wrapper folder (a file of
 # another JUCE module then sits beside the wrapper, which includes it from there).
 function(kelm_patch_plugin_client kind patch_name client_source wrapper_folder)
-  set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/patches/${patch_name}")
-  cmake_path(NORMAL_PATH patch_file)
   set(module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
-  set(stage "${CMAKE_BINARY_DIR}/kelm-juce-patched/${kind}-stage")
-  set(copy "${CMAKE_BINARY_DIR}/kelm-juce-patched/${kind}/juce_audio_plugin_client")
-  find_program(KELM_PATCH_PROGRAM patch REQUIRED)
-  file(REMOVE_RECURSE "${stage}")
-  file(COPY "${module}/${client_source}" DESTINATION "${stage}/juce_audio_plugin_client")
-  set(originals "")
+  set(message_thread juce_audio_plugin_client/utility/juce_LinuxMessageThread.h)
+  set(files "juce_audio_plugin_client/${client_source}" "juce_audio_plugin_client/${client_source}"
+    ${message_thread} ${message_thread})
   foreach(file IN LISTS ARGN)
-    list(APPEND originals "${JUCE_MODULES_DIR}/${file}")
-    file(COPY "${JUCE_MODULES_DIR}/${file}" DESTINATION "${stage}/juce_audio_plugin_client/${wrapper_folder}")
+    get_filename_component(file_name "${file}" NAME)
+    list(APPEND files "${file}" "juce_audio_plugin_client/${wrapper_folder}/${file_name}")
   endforeach()
-  execute_process(
-    COMMAND "${KELM_PATCH_PROGRAM}" --batch --forward --silent -p1 -d "${stage}" -i "${patch_file}"
-    RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
-  if(NOT patch_result EQUAL 0)
-    message(FATAL_ERROR "Could not apply ${patch_file} to JUCE's ${kind} client in ${module}:\n${patch_output}")
-  endif()
+  kelm_stage_patched_juce(${kind} PATCHES ${patch_name} plugin-message-thread.patch FILES ${files})
 
-  # Copy only what changed, so that a re-configure does not rebuild the client; drop anything
-  # else, so that no stale copy shadows an installed file.
-  file(GLOB_RECURSE staged RELATIVE "${stage}/juce_audio_plugin_client" "${stage}/juce_audio_plugin_client/*")
-  file(GLOB_RECURSE copied RELATIVE "${copy}" "${copy}/*")
-  foreach(file IN LISTS copied)
-    if(NOT file IN_LIST staged)
-      file(REMOVE "${copy}/${file}")
-    endif()
-  endforeach()
-  foreach(file IN LISTS staged)
-    get_filename_component(folder "${copy}/${file}" DIRECTORY)
-    file(MAKE_DIRECTORY "${folder}")
-    file(COPY_FILE "${stage}/juce_audio_plugin_client/${file}" "${copy}/${file}" ONLY_IF_DIFFERENT)
-  endforeach()
-  file(REMOVE_RECURSE "${stage}")
-
-  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${patch_file}" ${originals})
   set_property(TARGET juce_audio_plugin_client_${kind} PROPERTY INTERFACE_SOURCES
-    "${copy}/${client_source}")
-  # The wrapper's "../utility/..." includes must reach the installed files, not copies: they
-  # define things once per translation unit.
+    "${KELM_PATCHED_JUCE_DIR}/juce_audio_plugin_client/${client_source}")
+  # The wrapper's "../utility/..." includes reach the installed files through the wrapper's
+  # folder, all but the patched message thread, which sits beside the copied wrapper and is
+  # found first.
   set_property(TARGET juce_audio_plugin_client_${kind} APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
     "SHELL:-iquote \"${module}/${wrapper_folder}\"")
 endfunction()

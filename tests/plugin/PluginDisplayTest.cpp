@@ -63,27 +63,44 @@ TEST_P (PluginDisplayTest, DisplayGoingAwayLeavesTheHostRendering)
     EXPECT_THAT (result.output, ::testing::HasSubstr ("released"));
 }
 
-// A render without a desktop: every connection the host's process attempts is traced, and none
-// may go to an X server (a local one's socket, or the TCP port of display 0).
-TEST_P (PluginDisplayTest, WithoutDisplayNothingConnectsToAnXServer)
+// A render that does not show the plug-in (loaded, prepared, rendered, released) needs no
+// display: every connection the host's process attempts is traced, and none may go to an X
+// server (a local one's socket, or the TCP port of display 0).
+class PluginRenderDisplayTest : public PluginModuleTest
 {
-    ASSERT_TRUE (std::filesystem::exists (straceTool)) << "the test traces the host with strace";
-    const auto trace = session.file ("connections");
-    HostRun result;
+protected:
+    void expectARenderConnectsToNoXServer() const
     {
-        const ScopedEnvironmentVariable noDisplay ("DISPLAY", nullptr);
-        result = session.run ({ "-f", "-qq", "-e", "trace=connect", "-o", trace.string(), hostToolPath().string(),
-                                module().path.string(), "--signal", "pluck", "--out", session.file ("out.wav").string() },
-                              straceTool);
-    }
+        ASSERT_TRUE (std::filesystem::exists (straceTool)) << "the test traces the host with strace";
+        const auto trace = session.file ("connections");
+        const auto result = session.run ({ "-f", "-qq", "-e", "trace=connect", "-o", trace.string(), hostToolPath().string(),
+                                           module().path.string(), "--signal", "pluck", "--out", session.file ("out.wav").string() },
+                                         straceTool);
 
-    ASSERT_EQ (result.exitCode, 0) << result.errors;
-    const auto connections = readFile (trace);
-    EXPECT_THAT (connections, ::testing::Not (::testing::HasSubstr ("X11-unix"))) << connections;
-    EXPECT_THAT (connections, ::testing::Not (::testing::HasSubstr ("htons(6000)"))) << connections;
+        ASSERT_EQ (result.exitCode, 0) << result.errors;
+        const auto connections = readFile (trace);
+        EXPECT_THAT (connections, ::testing::Not (::testing::HasSubstr ("X11-unix"))) << connections;
+        EXPECT_THAT (connections, ::testing::Not (::testing::HasSubstr ("htons(6000)"))) << connections;
+    }
+};
+
+// Without a desktop nobody gave the process a display: none is guessed.
+TEST_P (PluginRenderDisplayTest, WithoutDisplayNothingConnectsToAnXServer)
+{
+    const ScopedEnvironmentVariable noDisplay ("DISPLAY", nullptr);
+    expectARenderConnectsToNoXServer();
+}
+
+// A batch render on a machine with a desktop: the display is there, but nothing needs it, and a
+// render that connected would live and die with that desktop.
+TEST_P (PluginRenderDisplayTest, WithADisplayARenderConnectsToNoXServer)
+{
+    const PrivateDisplay display;
+    expectARenderConnectsToNoXServer();
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, PluginDisplayTest, ::testing::ValuesIn (bothModules()), moduleName);
+INSTANTIATE_TEST_SUITE_P (Modules, PluginRenderDisplayTest, ::testing::ValuesIn (bothModules()), moduleName);
 
 } // namespace
 } // namespace kelm::test
