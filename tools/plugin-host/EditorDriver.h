@@ -50,7 +50,7 @@ public:
     void typeKey (const std::string& keyName);
 
     /** Where the display sends keys, as XDisplayInput::describeKeyboardFocus says it for the
-        editor's window ("window" when the editor or the plug-in's window in it has them). */
+        host's window that holds the editor ("inside" when the plug-in's window in it has them). */
     std::string describeKeyboardFocus();
 
     /** Clicks the first or the last item of the popup menu on screen (the newest window called

@@ -29,8 +29,9 @@ if it is still open and releases the plug-in. Needs an X display with the XTEST 
                        editor, out of its window)
   key:NAME             press and release the key of that X name (Return, Escape), which goes
                        wherever the display sends keys
-  focus                print where the display sends keys: "focus: window" (the editor's
-                       window or one inside it), "root", "pointer-root", "none" or "other"
+  focus                print where the display sends keys: "focus: window" (the host's window
+                       that holds the editor), "inside" (a window in it: the plug-in's),
+                       "root", "pointer-root", "none" or "other"
   menu-item:first      click the first item of the open popup menu
   menu-item:last       click its last item
   menu-item:+DY        click the open popup menu DY pixels below its top edge

@@ -90,7 +90,7 @@ std::string XDisplayInput::describeKeyboardFocus (unsigned long window)
     for (auto current = focus; current != 0 && current != rootWindow;)
     {
         if (current == window)
-            return "window";
+            return current == focus ? "window" : "inside";
 
         Window root = 0, parent = 0;
         Window* children = nullptr;

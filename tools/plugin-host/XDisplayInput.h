@@ -42,8 +42,8 @@ public:
         has no key for. */
     void typeKey (const std::string& keyName);
 
-    /** Where the display sends keys: "pointer-root", "none", "root", "window" (inside the window
-        or one of its descendants) or "other". */
+    /** Where the display sends keys: "pointer-root", "none", "root", "window" (the window
+        itself), "inside" (a window inside it, such as an embedded plug-in's) or "other". */
     std::string describeKeyboardFocus (unsigned long window);
 
     /** The mapped top-level windows, bottom first, with their names (empty without one). */
