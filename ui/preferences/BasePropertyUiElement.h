@@ -108,7 +108,7 @@ private:
     juce::String getShownText() const;
 
     std::unique_ptr<FocusReturningComboBox> comboBox; // with suggestions
-    std::unique_ptr<juce::TextEditor> textEditor; // without
+    std::unique_ptr<juce::TextEditor> textEditor;     // without
 };
 
 //==================================================================================================
