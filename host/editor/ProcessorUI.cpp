@@ -154,6 +154,17 @@ void ProcessorUI::resized()
     resizeCorner->setBounds (getWidth() - resizeCornerSize, getHeight() - resizeCornerSize, resizeCornerSize, resizeCornerSize);
 }
 
+void ProcessorUI::focusGained (FocusChangeType)
+{
+    // The window gets the keyboard back after the page took it when it opened (the display says
+    // so late, once the display menu's window is gone), and the framework then hands it to what
+    // had it before the menu, often the editor: Return and Escape must still reach the page. The
+    // display reports it in the same batch as the next key, so this cannot wait for a later turn
+    // of the message loop.
+    if (preferencesPage != nullptr && preferencesPage->isShowing())
+        preferencesPage->grabKeyboardFocus();
+}
+
 void ProcessorUI::placePreferencesPage()
 {
     if (preferencesPage != nullptr)

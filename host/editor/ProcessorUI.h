@@ -129,6 +129,10 @@ public:
         Derived editors call this first in their own resized. */
     void resized() override;
 
+    /** While the preferences page shows, the keyboard that comes to the editor itself goes on to
+        the page. */
+    void focusGained (FocusChangeType cause) override;
+
     //==============================================================================
     /** Brings every control up to the processor's values. Message thread. */
     virtual void updateControls() = 0;

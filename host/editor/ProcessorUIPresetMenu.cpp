@@ -8,6 +8,7 @@
 #include "framework/properties/BasePropertyRepresentation.h"
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "host/editor/EditorToolkit.h"
+#include "host/editor/KeyboardFocus.h"
 #include "host/editor/PropertyPageComponent.h"
 #include "host/wrapper/FailureReport.h"
 
@@ -291,8 +292,9 @@ void ProcessorUI::showPreferences()
         preferencesPage->addProperty (representation);
     preferencesPage->updateLayout();
     preferencesPage->setVisible (true);
-    // Return and Escape reach the page at once, whatever had the keyboard before.
-    preferencesPage->grabKeyboardFocus();
+    // Return and Escape reach the page at once, whatever had the keyboard before (the display
+    // menu's window had it last, and is gone).
+    giveKeyboardFocus (*preferencesPage);
 }
 
 } // namespace kelm::audio

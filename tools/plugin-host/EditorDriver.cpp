@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kelm::pluginhost
@@ -21,6 +22,9 @@ constexpr int settleMs = 1500;
 // its first quarter of a second.
 constexpr int pointerSettleMs = 150;
 constexpr int afterClickMs = 600;
+constexpr int afterKeyMs = 300;
+// How often awaitChange looks at the screen.
+constexpr int changePollMs = 50;
 
 // From the menu window's edge to the middle of its first or last item.
 constexpr int menuItemInset = 10;
@@ -50,6 +54,16 @@ struct EditorDriver::Impl
         driver.pump (pointerSettleMs);
     }
 
+    /** The newest window called "menu" on the screen. */
+    ScreenWindow findMenu()
+    {
+        const auto windows = input.listWindows();
+        for (auto window = windows.rbegin(); window != windows.rend(); ++window)
+            if (window->name == "menu")
+                return *window;
+        throw std::runtime_error ("no popup menu is open");
+    }
+
     juce::Point<int> toScreen (int x, int y) const
     {
         if (editor == nullptr)
@@ -58,8 +72,28 @@ struct EditorDriver::Impl
         return { origin.x + (x < 0 ? editor->getWidth() + x : x), origin.y + y };
     }
 
+    std::vector<unsigned char> readPicture()
+    {
+        const auto origin = toScreen (0, 0);
+        return input.readScreen (origin.x, origin.y, editor->getWidth(), editor->getHeight());
+    }
+
+    /** One pixel in a hundred or more differs from the marked picture: more than a button's
+        hover highlight, which follows the pointer at its own pace. */
+    bool changedFromMark (const std::vector<unsigned char>& picture) const
+    {
+        if (picture.size() != markedPicture.size())
+            return true;
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i + 2 < picture.size(); i += 3)
+            if (picture[i] != markedPicture[i] || picture[i + 1] != markedPicture[i + 1] || picture[i + 2] != markedPicture[i + 2])
+                ++differing;
+        return differing * 100 >= picture.size() / 3;
+    }
+
     PluginHost& host;
     XDisplayInput input;
+    std::vector<unsigned char> markedPicture;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool buttonHeld = false;
 };
@@ -105,19 +139,36 @@ void EditorDriver::press (int x, int y)
     impl->pressOnScreen (impl->toScreen (x, y), *this);
 }
 
+void EditorDriver::movePointer (int x, int y)
+{
+    const auto point = impl->toScreen (x, y);
+    impl->input.movePointer (point.x, point.y);
+    pump (pointerSettleMs);
+}
+
+void EditorDriver::typeKey (const std::string& keyName)
+{
+    impl->input.typeKey (keyName);
+    pump (afterKeyMs);
+}
+
+std::string EditorDriver::describeKeyboardFocus()
+{
+    if (impl->editor == nullptr)
+        throw std::runtime_error ("the editor is not open");
+    return impl->input.describeKeyboardFocus (reinterpret_cast<unsigned long> (impl->editor->getWindowHandle()));
+}
+
 void EditorDriver::clickMenuItem (bool last)
 {
-    const auto windows = impl->input.listWindows();
-    for (auto window = windows.rbegin(); window != windows.rend(); ++window)
-    {
-        if (window->name != "menu")
-            continue;
+    const auto menu = impl->findMenu();
+    impl->clickOnScreen ({ menu.x + menu.width / 2, last ? menu.y + menu.height - menuItemInset : menu.y + menuItemInset }, *this);
+}
 
-        const auto y = last ? window->y + window->height - menuItemInset : window->y + menuItemInset;
-        impl->clickOnScreen ({ window->x + window->width / 2, y }, *this);
-        return;
-    }
-    throw std::runtime_error ("no popup menu is open");
+void EditorDriver::clickMenuAt (int offsetFromTop)
+{
+    const auto menu = impl->findMenu();
+    impl->clickOnScreen ({ menu.x + menu.width / 2, menu.y + offsetFromTop }, *this);
 }
 
 void EditorDriver::pump (int milliseconds)
@@ -129,6 +180,24 @@ void EditorDriver::writeScreenshot (const std::string& path)
 {
     const auto origin = impl->toScreen (0, 0);
     impl->input.writeScreenshot (origin.x, origin.y, impl->editor->getWidth(), impl->editor->getHeight(), path);
+}
+
+void EditorDriver::markPicture()
+{
+    impl->markedPicture = impl->readPicture();
+}
+
+bool EditorDriver::awaitChange (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (std::max (timeoutMs, 0));
+    for (;;)
+    {
+        if (impl->changedFromMark (impl->readPicture()))
+            return true;
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        pump (changePollMs);
+    }
 }
 
 std::vector<std::string> EditorDriver::listWindows()

@@ -41,9 +41,25 @@ public:
         that has started); the button is let go when the driver is deleted. */
     void press (int x, int y);
 
+    /** Moves the pointer to the point (as click; a negative y lies above the editor) and lets the
+        editor see it there. */
+    void movePointer (int x, int y);
+
+    /** Presses and releases the key of that X key name ("Return", "Escape"), as the user types
+        it: it goes wherever the display sends keys. */
+    void typeKey (const std::string& keyName);
+
+    /** Where the display sends keys, as XDisplayInput::describeKeyboardFocus says it for the
+        host's window that holds the editor ("inside" when the plug-in's window in it has them). */
+    std::string describeKeyboardFocus();
+
     /** Clicks the first or the last item of the popup menu on screen (the newest window called
         "menu"); throws when no menu is open. */
     void clickMenuItem (bool last);
+
+    /** Clicks the popup menu on screen this far below its top edge, in the middle of its width
+        (an item that neither end reaches); throws when no menu is open. */
+    void clickMenuAt (int offsetFromTop);
 
     /** Runs the message loop for this long. */
     void pump (int milliseconds);
@@ -53,6 +69,14 @@ public:
 
     /** Writes what the screen shows of the editor as a binary PPM image. */
     void writeScreenshot (const std::string& path);
+
+    /** Notes what the screen shows of the editor now, for awaitChange. */
+    void markPicture();
+
+    /** Runs the message loop until the screen shows the editor otherwise than when markPicture
+        last noted it (one pixel in a hundred or more differs), for timeoutMs at most; true when
+        it changed. */
+    bool awaitChange (int timeoutMs);
 
 private:
     struct Impl;

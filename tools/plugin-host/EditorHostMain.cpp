@@ -25,12 +25,24 @@ if it is still open and releases the plug-in. Needs an X display with the XTEST 
   open                 create the editor and show it on the screen
   click:X,Y            click at X,Y in the editor (a negative X counts from its right edge)
   press:X,Y            press the left button at X,Y and keep it down (a drag under way)
+  move:X,Y             move the pointer to X,Y without a click (a negative Y lies above the
+                       editor, out of its window)
+  key:NAME             press and release the key of that X name (Return, Escape), which goes
+                       wherever the display sends keys
+  focus                print where the display sends keys: "focus: window" (the host's window
+                       that holds the editor), "inside" (a window in it: the plug-in's),
+                       "root", "pointer-root", "none" or "other"
   menu-item:first      click the first item of the open popup menu
   menu-item:last       click its last item
+  menu-item:+DY        click the open popup menu DY pixels below its top edge
   wait:MS              run the message loop for MS milliseconds
   windows              print the names of the top-level windows on the screen, one
                        "window: NAME" a line, the newest last
   screenshot:FILE      write what the screen shows of the editor to FILE (binary PPM)
+  mark                 note what the screen shows of the editor now
+  await-change:MS      run the message loop until the editor looks otherwise than at the last
+                       "mark" (a pixel in a hundred differs), for MS milliseconds at most;
+                       prints "change: yes" or "change: no"
   close                delete the editor, as a host does when its window is closed
 
 Prints "released" once the plug-in is released. Exit status: 0 done, 1 bad arguments, 2 failure
@@ -62,21 +74,33 @@ void runStep (EditorDriver& driver, const std::string& step)
             std::cout << "window: " << window << '\n';
         std::cout.flush();
     }
+    else if (step == "focus")
+        std::cout << "focus: " << driver.describeKeyboardFocus() << std::endl;
+    else if (name == "key" && ! argument.empty())
+        driver.typeKey (argument);
     else if (name == "screenshot" && ! argument.empty())
         driver.writeScreenshot (argument);
+    else if (step == "mark")
+        driver.markPicture();
+    else if (name == "await-change")
+        std::cout << "change: " << (driver.awaitChange (parseNumber (argument, step)) ? "yes" : "no") << std::endl;
     else if (name == "wait")
         driver.pump (parseNumber (argument, step));
     else if (name == "menu-item" && (argument == "first" || argument == "last"))
         driver.clickMenuItem (argument == "last");
-    else if ((name == "click" || name == "press") && argument.find (',') != std::string::npos)
+    else if (name == "menu-item" && argument.rfind ('+', 0) == 0)
+        driver.clickMenuAt (parseNumber (argument.substr (1), step));
+    else if ((name == "click" || name == "press" || name == "move") && argument.find (',') != std::string::npos)
     {
         const auto comma = argument.find (',');
         const auto x = parseNumber (argument.substr (0, comma), step);
         const auto y = parseNumber (argument.substr (comma + 1), step);
         if (name == "click")
             driver.click (x, y);
-        else
+        else if (name == "press")
             driver.press (x, y);
+        else
+            driver.movePointer (x, y);
     }
     else
         throw UsageError ("unknown step " + step);

@@ -61,6 +61,49 @@ void XDisplayInput::setLeftButton (bool down)
     XSync (asDisplay (display), False);
 }
 
+void XDisplayInput::typeKey (const std::string& keyName)
+{
+    auto* const connection = asDisplay (display);
+    const auto symbol = XStringToKeysym (keyName.c_str());
+    const auto code = symbol == NoSymbol ? 0 : XKeysymToKeycode (connection, symbol);
+    if (code == 0)
+        throw std::invalid_argument ("no key called \"" + keyName + "\"");
+
+    XTestFakeKeyEvent (connection, code, True, CurrentTime);
+    XTestFakeKeyEvent (connection, code, False, CurrentTime);
+    XSync (connection, False);
+}
+
+std::string XDisplayInput::describeKeyboardFocus (unsigned long window)
+{
+    auto* const connection = asDisplay (display);
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (connection, &focus, &revertTo);
+
+    if (focus == PointerRoot)
+        return "pointer-root";
+    if (focus == None)
+        return "none";
+
+    const auto rootWindow = DefaultRootWindow (connection);
+    for (auto current = focus; current != 0 && current != rootWindow;)
+    {
+        if (current == window)
+            return current == focus ? "window" : "inside";
+
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int numChildren = 0;
+        if (XQueryTree (connection, current, &root, &parent, &children, &numChildren) == 0)
+            break;
+        if (children != nullptr)
+            XFree (children);
+        current = parent;
+    }
+    return focus == rootWindow ? "root" : "other";
+}
+
 std::vector<ScreenWindow> XDisplayInput::listWindows()
 {
     auto* const connection = asDisplay (display);
@@ -96,7 +139,7 @@ std::vector<ScreenWindow> XDisplayInput::listWindows()
     return windows;
 }
 
-void XDisplayInput::writeScreenshot (int x, int y, int width, int height, const std::string& path)
+std::vector<unsigned char> XDisplayInput::readScreen (int x, int y, int width, int height)
 {
     auto* const connection = asDisplay (display);
     XSync (connection, False);
@@ -105,20 +148,28 @@ void XDisplayInput::writeScreenshot (int x, int y, int width, int height, const 
     if (image == nullptr)
         throw std::runtime_error ("cannot read the screen");
 
-    std::ofstream file (path, std::ios::binary | std::ios::trunc);
-    file << "P6\n" << width << ' ' << height << "\n255\n";
+    std::vector<unsigned char> pixels;
+    pixels.reserve (static_cast<std::size_t> (width) * static_cast<std::size_t> (height) * 3);
     for (int row = 0; row < height; ++row)
     {
         for (int column = 0; column < width; ++column)
         {
             const auto pixel = XGetPixel (image, column, row);
-            const char rgb[] = { static_cast<char> ((pixel >> 16) & 0xff), static_cast<char> ((pixel >> 8) & 0xff),
-                                 static_cast<char> (pixel & 0xff) };
-            file.write (rgb, sizeof (rgb));
+            pixels.push_back (static_cast<unsigned char> ((pixel >> 16) & 0xff));
+            pixels.push_back (static_cast<unsigned char> ((pixel >> 8) & 0xff));
+            pixels.push_back (static_cast<unsigned char> (pixel & 0xff));
         }
     }
     XDestroyImage (image);
+    return pixels;
+}
 
+void XDisplayInput::writeScreenshot (int x, int y, int width, int height, const std::string& path)
+{
+    const auto pixels = readScreen (x, y, width, height);
+    std::ofstream file (path, std::ios::binary | std::ios::trunc);
+    file << "P6\n" << width << ' ' << height << "\n255\n";
+    file.write (reinterpret_cast<const char*> (pixels.data()), static_cast<std::streamsize> (pixels.size()));
     if (! file)
         throw std::runtime_error ("cannot write " + path);
 }

@@ -37,8 +37,21 @@ public:
     /** Presses or releases the left button where the pointer is. */
     void setLeftButton (bool down);
 
+    /** Presses and releases the key of that X key name ("Return", "Escape", "a"), which goes
+        wherever the display sends keys now; throws std::invalid_argument for a name the display
+        has no key for. */
+    void typeKey (const std::string& keyName);
+
+    /** Where the display sends keys: "pointer-root", "none", "root", "window" (the window
+        itself), "inside" (a window inside it, such as an embedded plug-in's) or "other". */
+    std::string describeKeyboardFocus (unsigned long window);
+
     /** The mapped top-level windows, bottom first, with their names (empty without one). */
     std::vector<ScreenWindow> listWindows();
+
+    /** What the screen shows in the rectangle, row by row, 8-bit RGB; throws std::runtime_error
+        when it cannot read it. */
+    std::vector<unsigned char> readScreen (int x, int y, int width, int height);
 
     /** Writes what the screen shows in the rectangle as a binary PPM image (8-bit RGB); throws
         std::runtime_error when it cannot. */

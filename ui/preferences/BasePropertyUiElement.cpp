@@ -92,7 +92,7 @@ TextEditorUiElement::TextEditorUiElement (PropertyEditor& ownerEditor, kelm::Pro
 
     if (text != nullptr && ! text->getSuggestions().empty())
     {
-        comboBox = std::make_unique<juce::ComboBox> (name);
+        comboBox = std::make_unique<FocusReturningComboBox> (name);
         comboBox->setEditableText (true);
 
         // Ids follow the position in the list: an empty suggestion keeps its id unused.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/properties/Variant.h"
+#include "ui/widgets/FocusReturningComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -106,8 +107,8 @@ public:
 private:
     juce::String getShownText() const;
 
-    std::unique_ptr<juce::ComboBox> comboBox;     // with suggestions
-    std::unique_ptr<juce::TextEditor> textEditor; // without
+    std::unique_ptr<FocusReturningComboBox> comboBox; // with suggestions
+    std::unique_ptr<juce::TextEditor> textEditor;     // without
 };
 
 //==================================================================================================
@@ -137,7 +138,7 @@ private:
     std::optional<int> getSelectedValue() const;
 
     const kelm::MultipleChoiceBase& choices;
-    juce::ComboBox comboBox;
+    FocusReturningComboBox comboBox;
 };
 
 //==================================================================================================

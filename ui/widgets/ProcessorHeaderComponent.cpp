@@ -520,51 +520,6 @@ void ProcessorHeaderComponent::showAbout()
     aboutFocusReturn.watch (*aboutWindow);
 }
 
-//==============================================================================
-void ProcessorHeaderComponent::FocusReturn::noteFocus (juce::Component& editor)
-{
-    editorComponent = &editor;
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    focusedBefore = focused != nullptr && editor.isParentOf (focused) ? focused : nullptr;
-}
-
-void ProcessorHeaderComponent::FocusReturn::watch (juce::Component& window)
-{
-    stopWatching();
-    watchedWindow = &window;
-    window.addComponentListener (this);
-}
-
-void ProcessorHeaderComponent::FocusReturn::stopWatching()
-{
-    if (watchedWindow != nullptr)
-        watchedWindow->removeComponentListener (this);
-    watchedWindow = nullptr;
-}
-
-void ProcessorHeaderComponent::FocusReturn::componentVisibilityChanged (juce::Component& component)
-{
-    if (! component.isVisible())
-        giveBack();
-}
-
-void ProcessorHeaderComponent::FocusReturn::componentBeingDeleted (juce::Component&)
-{
-    stopWatching();
-}
-
-void ProcessorHeaderComponent::FocusReturn::giveBack()
-{
-    auto* target = focusedBefore != nullptr && focusedBefore->isShowing() ? focusedBefore.getComponent()
-                                                                          : editorComponent.getComponent();
-    if (target == nullptr || ! target->isShowing())
-        return;
-    // The editor's own window first, then the component in it.
-    if (auto* peer = target->getPeer())
-        peer->grabFocus();
-    target->grabKeyboardFocus();
-}
-
 void ProcessorHeaderComponent::fillAboutDialogOptions (juce::DialogWindow::LaunchOptions& options)
 {
     auto dialog = std::make_unique<AboutDialog>();

@@ -3,6 +3,7 @@
 #include "framework/settings/ProcessorSettingsManager.h"
 #include "host/editor/EditorPopupMenu.h"
 #include "host/editor/NoticeBox.h"
+#include "ui/widgets/FocusReturn.h"
 #include "ui/widgets/HelpFileLocator.h"
 #include "ui/widgets/IconButton.h"
 #include "ui/widgets/PresetSearch.h"
@@ -190,29 +191,6 @@ public:
     void undoHistoryChanged() override;
 
 private:
-    /** Gives the keyboard focus back, once the about box is gone, to the component of the
-        editor that had it when the box was asked for (or to the editor itself): the box's window
-        took it, and the window system may hand it to some other window or to none. */
-    class FocusReturn : public juce::ComponentListener
-    {
-    public:
-        /** Notes where the focus is now, within the editor that holds the header. */
-        void noteFocus (juce::Component& editor);
-        /** Watches the window and gives the focus back once it is hidden or deleted. */
-        void watch (juce::Component& window);
-        void stopWatching();
-
-        void componentVisibilityChanged (juce::Component& component) override;
-        void componentBeingDeleted (juce::Component& component) override;
-
-    private:
-        void giveBack();
-
-        juce::Component::SafePointer<juce::Component> editorComponent;
-        juce::Component::SafePointer<juce::Component> focusedBefore;
-        juce::Component::SafePointer<juce::Component> watchedWindow;
-    };
-
     void timerCallback() override;
     void updateUndoButtons();
     void layoutPresetArea();
@@ -264,6 +242,7 @@ private:
     std::unique_ptr<juce::DialogWindow> aboutWindow;
     kelm::NoticeBox helpNotice;
 
+    // The about box's window takes the keyboard; it goes back into the editor once the box is gone.
     FocusReturn aboutFocusReturn;
 
     // Set by presetNameChanged and undoHistoryChanged off the message thread, cleared by the
