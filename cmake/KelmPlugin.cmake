@@ -39,7 +39,8 @@ endif()
 #   plug-in runs, with no suspend and resume; the patch prepares the plug-in again at once,
 #   under the callback lock and without touching what a block reads before that lock. It also
 #   asks the host for the time before a block takes the callback lock, so that no host callback
-#   runs while the plug-in holds it.
+#   runs while the plug-in holds it; and it counts a host that processes on its user thread
+#   (Audacity applying an effect) as rendering offline.
 # - Both (formats/patches/plugin-message-thread.patch): the plug-in's own message thread, which
 #   serves until the host lends its own, connected to the X display as it started, when the
 #   plug-in was loaded; with the patch a plug-in that only renders never connects, and the

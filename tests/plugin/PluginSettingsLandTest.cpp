@@ -118,9 +118,13 @@ class PluginSettingsLandVst2HostTest : public ::testing::Test
 protected:
     AudioData render (const std::string& order, const Rendering& rendering)
     {
+        return renderIn (order, rendering.offline ? "offline" : "real-time", rendering.blockSize);
+    }
+
+    AudioData renderIn (const std::string& order, const std::string& mode, int blockSize)
+    {
         const auto output = session.file (order + "-" + std::to_string (++renderCount) + ".wav");
-        const auto run = session.run ({ vst2Module().path.string(), order, rendering.offline ? "offline" : "real-time",
-                                        std::to_string (rendering.blockSize), output.string() },
+        const auto run = session.run ({ vst2Module().path.string(), order, mode, std::to_string (blockSize), output.string() },
                                       KELM_VST2_SETTINGS_ORDER_PATH);
         EXPECT_EQ (run.exitCode, 0) << run.errors;
         return run.exitCode == 0 ? readWavFile (output) : AudioData {};
@@ -147,6 +151,17 @@ TEST_F (PluginSettingsLandVst2HostTest, OfflineTheFirstProcessCallRendersWithThe
         const Rendering rendering { true, 512 };
         expectOfflineStart (render (order, rendering), render (referenceOrder, rendering));
     }
+}
+
+// Audacity applies an effect on its interface thread, as fast as it can, and answers the
+// question for the process level with "user thread"; at 44.1 kHz it sets the values after the
+// resume, then renders blocks of 8192. That is a render offline: the values shape it from its
+// first sample.
+TEST_F (PluginSettingsLandVst2HostTest, AHostThatRendersOnItsUserThreadRendersAsOffline)
+{
+    constexpr int audacityBlock = 8192;
+    expectOfflineStart (renderIn ("after-resume", "user-thread", audacityBlock),
+                        renderIn ("before-resume", "user-thread", audacityBlock));
 }
 
 TEST_F (PluginSettingsLandVst2HostTest, InRealTimeTheValuesAreHeardOnceTheirRebuildIsDone)

@@ -10,9 +10,10 @@
 //                   set, effMainsChanged (1) at the same rate and block size
 //   after-restart   as before-restart, but set after the second effMainsChanged (1)
 // MODE is offline (the host answers the plug-in's question for the process level with
-// kVstProcessLevelOffline, as hosts do while they bounce, and renders as fast as it can) or
-// real-time (kVstProcessLevelRealtime, and each block is handed over when its start is due, as an
-// audio device asks for blocks). BLOCK is the block size, at 48 kHz; the impulse renders for half
+// kVstProcessLevelOffline, as hosts do while they bounce, and renders as fast as it can),
+// user-thread (the level of the host's user thread, 1, rendering as fast as it can: Audacity applies an effect so,
+// on its interface thread) or real-time (kVstProcessLevelRealtime, and each block is handed over
+// when its start is due, as an audio device asks for blocks). BLOCK is the block size, at 48 kHz; the impulse renders for half
 // a second.
 
 #include "tests/plugin/WavFile.h"
@@ -58,14 +59,19 @@ private:
 int run (int argc, char** argv)
 {
     const std::vector<std::string> orders { "before-resume", "after-resume", "before-restart", "after-restart" };
-    const std::vector<std::string> modes { "offline", "real-time" };
+    const std::vector<std::string> modes { "offline", "user-thread", "real-time" };
     if (argc != 6 || std::find (orders.begin(), orders.end(), argv[2]) == orders.end()
         || std::find (modes.begin(), modes.end(), argv[3]) == modes.end() || std::stoi (argv[4]) <= 0)
         throw kelm::pluginhost::UsageError ("give the module, the order, the mode, the block size and the WAV file");
     const std::string order = argv[2];
-    const bool offline = std::string (argv[3]) == "offline";
+    const std::string mode = argv[3];
+    const bool offline = mode != "real-time"; // rendered as fast as it can
     const int blockSize = std::stoi (argv[4]);
-    ProcessLevelHost host (offline ? kVstProcessLevelOffline : kVstProcessLevelRealtime);
+    // The VST2 interface's "user thread" level is 1; our interface headers leave it unnamed.
+    constexpr VstIntPtr userThreadLevel = 1;
+    ProcessLevelHost host (mode == "offline"       ? VstIntPtr { kVstProcessLevelOffline }
+                           : mode == "user-thread" ? userThreadLevel
+                                                   : VstIntPtr { kVstProcessLevelRealtime });
 
     auto* library = ::dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
