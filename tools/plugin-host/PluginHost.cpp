@@ -491,6 +491,43 @@ std::unique_ptr<Vst3RestartWatch> PluginHost::watchVst3Restarts() const
     return std::make_unique<Vst3RestartWatch> (*component, impl->modulePath);
 }
 
+namespace
+{
+/** Asking for the editor's size has JUCE's VST2 client build the editor; closing the editor,
+    opened or not, deletes it. */
+class Vst2HiddenEditor : public HiddenEditor
+{
+public:
+    Vst2HiddenEditor (Vst2::AEffect& plugin, const juce::String& moduleName) : effect (plugin)
+    {
+        Vst2::ERect* bounds = nullptr;
+        effect.dispatcher (&effect, Vst2::effEditGetRect, 0, 0, &bounds, 0.0f);
+
+        if (bounds == nullptr)
+            throw failure (moduleName + ": the plug-in builds no editor");
+    }
+
+    ~Vst2HiddenEditor() override { effect.dispatcher (&effect, Vst2::effEditClose, 0, 0, nullptr, 0.0f); }
+
+    Vst2HiddenEditor (const Vst2HiddenEditor&) = delete;
+    Vst2HiddenEditor& operator= (const Vst2HiddenEditor&) = delete;
+
+private:
+    Vst2::AEffect& effect;
+};
+} // namespace
+
+std::unique_ptr<HiddenEditor> PluginHost::buildHiddenEditor() const
+{
+    if (auto* component = impl->component)
+        return buildVst3HiddenEditor (*component, impl->modulePath);
+
+    if (auto* effect = impl->effect)
+        return std::make_unique<Vst2HiddenEditor> (*effect, impl->moduleName);
+
+    throw failure (impl->moduleName + ": neither a VST3 nor a VST2 plug-in");
+}
+
 void PluginHost::dispatchMessages (double seconds) const
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;

@@ -15,6 +15,15 @@ namespace kelm::pluginhost
 
 class Vst3RestartWatch;
 
+/** The plug-in's editor, built as a host has it built before giving it a window (VST2's
+    editor-size query, a VST3 view not yet attached) and never shown. The plug-in closes it when
+    the object goes; destroy it before the PluginHost, on the thread that made it. */
+class HiddenEditor
+{
+public:
+    virtual ~HiddenEditor() = default;
+};
+
 /** What the loaded plug-in says about itself. */
 struct PluginInfo
 {
@@ -161,6 +170,11 @@ public:
     /** VST3 only: starts watching the restart requests the plug-in sends its host (see
         Vst3RestartWatch); they arrive a while after their cause. */
     std::unique_ptr<Vst3RestartWatch> watchVst3Restarts() const;
+
+    /** Has the plug-in build its editor without a window (see HiddenEditor): the VST2 editor's
+        size is asked for; a VST3 view is made through a second edit controller, as
+        readVst3Parameters makes one. Throws when the plug-in builds none. */
+    std::unique_ptr<HiddenEditor> buildHiddenEditor() const;
 
     /** Runs the message loop on this thread for about this long. */
     void dispatchMessages (double seconds) const;

@@ -4,6 +4,7 @@
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wunused-parameter")
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
@@ -163,6 +164,22 @@ private:
     mutable std::mutex mutex;
     std::vector<int> restarts;
 };
+
+class Vst3HiddenEditor : public HiddenEditor
+{
+public:
+    Vst3HiddenEditor (Vst::IComponent& component, const std::filesystem::path& bundle) : controller (component, bundle)
+    {
+        view.reset (controller.get().createView (Vst::ViewType::kEditor));
+
+        if (view == nullptr)
+            throw std::runtime_error (bundle.filename().string() + ": the edit controller makes no editor view");
+    }
+
+private:
+    ConnectedController controller;
+    Held<IPlugView> view; // released before the controller that made it
+};
 } // namespace
 
 std::vector<Vst3ParameterInfo> readVst3Parameters (Vst::IComponent& component, const std::filesystem::path& bundle)
@@ -190,6 +207,11 @@ std::vector<Vst3ParameterInfo> readVst3Parameters (Vst::IComponent& component, c
     }
 
     return result;
+}
+
+std::unique_ptr<HiddenEditor> buildVst3HiddenEditor (Vst::IComponent& component, const std::filesystem::path& bundle)
+{
+    return std::make_unique<Vst3HiddenEditor> (component, bundle);
 }
 
 //==============================================================================

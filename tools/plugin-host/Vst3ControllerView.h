@@ -47,4 +47,10 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
+/** The editor view of a loaded VST3 plug-in, made through a second edit controller connected to
+    `component` as readVst3Parameters connects one, and never attached to a window. The view is
+    released before the controller. Throws std::runtime_error as readVst3Parameters does, and
+    when the controller makes no editor view. */
+std::unique_ptr<HiddenEditor> buildVst3HiddenEditor (Steinberg::Vst::IComponent& component, const std::filesystem::path& bundle);
+
 } // namespace kelm::pluginhost
