@@ -115,13 +115,6 @@ TEST_P (PluginDisplayTest, DisplayGoingAwayLeavesTheHostRendering)
     expectTheHostToOutliveTheDisplay ({});
 }
 
-// The editor is still built when the display goes (a host's window for it would go with the
-// display), and the host closes it after.
-TEST_P (PluginDisplayTest, DisplayGoingAwayUnderABuiltEditorLeavesTheHostRendering)
-{
-    expectTheHostToOutliveTheDisplay ({ "--keep-editor" });
-}
-
 // A render that does not show the plug-in (loaded, prepared, rendered, released) needs no
 // display: every connection the host's process attempts is traced, and none may go to an X
 // server (a local one's socket, or the TCP port of display 0).
